@@ -41,7 +41,8 @@ constexpr ge_levelkit_line kCloseupagain = cloister("avyg291z", "n00_pe02_dg_xp0
 constexpr ge_levelkit_line kMonk = cloister("c034m7uu", "n00_pe03_dg_xp26", "n07_de01d");
 constexpr ge_levelkit_line kMonkagain = cloister("4rs9jq4a", "n00_pe03_dg_xp14", "n07_de01d");
 constexpr ge_levelkit_line kDooropen = cloister("3l122856", "n00_pe02_dg_xp19", "n07_de01d");
-constexpr ge_levelkit_line kDoorshut = cloister("bi1cluwu", "n00_pe02_dg_xp41", "n07_de01d");
+// The arch shut by its grille while Lina keeps the key.
+constexpr ge_levelkit_line kDoorshut = cloister("bi1cluwu", "n00_pe02_dg_xp41", "n07_de01e");
 // The question's three answers, in its order.
 constexpr ge_levelkit_line kAnswered[] = {cloister("cxtpolxt", "n00_pe04_dg_xp01", "n07_de01c"),
                                           cloister("33awh8m4", "n00_pe04_dg_xp01", "n07_de01c"),

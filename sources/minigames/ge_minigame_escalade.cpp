@@ -234,6 +234,8 @@ void ge_minigame_escalade::display() {
 int32_t ge_minigame_n10_mg02_escalade_play() {
   ge_minigame_begin();
   ge_minigame_call(13);
+  // What to do and that rocks fall, on a card clicked away before the climb.
+  ge_minigame_intro("bitmaps/n10_mg02_fe04.lmd", "n10climb", 255);
   ge_gameengine::getinstance()->viewpicture("bitmaps/n10_mg02_fe01a.lmd");
   ge_minigame_hidebar();
   ge_minigame_escalade* game = ge_minigame_escalade::getinstance();

@@ -61,7 +61,7 @@ void ge_minigame_estampes::setup() {
     prints[k] = ge_minigame_loadbitmap(kPrints[k]);
   }
   dot = ge_minigame_loadbitmap("bitmaps/n10_mg01_fe05.lmd");
-  button = ge_minigame_loadbitmap("bitmaps/n04_mg01_fe09a.lmd");
+  button = ge_minigame_loadbitmap("bitmaps/n10_mg01_fe07a.lmd");
   for (int32_t i = 0; i < GE_ESTAMPES_SPOTS; ++i)
     spots[i] = {ge_zerlan_scalex(ge_minigame_estampes_spotplaces[i][0]),
                 ge_zerlan_scaley(ge_minigame_estampes_spotplaces[i][1]), 0};

@@ -96,7 +96,7 @@ ge_vec2d ge_minigamelabyrinthe::getexit() const {
 
 void ge_minigamelabyrinthe::reset() {
   result = GE_MINIGAME_RUNNING;
-  leaving = dragging = 0;
+  leaving = dragging = started = 0;
   leavebutton.state = 0;
   initialised = 1;
 }
@@ -139,7 +139,7 @@ void ge_minigamelabyrinthe::update() {
   const int32_t t = qx_driver_gettimer();
   if (runenddelay()) return;
   ge_gameengine* engine = ge_gameengine::getinstance();
-  if (timeron == 1) {
+  if (timeron == 1 && (started || !hintkey[0])) {
     timeleft -= t;
     if (timeleft < 0) {
       ge_minigame_sound("sounds/n00_sf06b.snd");
@@ -164,7 +164,7 @@ void ge_minigamelabyrinthe::update() {
     return;
   }
   if (!down) return;
-  dragging = 1;
+  dragging = started = 1;
 
   // The drag: a step a round on each axis toward the mouse; a wall one
   // pixel thick is passed by trying the pixel beyond the step before the

@@ -56,7 +56,9 @@ class ge_minigamelabyrinthe : public ge_gameenginemodule,
   // The picture drawn centred on the hotspot named "sortie".
   void setexitbitmap(const char* file);
   // The words of the key wrapped to cells glyph widths in a band at (x, y),
-  // with the time left under it when there is a clock.
+  // with the time left under it when there is a clock. A maze that says what
+  // to do starts its clock at the player's first drag, not while the words
+  // are read.
   void sethint(const char* key, int32_t x, int32_t y, int32_t cells);
   // The way back centred at (x, y): its normal and pressed pictures.
   void setleavebutton(int32_t x, int32_t y, const char* normal, const char* pressed);
@@ -105,6 +107,7 @@ class ge_minigamelabyrinthe : public ge_gameenginemodule,
   int32_t hintx = 0, hinty = 0, hintcells = 0;
   ge_minigameleave leavebutton;
   int32_t dragging = 0;  // 1 while a drag begun away from the way back is held
+  int32_t started = 0;   // 1 once the first drag has begun (the clock runs)
 };
 
 // The level-2 maze: true when its exit was reached.

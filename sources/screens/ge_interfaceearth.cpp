@@ -30,8 +30,10 @@ constexpr int64_t kLongestwait = 1000;
 
 // The frame drawn again over the strip and the markers, each piece from the
 // place it is drawn to (design units: x, y, width, height).
-constexpr int32_t kFramepieces[6][4] = {{182, 52, 656, 656}, {0, 110, 182, 345}, {838, 90, 186, 365},
-                                         {0, 0, 260, 110},    {0, 664, 140, 104}, {884, 664, 140, 104}};
+// The pieces tile the whole screen: a marker at the map window's edge is
+// drawn past it, and nothing of it may stay outside the porthole.
+constexpr int32_t kFramepieces[5][4] = {
+    {182, 52, 656, 656}, {0, 0, 1024, 52}, {0, 52, 182, 656}, {838, 52, 186, 656}, {0, 708, 1024, 60}};
 
 // The round porthole the frame picture leaves see-through over the map
 // window (design units): the country's plate is kept inside it.
@@ -74,18 +76,57 @@ ge_vec2d keepinporthole(ge_vec2d wanted, int32_t halfw, int32_t halfh) {
   return ge_vec2d(static_cast<int32_t>(std::lround(cx + u * rx)), static_cast<int32_t>(std::lround(cy + v * ry)));
 }
 
+// A rectangle of the screen: x, y, width, height.
+struct earthrect {
+  int32_t x, y, w, h;
+};
+
+int64_t overlap(const earthrect& a, const earthrect& b) {
+  const int64_t w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+  const int64_t h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
 // Where the plate of a marker stands (its centre): under the marker, or over
 // it when the porthole leaves it more room there, by the gap; then moved in
 // as far as it must to stand whole inside the porthole (near the rim it may
 // leave its marker a little: the stem drawn from it points at the marker).
-ge_vec2d placeplate(ge_vec2d marker, ge_vec2d size, int32_t halfw, int32_t halfh) {
-  const int32_t gap = ge_zerlan_scaley(kPlategap), x = marker.x + size.x / 2;
-  const ge_vec2d below(x, marker.y + size.y + gap + halfh), above(x, marker.y - gap - halfh);
-  const ge_vec2d under = keepinporthole(below, halfw, halfh), over = keepinporthole(above, halfw, halfh);
+// A plate hides no other marker where a place under, over or beside its own
+// (still by it, and reaching either way from it) leaves them in sight: the
+// place that covers least of the others wins.
+ge_vec2d placeplate(ge_vec2d marker, ge_vec2d size, int32_t halfw, int32_t halfh, const earthrect* others,
+                    int32_t nothers) {
+  const int32_t gap = ge_zerlan_scaley(kPlategap), x = marker.x + size.x / 2, y = marker.y + size.y / 2;
+  const int32_t below = marker.y + size.y + gap + halfh, above = marker.y - gap - halfh;
+  // Under and over, centred, then reaching right or left from the marker's
+  // edge; beside it, right and left.
+  const int32_t toright = marker.x + halfw, toleft = marker.x + size.x - halfw;
+  constexpr int32_t kPlaces = 8;
+  const ge_vec2d wanted[kPlaces] = {ge_vec2d(x, below),       ge_vec2d(x, above),
+                                    ge_vec2d(toright, below), ge_vec2d(toleft, below),
+                                    ge_vec2d(toright, above), ge_vec2d(toleft, above),
+                                    ge_vec2d(marker.x + size.x + gap + halfw, y), ge_vec2d(marker.x - gap - halfw, y)};
   auto moved = [](ge_vec2d a, ge_vec2d b) {
     return int64_t{a.x - b.x} * (a.x - b.x) + int64_t{a.y - b.y} * (a.y - b.y);
   };
-  return moved(over, above) < moved(under, below) ? over : under;
+  // Under or over by the least moved, as long as no place leaves the
+  // others more in sight.
+  ge_vec2d at[kPlaces];
+  for (int32_t k = 0; k < kPlaces; ++k) at[k] = keepinporthole(wanted[k], halfw, halfh);
+  const int32_t first = moved(at[1], wanted[1]) < moved(at[0], wanted[0]) ? 1 : 0;
+  int32_t best = first;
+  int64_t bestcover = -1;
+  for (int32_t k : {first, 1 - first, 2, 3, 4, 5, 6, 7}) {
+    const earthrect plate{at[k].x - halfw, at[k].y - halfh, 2 * halfw, 2 * halfh};
+    // Only where the porthole leaves the plate by its marker.
+    const int32_t gapx = std::max({0, plate.x - (marker.x + size.x), marker.x - (plate.x + plate.w)});
+    const int32_t gapy = std::max({0, plate.y - (marker.y + size.y), marker.y - (plate.y + plate.h)});
+    if (gapx > plate.h || gapy > plate.h) continue;
+    int64_t cover = 0;
+    for (int32_t i = 0; i < nothers; ++i) cover += overlap(plate, others[i]);
+    if (bestcover < 0 || cover < bestcover) best = k, bestcover = cover;
+  }
+  return at[best];
 }
 
 // The marker of a country's kind: its picture and design size; kind 0 and
@@ -312,7 +353,18 @@ void ge_interfaceearth::placelabel(const ge_levelrecord* record, const ge_button
   const int32_t needed = (name ? ge_font_gettextwidth(0, name) : 0) + 2 * ge_zerlan_scalex(kPlatepad);
   labelsize = ge_vec2d(std::clamp(needed, std::min(lw, lh * 2), lw), lh);
   labelshown = label && inporthole(porthole(), at.x + size.x / 2.0, at.y + size.y / 2.0) ? 1 : 0;
-  labelposition = placeplate(at, size, (labelsize.x + 1) / 2, (labelsize.y + 1) / 2);
+  // The other markers in sight, which the plate should leave uncovered.
+  constexpr int32_t kMostothers = 32;
+  earthrect others[kMostothers];
+  int32_t nothers = 0;
+  const portholecircle c = porthole();
+  for (int32_t i = 0; i < getnbmarker() && nothers < kMostothers; ++i) {
+    const ge_button* m = getmarker(i);
+    if (!m || m == marker) continue;
+    const ge_vec2d p = m->getposition(), s = m->getsize();
+    if (inporthole(c, p.x + s.x / 2.0, p.y + s.y / 2.0)) others[nothers++] = {p.x, p.y, s.x, s.y};
+  }
+  labelposition = placeplate(at, size, (labelsize.x + 1) / 2, (labelsize.y + 1) / 2, others, nothers);
 }
 
 void ge_interfaceearth::showselected(const ge_levelrecord* record) {
@@ -402,8 +454,10 @@ void ge_interfaceearth::update() {
       showselected(&c);
       if (travelbutton) c.done == 0 ? travelbutton->enable() : travelbutton->disable();
     }
-    if (i == selectedindex) placelabel(&c, m);
   }
+  // The plate once every marker stands where it is drawn this frame.
+  ge_levelrecord** chosen = countries && selectedindex >= 0 ? countries->get(selectedindex) : nullptr;
+  if (chosen && *chosen && getmarker(selectedindex)) placelabel(*chosen, getmarker(selectedindex));
 
   // A moving strip (and one about to move) needs every frame; a still one
   // lets the frames wait for input.

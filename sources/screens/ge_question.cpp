@@ -179,12 +179,18 @@ int32_t ge_question::tailx(int32_t s) const { return sx(s == 0 ? 300 : s == 1 ? 
 int32_t ge_question::liney(int32_t j) const { return panel.y + sy(94 * j); }
 
 // The panel from the bottom edge up to its place, the tail with it at the
-// speaker's x.
+// speaker's x. A tail that stood at another speaker's x is wiped there and
+// rises again from the bottom with the panel, so that it points from
+// whoever speaks.
 void ge_question::raisepanel(int32_t s) {
   const int32_t h = qx_screen_getsizey();
   panel = ge_vec2d(sx(48), h);
   paneltarget = ge_vec2d(sx(48), sy(475));
   panelmoving = 1;
+  if (tail.x != tailx(s) && tail.y < h - sizey(tailpicture)) {
+    tailstale = 1;
+    tail.y = h - sizey(tailpicture);
+  }
   tail.x = tailx(s);
   tailtarget = ge_vec2d(tail.x, sy(347));
   tailmoving = tail.y != tailtarget.y ? 1 : 0;
@@ -436,7 +442,7 @@ void ge_question::display() {
   } else {
     if (portraitsmoving || portraitsdirty) restore(0, sy(75), w, sizey(speakers[0].portrait));
     if (paneldirty || panelmoving || tailmoving) restore(0, sy(475), w, h - sy(475));
-    if (answered) restore(sx(300), sy(347), sx(600) - sx(300) + sizex(tailpicture), sizey(tailpicture));
+    if (answered || tailstale) restore(sx(300), sy(347), sx(600) - sx(300) + sizex(tailpicture), sizey(tailpicture));
   }
   if (portraitsmoving || portraitsdirty || speakerchanged) {
     portraitsdirty = 0;
@@ -447,7 +453,7 @@ void ge_question::display() {
   }
   if (tailmoving) questiondraw(tailpicture, tail, 8);
   if (paneldirty || panelmoving || scrolled || rerendered || blinktoggled) drawlines();
-  paneldirty = speakerchanged = blinktoggled = 0;
+  paneldirty = speakerchanged = blinktoggled = tailstale = 0;
 }
 
 // ---- The question, start to end ----

@@ -146,6 +146,7 @@ class ge_question : public ge_gameenginemodule, public qx_singleton<ge_question>
   int32_t backgrounddrawn = 0;
   int32_t panelmoving = 0;
   int32_t tailmoving = 0;
+  int32_t tailstale = 0;  // the tail left another speaker: its band is restored
   int32_t blinktime = 0, blinkphase = 0, blinktoggled = 0;
   int32_t portraitsdirty = 0, speakerchanged = 0, paneldirty = 0;
   int32_t scrolled = 0, rerendered = 0;

@@ -1062,9 +1062,12 @@ inline void tanzaniemazewin(ge_test_gestures& g) {
   g.release();
 }
 
-// Left alone, the maze's clock runs out.
+// The clock started by a press on the light where it stands (it waits for
+// the first drag while the words are read), then left to run out.
 inline void tanzaniemazelose(ge_test_gestures& g) {
+  g.press(25, 130);
   g.until("maze lost", [] { return ge_gameengine::getinstance()->findmodule("labyrinthe") == nullptr; });
+  g.release();
 }
 
 // The questions passed: a first answer and the second speaker's

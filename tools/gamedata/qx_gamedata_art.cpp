@@ -34,7 +34,8 @@ constexpr const char* kIcons[] = {"back",    "onward",  "cross", "check",   "gea
                                   "person1", "person2", "star",  "compass", "question", "arrow", "hand",
                                   "zoom",    "grab",    "talk",  "rank1",   "rank2",    "rank3", "rank4",
                                   "rank5",   "gem",     "key",   "letter",  "book",     "pen",
-                                  "note",    "speaker", "scarab", "papyrus", "ankh",  "exit"};
+                                  "note",    "speaker", "scarab", "papyrus", "ankh",  "exit",
+                                  "reset"};
 // The exits' arrows, clockwise from east (an eighth of a turn apart), with
 // the way each moves.
 struct direction {
@@ -165,6 +166,18 @@ void icon(qx_gamedata_canvas& c, const std::string& name, const square& q, qx_ga
     qx_gamedata_disc(c, q.u(0.66), q.v(0.56), q.s * 0.03, q.s * 0.03, under);
     qx_gamedata_line(c, q.u(0.4), q.v(0.5), q.u(0.12), q.v(0.5), t * 0.8, colour);
     qx_gamedata_polygon(c, {q.u(0.0), q.v(0.5), q.u(0.18), q.v(0.34), q.u(0.18), q.v(0.66)}, colour);
+  } else if (name == "reset") {
+    // Starting again: a ring open at the top right, its end an arrowhead
+    // turning clockwise, so that it does not read as a way back.
+    const double cx = q.u(0.5), cy = q.v(0.52), r = q.s * 0.34, w = t * 0.9;
+    qx_gamedata_fill(c, cx - r - w, cy - r - w, cx + r + w, cy + r + w, colour, [=](double x, double y) {
+      const double d = std::hypot(x - cx, y - cy);
+      const double a = std::atan2(y - cy, x - cx);  // 0 east, -pi/2 north
+      return std::abs(d - r) <= w / 2 && !(a > -M_PI / 2 && a < -M_PI / 8);
+    });
+    // The arrowhead at the ring's north end, pointing east (clockwise).
+    const double hx = cx, hy = cy - r, h = q.s * 0.16;
+    qx_gamedata_polygon(c, {hx + h * 1.1, hy, hx - h * 0.2, hy - h, hx - h * 0.2, hy + h}, colour);
   } else if (name == "cross") {
     qx_gamedata_line(c, q.u(0.2), q.v(0.2), q.u(0.8), q.v(0.8), t * 1.3, colour);
     qx_gamedata_line(c, q.u(0.8), q.v(0.2), q.u(0.2), q.v(0.8), t * 1.3, colour);

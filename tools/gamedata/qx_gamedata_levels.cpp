@@ -70,6 +70,30 @@ void door(qx_gamedata_canvas& c, const box& b) {
   qx_gamedata_disc(c, b.x(0.8), b.y(0.5), b.w() * 0.05, b.w() * 0.05, pal::gold);
 }
 
+// The door stood open: its frame, the dark way beyond, the leaf swung in
+// against the left jamb, seen edge on.
+void opendoor(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0, 0, 1, 1, 4, kDarkwood);
+  rect(c, b, 0.08, 0.05, 0.92, 1, 2, qx_gamedata_mix(pal::ink, pal::night, 40));
+  rect(c, b, 0.08, 0.85, 0.92, 1, 0, qx_gamedata_mix(kFloor, pal::ink, 50));
+  qx_gamedata_polygon(c, {b.x(0.08), b.y(0.05), b.x(0.3), b.y(0.12), b.x(0.3), b.y(0.93), b.x(0.08), b.y(1)}, kWood);
+  qx_gamedata_disc(c, b.x(0.26), b.y(0.52), b.w() * 0.03, b.w() * 0.03, pal::gold);
+}
+
+// Nested wooden dolls in a row, largest first, each a painted body and a
+// face under its scarf.
+void dolls(qx_gamedata_canvas& c, const box& b) {
+  double x = b.x(0.02);
+  for (double k : {1.0, 0.78, 0.6, 0.45}) {
+    const double w = b.w() * 0.3 * k, h = b.h() * 0.9 * k, cx = x + w / 2, bottom = b.y(0.97);
+    qx_gamedata_disc(c, cx, bottom - h * 0.33, w / 2, h * 0.33, pal::stop);
+    qx_gamedata_disc(c, cx, bottom - h * 0.72, w * 0.38, h * 0.28, pal::stop);
+    qx_gamedata_disc(c, cx, bottom - h * 0.72, w * 0.24, h * 0.17, pal::skin);
+    qx_gamedata_disc(c, cx, bottom - h * 0.3, w * 0.22, h * 0.14, pal::gold);
+    x += w + b.w() * 0.02;
+  }
+}
+
 void desk(qx_gamedata_canvas& c, const box& b) {
   rect(c, b, 0, 0.2, 1, 0.36, 3, kWood);
   rect(c, b, 0.04, 0.36, 0.4, 1, 3, kDarkwood);
@@ -281,6 +305,7 @@ const object kObjects[] = {
     {"statuette", site<qx_gamedata_site_statuette>},
     {"medal", site<qx_gamedata_site_medal>},
     {"paper", site<qx_gamedata_site_paper>},
+    {"incanote", site<qx_gamedata_site_incanote>},
     {"boat", site<qx_gamedata_site_boat>},
     {"returnarrow", site<qx_gamedata_site_returnarrow>},
 
@@ -288,6 +313,8 @@ const object kObjects[] = {
     {"window", window},
     {"television", television},
     {"door", door},
+    {"opendoor", opendoor},
+    {"dolls", dolls},
     {"desk", desk},
     {"table", table},
     {"cabinet", cabinet},

@@ -1,6 +1,8 @@
 // The world map's pictures (see qx_gamedata_map.h).
 #include "qx_gamedata_map.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -51,6 +53,39 @@ void qx_gamedata_drawworldmap(qx_gamedata_canvas& c) {
     for (size_t i = 0; i < xy.size(); i += 2) xy[i] = mx + (xy[i] - mx) * 0.96, xy[i + 1] = my + (xy[i + 1] - my) * 0.96;
     qx_gamedata_polygon(c, xy, land);
   }
+}
+
+void qx_gamedata_drawparchmentmap(qx_gamedata_canvas& c, double scale, double dx, double dy) {
+  // Units of 1024 x 768 scaled and shifted onto the canvas.
+  auto px = [&](double x) { return x * scale - dx; };
+  auto py = [&](double y) { return y * scale - dy; };
+  const qx_gamedata_rgb sheet{226, 204, 158}, worn{176, 142, 96}, brown{92, 60, 34};
+  qx_gamedata_fill(c, 0, 0, c.w, c.h, sheet, [](double, double) { return true; });
+  // Darker, worn edges and a few stains.
+  qx_gamedata_fill(c, 0, 0, c.w, c.h, worn, [&](double x, double y) {
+    const double ux = (x + dx) / scale, uy = (y + dy) / scale;
+    return ux < 26 || ux > 998 || uy < 26 || uy > 742;
+  });
+  for (const double* st : {std::array<double, 3>{180, 620, 60}.data(), std::array<double, 3>{860, 150, 45}.data()})
+    qx_gamedata_disc(c, px(st[0]), py(st[1]), st[2] * scale, st[2] * scale * 0.7, qx_gamedata_mix(sheet, worn, 50));
+  // The world in brown ink: meridians and parallels, then the continents.
+  const qx_gamedata_rgb faint = qx_gamedata_mix(sheet, brown, 25);
+  for (int32_t i = 1; i < 8; ++i) qx_gamedata_line(c, px(62 + i * 900 / 8.0), py(110), px(62 + i * 900 / 8.0), py(658), 1.5, faint);
+  for (int32_t i = 1; i < 6; ++i) qx_gamedata_line(c, px(62), py(110 + i * 548 / 6.0), px(962), py(110 + i * 548 / 6.0), 1.5, faint);
+  for (const std::vector<double>& outline : kContinents) {
+    std::vector<double> xy(outline.size());
+    for (size_t i = 0; i < outline.size(); ++i)
+      xy[i] = i % 2 ? py(110 + outline[i] * 548 / 656) : px(62 + outline[i] * 900 / 1080);
+    qx_gamedata_polygon(c, xy, qx_gamedata_mix(sheet, brown, 45));
+    for (size_t i = 0; i < xy.size(); i += 2) {
+      const size_t j = (i + 2) % xy.size();
+      qx_gamedata_line(c, xy[i], xy[i + 1], xy[j], xy[j + 1], std::max(1.5, 3 * scale), brown);
+    }
+  }
+  // A compass rose in the ocean at the bottom right.
+  const double rx = px(900), ry = py(620), r = 60 * scale;
+  qx_gamedata_polygon(c, {rx, ry - r, rx + r * 0.18, ry, rx, ry + r, rx - r * 0.18, ry}, brown);
+  qx_gamedata_polygon(c, {rx - r, ry, rx, ry - r * 0.18, rx + r, ry, rx, ry + r * 0.18}, brown);
 }
 
 void qx_gamedata_drawmapframe(qx_gamedata_canvas& c) {

@@ -12,5 +12,8 @@ void qx_gamedata_drawworldmap(qx_gamedata_canvas& c);
 // The frame over a 1024 x 768 screen: transparent inside the circle that
 // the window of 656 x 656 units at (182, 52) holds.
 void qx_gamedata_drawmapframe(qx_gamedata_canvas& c);
+// The old parchment of the last level: the world in brown ink on a worn
+// sheet, in units of 1024 x 768 scaled by scale and shifted by (dx, dy).
+void qx_gamedata_drawparchmentmap(qx_gamedata_canvas& c, double scale, double dx, double dy);
 // A light plate with a gold rim and a transparent surround.
 void qx_gamedata_drawmaplabel(qx_gamedata_canvas& c);

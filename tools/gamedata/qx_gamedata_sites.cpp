@@ -1,4 +1,5 @@
 #include "gamedata/qx_gamedata_sites.h"
+#include "gamedata/qx_gamedata_tilegames.h"
 
 #include <algorithm>
 
@@ -264,6 +265,33 @@ void qx_gamedata_site_paper(qx_gamedata_canvas& c, double x1, double y1, double 
     qx_gamedata_line(c, a.x(0.1), a.y(y), a.x(i % 2 ? 0.7 : 0.9), a.y(y), 3, pal::mist);
   }
   qx_gamedata_disc(c, a.x(0.8), a.y(0.82), a.w() * 0.08, a.w() * 0.08, pal::stop);
+}
+
+// The note of the Inca door: on the sheet the safe stones in their order,
+// one, two, three then four studs, and the way from the fourth back to the
+// first, so that the order is what the note asks to remember.
+void qx_gamedata_site_incanote(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0, 1, 1, 4, pal::paper);
+  const double side = std::min(a.w() * 0.16, a.h() * 0.3), gap = (a.w() * 0.84 - 4 * side) / 3;
+  const double top = a.y(0.28);
+  for (int32_t k = 0; k < 4; ++k) {
+    const double x = a.x(0.08) + k * (side + gap);
+    qx_gamedata_incatile(c, x, top, side, k + 1, true);
+    if (k == 3) break;
+    const double ax = x + side + gap * 0.15, bx = x + side + gap * 0.85, ay = top + side / 2;
+    qx_gamedata_line(c, ax, ay, bx - gap * 0.2, ay, 4, kDark);
+    qx_gamedata_polygon(c, {bx, ay, bx - gap * 0.3, ay - gap * 0.2, bx - gap * 0.3, ay + gap * 0.2}, kDark);
+  }
+  // Under the row, from the fourth tile back to the first.
+  const double first = a.x(0.08) + side / 2, last = a.x(0.08) + 3 * (side + gap) + side / 2;
+  const double below = top + side + a.h() * 0.12, w = 4;
+  qx_gamedata_line(c, last, top + side + 4, last, below, w, kDark);
+  qx_gamedata_line(c, last, below, first, below, w, kDark);
+  qx_gamedata_line(c, first, below, first, top + side + a.h() * 0.05, w, kDark);
+  const double h = a.h() * 0.04;
+  qx_gamedata_polygon(c, {first, top + side + 4, first - h, top + side + 4 + h * 1.4, first + h, top + side + 4 + h * 1.4},
+                      kDark);
 }
 
 void qx_gamedata_site_boat(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {

@@ -37,5 +37,6 @@ void qx_gamedata_site_showcase(qx_gamedata_canvas& c, double x1, double y1, doub
 void qx_gamedata_site_statuette(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_site_medal(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_site_paper(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_site_incanote(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_site_boat(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_site_returnarrow(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "qx_gamedata_map.h"
 #include "qx_gamedata_maze.h"
 
 namespace pal = qx_gamedata_palette;
@@ -152,23 +153,10 @@ void drawincamap(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   }
 }
 
-// The sunset: sky, sun, two hills and a lake, in 1024 x 768 units scaled
-// to the canvas.
+// The sliding puzzle's picture: the parchment torn in pieces, a map of the
+// world (the story's words say so).
 void drawtaquinpicture(qx_gamedata_canvas& c, double scale, double dx, double dy) {
-  qx_gamedata_gradient(c, qx_gamedata_mix(pal::night, pal::stop, 30), qx_gamedata_mix(pal::gold, pal::stop, 35));
-  auto px = [&](double x) { return x * scale - dx; };
-  auto py = [&](double y) { return y * scale - dy; };
-  qx_gamedata_disc(c, px(520), py(330), 110 * scale, 110 * scale, pal::gold);
-  qx_gamedata_fill(c, 0, 0, c.w, c.h, qx_gamedata_mix(pal::go, pal::ink, 35), [&](double x, double y) {
-    const double ux = (x + dx) / scale, uy = (y + dy) / scale;
-    return uy > 430 - 120 * std::exp(-std::pow((ux - 260) / 180, 2)) - 80 * std::exp(-std::pow((ux - 820) / 150, 2));
-  });
-  qx_gamedata_fill(c, 0, 0, c.w, c.h, qx_gamedata_mix(pal::face, pal::night, 30),
-                   [&](double, double y) { return (y + dy) / scale > 560; });
-  qx_gamedata_fill(c, 0, 0, c.w, c.h, pal::gold, [&](double x, double y) {
-    const double ux = (x + dx) / scale, uy = (y + dy) / scale;
-    return uy > 580 && std::fabs(ux - 520) < 90 - (uy - 580) * 0.4 && static_cast<int32_t>(uy) / 12 % 2 == 0;
-  });
+  qx_gamedata_drawparchmentmap(c, scale, dx, dy);
 }
 
 void drawtaquintile(qx_gamedata_canvas& c, int32_t n) {
@@ -194,6 +182,10 @@ bool tileoneof(const std::string& word, std::initializer_list<const char*> names
 }
 
 }  // namespace
+
+void qx_gamedata_incatile(qx_gamedata_canvas& c, double x, double y, double side, int32_t kind, bool marked) {
+  drawincatile(c, x, y, side, kind, marked);
+}
 
 bool qx_gamedata_istilegamerole(const std::string& role) {
   return tileoneof(role, {"estampescene", "estampeprint", "estampedot", "incatile", "incamap", "taquinpicture",

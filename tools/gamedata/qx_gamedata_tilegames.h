@@ -14,7 +14,8 @@
 //   incamap       the map of the stone floor: 11 x 8 cells of 88 units in
 //                 the middle, the path's cells shape="ROW,COLUMN ..." lit,
 //                 the first of them marked as the start
-//   taquinpicture the sliding puzzle's whole picture (a sunset over hills)
+//   taquinpicture the sliding puzzle's whole picture (the torn parchment: a
+//                 map of the world in brown ink)
 //   taquintile    cell N (1 to 8, shape="N") of that picture's 3 x 3 grid
 //                 of 288 x 160 units in the middle, with its number
 #pragma once
@@ -29,3 +30,6 @@ bool qx_gamedata_tilegamesurround(const std::string& role);
 // Empty when the description can be drawn, else what is wrong.
 std::string qx_gamedata_tilegamecheck(const qx_gamedata_art& art);
 void qx_gamedata_drawtilegame(qx_gamedata_canvas& c, const qx_gamedata_art& art);
+// A floor tile of the Inca maze, kind 1 to 4, in the square of side side at
+// (x, y): grey stone, or lit gold once marked.
+void qx_gamedata_incatile(qx_gamedata_canvas& c, double x, double y, double side, int32_t kind, bool marked);

@@ -152,6 +152,8 @@ class ge_levels_gallery : public ge_test_levelfixture {
       ge_gameengine* e = engine();
       if (ge_cellular* phone = ge_cellular::peekinstance(); phone && e->findmodule("ge_cellular")) {
         ++*callframes;
+        *frames = 0;  // an intro card comes after the call: shot then
+        *intro = false;
         if (*callframes == 4) shoot(code, name + "-call");
         if (*callframes > 4 && *callframes % 6 == 0)
           p.clickbutton(phone->getcurrent() + 1 < phone->getcount() ? phone->getnextbutton()

@@ -72,7 +72,7 @@ TEST_F(ge_minigame_escalade_f, climbing_past_the_rocks_wins_and_three_hits_lose)
     qx_sys_initrandom(run.seed);
     ge_test_soundlog sounds;
     auto trace = std::make_shared<escaladetrace>();
-    ge_test_gestures g("ge_minigame_escalade", false, ge_test_closephonecall);
+    ge_test_gestures g("ge_minigame_escalade", true, ge_test_closephonecall);
     g.shoot(run.climb ? "escalade_first" : "escalade_standing");
     uint16_t first[2] = {};
     int32_t firstscroll = -1;

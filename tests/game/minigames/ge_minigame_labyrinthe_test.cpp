@@ -211,9 +211,10 @@ TEST_F(ge_minigame_labyrinthe_f, quitting_during_the_level_8_maze_returns_0) {
 
 // The level-8 maze as a player meets it, in the dark: the exit's ring
 // drawn where the exit is reached; what to do and the whole seconds left
-// in bands between the corridors, the seconds counting down with the
-// clock; a drag begun in the maze and let go over the way back at the top
-// right goes on playing; a click on it, pressed and let go in one frame,
+// in bands between the corridors; the clock waits while the words are
+// read (six seconds idle leave all 20) and runs from the first drag, the
+// seconds counting down with it; a drag begun in the maze and let go over
+// the way back at the top right goes on playing; a click on it, pressed and let go in one frame,
 // leaves with the light where it stood (the launcher answers 2), and the
 // next call plays it again, to its exit.
 TEST_F(ge_minigame_labyrinthe_f, level_8_shows_its_exit_and_time_left_and_its_way_back_leaves_for_another_go) {
@@ -235,6 +236,7 @@ TEST_F(ge_minigame_labyrinthe_f, level_8_shows_its_exit_and_time_left_and_its_wa
   uint16_t ring = 0, dark = 0, band = 0;
   uint32_t words[3] = {};
   int32_t seconds[3] = {};
+  int32_t reading = -1;
   g.until("first", [&] {
     if (timeleft() < 0) return false;
     exit = ge_minigamelabyrinthe::peekinstance()->getexit();
@@ -245,6 +247,10 @@ TEST_F(ge_minigame_labyrinthe_f, level_8_shows_its_exit_and_time_left_and_its_wa
     seconds[0] = ge_minigamehint_seconds(timeleft());
     return true;
   });
+  g.idle(6000 / getframetime());
+  g.act("read", [&] { reading = timeleft(); });
+  // Pressed on the light where it starts: the clock runs, the light stays.
+  g.press(25, 130);
   g.until("still the same second", [&] {
     if (timeleft() > 19100) return false;
     words[1] = bands();
@@ -257,7 +263,6 @@ TEST_F(ge_minigame_labyrinthe_f, level_8_shows_its_exit_and_time_left_and_its_wa
     seconds[2] = ge_minigamehint_seconds(timeleft());
     return true;
   });
-  g.press(300, 200);
   g.move(900, 60);
   g.release();
   g.idle(2);
@@ -278,6 +283,7 @@ TEST_F(ge_minigame_labyrinthe_f, level_8_shows_its_exit_and_time_left_and_its_wa
   EXPECT_EQ(dark, 0) << "the maze stays dark";
   EXPECT_GE(band >> 11, 20) << "the words' band is light";
   EXPECT_EQ(seconds[0], 20);
+  EXPECT_EQ(reading, 20000) << "the clock waits for the first drag";
   EXPECT_EQ(seconds[1], 20);
   EXPECT_EQ(seconds[2], 18);
   EXPECT_EQ(words[0], words[1]) << "the same second shows the same";

@@ -748,3 +748,69 @@ TEST_F(ge_interfaceearth_bare_f, without_its_pictures_the_map_says_so_and_runs) 
 
 }  // namespace
 
+
+// Outside the frame's round porthole the screen is the frame and its
+// buttons, whatever the strip carries past the map window's edge: a
+// marker drawn partly past it leaves nothing there, however many turns.
+TEST_F(ge_interfaceearth_f, nothing_of_a_marker_stays_outside_the_porthole) {
+  earthopento(11);
+  earthopen(GE_EARTH_TRAVEL, 150000, 0);
+  runframes(30);  // the action buttons slid in
+  const double cx = ge_zerlan_scalex(510), cy = ge_zerlan_scaley(380), r = ge_zerlan_scalex(328);
+  // Outside the porthole's rim, where a marker can spill (the largest is
+  // 112 units), but for the action buttons at the top left.
+  std::vector<std::pair<int32_t, int32_t>> ring;
+  for (int32_t y = 0; y < 768; y += 2)
+    for (int32_t x = 60; x < 960; x += 2)
+      if (std::hypot(x - cx, y - cy) > r + 12 && !(x < 270 && y < 200)) ring.emplace_back(x, y);
+  std::vector<uint16_t> before;
+  for (const auto& [x, y] : ring) before.push_back(shown(x, y));
+  int32_t differing = 0;
+  for (int32_t f = 0; f < 60; ++f) {  // two and a half turns
+    runframes(1);
+    for (size_t i = 0; i < ring.size(); ++i) {
+      const bool changed = shown(ring[i].first, ring[i].second) != before[i];
+      if (changed && differing == 0) ADD_FAILURE() << "first at " << ring[i].first << "," << ring[i].second;
+      differing += changed;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "pixels outside the porthole changed while the strip turned";
+}
+
+// A selected country's plate leaves its neighbours' markers in sight (the
+// names of Europe stood over one another's markers): for every country,
+// stopped near the middle of the porthole, the plate covers no other
+// marker.
+TEST_F(ge_interfaceearth_f, a_plate_covers_no_other_marker) {
+  earthopento(11);
+  std::vector<int32_t> levels;
+  ge_levellist* list = ge_level::getinstance()->getreachablelevels();
+  for (int32_t i = 0; list && i < list->getnbcell(); ++i) levels.push_back((*list->get(i))->number);
+  ASSERT_GT(levels.size(), 6u);
+  for (const int32_t level : levels) {
+    SCOPED_TRACE(level);
+    ge_interfaceearth::resetselection();
+    ge_interfaceearth* earth = earthopen(GE_EARTH_TRAVEL, 60000, 0);
+    for (int32_t f = 0; f < 200; ++f) {
+      const ge_vec2d m = earthcentre(earth->getmarker(earthmarkerof(level)));
+      if (std::abs(m.x - ge_zerlan_scalex(512)) < 40) break;
+      runframes(1);
+    }
+    ge_interfaceearth::deleteinstance();
+    earth = earthopen(GE_EARTH_TRAVEL, 0, 0);
+    earthselect(level);
+    ASSERT_EQ(earth->islabelshown(), 1);
+    const ge_vec2d l = earth->getlabelposition(), ls = earth->getlabelsize();
+    const int32_t left = l.x - ls.x / 2, top = l.y - ls.y / 2;
+    const int32_t selected = ge_interfaceearth::getselectedindex();
+    for (int32_t i = 0; i < earth->getnbmarker(); ++i) {
+      const ge_button* m = earth->getmarker(i);
+      const ge_vec2d own = earth->getmarker(selected)->getposition();
+      if (i == selected || (m->getposition().x == own.x && m->getposition().y == own.y)) continue;
+      const ge_vec2d p = m->getposition(), s = m->getsize();
+      const bool apart = p.x >= left + ls.x || p.x + s.x <= left || p.y >= top + ls.y || p.y + s.y <= top;
+      EXPECT_TRUE(apart) << "the plate at " << left << "," << top << " " << ls.x << "x" << ls.y << " over the marker of " << (*list->get(i))->number << " at " << p.x << "," << p.y << " " << s.x << "x" << s.y;
+    }
+    ge_interfaceearth::deleteinstance();
+  }
+}

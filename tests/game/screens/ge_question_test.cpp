@@ -276,8 +276,14 @@ TEST_F(ge_question_f, ask2_combines_the_speaker_and_the_answer) {
   }
 }
 
+// The tail is drawn where it points from: at the speaker pressed, and
+// wiped where it stood for the other one.
 TEST_F(ge_question_f, pressing_the_other_portrait_raises_the_panel_again_for_that_speaker) {
   ge_question* q = screen({{kQa}, {kQb, kQc}});
+  auto tailshown = [this](int32_t x) {
+    return shown(x + 60, 347 + 120) == picturepixel("bitmaps/n00_fg_fe16.lmd", 60, 120) &&
+           shown(x + 60, 347 + 120) != picturepixel("bitmaps/n00_bg001a.lmd", x + 60, 347 + 120);
+  };
   runframes(kQsettle);
   press(1024 - 250 - 110, 200);
   runframes(1);
@@ -285,6 +291,8 @@ TEST_F(ge_question_f, pressing_the_other_portrait_raises_the_panel_again_for_tha
   runframes(kQsettle);
   EXPECT_EQ(q->getspeaker(1).active, 1);
   EXPECT_EQ(q->getpanel().y, kQpanely);
+  EXPECT_TRUE(tailshown(600)) << "the tail at the right speaker";
+  EXPECT_FALSE(tailshown(300));
   press(250 + 110, 200);
   runframes(2);
   EXPECT_EQ(q->getspeaker(0).active, 1);
@@ -295,6 +303,10 @@ TEST_F(ge_question_f, pressing_the_other_portrait_raises_the_panel_again_for_tha
   runframes(kQsettle);
   EXPECT_EQ(q->getpanel().y, kQpanely);
   EXPECT_EQ(ge_question::lastspeaker, 0);
+  EXPECT_EQ(questionat(q->gettail()), questionpt(300, 347));
+  saveframe(framepath("tail_left"));
+  EXPECT_TRUE(tailshown(300)) << "the tail at the left speaker";
+  EXPECT_FALSE(tailshown(600)) << "nothing left of the tail at the right speaker";
 }
 
 TEST_F(ge_question_f, a_chosen_answer_is_grey_in_later_questions_until_the_history_is_cleared) {
