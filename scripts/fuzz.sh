@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 limit=10    # seconds one input may take
 rss=4096    # megabytes one target may hold
 mapfile -t targets < <(find "$dir/fuzz" -maxdepth 1 -type l -name 'fuzz_*' 2>/dev/null | sort)
-[ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
+[ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets in $dir/fuzz: nothing was fuzzed"; exit 1; }
 jobs=$(nproc)
 [ "$jobs" -le ${#targets[@]} ] || jobs=${#targets[@]}
 waves=$(( (${#targets[@]} + jobs - 1) / jobs ))

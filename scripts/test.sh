@@ -14,6 +14,12 @@
 # Every step prints its wall and CPU time. A failed step does not stop the
 # configurations after it; the last line counts the steps that passed and
 # failed, and the status is non-zero when any failed.
+# A skipped test counts as a pass in CTest: the summary lists every skip,
+# and a skip that no setting of the machine or the build explains
+# (scripts/skips.py holds the few that are) fails its step. A fuzz step
+# that cannot run (no compiler, no targets) fails. Last, the tests must have
+# left the checkout as they found it: "git status" is compared with its
+# state before them (a developer's uncommitted work stays out of it).
 # Usage: scripts/test.sh [normal|asan|tsan|fuzz]...
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -30,11 +36,32 @@ source scripts/cache.sh
 
 hz=$(getconf CLK_TCK)
 times=$(mktemp -d); trap 'rm -rf "$times"' EXIT
+
+checkout() {  # the checkout's changes: each entry of git's status with the hash of its file
+  git status --porcelain=v1 -z --untracked-files=all | while IFS= read -r -d '' entry; do
+    printf '%s %s\n' "$entry" "$(git hash-object -- "${entry:3}" 2>/dev/null || echo -)"
+  done
+}
+clean=
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  clean=$times/checkout
+  checkout >"$clean"
+else
+  echo "not a git checkout: whether the tests leave it as they found it is not checked"
+fi
+unchanged() {  # fails when the checkout differs from its state before the tests
+  checkout >"$times/checkout.after"
+  cmp -s "$clean" "$times/checkout.after" && return 0
+  echo "the tests changed the checkout (git status, before < > after):"
+  diff "$clean" "$times/checkout.after" | grep '^[<>]'
+  return 1
+}
 cpu() {  # process id: CPU ticks of its children that have ended
   awk '{print $16 + $17}' "/proc/$1/stat"
 }
 results=(); failed=0; normal_built=; seed=
 digest=$times/failures
+skipped=$times/skips
 step() {  # name, command...: runs one step and records its result and times
   # The step runs in a subshell of its own, which counts the CPU time of
   # what it ran (a step going on in the background is not counted in it).
@@ -59,10 +86,20 @@ build() {  # name, extra cmake arguments... (QX_BUILD_TARGET: build only that)
 
 tests() {  # build folder, extra ctest arguments...
   local dir=$1; shift
+  local rc=0 log=$dir/Testing/Temporary/LastTest.log
   # What failed is told again at the end, where a long log is read first.
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error "$@" ||
-    { local rc=$?; { echo "in $dir${seed:+ (shuffle seed $seed)}:";
-        python3 scripts/failures.py "$dir/Testing/Temporary/LastTest.log"; } >>"$digest"; return "$rc"; }
+    { rc=$?; { echo "in $dir${seed:+ (shuffle seed $seed)}:"; python3 scripts/failures.py "$log"; } >>"$digest"; }
+  if ! python3 scripts/skips.py "$log" "$dir" >>"$skipped"; then
+    echo "tests skipped in $dir that no setting of the machine explains: listed at the end"
+    [ "$rc" -ne 0 ] || rc=1
+  fi
+  return "$rc"
+}
+
+missing() {  # what is missing: a step that cannot run fails
+  echo "$1 missing: $2"
+  return 1
 }
 
 for config in "${configs[@]}"; do
@@ -88,7 +125,10 @@ for config in "${configs[@]}"; do
         -UCMAKE_CXX_FLAGS_RELWITHDEBINFO -DQX_SANITIZE=thread -DQX_BENCH=OFF &&
         TSAN_OPTIONS=halt_on_error=1 step "tsan tests" tests build/tsan -R '^qx_threads_tests\.' ;;
     fuzz)
-      if ! command -v clang++ >/dev/null; then echo "clang++ missing: fuzz targets skipped"; continue; fi
+      if ! command -v clang++ >/dev/null; then
+        step "fuzz build" missing clang++ "the fuzz targets are built by it (scripts/setup.sh installs it)"
+        continue
+      fi
       # -O1, as fuzzing builds usually are: a good part less compile time
       # than -O2 for the engine built once more, by another compiler. The
       # compiler's own linker links each of the many targets in a third of
@@ -100,6 +140,12 @@ for config in "${configs[@]}"; do
   esac
 done
 
+[ -z "$clean" ] || step "checkout left as found" unchanged
+
+if [ -s "$skipped" ]; then
+  echo "=== skipped tests"
+  cat "$skipped"
+fi
 if [ -s "$digest" ]; then
   echo "=== failed tests"
   cat "$digest"

@@ -180,3 +180,10 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set_tests_properties(qx_gamedata.a_level_bare_name_missing_from_the_manifest_fails PROPERTIES
     PASS_REGULAR_EXPRESSION "file bitmaps/nobackground.lmd\n.*file bitmaps/noquestionback.lmd\n.*file pages/nochoice.pge\n.*file pages/nodialogue.pge\n.*file pages/nopage.pge\n.*file pages/norender.pge\n")
 endif()
+
+# The checks' Python helpers import one another from the sources: none
+# writes bytecode beside them.
+get_property(QX_GAMEDATA_TESTS DIRECTORY PROPERTY TESTS)
+if(QX_GAMEDATA_TESTS)
+  set_property(TEST ${QX_GAMEDATA_TESTS} APPEND PROPERTY ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+endif()

@@ -1247,6 +1247,24 @@ void qx_lowmem_outofmemory(const char* file, int32_t line, uint32_t needed) {
 
 // ---- Script operations ----
 
+void qx_lowmem_refusefromscript(const char* operation, const char* file, int32_t line) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "%s() error: refused while a script runs: the script's own code and records are in the heap",
+                operation);
+  qx_winbox_printerrorconsol(text);
+  qx_keshook_reporterror(file, line);
+}
+
+void qx_lowmem_scriptinit(uint32_t) { qx_lowmem_refusefromscript("qx_lowmem_init", kSource, __LINE__); }
+
+void qx_lowmem_scriptreset() { qx_lowmem_refusefromscript("qx_lowmem_reset", kSource, __LINE__); }
+
+void qx_lowmem_scriptaddcustomheap(void*, int32_t) {
+  // A script's memory is the heap's own blocks, which it may free.
+  qx_lowmem_refusefromscript("qx_lowmem_addcustomheap", kSource, __LINE__);
+}
+
 int32_t qx_lowmem_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_LOWMEM_GFUNCS);
   return 0;

@@ -218,3 +218,17 @@ int32_t qx_lowmem_ginstall(qx_tkesclass* c);
 #define QX_LOWMEM_SOURCETRAIT(fn, at) template <> inline constexpr int32_t qx_kes_bindsource<fn> = at;
 QX_LOWMEM_SOURCED(QX_LOWMEM_SOURCETRAIT)
 #undef QX_LOWMEM_SOURCETRAIT
+
+// A running script's code, variables and records are blocks of this heap:
+// the operations that would take the heap away from under it (its install
+// anew and its reset, a heap laid into memory the script may free, the
+// free lists forgotten, the driver's stop) are refused from scripts, said
+// as "<operation>() error: ..." with the script's error report; the heap
+// stays as it was and the script goes on.
+void qx_lowmem_refusefromscript(const char* operation, const char* file, int32_t line);
+void qx_lowmem_scriptinit(uint32_t size);
+void qx_lowmem_scriptreset();
+void qx_lowmem_scriptaddcustomheap(void* memory, int32_t size);
+template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_init> = &qx_lowmem_scriptinit;
+template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_reset> = &qx_lowmem_scriptreset;
+template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_addcustomheap> = &qx_lowmem_scriptaddcustomheap;

@@ -215,6 +215,8 @@ uint32_t qx_mem_getblocksize(const void* block) {
 
 // ---- Script operations ----
 
+void qx_mem_scriptinstall() { qx_lowmem_refusefromscript("qx_mem_install", kSource, __LINE__); }
+
 int32_t qx_mem_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_MEM_GFUNCS);
   return 0;

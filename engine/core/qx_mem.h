@@ -84,3 +84,7 @@ template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_dealloc> = 1;
 template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_clearalloc> = 1;
 template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_realloc> = 2;
 template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_copyalloc> = 2;
+// Forgetting the free lists from a script would lose the cells the script
+// holds: refused (qx_lowmem_refusefromscript).
+void qx_mem_scriptinstall();
+template <> inline constexpr auto qx_kes_bindscript<qx_mem_install> = &qx_mem_scriptinstall;

@@ -385,6 +385,11 @@ int32_t qx_driver_stop(void* hosttable, int32_t value) {
   return 0;
 }
 
+int32_t qx_driver_scriptstop(void*, int32_t) {
+  qx_lowmem_refusefromscript("qx_driver_stop", kSource, __LINE__);
+  return -1;
+}
+
 int32_t qx_driver_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_DRIVER_GFUNCS);
   if (qx_tcallback* cb = hook(OP_ginstall)) return runwith<int32_t>(cb, c);

@@ -304,6 +304,10 @@ const char* qx_driver_getprogramfolder();
 #define QX_DRIVER_REQUIREDTRAIT(fn) template <> inline constexpr uint32_t qx_kes_bindchecked<fn> = 1;
 QX_DRIVER_REQUIRED(QX_DRIVER_REQUIREDTRAIT)
 #undef QX_DRIVER_REQUIREDTRAIT
+// The stop frees the heap the running script lives in: refused from scripts
+// (qx_lowmem_refusefromscript).
+int32_t qx_driver_scriptstop(void* hosttable, int32_t value);
+template <> inline constexpr auto qx_kes_bindscript<qx_driver_stop> = &qx_driver_scriptstop;
 // Sounds, threads and connections pass on empty: the operations answer for them.
 #define QX_DRIVER_NULLOK(X)                                                                                     \
   X(qx_driver_soundplay) X(qx_driver_threadclose) X(qx_driver_threadpause) X(qx_driver_threadresume)            \

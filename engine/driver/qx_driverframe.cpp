@@ -476,22 +476,27 @@ void qx_driverframe_stop() {
 
 // Mode set: the size and depth come from the screen's current
 // mode; the back end switches and reports the surface's depth; the back
-// buffer is allocated anew, zeroed.
+// buffer is allocated anew, zeroed. In the background the buffer follows
+// the mode all the same (drawing goes on into it), while the display stays
+// given up: the back end is switched when the program comes back, as the
+// mode is set again then.
 int32_t qx_driverframe_screensetmode(int32_t) {
   if (!F.screen) return 0;
-  if (!F.minimised) freebackbuffer();
+  freebackbuffer();
   int32_t sizex = F.screen->getsizex();
   int32_t sizey = F.screen->getsizey();
   // The surface goes with the mode: none until the first present.
   handoutsurface(nullptr);
-  int32_t depth = low()->displaysetmode(sizex, sizey, F.screen->getbitpixel());
-  if (depth == 15 || depth == 16 || depth == 24 || depth == 32) F.screen->setbitpixel(depth);
   if (!F.minimised) {
-    if (sizex > 0 && sizey > 0 && sizex <= 16384 && sizey <= 16384) {
-      uint32_t bytes = static_cast<uint32_t>(sizex) * static_cast<uint32_t>(sizey) * 2u;
-      F.screen->setbuffer(qx_mem_clearalloc(bytes, kSource, __LINE__));
-    }
+    int32_t depth = low()->displaysetmode(sizex, sizey, F.screen->getbitpixel());
+    if (depth == 15 || depth == 16 || depth == 24 || depth == 32) F.screen->setbitpixel(depth);
     F.displayset = 1;
+  }
+  if (sizex > 0 && sizey > 0 && sizex <= 16384 && sizey <= 16384) {
+    uint32_t bytes = static_cast<uint32_t>(sizex) * static_cast<uint32_t>(sizey) * 2u;
+    // Without memory for it the screen has no buffer: it sets the mode
+    // before again.
+    F.screen->setbuffer(qx_mem_tryclearalloc(bytes, kSource, __LINE__));
   }
   return 0;
 }

@@ -4,13 +4,14 @@
 // the project file), and the update that adds the standard entries a
 // project lacks.
 //
-// The name the user types becomes a folder: a name that is not one plain
-// folder name, a project of that name already there, or a folder that
-// cannot be made or entered, ends the command before anything is written,
-// said in a request box (and in red on the console). The workspaces folder
-// is made when it is missing, as on a fresh install. The project file is
-// <name>.prj, the type the project commands list, so that Project > Load
-// opens it again.
+// The name the user types becomes a folder. A name dialog closed without
+// "Ok" (its close box, or no input that can come) ends the command with
+// nothing made. A name that is not one plain folder name, a project of that
+// name already there, or a folder that cannot be made or entered, ends the
+// command before anything is written, said in a request box (and in red on
+// the console). The workspaces folder is made when it is missing, as on a
+// fresh install. The project file is <name>.prj, the type the project
+// commands list, so that Project > Load opens it again.
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -127,7 +128,9 @@ void qx_baseed_projectcreate() {
   qx_baseed_closeproject(s->base);
   if (qx_winbox_request("Set the new project name, press Ok to continue.", -1, -1) != 0) return;
   char name[512] = "project_name";
-  qx_winbox_stringmodify("Enter the new project name", name, -1, -1);
+  // A name dialog closed without "Ok" (its close box, or no input that can
+  // come) makes nothing.
+  if (qx_winbox_stringmodifyclosed("Enter the new project name", name, -1, -1) != 0) return;
   name[511] = 0;
   for (char* p = name; *p; ++p) {
     if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p + 32);

@@ -633,6 +633,11 @@ int32_t qx_winbox_modifyclosed(const char* title, int32_t* value, int32_t minimu
 void qx_winbox_floatmodify(const char* title, float* value, float minimum, float maximum, int32_t x, int32_t y);
 // The 512-byte text edited in place.
 void qx_winbox_stringmodify(const char* title, char* text, int32_t x, int32_t y);
+// The same for native callers that must tell a name given from none: 0
+// after "Ok", -1 when the window closed without it (its close box, or no
+// input that can come) with the text as the dialog left it; a hook answers
+// -1 for a cancel, anything else for "Ok". No script operation.
+int32_t qx_winbox_stringmodifyclosed(const char* title, char* text, int32_t x, int32_t y);
 void qx_winbox_passwordmodify(const char* title, char* text, int32_t x, int32_t y);
 // The id as 32 check boxes, with "None", "All" and "Invert".
 void qx_winbox_idmodify(const char* title, int32_t* id, int32_t x, int32_t y);

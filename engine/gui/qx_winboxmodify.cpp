@@ -71,29 +71,33 @@ int32_t numberloop(qx_twbwindow* w, T& local, T passed, Read read) {
   }
 }
 
-// The text and password dialogs.
-void modifytext(const char* hookname, bool password, const char* title, char* text, int32_t x, int32_t y) {
-  if (!text) return;
+// The text and password dialogs: 0 after "Ok", -1 when the window closed
+// without it (the hook's -1 likewise).
+int32_t modifytext(const char* hookname, bool password, const char* title, char* text, int32_t x, int32_t y) {
+  if (!text) return -1;
   if (qx_tcallback* h = hook(hookname)) {
     qx_plugin_callbacksetvoidparameter(0, const_cast<char*>(title));
     qx_plugin_callbacksetvoidparameter(1, text);
     qx_plugin_callbacksetintparameter(2, x);
     qx_plugin_callbacksetintparameter(3, y);
-    qx_plugin_callbackrunintfunction(h);
-    return;
+    return qx_plugin_callbackrunintfunction(h) == -1 ? -1 : 0;
   }
   char local[512];
   qx_str_copy(local, text);
   qx_twbwindow* w = qx_winbox_toolwindow(title, 264, 26, -1, -1);
-  if (!w) return;
+  if (!w) return -1;
   if (password) qx_winbox_windowcreatecharpasswordinputressource(w, "Name", "", 2, 2, 64, local, 0);
   else qx_winbox_windowcreatecharinputressource(w, "Name", "", 2, 2, 64, local, 0);
   button(w, "Ok", 2, 14);
   button(w, "Cancel", 234, 14);
+  int32_t pressed = -1;
   for (;;) {
     qx_winbox_windowdisplay(w);
     qx_winbox_windowtestressource(w, "Name");
-    if (qx_winbox_windowtestressource(w, "Ok")) break;
+    if (qx_winbox_windowtestressource(w, "Ok")) {
+      pressed = 0;
+      break;
+    }
     if (qx_winbox_windowtestressource(w, "Cancel")) {
       qx_str_copy(local, text);
       qx_winbox_windowdisplay(w);
@@ -102,6 +106,7 @@ void modifytext(const char* hookname, bool password, const char* title, char* te
   }
   qx_str_copy(text, local);
   qx_winbox_windowkill(w);
+  return pressed;
 }
 
 }  // namespace
@@ -157,6 +162,10 @@ void qx_winbox_floatmodify(const char* title, float* value, float minimum, float
 
 void qx_winbox_stringmodify(const char* title, char* text, int32_t x, int32_t y) {
   modifytext("qx_winbox_stringmodifycb", false, title, text, x, y);
+}
+
+int32_t qx_winbox_stringmodifyclosed(const char* title, char* text, int32_t x, int32_t y) {
+  return modifytext("qx_winbox_stringmodifycb", false, title, text, x, y);
 }
 
 void qx_winbox_passwordmodify(const char* title, char* text, int32_t x, int32_t y) {

@@ -356,6 +356,24 @@ size_t qx_arena_kept() {
   return A.kept + A.wildkept;
 }
 
+void qx_arena_trim() {
+  std::lock_guard<std::mutex> g(A.lock);
+  if (!A.ready) return;
+  for (uint32_t head : A.bins)
+    for (uint32_t off = head; off; off = at(off)->next) {
+      chunk* c = at(off);
+      if (c->size < kReleaseAbove) continue;
+      // The header and bin links stay, as when a release passes the budget.
+      const uintptr_t start = reinterpret_cast<uintptr_t>(c);
+      const size_t left = kHeader + 16 + givepages(start + kHeader + 16, start + c->size, true);
+      A.kept -= c->resident;
+      c->resident = static_cast<uint32_t>(left > 4096 ? left : 4096);
+      A.kept += c->resident;
+    }
+  const uintptr_t top = reinterpret_cast<uintptr_t>(A.base) + A.top;
+  A.wildkept = A.wildkept ? givepages(top, top + A.wildkept, true) : 0;
+}
+
 // The conversions of qx_types.h live beside the arena that bounds them.
 
 int32_t qx_is32(const void* p) {

@@ -36,3 +36,7 @@ size_t qx_arena_blocksize(const void* p);
 size_t qx_arena_inuse();
 // Free bytes the arena keeps resident for reuse (at most 64 MiB).
 size_t qx_arena_kept();
+// Gives the pages of every free stretch the arena keeps resident back to the
+// system (a program that has just freed much and wants its memory low, and
+// tests that measure the budget from nothing kept).
+void qx_arena_trim();

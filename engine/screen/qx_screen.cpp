@@ -1,5 +1,6 @@
 #include "qx_screen.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "qx_array.h"
@@ -10,6 +11,7 @@
 #include "qx_kesbind.h"
 #include "qx_keyboard.h"
 #include "qx_mouse.h"
+#include "qx_winbox.h"
 
 namespace {
 
@@ -121,8 +123,22 @@ void qx_screen_setmode(int32_t sizex, int32_t sizey, int32_t bitpixel, int32_t i
     chosen = best;
   }
   if (modechange) modechange(0);
+  const qx_tscreenmode before = S.current;
+  const int32_t beforeindex = S.currentindex;
+  const bool hadbuffer = S.buffer != nullptr;
   S.current = S.modes[chosen];
   qx_driver_screensetmode(chosen);
+  if (hadbuffer && !S.buffer) {
+    // No back buffer for that size (too large, or no memory for it): the
+    // mode before comes back, so that drawing always has its buffer.
+    char text[160];
+    std::snprintf(text, sizeof text, "qx_screen_setmode() error: no back buffer for %d x %d, the mode stays %d x %d",
+                  S.current.sizex, S.current.sizey, before.sizex, before.sizey);
+    qx_winbox_printerrorconsol(text);
+    S.current = before;
+    chosen = beforeindex;
+    qx_driver_screensetmode(chosen);
+  }
   S.currentindex = chosen;
   qx_mouse_resetclipping();
   if (modechange) modechange(1);

@@ -139,6 +139,9 @@ extern "C" int __lsan_is_turned_off() { return testing::internal::InDeathTestChi
 
 int main(int argc, char** argv) {
   setenv("QX_DRIVER", "headless", 1);
+  // The Python helpers the tests run import one another from the sources:
+  // no bytecode is written beside them.
+  setenv("PYTHONDONTWRITEBYTECODE", "1", 1);
   // What the engine's install registers first: the tests use modules without
   // installing the whole engine, and see them registered as in the program.
   qx_morvatin_register();

@@ -174,6 +174,7 @@ TEST(qx_octree, build_without_callback_is_the_complete_tree) {
 }
 
 TEST(qx_octree, items_find_their_home_by_candidate_order) {
+  qx_test_folder dir;
   // Size 64, minimum 32: two levels, children of half-size 32 whose
   // spheres (radius about 55.4) reach the root's centre.
   octreeowner o;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "qx_lowmem.h"
+#include "qx_mem.h"
 #include "qx_plugin.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
@@ -228,6 +230,61 @@ TEST_F(qx_driverframe, minimise_and_restore) {
   EXPECT_EQ(qx_screen_getsizex(), 800);
   EXPECT_EQ(buffer()[0], 0xFFFF) << "the picture kept";
   EXPECT_EQ(buffer()[1], 0);
+}
+
+// A mode set while the program waits in the background: the back buffer
+// follows the mode at once (a clear fills the new size whole), the display
+// stays given up until the program comes back, and then shows the new mode
+// with what was drawn meanwhile.
+TEST_F(qx_driverframe, a_mode_set_in_the_background_gives_a_buffer_of_its_size) {
+  setmode(640, 480, 16);
+  push(QX_INPUT_DEACTIVATE);
+  frame();
+  ASSERT_EQ(qx_screen_getnbmode(), 0);
+  qx_screen_insertmode(1024, 768, 16, 0, nullptr, nullptr, "ddraw5");
+  setmode(1024, 768, 16);
+  ASSERT_EQ(qx_screen_getsizex(), 1024);
+  ASSERT_NE(buffer(), nullptr);
+  EXPECT_GE(qx_mem_getblocksize(buffer()), 1024u * 768u * 2u);
+  EXPECT_EQ(qx_lowdriver_headless_getsurface()->shown, 0) << "the display stays given up";
+  qx_screen_clear();
+  buffer()[1024 * 768 - 1] = 0xF81F;
+  qx_lowmem_checkall(nullptr, 0);  // a write past the buffer is the heap's fatal report
+  push(QX_INPUT_ACTIVATE);
+  frame();
+  const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
+  EXPECT_EQ(s->shown, 1);
+  EXPECT_EQ(s->sizex, 1024);
+  EXPECT_EQ(s->sizey, 768);
+  ASSERT_NE(buffer(), nullptr);
+  EXPECT_EQ(buffer()[1024 * 768 - 1], 0xF81F) << "what was drawn in the background is kept";
+}
+
+// A mode the screen cannot have a back buffer for (past the largest size
+// the driver gives one) is said, and the mode before comes back with its
+// buffer, in the foreground and in the background alike.
+TEST_F(qx_driverframe, a_mode_without_a_buffer_leaves_the_mode_before) {
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background ? "in the background" : "in the foreground");
+    setmode(800, 600, 16);
+    if (background) {
+      push(QX_INPUT_DEACTIVATE);
+      frame();
+    }
+    qx_screen_insertmode(20000, 20000, 16, 0, nullptr, nullptr, "ddraw5");
+    setmode(20000, 20000, 16);
+    EXPECT_EQ(qx_screen_getsizex(), 800);
+    EXPECT_EQ(qx_screen_getsizey(), 600);
+    ASSERT_NE(buffer(), nullptr);
+    EXPECT_GE(qx_mem_getblocksize(buffer()), 800u * 600u * 2u);
+    qx_screen_clear();
+    qx_lowmem_checkall(nullptr, 0);
+    if (background) {
+      push(QX_INPUT_ACTIVATE);
+      frame();
+      EXPECT_EQ(qx_lowdriver_headless_getsurface()->sizex, 800);
+    }
+  }
 }
 
 // The surface each present writes the frame into is handed to scripts as

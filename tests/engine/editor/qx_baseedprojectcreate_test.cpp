@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 struct newprojectanswers {
   static inline std::deque<int32_t> answers;
   static inline std::string name;
+  static inline int32_t dialog = 0;  // the name dialog's answer: -1 closed without "Ok"
   static inline std::vector<std::string> asked;
   static int32_t request() {
     asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
@@ -43,7 +44,7 @@ struct newprojectanswers {
     auto* t = static_cast<char*>(qx_plugin_callbackgetvoidparameter(1));
     EXPECT_STREQ(t, "project_name");
     qx_str_copy(t, name.c_str());
-    return 0;
+    return dialog;
   }
 };
 
@@ -66,6 +67,7 @@ class qx_baseed_newproject : public qx_test_engine {
     qx_test_engine::SetUp();
     newprojectanswers::answers.clear();
     newprojectanswers::asked.clear();
+    newprojectanswers::dialog = 0;
     hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_requestcb", newprojectanswers::request));
     hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_stringmodifycb", newprojectanswers::text));
     // The engine seems started from "engine" beside "workspaces".
@@ -215,7 +217,8 @@ TEST_F(qx_baseed_newproject, update_adds_only_what_is_missing) {
   EXPECT_TRUE(workspace().empty());
 }
 
-// Cancel at either question, a name that is no single folder name, a
+// Cancel at either question, the name dialog closed without "Ok" (its close
+// box, or no input that can come), a name that is no single folder name, a
 // workspaces folder that cannot be made and a project of that name already
 // there: nothing is written, and what went wrong is told in a request box;
 // after the second question the old project is closed.
@@ -228,10 +231,12 @@ TEST_F(qx_baseed_newproject, refused_names_and_folders_write_nothing) {
     int32_t errors;       // red lines of the command
     bool closed;          // the open project was closed
     const char* told;     // the start of the request box's text
+    int32_t dialog = 0;   // the name dialog's answer
   };
   const refusal cases[] = {
       {"cancel first", {-1}, "a", nullptr, 0, false, kNewProjectContinue},
       {"cancel second", {0, -1, -1}, "a", nullptr, 0, true, kNewProjectName},
+      {"the name dialog closed", {0, -1, 0}, "closed", nullptr, 0, true, kNewProjectTitle, -1},
       {"a slash", {0, -1, 0}, "a/b", nullptr, 1, true, "The project name must be one folder name.\na/b"},
       {"a backslash", {0, -1, 0}, "a\\b", nullptr, 1, true, "The project name must be one folder name."},
       {"dot dot", {0, -1, 0}, "..", nullptr, 1, true, "The project name must be one folder name."},
@@ -255,6 +260,7 @@ TEST_F(qx_baseed_newproject, refused_names_and_folders_write_nothing) {
     qx_str_copy(st()->projectfilename, "old.prj");
     newprojectanswers::answers = c.answers;
     newprojectanswers::name = c.typed;
+    newprojectanswers::dialog = c.dialog;
     const std::vector<std::string> said = qx_test_console([] { qx_baseed_projectcreate(); });
     const auto errors = std::count_if(said.begin(), said.end(), [](const std::string& line) {
       return line.rfind("qx_baseed_projectcreate() error: ", 0) == 0;

@@ -82,6 +82,8 @@ struct scenetoolanswers {
 
 class qx_baseed_scenetools : public qx_test_dialog {
  protected:
+  // The scenes and images the tools write: in a folder of the test's own.
+  qx_test_folder folder;
   qx_tfield* settings = nullptr;
   // The dialogs' hooks, registered once the engine is up.
   std::vector<std::unique_ptr<qx_test_hook>> hooks;

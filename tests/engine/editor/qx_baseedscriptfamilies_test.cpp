@@ -34,6 +34,7 @@
 #include "qx_test_base.h"
 #include "qx_test_baseed.h"
 #include "qx_test_dialog.h"
+#include "qx_test_files.h"
 #include "qx_test_kes.h"
 #include "qx_test_kescompile.h"
 #include "qx_world3d.h"
@@ -139,6 +140,8 @@ const char kFamDeclarations[] =
 
 class qx_baseed_scriptfamilies : public qx_test_dialog {
  protected:
+  // The files the script's operations write: in a folder of the test's own.
+  qx_test_folder folder;
   qx_tfield* settings = nullptr;
   qx_tbase* level = nullptr;
   qx_tbase* other = nullptr;  // a level that is not the edited one

@@ -104,10 +104,13 @@ size_t resident(const void* p, size_t n) {
 }  // namespace
 
 // Freed memory stays resident (no fault on reuse) while the free memory the
-// arena keeps is within its budget, and goes back to the system past it.
+// arena keeps is within its budget, and goes back to the system past it;
+// trimmed, the arena keeps next to nothing. Measured from the trimmed state,
+// whatever earlier tests of the process left kept.
 TEST(qx_arena, freed_pages_are_kept_up_to_a_budget) {
   constexpr size_t kBlock = 2 << 20, kBudget = size_t(64) << 20;
-  if (qx_arena_kept() > kBudget / 4) GTEST_SKIP() << "earlier tests of this process left free memory kept";
+  qx_arena_trim();
+  ASSERT_LE(qx_arena_kept(), size_t(1) << 20) << "the trim gives back what was kept";
   void* guard = qx_arena_alloc(64);
   void* one = qx_arena_alloc(kBlock);
   void* after = qx_arena_alloc(64);  // keeps `one` away from the wilderness
@@ -133,6 +136,9 @@ TEST(qx_arena, freed_pages_are_kept_up_to_a_budget) {
   for (void* p : guards) qx_arena_free(p);
   qx_arena_free(after);
   qx_arena_free(guard);
+  qx_arena_trim();
+  EXPECT_LE(qx_arena_kept(), size_t(1) << 20);
+  EXPECT_LE(resident(reinterpret_cast<void*>(lo), hi - lo), size_t(1) << 20) << "the pages went back";
 }
 
 // Threads allocate, fill, check and free at once, small blocks and large

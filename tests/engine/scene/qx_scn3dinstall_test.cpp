@@ -213,6 +213,7 @@ TEST_F(qx_scn3dinstall, a_sequence_read_from_a_file_steps_from_its_first_install
   // A water floor whose ring is "water", "water0", "water1", saved and read
   // back: the slots come from the file with zeroed links, so the first
   // install already marks the floor as a sequence user and rings the slots.
+  const qx_test_folder dir;
   slot("water", 4);
   slot("water0", 4);
   slot("water1", 4);
