@@ -469,10 +469,14 @@ TEST(qx_converter3d_axa, the_writer_writes_the_reference_lines) {
   EXPECT_EQ(std::string(written.begin(), written.end()), expected);
   qx_test_fuzzseed("axa", "written", written);
   // Without a scene nothing is written; a file that cannot be replaced stays.
-  qx_converter3d_exportaxa(nullptr, "none.axa");
+  EXPECT_EQ(qx_converter3d_exportaxa(nullptr, "none.axa"), -1);
   EXPECT_TRUE(qx_test_readfile("none.axa").empty());
-  const std::vector<std::string> said = qx_test_printed([&] { qx_converter3d_exportaxa(s, "nofolder/x.axa"); });
-  EXPECT_EQ(said.size(), 1u);
+  int32_t result = 0;
+  const std::vector<std::string> said =
+      qx_test_printed([&] { result = qx_converter3d_exportaxa(s, "nofolder/x.axa"); });
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(said, (std::vector<std::string>{"qx_converter3d_exportaxa() error: file not written:",
+                                            "nofolder/x.axa: No such file or directory"}));
   qx_scn3d_free(s);
 }
 
