@@ -8,6 +8,7 @@
 
 #include "qx_crunch.h"
 #include "qx_driverframe.h"
+#include "qx_driverreplace.h"
 #include "qx_dsp.h"
 #include "qx_keshook.h"
 #include "qx_kesbind.h"
@@ -183,8 +184,9 @@ void saynotwritten(const char* operation, const char* name, int error) {
   char text[kTextSize];
   std::snprintf(text, sizeof text, "%s() error: file not written:", operation);
   qx_winbox_printerrorconsol(text);
+  const char* why = qx_driver_filereplaceproblem(error);
   std::snprintf(text, sizeof text, "%s/morvatin_%s.sav: %s", qx_lowdriver_savefolder(), name,
-                error ? std::strerror(error) : "it could not be written");
+                why ? why : "it could not be written");
   qx_winbox_printerrorconsol(text);
   qx_keshook_adderror();
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "qx_driver.h"
+#include "qx_driverreplace.h"
 #include "qx_filememory.h"
 #include "qx_filevirtual.h"
 #include "qx_keshook.h"
@@ -59,10 +60,10 @@ void setproblem(const char* why) { std::snprintf(g.replaceproblem, sizeof g.repl
 void seterror(int error, const char* otherwise) { setproblem(error ? std::strerror(error) : otherwise); }
 
 // The same for the driver's temporary and replace, which refuse a target
-// that is not a regular file with EINVAL.
+// that is not a regular file.
 void setreplaceerror(int error, const char* otherwise) {
-  if (error == EINVAL) setproblem("not a regular file");
-  else seterror(error, otherwise);
+  const char* why = qx_driver_filereplaceproblem(error);
+  setproblem(why ? why : otherwise);
 }
 
 // The system's reason stays for a replacement's report: callers clear errno

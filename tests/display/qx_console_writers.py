@@ -44,7 +44,8 @@ def check(what, condition, detail=""):
 # (label, file name, script lines that make the record in $a101 onwards,
 # the call with {path} for the file's path, the operation that says the
 # failure, success value, failure value). The save record's file is the
-# save folder's morvatin_kept.sav; its call names no path.
+# save folder's morvatin_kept.sav; its call names no path. String arrays
+# are no script's records: their writer's table is qx_file_replace's.
 RECORD = "morvatin_kept.sav"
 WRITERS = [
     ("scene", "scene.scn", ["$a101=qx_scn3d_new()"], 'qx_scn3d_save($a101,"{path}")', "qx_scn3d_save", 0, -1),
@@ -71,8 +72,6 @@ WRITERS = [
      "qx_pathfind_save", 0, -1),
     ("event box", "door.evb", ["$a101=qx_eventbox_new()"], 'qx_eventbox_save($a101,"{path}")',
      "qx_eventbox_save", 0, -1),
-    ("string array", "names.sar", ["$a101=qx_stringarray_new()", 'qx_stringarray_insertstring($a101,"a name")'],
-     'qx_stringarray_save($a101,"{path}")', "qx_stringarray_save", 0, -1),
     ("pack", "data.pak", ["$a101=qx_mem_clearalloc(64)"], 'qx_packfile_save("{path}","member",$a101,1,64)',
      "qx_packfile_save", 0, -1),
     ("sound", "tone.snd", ['$a101=qx_sound_create("tone",22050,0,256)'], 'qx_sound_save($a101,"{path}")',
