@@ -23,7 +23,8 @@ In every place but the first each writer answers its failure value, says
 error (the save record: "Not a directory" where its folder's path holds a
 file), the older file (or whatever stood there) stays as it was, no
 temporary is left, and the run ends with status 1.
-Exit status 0 when every case holds; each failure is printed.
+Each check is printed, then "N passed, N failed"; exit status 0 when every
+check holds.
 """
 import os
 import socket
@@ -32,13 +33,15 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from qx_display_common import check as checked, finish  # noqa: E402
+
 LIMIT = 120.0  # seconds a run may take
-failures = []
 
 
 def check(what, condition, detail=""):
-    if not condition:
-        failures.append("%s%s" % (what, (": " + detail) if detail else ""))
+    checked(condition, what + (": " + detail if detail and not condition else ""))
 
 
 # (label, file name, script lines that make the record in $a101 onwards,
@@ -283,11 +286,8 @@ def main():
     for place, reason in PLACES:
         if wanted in place:
             run(zerlan, place, reason)
-    for failure in failures:
-        print("FAIL: " + failure)
-    print("%d failed" % len(failures) if failures else "every writer held in every place")
-    return 1 if failures else 0
+    finish()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()
