@@ -1,8 +1,8 @@
 // qx_keshook: what the floors below the script machine ask of it, which
 // the machine registers at install (qx_kestools_register): the running script's
 // error, an error an operation said itself (a file not written) counted
-// among the command's errors, and a script label run with addresses pushed for it (the script
-// form of a sort's compare, the progress bar's label).
+// among the command's errors, and a script label run with addresses pushed
+// for it (the script form of a sort's compare, the progress bar's label).
 //
 // Until the machine registered (a program without scripts): no error is
 // reported, nothing is pushed, no label runs (execute answers -1) and the

@@ -508,7 +508,8 @@ qx_tfield* qx_field_load(const char* filename) { return qx_filechunck_loadfile(f
 // The old file is replaced only once the new one is complete.
 int32_t qx_field_save(const qx_tfield* f, const char* filename) {
   if (!f) return -1;
-  return qx_filereplace_write("qx_field_save", filename, [f](int32_t handle) { return qx_field_savechunck(f, handle) > 0; });
+  return qx_filereplace_write("qx_field_save", filename,
+                              [f](int32_t handle) { return qx_field_savechunck(f, handle) > 0; });
 }
 
 // ---- Keys by index ----
