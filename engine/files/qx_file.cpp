@@ -357,8 +357,9 @@ int32_t qx_file_closereplace(int32_t handle, int32_t ok) {
   char* names = h->replacing;
   const char* temporary = names + kTextSize;
   bool good = ok && h->state == 0;
-  if (!ok) setproblem("its content was not made whole");
-  else if (h->state != 0) seterror(g.writeerror, "a write failed");
+  // A write that failed says why the content is not whole.
+  if (h->state != 0) seterror(g.writeerror, "a write failed");
+  else if (!ok) setproblem("its content was not made whole");
   errno = 0;
   const bool closed = qx_driver_fileclose(h->stream) == 0;
   if (!closed && good) seterror(errno, "it could not be closed");
