@@ -12,6 +12,7 @@
 #include "qx_driver.h"
 #include "qx_field.h"
 #include "qx_file.h"
+#include "qx_filereplace.h"
 #include "qx_filechunck.h"
 #include "qx_hold.h"
 #include "qx_kesbind.h"
@@ -296,11 +297,10 @@ int32_t qx_material3d_savechunck(qx_tmaterial3d* material, int32_t handle) {
 }
 
 int32_t qx_material3d_save(qx_tmaterial3d* material, const char* name) {
-  int32_t h = -1;
-  qx_file_openreplace(name, &h);
-  if (h < 0) return -1;
-  qx_material3d_savechunck(material, h);
-  return qx_file_closereplace(h, 1);
+  return qx_filereplace_write("qx_material3d_save", name, [material](int32_t handle) {
+    qx_material3d_savechunck(material, handle);
+    return true;
+  });
 }
 
 // ---- Renderer ----

@@ -88,7 +88,8 @@ qx_tmaterial3d* qx_material3d_load(const char* name);
 // Writes the MATE chunk (the bitmap prepared first; a null material an
 // empty chunk) and returns its length.
 int32_t qx_material3d_savechunck(qx_tmaterial3d* material, int32_t handle);
-// Replaces the file with the MATE chunk: 0, or -1 with the old file kept.
+// Replaces the file with the MATE chunk: 0, or -1 with the old file kept and
+// the console told which file and why.
 int32_t qx_material3d_save(qx_tmaterial3d* material, const char* name);
 
 // ---- Renderer ----

@@ -247,7 +247,9 @@ qx_tbitmap* qx_bitmap_load(const char* name);
 // included; a null bitmap gives an empty chunk of 8 bytes.
 int32_t qx_bitmap_savechunck(qx_tbitmap* bitmap, int32_t handle);
 // Replaces the file with one LMND chunk of the bitmap as held: 0, or -1 with
-// the old file untouched.
+// the old file untouched (a file that cannot be written is said on the
+// console: "<operation>() error: file not written:", then the path and why;
+// so for every picture writer below).
 int32_t qx_bitmap_save(qx_tbitmap* bitmap, const char* name);
 
 // ---- .lmr files (8-bit pictures of the old image editor) ----

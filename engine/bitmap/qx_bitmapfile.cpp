@@ -261,9 +261,12 @@ int32_t qx_bitmap_save(qx_tbitmap* bitmap, const char* name) {
   if (!bitmap) return -1;
   int32_t handle = -1;
   qx_file_openreplace(name, &handle);
-  if (handle < 0) return -1;
-  qx_bitmap_savechunck(bitmap, handle);
-  return qx_file_closereplace(handle, 1);
+  if (handle >= 0) {
+    qx_bitmap_savechunck(bitmap, handle);
+    if (qx_file_closereplace(handle, 1) == 0) return 0;
+  }
+  qx_file_saynotwritten("qx_bitmap_save", "file not written:", name);
+  return -1;
 }
 
 // ---- .lmr ----
@@ -318,5 +321,6 @@ int32_t qx_bitmap_savelmr(qx_tbitmap* bitmap, const char* name) {
     result = qx_file_closereplace(handle, ok);
   }
   qx_bitmap_free(c);
+  if (result != 0) qx_file_saynotwritten("qx_bitmap_savelmr", "file not written:", name);
   return result;
 }

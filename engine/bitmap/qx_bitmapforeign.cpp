@@ -35,13 +35,14 @@ bool qx_bitmap_readfile(const char* name, std::vector<uint8_t>* bytes) {
   return ok;
 }
 
-int32_t qx_bitmap_writefile(const char* name, const std::vector<uint8_t>& bytes) {
+int32_t qx_bitmap_writefile(const char* operation, const char* name, const std::vector<uint8_t>& bytes) {
   if (bytes.size() > INT32_MAX) return -1;
   int32_t handle = -1;
   qx_file_openreplace(name, &handle);
-  if (handle < 0) return -1;
-  int32_t n = static_cast<int32_t>(bytes.size());
-  return qx_file_closereplace(handle, qx_file_write(handle, bytes.data(), n) == n);
+  const int32_t n = static_cast<int32_t>(bytes.size());
+  if (handle >= 0 && qx_file_closereplace(handle, qx_file_write(handle, bytes.data(), n) == n) == 0) return 0;
+  qx_file_saynotwritten(operation, "file not written:", name);
+  return -1;
 }
 
 qx_tbitmap* qx_bitmap_newforeign(const char* name, int64_t sizex, int64_t sizey, int32_t bitpixel) {
@@ -581,7 +582,7 @@ int32_t qx_bitmap_savebmp(qx_tbitmap* bitmap, const char* name) {
     if (bits == 8 || bits == 16) std::memcpy(dst, src, static_cast<size_t>(row));
   }
   qx_bitmap_free(c);
-  return qx_bitmap_writefile(name, out);
+  return qx_bitmap_writefile("qx_bitmap_savebmp", name, out);
 }
 
 int32_t qx_bitmap_savetga(qx_tbitmap* bitmap, const char* name) {
@@ -604,5 +605,5 @@ int32_t qx_bitmap_savetga(qx_tbitmap* bitmap, const char* name) {
     o[0] = p[3], o[1] = p[2], o[2] = p[1], o[3] = p[0];
   }
   qx_bitmap_free(c);
-  return qx_bitmap_writefile(name, out);
+  return qx_bitmap_writefile("qx_bitmap_savetga", name, out);
 }

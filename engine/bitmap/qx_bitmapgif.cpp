@@ -291,5 +291,5 @@ int32_t qx_bitmap_savegif(qx_tbitmap* bitmap, const char* name) {
   encode(c->picture, c->size, &out);
   out.insert(out.end(), {0, 0x3B});
   qx_bitmap_free(c);
-  return qx_bitmap_writefile(name, out);
+  return qx_bitmap_writefile("qx_bitmap_savegif", name, out);
 }

@@ -138,8 +138,9 @@ qx_tbitmap* qx_bitmap_readwithreason(R reader) {
 // The whole named file (false for a missing, empty or unreadable one, said
 // as the refusal).
 bool qx_bitmap_readfile(const char* name, std::vector<uint8_t>* bytes);
-// Replaces the named file with the bytes: 0, or -1 with the old file kept.
-int32_t qx_bitmap_writefile(const char* name, const std::vector<uint8_t>& bytes);
+// Replaces the named file with the bytes: 0, or -1 with the old file kept
+// and the console told which file and why under the operation's name.
+int32_t qx_bitmap_writefile(const char* operation, const char* name, const std::vector<uint8_t>& bytes);
 // A new raw bitmap named after the file (no folder, no extension), or null
 // for sizes below 1, a raw picture that 32 bits cannot hold or one the heap
 // cannot give (a console line then, never the fatal report).

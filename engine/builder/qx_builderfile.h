@@ -8,6 +8,7 @@
 
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_filereplace.h"
 #include "qx_winbox.h"
 
 // The state's chunk read from the whole file; nothing for a missing or
@@ -22,18 +23,14 @@ inline void qx_builder_loadfile(const char* name, void (*loadchunck)(int32_t han
   qx_file_close(handle);
 }
 
-// The file replaced by the state's chunk once it is complete; when that
-// fails the old file stays and a red console line names it. 0, or -1.
-inline int32_t qx_builder_savefile(const char* name, void (*savechunck)(int32_t handle)) {
-  int32_t handle = -1;
-  qx_file_openreplace(name, &handle);
-  bool ok = handle >= 0;
-  if (ok) {
+// The file replaced by the state's chunk once it is complete: 0. When that
+// fails the old file stays and the console is told which file and why,
+// under the operation's name: -1.
+inline int32_t qx_builder_savefile(const char* operation, const char* name, void (*savechunck)(int32_t handle)) {
+  return qx_filereplace_write(operation, name, [savechunck](int32_t handle) {
     savechunck(handle);
-    ok = qx_file_closereplace(handle, 1) == 0;
-  }
-  if (!ok) qx_winbox_printcolorconsol((std::string("Cannot write ") + (name ? name : "")).c_str(), QX_WINBOX_ERRORCOLOUR);
-  return ok ? 0 : -1;
+    return true;
+  });
 }
 
 // The count at the file position: at least 0 and at most one 8-byte chunk

@@ -39,14 +39,16 @@ qx_timporter3d* qx_converter3d_preimportaxa(const char* file);
 qx_timporter3d* qx_converter3d_readaxa(const char* file, const qx_timporter3doperations* operations);
 // The script read and converted; the scene is the caller's.
 qx_tscn3d* qx_converter3d_importaxa(const char* file);
-// Writes the scene as an AXA script (nothing without a scene); 0.
+// Writes the scene as an AXA script: 0. When the file cannot be written the
+// old one stays and the console is told which file and why: -1; -1 and
+// nothing written without a scene.
 int32_t qx_converter3d_exportaxa(qx_tscn3d* scene, const char* file);
 // The description an OBJ file (and its companion script, when there is
 // one) fills, not converted; null for a missing or empty file.
 qx_timporter3d* qx_converter3d_readobj(const char* file);
 // An OBJ file converted (with its companion script when there is one).
 qx_tscn3d* qx_converter3d_importobj(const char* file);
-// Writes the scene as an OBJ file (nothing without a scene); 0.
+// Writes the scene as an OBJ file, with exportaxa's results.
 int32_t qx_converter3d_exportobj(qx_tscn3d* scene, const char* file);
 // An RTG file converted.
 qx_tscn3d* qx_converter3d_importrtg(const char* file);

@@ -10,6 +10,7 @@
 #include "qx_converter3d.h"
 #include "qx_converter3dline.h"
 #include "qx_file.h"
+#include "qx_filereplace.h"
 #include "qx_importer3d.h"
 #include "qx_kesbind.h"
 #include "qx_lowmem.h"
@@ -482,14 +483,10 @@ qx_tscn3d* qx_converter3d_importaxa(const char* file) {
 
 // ---- Writing ----
 
-int32_t qx_converter3d_exportaxa(qx_tscn3d* scene, const char* file) {
-  if (!scene) return 0;
-  axawriter w;
-  qx_file_openreplace(file, &w.handle);
-  if (w.handle < 0) {
-    qx_winbox_printcolorconsol((std::string("Cannot write ") + file).c_str(), 0xF800);
-    return 0;
-  }
+namespace {
+
+// The whole AXA script of the scene.
+void writeaxa(axawriter& w, qx_tscn3d* scene) {
   w.raw("axa_start()");
   w.raw("");
   w.raw("axa_usefield(1)");
@@ -512,9 +509,17 @@ int32_t qx_converter3d_exportaxa(qx_tscn3d* scene, const char* file) {
   }
   w.raw("");
   w.raw("axa_end()");
-  if (qx_file_closereplace(w.handle, 1) != 0)
-    qx_winbox_printcolorconsol((std::string("Cannot write ") + file).c_str(), 0xF800);
-  return 0;
+}
+
+}  // namespace
+
+int32_t qx_converter3d_exportaxa(qx_tscn3d* scene, const char* file) {
+  if (!scene) return -1;
+  return qx_filereplace_write("qx_converter3d_exportaxa", file, [scene](int32_t handle) {
+    axawriter w{handle};
+    writeaxa(w, scene);
+    return true;
+  });
 }
 
 // ---- Script operations ----

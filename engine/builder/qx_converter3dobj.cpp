@@ -14,6 +14,7 @@
 #include "qx_converter3d.h"
 #include "qx_converter3dline.h"
 #include "qx_file.h"
+#include "qx_filereplace.h"
 #include "qx_importer3d.h"
 #include "qx_lowmem.h"
 #include "qx_material3d.h"
@@ -263,7 +264,7 @@ qx_tscn3d* qx_converter3d_importobj(const char* file) {
 // ---- Writing ----
 
 int32_t qx_converter3d_exportobj(qx_tscn3d* scene, const char* file) {
-  if (!scene) return 0;
+  if (!scene) return -1;
   std::string out;
   out += "# Written by the engine's scene exporter\n";
   out += "# Vertices, texture coordinates, groups and material names; no material library\n";
@@ -320,11 +321,8 @@ int32_t qx_converter3d_exportobj(qx_tscn3d* scene, const char* file) {
     }
     pointbase += qx_obj3d_getnbpoint(o);
   }
-  int32_t handle = -1;
-  qx_file_openreplace(file, &handle);
-  const bool written = handle >= 0 && qx_file_write(handle, out.data(), static_cast<int32_t>(out.size())) ==
-                                          static_cast<int32_t>(out.size());
-  if (handle < 0 || qx_file_closereplace(handle, written ? 1 : 0) != 0)
-    qx_winbox_printcolorconsol((std::string("Cannot write ") + file).c_str(), 0xF800);
-  return 0;
+  if (out.size() > INT32_MAX) return -1;
+  const auto size = static_cast<int32_t>(out.size());
+  return qx_filereplace_write("qx_converter3d_exportobj", file,
+                              [&](int32_t handle) { return qx_file_write(handle, out.data(), size) == size; });
 }

@@ -171,7 +171,9 @@ void qx_groundgenerator_loadchunck(int32_t handle, int32_t limit, int32_t start)
   }
 }
 
-void qx_groundgenerator_save(const char* name) { qx_builder_savefile(name, qx_groundgenerator_savechunck); }
+int32_t qx_groundgenerator_save(const char* name) {
+  return qx_builder_savefile("qx_groundgenerator_save", name, qx_groundgenerator_savechunck);
+}
 
 void qx_groundgenerator_savechunck(int32_t handle) {
   qx_filechunck_openwrite(handle, "GRND");

@@ -71,9 +71,9 @@ void qx_groundgenerator_load(const char* name);
 // prints a console line and changes nothing; a corrupt one leaves the state
 // empty and prints a console line.
 void qx_groundgenerator_loadchunck(int32_t handle, int32_t limit, int32_t start);
-// Replaces the file with one GRND chunk; the old file stays when that fails
-// (a console line names it).
-void qx_groundgenerator_save(const char* name);
+// Replaces the file with one GRND chunk: 0. The old file stays when that
+// fails, and the console is told which file and why: -1.
+int32_t qx_groundgenerator_save(const char* name);
 // Writes a GRND chunk; pictures and textures are packed to the system pack
 // level first (and stay so).
 void qx_groundgenerator_savechunck(int32_t handle);

@@ -341,9 +341,9 @@ void qx_wbuilder_free() {
 
 // ---- Files ----
 
-int32_t qx_wbuilder_save(const char* name) { return qx_builder_savefile(name, qx_wbuilder_savechunck); }
-
-void qx_wbuilder_scriptsave(const char* name) { qx_wbuilder_save(name); }
+int32_t qx_wbuilder_save(const char* name) {
+  return qx_builder_savefile("qx_wbuilder_save", name, qx_wbuilder_savechunck);
+}
 
 void qx_wbuilder_savechunck(int32_t handle) {
   qx_filechunck_openwrite(handle, "WBUI");

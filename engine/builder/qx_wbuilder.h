@@ -127,8 +127,8 @@ void qx_wbuilder_free();
 // ---- Files ----
 
 // Replaces the file with one WBUI chunk; the old file stays when that fails
-// (a console line names it). Bitmaps are prepared as textures first, in
-// place. 0, or -1 when the file could not be written.
+// (the console is told which file and why). Bitmaps are prepared as
+// textures first, in place. 0, or -1 when the file could not be written.
 int32_t qx_wbuilder_save(const char* name);
 void qx_wbuilder_savechunck(int32_t handle);
 // Nothing for a missing or empty file; else the WBUI chunk from offset 0.
@@ -249,11 +249,10 @@ int32_t qx_wbuilder_ginstall(qx_tkesclass* c);
   X(qx_wbuilder_instanceinsert) X(qx_wbuilder_instancedelete) X(qx_wbuilder_instanceproperty)                  \
   X(qx_wbuilder_lightinsert) X(qx_wbuilder_lightdelete) X(qx_wbuilder_lightproperty) X(qx_wbuilder_lightexport)
 
-// Every binding answers 0 to the script: these two through forms without a
-// result.
-void qx_wbuilder_scriptsave(const char* name);
+// Every binding but the save's answers 0 to the script: check through a form
+// without a result. The save answers its own result (-1 for a file that
+// was not written).
 void qx_wbuilder_scriptcheck();
-template <> inline constexpr auto qx_kes_bindscript<qx_wbuilder_save> = &qx_wbuilder_scriptsave;
 template <> inline constexpr auto qx_kes_bindscript<qx_wbuilder_check> = &qx_wbuilder_scriptcheck;
 // The bitmap import frees the picture it is given (qx_hold.h).
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_wbuilder_importbitmap> = 0x1;

@@ -20,3 +20,7 @@ int32_t qx_keshook_execute(qx_tkesclass* c, int32_t index, int32_t intvalue, flo
 }
 
 int32_t qx_keshook_getvariabledresult() { return registered ? registered->getvariabledresult() : 0; }
+
+void qx_keshook_adderror() {
+  if (registered) registered->adderror();
+}

@@ -1,5 +1,6 @@
 #include "qx_driver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +8,9 @@
 
 #include "qx_crunch.h"
 #include "qx_driverframe.h"
+#include "qx_driverreplace.h"
 #include "qx_dsp.h"
+#include "qx_keshook.h"
 #include "qx_kesbind.h"
 #include "qx_lowdriver.h"
 #include "qx_lowmem.h"
@@ -175,6 +178,19 @@ void refusename(const char* operation, const char* name) {
   qx_winbox_printconsol(name ? name : "");
 }
 
+// The console lines of a record file the back end could not write: which
+// file and why (the system's reason), counted among the command's errors.
+void saynotwritten(const char* operation, const char* name, int error) {
+  char text[kTextSize];
+  std::snprintf(text, sizeof text, "%s() error: file not written:", operation);
+  qx_winbox_printerrorconsol(text);
+  const char* why = qx_driver_filereplaceproblem(error);
+  std::snprintf(text, sizeof text, "%s/morvatin_%s.sav: %s", qx_lowdriver_savefolder(), name,
+                why ? why : "it could not be written");
+  qx_winbox_printerrorconsol(text);
+  qx_keshook_adderror();
+}
+
 // The save folder's lock around a write of the back end's record files, so
 // that nothing writes over the records of a game running on the same
 // folder: the lock this program holds already (a running game holds it for
@@ -198,7 +214,8 @@ class recordwrite {
     else
       std::snprintf(text, sizeof text, "%s() error: the lock of the save folder cannot be taken: %s/morvatin.lock is %s",
                     operation, folder, qx_lowdriver_savelockproblem());
-    qx_winbox_printconsol(text);
+    qx_winbox_printerrorconsol(text);
+    qx_keshook_adderror();
   }
   ~recordwrite() {
     if (taken_) qx_lowdriver_unlocksavefolder();
@@ -534,7 +551,11 @@ int32_t qx_driver_memorycardsave(const char* name, const void* data, int32_t siz
     result = dispatch(OP_memorycardsave, low()->memorycardsave)(name, work, packed + kRecordHeader);
   } else {
     recordwrite lock("qx_driver_memorycardsave");
-    if (!lock.refused()) result = low()->memorycardsave(name, work, packed + kRecordHeader);
+    if (!lock.refused()) {
+      errno = 0;
+      result = low()->memorycardsave(name, work, packed + kRecordHeader);
+      if (result != 1) saynotwritten("qx_driver_memorycardsave", name, errno);
+    }
   }
   qx_mem_dealloc(work, kSource, __LINE__);
   return result;

@@ -263,7 +263,10 @@ const char* qx_driver_getopname(int32_t i);
 
 // Name of the back end in use ("headless"); chosen at first use or start.
 const char* qx_driver_getbackendname();
-// The folder save records are kept in (created on the first save).
+// The folder save records are kept in (created on the first save). A
+// record file the back end cannot write (memorycardsave answers 0) is said
+// on the console: "qx_driver_memorycardsave() error: file not written:",
+// then the file's path and why; so is a save folder another copy holds.
 const char* qx_driver_getsavefolder();
 // Moves the file of a save record that could not be used out of the way,
 // so that the next save does not write over it: it keeps its name with

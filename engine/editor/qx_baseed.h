@@ -267,10 +267,11 @@ enum : int32_t {
   QX_BASEED_BASICPCH = 8,         // part of the precompiled header
 };
 
-// Writes the whole project to the file, replacing it (the old file stays
-// when the new one cannot be written whole). Nothing in memory changes but the
-// sources, held packed at level 2 from then on (their lines read the same).
-void qx_baseed_saveproject(const char* filename);
+// Writes the whole project to the file, replacing it: 0. When the new one
+// cannot be written whole the old file stays and the console is told which
+// file and why: -1. Nothing in memory changes but the sources, held packed
+// at level 2 from then on (their lines read the same).
+int32_t qx_baseed_saveproject(const char* filename);
 // Closes the current project and reads the file into the editor state. A
 // missing or empty file changes nothing. Returns level, or null when level
 // was the level being edited (closing the project freed it). Damaged input

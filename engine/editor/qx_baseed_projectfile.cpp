@@ -18,6 +18,7 @@
 #include "qx_crunch.h"
 #include "qx_field.h"
 #include "qx_file.h"
+#include "qx_filereplace.h"
 #include "qx_filechunck.h"
 #include "qx_grapheditor.h"
 #include "qx_mem.h"
@@ -309,19 +310,11 @@ bool readproject(int32_t h, int32_t limit, qx_tbaseedstate* s) {
 
 }  // namespace
 
-void qx_baseed_saveproject(const char* filename) {
-  int32_t h = -1;
-  qx_file_openreplace(filename, &h);
-  bool written = h >= 0;
-  if (written) {
+int32_t qx_baseed_saveproject(const char* filename) {
+  return qx_filereplace_write("qx_baseed_saveproject", filename, [](int32_t h) {
     writeproject(h, *qx_baseed_getstate());
-    written = qx_file_closereplace(h, 1) == 0;
-  }
-  // The previous file, if any, is still in place: say the new one is not.
-  if (!written) {
-    qx_winbox_printcolorconsol("qx_baseed_saveproject() error: project not written!", kRed);
-    qx_file_saynotwritten(nullptr, nullptr, filename);
-  }
+    return true;
+  });
 }
 
 qx_tbase* qx_baseed_loadproject(qx_tbase* level, const char* filename) {

@@ -6,6 +6,7 @@
 
 #include "qx_array.h"
 #include "qx_file.h"
+#include "qx_filereplace.h"
 #include "qx_filechunck.h"
 #include "qx_grapheditor.h"
 #include "qx_kesbind.h"
@@ -506,12 +507,9 @@ qx_tfield* qx_field_load(const char* filename) { return qx_filechunck_loadfile(f
 
 // The old file is replaced only once the new one is complete.
 int32_t qx_field_save(const qx_tfield* f, const char* filename) {
-  if (!f || !filename || !filename[0]) return -1;
-  int32_t handle = -1;
-  qx_file_openreplace(filename, &handle);
-  if (handle < 0) return -1;
-  int32_t size = qx_field_savechunck(f, handle);
-  return qx_file_closereplace(handle, size > 0);
+  if (!f) return -1;
+  return qx_filereplace_write("qx_field_save", filename,
+                              [f](int32_t handle) { return qx_field_savechunck(f, handle) > 0; });
 }
 
 // ---- Keys by index ----

@@ -81,7 +81,8 @@ void qx_field_controlallkey(qx_tfield* f);
 // The first FIEL of the file, or null (missing, empty or damaged file).
 qx_tfield* qx_field_load(const char* filename);
 // Writes the sheet as the whole file; 0, or -1 when the file could not be
-// written (the old file then stays as it was).
+// written (the old file then stays as it was, and the console is told which
+// file and why).
 int32_t qx_field_save(const qx_tfield* f, const char* filename);
 // The sheet of the FIEL (or older KINF) chunk at or after the position, or null.
 qx_tfield* qx_field_loadchunck(int32_t handle, int32_t limit, int32_t position);

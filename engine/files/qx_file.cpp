@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "qx_driver.h"
+#include "qx_driverreplace.h"
 #include "qx_filememory.h"
 #include "qx_filevirtual.h"
+#include "qx_keshook.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_sys.h"
@@ -56,6 +58,13 @@ void setproblem(const char* why) { std::snprintf(g.replaceproblem, sizeof g.repl
 
 // The system's reason for error, or otherwise when there is none.
 void seterror(int error, const char* otherwise) { setproblem(error ? std::strerror(error) : otherwise); }
+
+// The same for the driver's temporary and replace, which refuse a target
+// that is not a regular file.
+void setreplaceerror(int error, const char* otherwise) {
+  const char* why = qx_driver_filereplaceproblem(error);
+  setproblem(why ? why : otherwise);
+}
 
 // The system's reason stays for a replacement's report: callers clear errno
 // before the driver call that failed.
@@ -314,7 +323,7 @@ void qx_file_openreplace(const char* path, int32_t* handle) {
   errno = 0;
   void* stream = index >= 0 ? qx_driver_filecreatetemporary(path, names + kTextSize) : nullptr;
   if (!stream) {
-    seterror(index >= 0 ? errno : 0, index >= 0 ? "no file can be made beside it" : "not enough memory");
+    setreplaceerror(index >= 0 ? errno : 0, index >= 0 ? "no file can be made beside it" : "not enough memory");
     if (index >= 0) {
       --g.count;
       trimtable();
@@ -348,8 +357,9 @@ int32_t qx_file_closereplace(int32_t handle, int32_t ok) {
   char* names = h->replacing;
   const char* temporary = names + kTextSize;
   bool good = ok && h->state == 0;
-  if (!ok) setproblem("its content was not made whole");
-  else if (h->state != 0) seterror(g.writeerror, "a write failed");
+  // A write that failed says why the content is not whole.
+  if (h->state != 0) seterror(g.writeerror, "a write failed");
+  else if (!ok) setproblem("its content was not made whole");
   errno = 0;
   const bool closed = qx_driver_fileclose(h->stream) == 0;
   if (!closed && good) seterror(errno, "it could not be closed");
@@ -357,7 +367,7 @@ int32_t qx_file_closereplace(int32_t handle, int32_t ok) {
   if (good) {
     errno = 0;
     good = qx_driver_filereplace(temporary, names) == 0;
-    if (!good) seterror(errno, "it could not take the old file's place");
+    if (!good) setreplaceerror(errno, "it could not take the old file's place");
   }
   if (!good) qx_driver_filekill(temporary);
   if (h->cache) qx_mem_dealloc(h->cache, kSource, __LINE__);
@@ -375,11 +385,12 @@ void qx_file_saynotwritten(const char* operation, const char* what, const char* 
   char text[kTextSize + 200];
   if (operation) {
     std::snprintf(text, sizeof text, "%s() error: %s", operation, what ? what : "");
-    qx_winbox_printconsol(text);
+    qx_winbox_printerrorconsol(text);
   }
   if (path && path[0]) std::snprintf(text, sizeof text, "%s: %s", path, g.replaceproblem);
   else std::snprintf(text, sizeof text, "no file named");
-  qx_winbox_printconsol(text);
+  qx_winbox_printerrorconsol(text);
+  qx_keshook_adderror();
 }
 
 int32_t qx_file_read(int32_t handle, void* destination, int32_t count) {

@@ -96,8 +96,9 @@ int32_t qx_file_closereplace(int32_t handle, int32_t ok);
 const char* qx_file_getreplaceproblem();
 // The console lines of a save that failed: "<operation>() error: <what>"
 // (none for a null operation: the caller said it), then "<path>: <why>"
-// (the reason above), or "no file named" for an empty path. Not a script
-// operation.
+// (the reason above), or "no file named" for an empty path, as error lines
+// (a text console's standard error); the failure counts among the running
+// command's errors. Not a script operation.
 void qx_file_saynotwritten(const char* operation, const char* what, const char* path);
 int32_t qx_file_getcachesize();
 // Window size of disk files opened from now on, rounded down to a multiple of 4.

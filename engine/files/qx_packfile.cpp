@@ -5,6 +5,7 @@
 
 #include "qx_crunch.h"
 #include "qx_file.h"
+#include "qx_filereplace.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_types.h"
@@ -38,14 +39,9 @@ int32_t qx_packfile_save(const char* path, const char* name, const void* buffer,
   qx_wr32(header + 24, static_cast<uint32_t>(method));
   qx_wr32(header + 28, static_cast<uint32_t>(n));
   qx_wr32(header + 32, static_cast<uint32_t>(size));
-  int32_t handle = -1;
-  qx_file_openreplace(path, &handle);
-  int32_t result = -1;
-  if (handle >= 0) {
-    bool ok = qx_file_write(handle, header, kheader) == kheader;
-    if (n > 0) ok = ok && qx_file_write(handle, packed, n) == n;
-    result = qx_file_closereplace(handle, ok);
-  }
+  const int32_t result = qx_filereplace_write("qx_packfile_save", path, [&](int32_t handle) {
+    return qx_file_write(handle, header, kheader) == kheader && (n == 0 || qx_file_write(handle, packed, n) == n);
+  });
   qx_mem_dealloc(packed, kSource, __LINE__);
   return result;
 }

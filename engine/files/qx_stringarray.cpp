@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "qx_file.h"
+#include "qx_filereplace.h"
 #include "qx_filechunck.h"
 #include "qx_mem.h"
 #include "qx_str.h"
@@ -644,18 +645,12 @@ qx_tstringarray* qx_stringarray_load(const char* path) {
   return qx_filechunck_loadfile(path, qx_stringarray_loadchunck);
 }
 
-// The old file is replaced only once the new one is complete; a failure
-// reaches the console (the operation answers nothing).
-void qx_stringarray_save(qx_tstringarray* array, const char* path) {
-  if (!array || !path || !path[0]) return;
-  int32_t handle = -1;
-  qx_file_openreplace(path, &handle);
-  bool ok = handle >= 0;
-  if (ok) qx_stringarray_savechunck(array, handle);
-  if (handle >= 0 && qx_file_closereplace(handle, ok) != 0) ok = false;
-  if (!ok) {
-    qx_file_saynotwritten("qx_stringarray_save", "file not written:", path);
-  }
+int32_t qx_stringarray_save(qx_tstringarray* array, const char* path) {
+  if (!array) return -1;
+  return qx_filereplace_write("qx_stringarray_save", path, [&](int32_t handle) {
+    qx_stringarray_savechunck(array, handle);
+    return true;
+  });
 }
 
 // ---- Script operations ----

@@ -101,8 +101,9 @@ qx_tstringarray* qx_stringarray_loadchunck(int32_t handle, int32_t limit, int32_
 void qx_stringarray_savechunck(qx_tstringarray* array, int32_t handle);
 // The first SARR chunk of a file; null when the file is missing or empty.
 qx_tstringarray* qx_stringarray_load(const char* path);
-// Replaces the file with one SARR chunk (a null array writes nothing).
-void qx_stringarray_save(qx_tstringarray* array, const char* path);
+// Replaces the file with one SARR chunk: 0. When that fails the old file
+// stays and the console is told: -1; -1 and nothing written for a null array.
+int32_t qx_stringarray_save(qx_tstringarray* array, const char* path);
 
 // ---- Script operations ----
 
@@ -122,3 +123,4 @@ int32_t qx_stringarray_ginstall(qx_tkesclass* c);
   X(qx_stringarray_getuserid) X(qx_stringarray_setuserid) X(qx_stringarray_getuserpointer)                          \
   X(qx_stringarray_setuserpointer)
 template <> inline constexpr int32_t qx_kes_bindresult<qx_stringarray_setuserpointer> = QX_KES_INT;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_stringarray_save> = -1;

@@ -7,6 +7,7 @@
 #include "qx_bitmap.h"
 #include "qx_field.h"
 #include "qx_file.h"
+#include "qx_filereplace.h"
 #include "qx_filechunck.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
@@ -237,18 +238,9 @@ int32_t qx_grapheditor_savechunck(qx_tgrapheditor* g, int32_t h) {
   return qx_filechunck_close(h);
 }
 
-void qx_grapheditor_save(qx_tgrapheditor* g, const char* filename) {
-  if (!filename || !filename[0]) return;
-  int32_t h = -1;
-  qx_file_openreplace(filename, &h);
-  bool ok = h >= 0 && qx_grapheditor_savechunck(g, h) >= 8;
-  if (h >= 0 && qx_file_closereplace(h, ok) != 0) ok = false;
-  if (!ok) {
-    char text[512];
-    qx_str_copy(text, "qx_grapheditor_save() error: cannot write the file: ");
-    qx_str_append(text, filename);
-    qx_winbox_printconsol(text);
-  }
+int32_t qx_grapheditor_save(qx_tgrapheditor* g, const char* filename) {
+  return qx_filereplace_write("qx_grapheditor_save", filename,
+                              [g](int32_t h) { return qx_grapheditor_savechunck(g, h) >= 8; });
 }
 
 // ---- GRPH reader ----

@@ -97,9 +97,10 @@ qx_tgrapheditor* qx_grapheditor_loadchunck(int32_t handle, int32_t limit, int32_
 int32_t qx_grapheditor_savechunck(qx_tgrapheditor* graph, int32_t handle);
 // The graph of a whole file; null for a missing, empty or unreadable file.
 qx_tgrapheditor* qx_grapheditor_load(const char* filename);
-// Replaces the file with the graph; the old file stays when the new one
-// cannot be written, and a console line names it.
-void qx_grapheditor_save(qx_tgrapheditor* graph, const char* filename);
+// Replaces the file with the graph (an empty GRPH chunk for null): 0. The old
+// file stays when the new one cannot be written, and the console is told
+// which file and why: -1.
+int32_t qx_grapheditor_save(qx_tgrapheditor* graph, const char* filename);
 
 // ---- References ----
 

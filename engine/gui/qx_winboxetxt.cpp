@@ -5,6 +5,7 @@
 #include "qx_crunch.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_filereplace.h"
 #include "qx_filememory.h"
 #include "qx_mem.h"
 #include "qx_str.h"
@@ -261,23 +262,6 @@ int64_t totext(qx_ttexteditor* d, char* out, bool trailing) {
   return size;
 }
 
-// Replaces the file through a temporary; a failure keeps the old file and
-// prints one line naming it.
-template <class F>
-void replacefile(const char* operation, const char* filename, F write) {
-  int32_t h = -1;
-  qx_file_openreplace(filename, &h);
-  bool ok = h >= 0 && write(h);
-  if (h >= 0 && qx_file_closereplace(h, ok) != 0) ok = false;
-  if (!ok) {
-    char text[512];
-    qx_str_copy(text, operation);
-    qx_str_append(text, "() error: cannot write the file: ");
-    qx_str_append(text, filename);
-    qx_winbox_printcolorconsol(text, QX_WINBOX_ERRORCOLOUR);
-  }
-}
-
 // ---- Cipher ----
 
 void cipher(qx_ttexteditor* d, const char* password, int32_t direction) {
@@ -465,10 +449,10 @@ qx_ttexteditor* qx_winbox_texteditorload(const char* filename) {
   return qx_filechunck_loadfile(filename, qx_winbox_texteditorloadchunck);
 }
 
-void qx_winbox_texteditorsave(qx_ttexteditor* d, const char* filename) {
-  if (!d || !filename) return;
-  replacefile("qx_winbox_texteditorsave", filename,
-              [d](int32_t h) { return qx_winbox_texteditorsavechunck(d, h) >= 8; });
+int32_t qx_winbox_texteditorsave(qx_ttexteditor* d, const char* filename) {
+  if (!d) return -1;
+  return qx_filereplace_write("qx_winbox_texteditorsave", filename,
+                              [d](int32_t h) { return qx_winbox_texteditorsavechunck(d, h) >= 8; });
 }
 
 qx_ttexteditor* qx_winbox_texteditorloadtxt(const char* filename) {
@@ -485,17 +469,18 @@ qx_ttexteditor* qx_winbox_texteditorloadtxt(const char* filename) {
   return d;
 }
 
-void qx_winbox_texteditorsavetxt(qx_ttexteditor* d, const char* filename) {
-  if (!d || !filename) return;
+int32_t qx_winbox_texteditorsavetxt(qx_ttexteditor* d, const char* filename) {
+  if (!d) return -1;
   qx_winbox_texteditorcrunch(d, 0);
   int64_t size = totext(d, nullptr, false);
   auto* text = static_cast<char*>(size ? qx_mem_tryalloc(static_cast<uint32_t>(size), kSource, __LINE__) : nullptr);
-  replacefile("qx_winbox_texteditorsavetxt", filename, [&](int32_t h) {
+  const int32_t result = qx_filereplace_write("qx_winbox_texteditorsavetxt", filename, [&](int32_t h) {
     if (size && !text) return false;
     totext(d, text, false);
     return qx_file_write(h, text, static_cast<int32_t>(size)) == size;
   });
   qx_mem_dealloc(text, kSource, __LINE__);
+  return result;
 }
 
 // ---- Buffers ----

@@ -494,15 +494,16 @@ qx_twinboxcursor& qx_winbox_editorcursor();
 // The ETXT file: a missing or empty file gives a new empty document, a bad
 // chunk null (with a console line).
 qx_ttexteditor* qx_winbox_texteditorload(const char* filename);
-// Replaces the file with one ETXT chunk; a failure keeps the old file and
-// prints one line naming it.
-void qx_winbox_texteditorsave(qx_ttexteditor* document, const char* filename);
+// Replaces the file with one ETXT chunk: 0. A failure keeps the old file and
+// tells the console which file and why: -1; -1 and nothing written for a
+// null document.
+int32_t qx_winbox_texteditorsave(qx_ttexteditor* document, const char* filename);
 // Plain text: a line feed ends a line, carriage returns are dropped; a
 // missing or empty file gives a document without lines.
 qx_ttexteditor* qx_winbox_texteditorloadtxt(const char* filename);
 // The lines joined by line feeds, nothing after the last; replaces the file
-// as save does.
-void qx_winbox_texteditorsavetxt(qx_ttexteditor* document, const char* filename);
+// as save does, with save's results.
+int32_t qx_winbox_texteditorsavetxt(qx_ttexteditor* document, const char* filename);
 // As loadtxt over size bytes of memory, up to the first zero byte.
 qx_ttexteditor* qx_winbox_texteditorcreatefrombuffer(const char* buffer, int32_t size);
 // Every line followed by a line feed, in a new engine block the caller
@@ -840,6 +841,8 @@ int32_t qx_winbox_ginstall(qx_tkesclass* c);
 // included, is the script's error.
 // (Their live check is declared with the binding traits: qx_kestraits.h.)
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_winbox_texteditorcmp> = 0x3;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_winbox_texteditorsave> = -1;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_winbox_texteditorsavetxt> = -1;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_winbox_texteditorcmpcase> = 0x3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_winbox_texteditorinsertbitmap> = 0x3;
 // A script passes its buffer as an address: the size must lie inside the

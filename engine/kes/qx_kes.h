@@ -180,7 +180,8 @@ qx_tkesclass* qx_kes_load(const char* filename);
 qx_tkesclass* qx_kes_compile(const char* filename);
 int32_t qx_kes_savechunck(qx_tkesclass* c, int32_t handle);
 // Both write a new file beside the old one and replace it only when that
-// is complete: 0, or -1 with the old file left as it was.
+// is complete: 0, or -1 with the old file left as it was and the console
+// told which file and why.
 int32_t qx_kes_save(qx_tkesclass* c, const char* filename);
 int32_t qx_kes_saveall(const char* filename);
 int32_t qx_kes_saveallchunck(int32_t handle);
@@ -284,6 +285,9 @@ const char* qx_kes_getsourceline(const qx_tkesclass* c, int32_t n);
 // 1 when instruction i is the first of its source line (listings show the
 // line there).
 int32_t qx_kes_isnewsourceline(const qx_tkesclass* c, int32_t i);
+// The class's listing replaces the file: 0, or -1 with the old file kept and
+// the console told which file and why; -1 and nothing written for a null
+// class.
 int32_t qx_kes_disassembletofile(qx_tkesclass* c, const char* filename);
 int32_t qx_kes_displaystatus();
 

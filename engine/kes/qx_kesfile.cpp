@@ -10,6 +10,7 @@
 
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_filereplace.h"
 #include "qx_filememory.h"
 #include "qx_kescompile.h"
 #include "qx_kescompiler.h"
@@ -528,7 +529,7 @@ int32_t qx_kes_savechunck(qx_tkesclass* c, int32_t handle) {
 }
 
 int32_t qx_kes_save(qx_tkesclass* c, const char* filename) {
-  return qx_kesio_writefile(filename, [c](int32_t handle) { return qx_kes_savechunck(c, handle); });
+  return qx_kesio_writefile("qx_kes_save", filename, [c](int32_t handle) { return qx_kes_savechunck(c, handle); });
 }
 
 namespace {
@@ -547,7 +548,7 @@ int32_t qx_kes_saveallchunck(int32_t handle) {
   return 0;
 }
 
-int32_t qx_kes_saveall(const char* filename) { return qx_kesio_writefile(filename, writeall); }
+int32_t qx_kes_saveall(const char* filename) { return qx_kesio_writefile("qx_kes_saveall", filename, writeall); }
 
 // ---- Listing file ----
 
@@ -593,13 +594,8 @@ bool isstringoperand(const char* t) {
   return true;
 }
 
-}  // namespace
-
-int32_t qx_kes_disassembletofile(qx_tkesclass* c, const char* filename) {
-  if (!c || !filename) return 0;
-  int32_t handle = -1;
-  qx_file_openreplace(filename, &handle);
-  if (handle < 0) return 0;
+// The listing of the whole class, line by line.
+void disassemble(qx_tkesclass* c, int32_t handle) {
   char line[512];
   qx_str_copy(line, "class ");
   qx_str_append(line, c->name);
@@ -653,7 +649,14 @@ int32_t qx_kes_disassembletofile(qx_tkesclass* c, const char* filename) {
     if (qx_kes_isnewsourceline(c, i)) appendsource(line, qx_kes_getsourceline(c, in.sourceline));
     writeline(handle, line);
   }
-  qx_file_close(handle);
-  return 0;
 }
 
+}  // namespace
+
+int32_t qx_kes_disassembletofile(qx_tkesclass* c, const char* filename) {
+  if (!c) return -1;
+  return qx_filereplace_write("qx_kes_disassembletofile", filename, [c](int32_t handle) {
+    disassemble(c, handle);
+    return true;
+  });
+}

@@ -12,6 +12,7 @@
 
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_filereplace.h"
 #include "qx_str.h"
 #include "qx_types.h"
 
@@ -87,13 +88,9 @@ inline void qx_kesio_writetext(int32_t handle, const char* text) {
 
 // Writes a file so that the old file is replaced only once the new one is
 // complete; write gives the bytes it wrote. 0, or -1 when the new file could
-// not be written (the old one is then left as it was).
+// not be written (the old one is then left as it was, and the console told
+// under the operation's name).
 template <class F>
-int32_t qx_kesio_writefile(const char* filename, F write) {
-  if (!filename || !filename[0]) return -1;
-  int32_t handle = -1;
-  qx_file_openreplace(filename, &handle);
-  if (handle < 0) return -1;
-  int32_t size = write(handle);
-  return qx_file_closereplace(handle, size > 0);
+int32_t qx_kesio_writefile(const char* operation, const char* filename, F write) {
+  return qx_filereplace_write(operation, filename, [&](int32_t handle) { return write(handle) > 0; });
 }

@@ -391,7 +391,7 @@ void reportload(const char* what) {
 }  // namespace
 
 int32_t qx_kes_saveprecompiledheader(const char* filename) {
-  return qx_kesio_writefile(filename, writeheader) == 0 ? 1 : 0;
+  return qx_kesio_writefile("qx_kes_saveprecompiledheader", filename, writeheader) == 0 ? 1 : 0;
 }
 
 int32_t qx_kes_loadprecompiledheader(const char* filename) {

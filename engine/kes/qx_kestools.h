@@ -63,7 +63,8 @@ int32_t qx_kestools_gethelpcount();
 void qx_kestools_gethelpline(int32_t i, char* text, int32_t size);
 // Errors the console entry, the shell and the opened scripts met since the
 // program started: refused options, missing files, lines and scripts that
-// did not compile, runs with errors, bindings that reported a bad argument.
+// did not compile, runs with errors, bindings that reported a bad argument,
+// files that operations could not write.
 // A text console's exit status is 1 when there was any, else 0.
 int32_t qx_kestools_getnbcommanderror();
 void qx_kestools_addcommanderror();

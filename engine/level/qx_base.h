@@ -118,7 +118,7 @@ void qx_base_setparentclass(qx_tbase* base, void* owner, qx_tdestroycallback des
 // level or a level that failed to read (nothing is kept then).
 qx_tbase* qx_base_load(const char* name);
 // Saves the level's world with the level as its user data; the world save's
-// result, 0 for a null level.
+// result, -1 (nothing written) for a null level or one without a world.
 int32_t qx_base_save(qx_tbase* base, const char* name);
 // Writes the BASE chunk of the world's user pointer; the chunk's size.
 int32_t qx_base_savechunck(qx_tworld3d* world, int32_t handle);
@@ -349,3 +349,5 @@ template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_insertbitmap> 
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_insertpath> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_insertpathfind> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_inserteventbox> = 0x2;
+// A save refused for a null level answers the save's failure.
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_base_save> = -1;

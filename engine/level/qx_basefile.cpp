@@ -742,7 +742,7 @@ qx_tbase* qx_base_load(const char* name) {
 }
 
 int32_t qx_base_save(qx_tbase* base, const char* name) {
-  if (!base || !base->world) return 0;
+  if (!base || !base->world) return -1;
   qx_world3d_setuserptr(base->world, base);
   return qx_world3d_savenamed(base->world, name, qx_base_savechunck, "qx_base_save");
 }

@@ -9,6 +9,7 @@
 #include "qx_entitychunk.h"
 #include "qx_field.h"
 #include "qx_file.h"
+#include "qx_filereplace.h"
 #include "qx_filechunck.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
@@ -168,12 +169,11 @@ int32_t qx_model_savechunck(qx_tmodel* model, int32_t handle) {
 }
 
 int32_t qx_model_save(qx_tmodel* model, const char* name) {
-  if (!model || !name || !name[0]) return -1;
-  int32_t handle = -1;
-  qx_file_openreplace(name, &handle);
-  if (handle < 0) return -1;
-  qx_model_savechunck(model, handle);
-  return qx_file_closereplace(handle, 1) == 0 ? 0 : -1;
+  if (!model) return -1;
+  return qx_filereplace_write("qx_model_save", name, [model](int32_t handle) {
+    qx_model_savechunck(model, handle);
+    return true;
+  });
 }
 
 // ---- Fields ----

@@ -39,7 +39,8 @@ qx_tmodel* qx_model_loadchunck(qx_tbase* base, int32_t handle, int32_t limit, in
 qx_tmodel* qx_model_load(qx_tbase* base, const char* name);
 // Writes one MDEL chunk; its size (0 for a null model).
 int32_t qx_model_savechunck(qx_tmodel* model, int32_t handle);
-// Replaces the file with the model's chunk; 0, or -1 when nothing was written.
+// Replaces the file with the model's chunk; 0, or -1 when nothing was written
+// (the console told which file and why when the file could not be).
 int32_t qx_model_save(qx_tmodel* model, const char* name);
 
 // ---- Fields (a null model: setters nothing, getters 0 or null) ----

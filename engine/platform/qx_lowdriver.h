@@ -60,10 +60,13 @@ struct qx_tlowdriver {
 
   // Creates a new, empty file for writing beside target (its folder), under a
   // name no file had, exclusively and never through a link; the stream (as
-  // fileopen gives it) or null. Its name goes to temporary (512 bytes).
+  // fileopen gives it) or null. Its name goes to temporary (512 bytes). A
+  // target that is there and is not a regular file (nor a link to one) is
+  // refused: null, errno EISDIR for a folder, EINVAL for anything else.
   void* (*filecreatetemporary)(const char* target, char* temporary);
   // Once the closed temporary's bytes are on the disk, puts it in the
-  // target's place in one step: 0, or -1 with the target untouched.
+  // target's place in one step: 0, or -1 with the target untouched (among
+  // others when it is not a regular file, as for filecreatetemporary).
   int32_t (*filereplace)(const char* temporary, const char* target);
   // Appends count bytes to the end of a regular file (created when
   // missing) in one open, one write and one close: 0, or -1.

@@ -496,8 +496,21 @@ int32_t px_fileappend(const char* name, const void* data, int32_t count) {
   return close(fd) == 0 && ok ? 0 : -1;
 }
 
+// Whether the target may be replaced: it is missing, or a regular file (a
+// symbolic link to one included). Anything else that stands there (a
+// folder, a device, a FIFO, a socket) is never replaced: false, with errno
+// EISDIR for a folder and EINVAL for the others.
+bool replaceable(const char* target) {
+  struct stat st;
+  if (stat(target, &st) != 0) return errno == ENOENT;
+  if (S_ISREG(st.st_mode)) return true;
+  errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  return false;
+}
+
 void* px_filecreatetemporary(const char* target, char* temporary) {
   if (!target || !target[0] || !temporary) return nullptr;
+  if (!replaceable(target)) return nullptr;
   static std::atomic<uint32_t> counter{0};
   std::string path = target;
   size_t slash = path.rfind('/');
@@ -536,7 +549,7 @@ int32_t px_filereplace(const char* temporary, const char* target) {
   if (fd < 0) return -1;
   bool ok = fsync(fd) == 0;
   close(fd);
-  if (!ok || std::rename(temporary, target) != 0) return -1;
+  if (!ok || !replaceable(target) || std::rename(temporary, target) != 0) return -1;
   std::string path = target;
   size_t slash = path.rfind('/');
   int dir = open(slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -707,10 +720,13 @@ int32_t px_memorycardsave(const char* name, const void* data, int32_t size) {
   char temp[kTextSize];
   void* stream = px_filecreatetemporary(path.c_str(), temp);
   if (!stream) return 0;
+  errno = 0;
   bool ok = px_filewrite(stream, data, size) == size;
   ok = px_fileclose(stream) == 0 && ok;
   if (!ok || px_filereplace(temp, path.c_str()) != 0) {
+    const int error = errno;  // the reason, kept for the caller past the removal
     unlink(temp);
+    errno = error;
     return 0;
   }
   struct stat st;

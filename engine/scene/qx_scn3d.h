@@ -287,7 +287,7 @@ int32_t qx_scn3d_savechunck(qx_tscn3d* scene, int32_t handle);
 qx_tscn3d* qx_scn3d_loadchunck(int32_t handle, int32_t limit, int32_t start);
 // Replaces the file with the scene's tree: 0. When that fails (a folder
 // that cannot be written, a full disk) the old file stays, the console
-// says so and the result is -1.
+// says so and the result is -1. A null scene writes nothing: -1.
 int32_t qx_scn3d_save(qx_tscn3d* scene, const char* path);
 // The scene of a file; null for a missing or empty file or a refused one.
 // A scene without a name takes the file's name without folder and
@@ -598,3 +598,5 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_scn3d_addomnistatic>
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_scn3d_free> = 0x1;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_scn3d_insertmaterial3d> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_scn3d_replacematerial3d> = 0x2;
+// A save refused for a null scene answers the save's failure.
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_scn3d_save> = -1;

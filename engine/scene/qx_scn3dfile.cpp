@@ -837,6 +837,7 @@ qx_tscn3d* qx_scn3d_loadchunck(int32_t handle, int32_t limit, int32_t start) {
 }
 
 int32_t qx_scn3d_save(qx_tscn3d* scene, const char* path) {
+  if (!scene) return -1;
   // The old file is replaced only by a complete new one.
   int32_t handle = -1;
   qx_file_openreplace(path, &handle);

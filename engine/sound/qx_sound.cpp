@@ -159,20 +159,11 @@ qx_tsound* qx_sound_scriptloadwav(const char* filename) {
   return qx_sound_loadwav(filename);
 }
 
-int32_t qx_sound_scriptsave(qx_tsound* s, const char* filename) {
-  qx_sound_save(s, filename);
-  return 0;
-}
+int32_t qx_sound_scriptsave(qx_tsound* s, const char* filename) { return qx_sound_save(s, filename); }
 
-int32_t qx_sound_scriptsaveall(qx_tsound* s, const char* filename) {
-  qx_sound_saveall(s, filename);
-  return 0;
-}
+int32_t qx_sound_scriptsaveall(qx_tsound* s, const char* filename) { return qx_sound_saveall(s, filename); }
 
-int32_t qx_sound_scriptsavewav(qx_tsound* s, const char* filename) {
-  qx_sound_savewav(s, filename);
-  return 0;
-}
+int32_t qx_sound_scriptsavewav(qx_tsound* s, const char* filename) { return qx_sound_savewav(s, filename); }
 
 int32_t qx_sound_scriptsetglobalvolume(int32_t volume) {
   qx_sound_setglobalvolume(volume);

@@ -142,7 +142,8 @@ int32_t qx_sound_savechunck(const qx_tsound* s, int32_t handle);
 // Reads the first SOUN chunk from start (see qx_filechunck_openread); null
 // when there is none or it does not describe a sound.
 qx_tsound* qx_sound_loadchunck(int32_t handle, int32_t end, int32_t start);
-// Replaces the file with one SOUN chunk. 0, or -1 when it could not be written.
+// Replaces the file with one SOUN chunk. 0, or -1 when it could not be written
+// (the old file kept, the console told which file and why).
 int32_t qx_sound_save(const qx_tsound* s, const char* filename);
 // A sound whose stored name is empty is named after the file.
 qx_tsound* qx_sound_load(const char* filename);
@@ -160,7 +161,8 @@ qx_twavheader* qx_sound_readwavheader(const char* filename);
 // 8-bit unsigned or 16-bit PCM, mono or stereo; null for anything else.
 qx_tsound* qx_sound_loadwav(const char* filename);
 // Replaces the file with a 16-bit PCM WAV of the sound (unpacked first). 0,
-// -1 when it could not be written; 0 and no file for a null sound.
+// -1 when it could not be written (said as qx_sound_save says it); 0 and no
+// file for a null sound.
 int32_t qx_sound_savewav(qx_tsound* s, const char* filename);
 
 // ---- By file extension ----
@@ -348,6 +350,9 @@ int32_t qx_sound_ginstall(qx_tkesclass* c);
 
 // A null sound is reported and answers -1.
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_sound_free> = -1;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_sound_save> = -1;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_sound_saveall> = -1;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_sound_savewav> = -1;
 // Both sounds are required; copysound needs only its target.
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_sound_appendsound> = 3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_sound_mixsound> = 3;
@@ -356,8 +361,8 @@ template <> inline constexpr bool qx_kes_bindnullok<qx_sound_editor> = true;
 
 // Script forms. load and loadwav report a file of size 0 and give null;
 // initmusic reports one and answers -1; editorsave and editorsaveas report a
-// null sound at their own lines; the others only answer 0 where the
-// operation has a result.
+// null sound at their own lines; the saves answer the save's result; the
+// others only answer 0 where the operation has a result.
 qx_tsound* qx_sound_scriptload(const char* filename);
 qx_tsound* qx_sound_scriptloadwav(const char* filename);
 int32_t qx_sound_scriptsave(qx_tsound* s, const char* filename);

@@ -17,6 +17,7 @@
 #include "qx_crunch.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_filereplace.h"
 #include "qx_mem.h"
 #include "qx_plugin.h"
 #include "qx_str.h"
@@ -284,11 +285,8 @@ qx_tsound* qx_sound_loadchunck(int32_t handle, int32_t end, int32_t start) {
 }
 
 int32_t qx_sound_save(const qx_tsound* s, const char* filename) {
-  int32_t handle = -1;
-  qx_file_openreplace(filename, &handle);
-  if (handle < 0) return -1;
-  int32_t size = qx_sound_savechunck(s, handle);
-  return qx_file_closereplace(handle, size >= 8);
+  return qx_filereplace_write("qx_sound_save", filename,
+                              [s](int32_t handle) { return qx_sound_savechunck(s, handle) >= 8; });
 }
 
 qx_tsound* qx_sound_load(const char* filename) {
@@ -365,11 +363,9 @@ int32_t qx_sound_savewav(qx_tsound* s, const char* filename) {
   qx_wr16(h + 34, 16);
   std::memcpy(h + 36, "data", 4);
   qx_wr32(h + 40, static_cast<uint32_t>(bytes));
-  int32_t handle = -1;
-  qx_file_openreplace(filename, &handle);
-  if (handle < 0) return -1;
-  bool ok = qx_file_write(handle, h, 44) == 44 && (bytes == 0 || qx_file_write(handle, s->buffer, bytes) == bytes);
-  return qx_file_closereplace(handle, ok);
+  return qx_filereplace_write("qx_sound_savewav", filename, [&](int32_t handle) {
+    return qx_file_write(handle, h, 44) == 44 && (bytes == 0 || qx_file_write(handle, s->buffer, bytes) == bytes);
+  });
 }
 
 // ---- By extension ----

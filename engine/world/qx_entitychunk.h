@@ -16,6 +16,7 @@
 
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_filereplace.h"
 #include "qx_types.h"
 #include "qx_winbox.h"
 
@@ -96,19 +97,13 @@ inline void qx_entitychunk_writename(int32_t handle, const char* tag, const char
   qx_filechunck_close(handle);
 }
 
-// Replaces the file with the record's chunk (nothing for a null record or
-// name); the old file stays when the new one cannot be written, which the
-// console is told under the operation's name.
+// Replaces the file with the record's chunk: 0. The old file stays when the
+// new one cannot be written, which the console is told under the
+// operation's name: -1. A null record writes nothing: -1.
 template <class T>
-void qx_entitychunk_save(T* record, const char* name, int32_t (*savechunck)(T*, int32_t), const char* operation) {
-  if (!record || !name || !name[0]) return;
-  int32_t handle = -1;
-  qx_file_openreplace(name, &handle);
-  bool ok = handle >= 0;
-  if (ok) savechunck(record, handle);
-  if (handle >= 0 && qx_file_closereplace(handle, ok) != 0) ok = false;
-  if (ok) return;
-  qx_file_saynotwritten(operation, "file not written:", name);
+int32_t qx_entitychunk_save(T* record, const char* name, int32_t (*savechunck)(T*, int32_t), const char* operation) {
+  if (!record) return -1;
+  return qx_filereplace_write(operation, name, [&](int32_t handle) { return savechunck(record, handle) >= 8; });
 }
 
 // Tells the owner its record is going, once: the link is cleared first.

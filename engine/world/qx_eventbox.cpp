@@ -131,8 +131,8 @@ int32_t qx_eventbox_savechunck(qx_teventbox* box, int32_t handle) {
 
 qx_teventbox* qx_eventbox_load(const char* name) { return qx_filechunck_loadfile(name, qx_eventbox_loadchunck); }
 
-void qx_eventbox_save(qx_teventbox* box, const char* name) {
-  qx_entitychunk_save(box, name, qx_eventbox_savechunck, "qx_eventbox_save");
+int32_t qx_eventbox_save(qx_teventbox* box, const char* name) {
+  return qx_entitychunk_save(box, name, qx_eventbox_savechunck, "qx_eventbox_save");
 }
 
 // ---- Fields ----

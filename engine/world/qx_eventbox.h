@@ -69,8 +69,10 @@ qx_teventbox* qx_eventbox_loadchunck(int32_t handle, int32_t limit, int32_t posi
 // Writes one EVTB chunk (an empty one for a null box); the chunk's size.
 int32_t qx_eventbox_savechunck(qx_teventbox* box, int32_t handle);
 qx_teventbox* qx_eventbox_load(const char* name);
-// Replaces the file with the box's chunk; nothing for a null box.
-void qx_eventbox_save(qx_teventbox* box, const char* name);
+// Replaces the file with the box's chunk: 0. The old file stays when the new
+// one cannot be written, which the console is told: -1; -1 and nothing
+// written for a null box.
+int32_t qx_eventbox_save(qx_teventbox* box, const char* name);
 
 // ---- Fields (a null box: setters nothing, getters 0 or zeros) ----
 
@@ -160,6 +162,7 @@ int32_t qx_eventbox_ginstall(qx_tkesclass* c);
 // A null box is written as an empty EVTB chunk, as the level's box list
 // needs it; that is not reported.
 template <> inline constexpr bool qx_kes_bindnullok<qx_eventbox_savechunck> = true;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_eventbox_save> = -1;
 
 // A box handed over by a script is accepted only while it is live: free
 // follows its sheet pointer, so a freed handle or an address inside a

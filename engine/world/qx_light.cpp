@@ -112,8 +112,8 @@ int32_t qx_light_savechunck(qx_tlight* light, int32_t handle) {
 
 qx_tlight* qx_light_load(const char* name) { return qx_filechunck_loadfile(name, qx_light_loadchunck); }
 
-void qx_light_save(qx_tlight* light, const char* name) {
-  qx_entitychunk_save(light, name, qx_light_savechunck, "qx_light_save");
+int32_t qx_light_save(qx_tlight* light, const char* name) {
+  return qx_entitychunk_save(light, name, qx_light_savechunck, "qx_light_save");
 }
 
 // ---- Fields ----

@@ -57,9 +57,10 @@ qx_tlight* qx_light_loadchunck(int32_t handle, int32_t limit, int32_t position);
 int32_t qx_light_savechunck(qx_tlight* light, int32_t handle);
 // The first LIGH chunk of a file; null for a missing or empty file.
 qx_tlight* qx_light_load(const char* name);
-// Replaces the file with the light's chunk; nothing for a null light. The
-// old file stays when the new one cannot be written.
-void qx_light_save(qx_tlight* light, const char* name);
+// Replaces the file with the light's chunk: 0. The old file stays when the new
+// one cannot be written, which the console is told: -1; -1 and nothing
+// written for a null light.
+int32_t qx_light_save(qx_tlight* light, const char* name);
 
 // ---- Fields (a null light: setters nothing, getters 0 or zeros) ----
 
@@ -128,6 +129,7 @@ int32_t qx_light_ginstall(qx_tkesclass* c);
 // A null light is written as an empty LIGH chunk, as the level's light
 // list needs it; that is not reported.
 template <> inline constexpr bool qx_kes_bindnullok<qx_light_savechunck> = true;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_light_save> = -1;
 // Free takes a light record only: a level's light is deleted by its level,
 // and freeing its cell would hand part of the level's array to the heap.
 void qx_light_scriptfree(qx_addr32 light);

@@ -170,8 +170,8 @@ int32_t qx_path_savechunck(qx_tpath* path, int32_t handle) {
 
 qx_tpath* qx_path_load(const char* name) { return qx_filechunck_loadfile(name, qx_path_loadchunck); }
 
-void qx_path_save(qx_tpath* path, const char* name) {
-  qx_entitychunk_save(path, name, qx_path_savechunck, "qx_path_save");
+int32_t qx_path_save(qx_tpath* path, const char* name) {
+  return qx_entitychunk_save(path, name, qx_path_savechunck, "qx_path_save");
 }
 
 char* qx_path_getname(qx_tpath* path) { return path ? path->name : nullptr; }

@@ -51,9 +51,10 @@ qx_tpath* qx_path_loadchunck(int32_t handle, int32_t limit, int32_t position);
 // the engine's pack level; the chunk's size.
 int32_t qx_path_savechunck(qx_tpath* path, int32_t handle);
 qx_tpath* qx_path_load(const char* name);
-// Replaces the file with the path's chunk; nothing for a null path. The
-// old file stays when the new one cannot be written.
-void qx_path_save(qx_tpath* path, const char* name);
+// Replaces the file with the path's chunk: 0. The old file stays when the new
+// one cannot be written, which the console is told: -1; -1 and nothing
+// written for a null path.
+int32_t qx_path_save(qx_tpath* path, const char* name);
 char* qx_path_getname(qx_tpath* path);
 // Copies at most 511 characters.
 void qx_path_setname(qx_tpath* path, const char* name);
@@ -126,6 +127,7 @@ int32_t qx_path_ginstall(qx_tkesclass* c);
 // A null path is written as an empty PT3D chunk, as the level's path list
 // needs it; that is not reported.
 template <> inline constexpr bool qx_kes_bindnullok<qx_path_savechunck> = true;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_path_save> = -1;
 // The scene and the world are required too (reported when null or freed).
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_path_importscn3d> = 0x3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_path_recaletofloor> = 0x3;

@@ -16,6 +16,7 @@
 
 #include "qx_array.h"
 #include "qx_file.h"
+#include "qx_filereplace.h"
 #include "qx_filechunck.h"
 #include "qx_filechunckfields.h"
 #include "qx_kesbind.h"
@@ -323,16 +324,9 @@ qx_tpathfind* qx_pathfind_load(const char* filename) {
   return qx_filechunck_loadfile(filename, qx_pathfind_loadchunck);
 }
 
-void qx_pathfind_save(qx_tpathfind* graph, const char* filename) {
-  if (!filename || !filename[0]) return;
-  int32_t handle = -1;
-  qx_file_openreplace(filename, &handle);
-  bool ok = handle >= 0;
-  if (ok) qx_pathfind_savechunck(graph, handle);
-  if (handle >= 0 && qx_file_closereplace(handle, ok) != 0) ok = false;
-  if (!ok) {
-    qx_file_saynotwritten("qx_pathfind_save", "file not written:", filename);
-  }
+int32_t qx_pathfind_save(qx_tpathfind* graph, const char* filename) {
+  return qx_filereplace_write("qx_pathfind_save", filename,
+                              [&](int32_t handle) { return qx_pathfind_savechunck(graph, handle) >= 8; });
 }
 
 char* qx_pathfind_getname(qx_tpathfind* graph) { return graph ? graph->name : nullptr; }

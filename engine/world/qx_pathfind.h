@@ -94,8 +94,9 @@ qx_tpathfind* qx_pathfind_loadchunck(int32_t handle, int32_t limit, int32_t posi
 int32_t qx_pathfind_savechunck(qx_tpathfind* graph, int32_t handle);
 // The PATH chunk of a whole file; null for a missing or empty file.
 qx_tpathfind* qx_pathfind_load(const char* filename);
-// Replaces the file with the PATH chunk; the old file stays when that fails.
-void qx_pathfind_save(qx_tpathfind* graph, const char* filename);
+// Replaces the file with the PATH chunk (an empty one for a null graph): 0.
+// When that fails the old file stays and the console is told: -1.
+int32_t qx_pathfind_save(qx_tpathfind* graph, const char* filename);
 char* qx_pathfind_getname(qx_tpathfind* graph);
 void qx_pathfind_setname(qx_tpathfind* graph, const char* name);
 void* qx_pathfind_getparentclass(qx_tpathfind* graph);

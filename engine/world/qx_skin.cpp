@@ -17,6 +17,7 @@
 #include "qx_eng3d.h"
 #include "qx_field.h"
 #include "qx_file.h"
+#include "qx_filereplace.h"
 #include "qx_filechunck.h"
 #include "qx_hold.h"
 #include "qx_kesbind.h"
@@ -411,13 +412,11 @@ qx_tskin* qx_skin_load(qx_tworld3d* world, const char* filename) {
 }
 
 int32_t qx_skin_save(qx_tskin* skin, const char* filename) {
-  if (!filename || !filename[0]) return 0;
-  int32_t handle = -1;
-  qx_file_openreplace(filename, &handle);
-  if (handle < 0) return 0;
-  qx_skin_savechunck(skin, handle);
-  qx_file_closereplace(handle, 1);
-  return 1;
+  const int32_t result = qx_filereplace_write("qx_skin_save", filename, [skin](int32_t handle) {
+    qx_skin_savechunck(skin, handle);
+    return true;
+  });
+  return result == 0 ? 1 : 0;
 }
 
 int32_t qx_skin_free(qx_tworld3d* world, qx_tskin* skin) {

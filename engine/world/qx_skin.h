@@ -78,7 +78,9 @@ qx_tskin* qx_skin_new();
 // The skin of a file (its level scenes merged into the world's materials);
 // null for a missing, empty or refused file.
 qx_tskin* qx_skin_load(qx_tworld3d* world, const char* filename);
-// Replaces the file with one SKIN chunk (empty for a null skin).
+// Replaces the file with one SKIN chunk (empty for a null skin): 1, or 0
+// when it could not be written (the old file kept, the console told which
+// file and why).
 int32_t qx_skin_save(qx_tskin* skin, const char* filename);
 // The first SKIN (else WMDL) chunk from offset inside the innermost open
 // chunk (absolute when none is open); null when absent, empty or refused.

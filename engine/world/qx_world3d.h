@@ -183,7 +183,8 @@ void qx_world3d_freeuserdata(qx_tworld3d* world);
 // Its size.
 int32_t qx_world3d_savechunck(qx_tworld3d* world, int32_t handle, qx_tworld3duserwriter writer);
 // Replaces the file with the world's WRLD chunk; 0, or -1 with the old file
-// kept and the console told which file and why.
+// kept and the console told which file and why (-1 and nothing written for
+// a null world).
 int32_t qx_world3d_save(qx_tworld3d* world, const char* path, qx_tworld3duserwriter writer);
 // The same, its failure said under the name of the operation that asked (a
 // level's save). Not a script operation.
@@ -378,3 +379,5 @@ template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_world3d_insertsecto
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_world3d_updatescn3d> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_world3d_build> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_world3d_scriptinsertmaterial3d> = 0x2;
+// A save refused for a null world answers the save's failure.
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_world3d_save> = -1;

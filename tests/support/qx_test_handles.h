@@ -14,11 +14,13 @@
 // each handle in turn as its first argument ($a5; $a6 holds second, the
 // rest are 0), and expects the script error report naming the module's
 // source file: "../../sources/<module>.cpp", and the result 0 in whichever
-// register the operation's kind fills.
+// register the operation's kind fills; -1 for the failing ones (a save,
+// which writes nothing).
 template <size_t N>
 void qx_test_handlesrefused(int32_t (*ginstall)(qx_tkesclass*), const char* const (&names)[N],
                             const std::vector<std::string>& skip, const std::vector<qx_addr32>& handles,
-                            const std::string& module, qx_addr32 second = 0) {
+                            const std::string& module, qx_addr32 second = 0,
+                            const std::vector<std::string>& failing = {}) {
   for (const char* name : names) {
     const std::string n = name;
     if (std::find(skip.begin(), skip.end(), n) != skip.end()) continue;
@@ -36,9 +38,10 @@ void qx_test_handlesrefused(int32_t (*ginstall)(qx_tkesclass*), const char* cons
       ASSERT_EQ(said.size(), 5u);
       EXPECT_EQ(said[0], "Kes execution error detected:");
       EXPECT_EQ(said[3], "  Error C file:\"../../sources/" + module + ".cpp\"");
-      EXPECT_EQ(qx_kes_getvariableint(3 * 7), 0);
-      EXPECT_EQ(qx_kes_getvariablefloat(3 * 8 + 1), 0.0f);
-      EXPECT_EQ(qx_kes_getvariablevoid(3 * 9 + 2), 0u);
+      const bool fails = std::find(failing.begin(), failing.end(), n) != failing.end();
+      EXPECT_EQ(qx_kes_getvariableint(3 * 7), fails ? -1 : 0);
+      EXPECT_EQ(qx_kes_getvariablefloat(3 * 8 + 1), fails ? -1.0f : 0.0f);
+      EXPECT_EQ(qx_kes_getvariablevoid(3 * 9 + 2), fails ? 0xFFFFFFFFu : 0u);
     }
   }
 }

@@ -469,10 +469,14 @@ TEST(qx_converter3d_axa, the_writer_writes_the_reference_lines) {
   EXPECT_EQ(std::string(written.begin(), written.end()), expected);
   qx_test_fuzzseed("axa", "written", written);
   // Without a scene nothing is written; a file that cannot be replaced stays.
-  qx_converter3d_exportaxa(nullptr, "none.axa");
+  EXPECT_EQ(qx_converter3d_exportaxa(nullptr, "none.axa"), -1);
   EXPECT_TRUE(qx_test_readfile("none.axa").empty());
-  const std::vector<std::string> said = qx_test_printed([&] { qx_converter3d_exportaxa(s, "nofolder/x.axa"); });
-  EXPECT_EQ(said.size(), 1u);
+  int32_t result = 0;
+  const std::vector<std::string> said =
+      qx_test_printed([&] { result = qx_converter3d_exportaxa(s, "nofolder/x.axa"); });
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(said, (std::vector<std::string>{"qx_converter3d_exportaxa() error: file not written:",
+                                            "nofolder/x.axa: No such file or directory"}));
   qx_scn3d_free(s);
 }
 
@@ -528,12 +532,13 @@ const int32_t kConverterKinds[] = {QX_CONVERTER3D_GFUNCS(QX_TEST_KIND)};
 #undef QX_TEST_KIND
 
 // Writes the scene over a file in a child whose files may not grow past a
-// few hundred bytes; 0 when the old file is still whole afterwards.
+// few hundred bytes; 0 when the writer answered -1 and the old file is
+// still whole afterwards.
 int axatestfailedsave(int32_t (*write)(qx_tscn3d*, const char*), const char* file) {
   qx_tscn3d* s = axatestscene();
-  write(s, file);
+  const int32_t result = write(s, file);
   qx_scn3d_free(s);
-  return qx_test_readfile(file) == qx_test_bytes("old content\n") ? 0 : 1;
+  return result == -1 && qx_test_readfile(file) == qx_test_bytes("old content\n") ? 0 : 1;
 }
 }  // namespace
 
@@ -568,7 +573,11 @@ TEST(qx_converter3d_script, operations_registered_and_failed_saves_keep_the_old_
       int kept = 1;
       said = qx_test_printed(
           [&] { kept = axatestfailedsave(axa ? qx_converter3d_exportaxa : qx_converter3d_exportobj, name); });
-      return kept == 0 && said.size() == 1 ? 0 : 1;
+      const std::string operation = axa ? "qx_converter3d_exportaxa" : "qx_converter3d_exportobj";
+      return kept == 0 && said == std::vector<std::string>{operation + "() error: file not written:",
+                                                           std::string(name) + ": File too large"}
+                 ? 0
+                 : 1;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(qx_test_readfile(file), qx_test_bytes("old content\n"));

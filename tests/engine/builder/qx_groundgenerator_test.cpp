@@ -140,9 +140,10 @@ TEST(qx_groundgenerator, failed_save_says_so_and_keeps_the_old_file) {
   qx_test_folder dir;
   qx_test_kesfresh fresh;
   groundtestfresh state;
-  const std::vector<std::string> said = qx_test_console([&] { qx_groundgenerator_save("nofolder/x.grnd"); });
-  ASSERT_EQ(said.size(), 1u);
-  EXPECT_NE(said[0].find("nofolder/x.grnd"), std::string::npos);
+  const std::vector<std::string> said =
+      qx_test_console([&] { EXPECT_EQ(qx_groundgenerator_save("nofolder/x.grnd"), -1); });
+  EXPECT_EQ(said, (std::vector<std::string>{"qx_groundgenerator_save() error: file not written:",
+                                            "nofolder/x.grnd: No such file or directory"}));
   EXPECT_EQ(qx_file_getsize("nofolder/x.grnd"), 0);
 }
 

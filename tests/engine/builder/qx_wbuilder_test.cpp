@@ -231,8 +231,8 @@ TEST(qx_wbuilder, failed_save_says_so_and_keeps_the_old_file) {
   qx_test_kesfresh fresh;
   wbtestfresh state;
   const std::vector<std::string> said = qx_test_console([&] { EXPECT_EQ(qx_wbuilder_save("nofolder/x.wbr"), -1); });
-  ASSERT_EQ(said.size(), 1u);
-  EXPECT_NE(said[0].find("nofolder/x.wbr"), std::string::npos);
+  EXPECT_EQ(said, (std::vector<std::string>{"qx_wbuilder_save() error: file not written:",
+                                            "nofolder/x.wbr: No such file or directory"}));
   EXPECT_EQ(qx_file_getsize("nofolder/x.wbr"), 0);
 }
 

@@ -305,9 +305,10 @@ TEST_F(qx_baseed_project, a_save_that_cannot_be_written_whole_keeps_the_old_file
   b.objectsize = 1 << 16;
   b.object = static_cast<uint8_t*>(qx_mem_clearalloc(b.objectsize, kSrc, __LINE__));
   const int status = qx_test_withfilelimit(static_cast<long>(old.size()) + 1000, [] {
-    std::vector<std::string> printed = qx_test_printed([] { qx_baseed_saveproject("game.prj"); });
-    return printed == std::vector<std::string>{"qx_baseed_saveproject() error: project not written!",
-                                               "game.prj: File too large"}
+    int32_t result = 0;
+    std::vector<std::string> printed = qx_test_printed([&] { result = qx_baseed_saveproject("game.prj"); });
+    return result == -1 && printed == std::vector<std::string>{"qx_baseed_saveproject() error: file not written:",
+                                                               "game.prj: File too large"}
                ? 0
                : 1;
   });
@@ -452,11 +453,8 @@ TEST_F(qx_baseed_project, failed_saves_say_which_file_and_why) {
          qx_scn3d_free(scene);
          return result;
        }},
-      {"qx_baseed_saveproject", "qx_baseed_saveproject() error: project not written!",
-       [](qx_tbase*, qx_tworld3d*, const char* name) {
-         qx_baseed_saveproject(name);
-         return -1;
-       }},
+      {"qx_baseed_saveproject", "qx_baseed_saveproject() error: file not written:",
+       [](qx_tbase*, qx_tworld3d*, const char* name) { return qx_baseed_saveproject(name); }},
   };
   const struct {
     const char* name;

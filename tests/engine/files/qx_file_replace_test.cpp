@@ -4,7 +4,10 @@
 // as before, and no temporary behind.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,9 +91,9 @@ std::string loadclasses(const char* path) {
 int32_t savestrings(const char* path, bool big) {
   qx_tstringarray* a = qx_stringarray_new();
   for (int i = 0; i < (big ? 500 : 3); ++i) qx_stringarray_insertstring(a, ("text number " + std::to_string(i)).c_str());
-  qx_stringarray_save(a, path);
+  const int32_t result = qx_stringarray_save(a, path);
   qx_stringarray_free(a);
-  return 2;
+  return result == 0;
 }
 std::string stringstext(const char* path) {
   qx_tstringarray* a = qx_stringarray_load(path);
@@ -314,4 +317,54 @@ TEST(qx_file_replace, names_of_fifos_are_refused_without_blocking) {
   EXPECT_NE(qx_driver_memorycardload("piped", &data, &size), 1);
   EXPECT_EQ(data, nullptr);
   unsetenv("XDG_DATA_HOME");
+}
+
+// What stands under the name and is not a regular file (a folder, a device,
+// a FIFO, a socket, or a link to one of them) is never replaced: the
+// replacement is refused with the reason and leaves it as it was. A link to
+// a regular file is written as today: the name then reads the new bytes.
+TEST(qx_file_replace, only_regular_files_are_replaced) {
+  qx_test_folder dir;
+  ASSERT_EQ(mkdir("folder", 0700), 0);
+  ASSERT_EQ(mknod("device", S_IFCHR | 0666, makedev(1, 3)), 0);
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "socket");
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(listener);
+  ASSERT_EQ(symlink("device", "linked"), 0);
+  qx_test_writefile("plain", qx_test_bytes("old"));
+  ASSERT_EQ(symlink("plain", "toplain"), 0);
+  const struct {
+    const char* name;
+    const char* why;
+    mode_t kind;
+  } refused[] = {{"folder", "Is a directory", S_IFDIR},
+                 {"device", "not a regular file", S_IFCHR},
+                 {"fifo", "not a regular file", S_IFIFO},
+                 {"socket", "not a regular file", S_IFSOCK},
+                 {"linked", "not a regular file", S_IFLNK}};
+  const std::vector<std::string> names = qx_test_listfolder(dir.folder);
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    int32_t h = 0;
+    qx_file_openreplace(r.name, &h);
+    EXPECT_EQ(h, -1);
+    EXPECT_STREQ(qx_file_getreplaceproblem(), r.why);
+    struct stat st;
+    ASSERT_EQ(lstat(r.name, &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, r.kind);
+  }
+  EXPECT_EQ(qx_test_listfolder(dir.folder), names);
+
+  int32_t h = -1;
+  qx_file_openreplace("toplain", &h);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(qx_file_write(h, "new", 3), 3);
+  EXPECT_EQ(qx_file_closereplace(h, 1), 0);
+  EXPECT_EQ(qx_test_readfile("toplain"), qx_test_bytes("new"));
+  EXPECT_EQ(qx_test_listfolder(dir.folder), names);
 }

@@ -474,9 +474,13 @@ TEST_F(qx_grapheditor_test, a_failed_save_keeps_the_old_file_and_says_so) {
   int status = qx_test_withfilelimit(static_cast<long>(before.size()) + 64, [] {
     qx_tgrapheditor* big = qx_grapheditor_new();
     for (int32_t i = 0; i < 200; ++i) qx_grapheditor_insertnode(big);
-    std::vector<std::string> lines = qx_test_console([&] { qx_grapheditor_save(big, "kept.grp"); });
+    int32_t result = 0;
+    std::vector<std::string> lines = qx_test_console([&] { result = qx_grapheditor_save(big, "kept.grp"); });
     qx_grapheditor_free(big);
-    return lines.size() == 1 && lines[0] == "qx_grapheditor_save() error: cannot write the file: kept.grp" ? 0 : 1;
+    return result == -1 && lines == std::vector<std::string>{"qx_grapheditor_save() error: file not written:",
+                                                             "kept.grp: File too large"}
+               ? 0
+               : 1;
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(qx_test_readfile("kept.grp"), before);

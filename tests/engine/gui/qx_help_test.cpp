@@ -459,8 +459,10 @@ TEST_F(qx_help_test, etxt_page_markers_reopening_and_a_failed_save) {
     qx_help_etxtopen("pages.etx");
     for (int32_t i = 0; i < 3000; ++i) qx_help_print(std::to_string(i * 7919).c_str(), 0, i & 255, 7, 9);
     std::vector<std::string> lines = qx_test_console([] { qx_help_etxtclose(); });
-    return lines == std::vector<std::string>{"qx_winbox_texteditorsave() error: cannot write the file: pages.etx"} ? 0
-                                                                                                               : 1;
+    return lines == std::vector<std::string>{"qx_winbox_texteditorsave() error: file not written:",
+                                             "pages.etx: File too large"}
+               ? 0
+               : 1;
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(qx_test_readfile("pages.etx"), before);

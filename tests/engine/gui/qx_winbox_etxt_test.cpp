@@ -429,13 +429,17 @@ TEST_F(qx_winbox_etxt, failed_saves_keep_the_old_file) {
   std::vector<uint8_t> etx = qx_test_readfile("kept.etx"), txt = qx_test_readfile("kept.txt");
   int status = qx_test_withfilelimit(static_cast<long>(etx.size()) + 64, [] {
     qx_ttexteditor* big = etxtsample(2000);
+    int32_t results[2] = {};
     std::vector<std::string> lines = qx_test_console([&] {
-      qx_winbox_texteditorsave(big, "kept.etx");
-      qx_winbox_texteditorsavetxt(big, "kept.txt");
+      results[0] = qx_winbox_texteditorsave(big, "kept.etx");
+      results[1] = qx_winbox_texteditorsavetxt(big, "kept.txt");
     });
     qx_winbox_texteditorfree(big);
-    return lines == std::vector<std::string>{"qx_winbox_texteditorsave() error: cannot write the file: kept.etx",
-                                             "qx_winbox_texteditorsavetxt() error: cannot write the file: kept.txt"}
+    return results[0] == -1 && results[1] == -1 &&
+                   lines == std::vector<std::string>{"qx_winbox_texteditorsave() error: file not written:",
+                                                     "kept.etx: File too large",
+                                                     "qx_winbox_texteditorsavetxt() error: file not written:",
+                                                     "kept.txt: File too large"}
                ? 0
                : 1;
   });

@@ -266,7 +266,7 @@ TEST_F(qx_base, saved_level_keeps_every_collection_and_its_program_and_a_sheet_o
   ASSERT_EQ(qx_world3d_save(bare, "bare.wld", nullptr), 0);
   qx_world3d_free(bare);
   EXPECT_EQ(qx_base_load("bare.wld"), nullptr);
-  EXPECT_EQ(qx_base_save(nullptr, "none.lvl"), 0);
+  EXPECT_EQ(qx_base_save(nullptr, "none.lvl"), -1);
   EXPECT_EQ(qx_file_getsize("none.lvl"), 0);
 }
 

@@ -54,7 +54,8 @@ TEST(qx_base_script, operations_registered_with_their_kinds) {
 
 // Every level binding called with a null first argument, and with a freed
 // level: the error report naming the level's source, and 0 (or null) in
-// the result register. The operations that take no level run without one.
+// the result register, but -1 for the save, which writes nothing. The
+// operations that take no level run without one.
 TEST(qx_base_script, every_binding_reports_a_null_or_freed_level_and_answers_0) {
   const std::set<std::string> norecord = {"qx_base_ginstall", "qx_base_new", "qx_base_load"};
   qx_tbase* freed = qx_base_new();
@@ -77,7 +78,7 @@ TEST(qx_base_script, every_binding_reports_a_null_or_freed_level_and_answers_0) 
       EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_base.cpp\"");
       if (b.kind == QX_KES_VOID) EXPECT_EQ(qx_kes_getvariablevoid(basereg(QX_KES_VOID, 7)), 0u);
       else if (b.kind == QX_KES_FLOAT) EXPECT_EQ(qx_kes_getvariablefloat(basereg(QX_KES_FLOAT, 7)), 0.0f);
-      else EXPECT_EQ(qx_kes_getvariableint(basereg(QX_KES_INT, 7)), 0);
+      else EXPECT_EQ(qx_kes_getvariableint(basereg(QX_KES_INT, 7)), b.name == "qx_base_save" ? -1 : 0);
     }
   }
 }

@@ -636,9 +636,10 @@ TEST_F(qx_scn3dfile, empty_scene_writes_no_slots_objects_or_keys) {
   EXPECT_EQ(s->rootcount, 0);
   EXPECT_STREQ(s->name, "bare") << "a scene without a name takes the file's";
   qx_scn3d_free(s);
-  // A null scene is an empty SCEN, which reads as nothing without a line.
-  qx_scn3d_save(nullptr, "null.scn");
-  EXPECT_EQ(qx_test_readfile("null.scn"), (std::vector<uint8_t>{'S', 'C', 'E', 'N', 8, 0, 0, 0}));
+  // A null scene is not saved; an empty SCEN reads as nothing without a line.
+  EXPECT_EQ(qx_scn3d_save(nullptr, "null.scn"), -1);
+  EXPECT_EQ(qx_file_getsize("null.scn"), 0);
+  qx_test_writefile("null.scn", {'S', 'C', 'E', 'N', 8, 0, 0, 0});
   said = qx_test_console([] { EXPECT_EQ(qx_scn3d_load("null.scn"), nullptr); });
   EXPECT_TRUE(said.empty());
   EXPECT_EQ(qx_scn3d_load("missing.scn"), nullptr);

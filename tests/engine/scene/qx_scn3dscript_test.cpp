@@ -140,8 +140,9 @@ TEST(qx_scn3d_script, operations_registered_in_the_tables_order_with_their_kinds
 
 // Every scene and object binding called with a null first argument: the
 // error report naming the module's source, and 0 (or null) in the result
-// register. The operations that take no record, and the four scene
-// operations that handle a null scene themselves, run without a report.
+// register, but -1 for the save, which writes nothing. The operations that
+// take no record, and the four scene operations that handle a null scene
+// themselves, run without a report.
 TEST(qx_scn3d_script, every_binding_reports_a_null_record_and_answers_0) {
   const std::vector<std::string> quiet = {"qx_scn3d_getnbparentobj3d", "qx_scn3d_getindexedparentobj3d",
                                           "qx_scn3d_purgematerial3d", "qx_scn3d_insertobj3dsimpleface"};
@@ -177,7 +178,7 @@ TEST(qx_scn3d_script, every_binding_reports_a_null_record_and_answers_0) {
       }
       if (b.kind == QX_KES_VOID) EXPECT_EQ(qx_kes_getvariablevoid(rega(7)), 0u);
       else if (b.kind == QX_KES_FLOAT) EXPECT_EQ(qx_kes_getvariablefloat(regf(7)), 0.0f);
-      else EXPECT_EQ(qx_kes_getvariableint(regd(7)), 0);
+      else EXPECT_EQ(qx_kes_getvariableint(regd(7)), b.name == "qx_scn3d_save" ? -1 : 0);
     }
 }
 

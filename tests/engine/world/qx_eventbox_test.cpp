@@ -452,7 +452,7 @@ TEST(qx_eventbox_script, thirty_five_operations_registered_and_only_live_boxes_t
       "qx_eventbox_ginstall", "qx_eventbox_new", "qx_eventbox_load", "qx_eventbox_loadchunck",
       "qx_eventbox_savechunck"};
   qx_test_handlesrefused(qx_eventbox_ginstall, kEventboxListed, makers,
-                         {qx_to32(freed), qx_to32(kept) + 4, 0}, "qx_eventbox");
+                         {qx_to32(freed), qx_to32(kept) + 4, 0}, "qx_eventbox", 0, {"qx_eventbox_save"});
   EXPECT_STREQ(qx_eventbox_getname(kept), "No_name") << "the live record untouched";
   qx_eventbox_free(kept);
 }

@@ -234,7 +234,7 @@ TEST(qx_light_script, thirty_four_operations_registered_and_only_live_lights_tak
   const std::vector<std::string> makers = {
       "qx_light_new", "qx_light_load", "qx_light_loadchunck", "qx_light_savechunck"};
   qx_test_handlesrefused(qx_light_ginstall, kLightListed, makers,
-                         {qx_to32(freed), qx_to32(kept) + 4, 0}, "qx_light");
+                         {qx_to32(freed), qx_to32(kept) + 4, 0}, "qx_light", 0, {"qx_light_save"});
   EXPECT_EQ(qx_light_isenabled(kept), 1) << "the live record untouched";
   qx_light_free(kept);
 }

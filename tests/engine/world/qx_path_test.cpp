@@ -369,7 +369,7 @@ TEST(qx_path_script, twenty_nine_operations_registered_and_only_live_paths_taken
   const std::vector<std::string> makers = {
       "qx_path_ginstall", "qx_path_new", "qx_path_load", "qx_path_loadchunck", "qx_path_savechunck"};
   qx_test_handlesrefused(qx_path_ginstall, kPathListed, makers,
-                         {qx_to32(freed), qx_to32(kept) + 4, 0}, "qx_path", qx_to32(scene));
+                         {qx_to32(freed), qx_to32(kept) + 4, 0}, "qx_path", qx_to32(scene), {"qx_path_save"});
   // The scene of an import is required as well.
   {
     qx_test_kesfresh again;

@@ -92,7 +92,8 @@ TEST(qx_world3d_script, only_live_worlds_and_sectors_taken) {
                                               "qx_world3d_loadchunck", "qx_world3d_createemptyworld3d",
                                               "qx_world3d_build", "qx_world3d_setname"};
   qx_test_handlesrefused(qx_world3d_ginstall, kWorldListed, takenone,
-                         {qx_to32(freed), qx_to32(kept) + 4, qx_to32(scene), 0}, "qx_world3d", qx_to32(scene));
+                         {qx_to32(freed), qx_to32(kept) + 4, qx_to32(scene), 0}, "qx_world3d", qx_to32(scene),
+                         {"qx_world3d_save"});
   EXPECT_EQ(qx_world3d_getnbsector(kept), 1);
   EXPECT_STREQ(qx_world3d_getname(kept), "Emptyworld");
 
