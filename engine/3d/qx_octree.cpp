@@ -11,6 +11,7 @@
 #include "qx_filechunckfields.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
+#include "qx_memguard.h"
 #include "qx_octreewalk.h"
 #include "qx_winbox.h"
 
@@ -411,10 +412,13 @@ qx_toctree* qx_octree_new(float x, float y, float z, float size, float minsize, 
   int32_t levels = 0;
   for (float v = size; minsize <= v && levels < kmaxlevel; v /= 2.0f) ++levels;
   if (levels < 2 || (!callback && levels > kmaxcompletelevel)) return nullptr;
-  qx_toctree* t = newrecord();
+  // Freed with what it holds when the build runs short of memory.
+  qx_towned<qx_toctree, qx_octree_free> owned(newrecord());
+  qx_toctree* t = owned.get();
   if (!t) return nullptr;
   t->nblevel = levels;
   auto* root = static_cast<qx_toctreenode*>(qx_array_insertcellend(&t->nbnode, cells(&t->node), knode, kSource, __LINE__));
+  if (!root) return nullptr;
   root->x = x;
   root->y = y;
   root->z = z;
@@ -447,11 +451,7 @@ qx_toctree* qx_octree_new(float x, float y, float z, float size, float minsize, 
     const int32_t before = prune(t, k, &survives);
     k = survives ? before : before - 1;
   }
-  if (t->nbnode < 2) {
-    freeall(t);
-    freerecord(t);
-    return nullptr;
-  }
+  if (t->nbnode < 2) return nullptr;
   pointchildren(t);
   if (!callback) {
     for (int32_t k = 0; k < t->nbnode; ++k) t->node[k].sphere = corners(t->node[k].size);
@@ -464,7 +464,7 @@ qx_toctree* qx_octree_new(float x, float y, float z, float size, float minsize, 
     }
     appendall(&t->nbexclude, &t->exclude, outside);
   }
-  return t;
+  return owned.release();
 }
 
 void qx_octree_free(qx_toctree* octree) {
@@ -489,18 +489,28 @@ int32_t qx_octree_optimize(qx_toctree* octree) {
 
 qx_toctree* qx_octree_copy(qx_toctree* octree) {
   if (!octree) return nullptr;
-  qx_toctree* t = newrecord();
+  // A copy that cannot be made whole is freed: none is handed back.
+  qx_towned<qx_toctree, qx_octree_free> t(newrecord());
   if (!t) return nullptr;
   t->nblevel = octree->nblevel;
   qx_array_copy(&t->nbnode, cells(&t->node), knode, octree->nbnode, octree->node, kSource, __LINE__);
+  if (t->nbnode != octree->nbnode) return nullptr;
+  // The nodes' lists are the original's until each has its own.
+  for (int32_t k = 0; k < t->nbnode; ++k) {
+    qx_toctreenode& n = t->node[k];
+    n.nbchild = n.nbinclude = 0;
+    n.child = n.include = nullptr;
+  }
   for (int32_t k = 0; k < t->nbnode; ++k) {
     qx_toctreenode& n = t->node[k];
     const qx_toctreenode& s = octree->node[k];
     qx_array_copy(&n.nbchild, cells(&n.child), kentry, s.nbchild, s.child, kSource, __LINE__);
     qx_array_copy(&n.nbinclude, cells(&n.include), kentry, s.nbinclude, s.include, kSource, __LINE__);
+    if (n.nbchild != s.nbchild || n.nbinclude != s.nbinclude) return nullptr;
   }
   qx_array_copy(&t->nbexclude, cells(&t->exclude), kentry, octree->nbexclude, octree->exclude, kSource, __LINE__);
-  return t;
+  if (t->nbexclude != octree->nbexclude) return nullptr;
+  return t.release();
 }
 
 void qx_octree_updatepointer(qx_toctree* octree, qx_toctreepointercallback callback, void* user) {

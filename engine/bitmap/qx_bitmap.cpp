@@ -81,23 +81,21 @@ void qx_bitmap_setglobalflag(int32_t flag) { writemask = flag; }
 // ---- Record ----
 
 qx_tbitmap* qx_bitmap_create(const char* name, int32_t sizex, int32_t sizey, int32_t bitpixel) {
-  qx_tbitmap* b = qx_bitmap_newrecord(__LINE__);
+  qx_tbitmapowned b(qx_bitmap_newrecord(__LINE__));
   if (!b) return nullptr;
   qx_str_getfilename(b->name, name);
   b->sizex = sizex < 1 ? 1 : sizex;
   b->sizey = sizey < 1 ? 1 : sizey;
   b->bitpixel = bitpixel <= 8 ? 8 : bitpixel <= 16 ? 16 : bitpixel <= 24 ? 24 : 32;
-  int64_t raw = qx_bitmap_rawsize(b);
+  int64_t raw = qx_bitmap_rawsize(b.get());
   b->palette = static_cast<uint8_t*>(qx_bitmap_zeroblock(QX_BITMAP_PALETTESIZE, __LINE__));
+  if (!b->palette) return nullptr;
   b->picture = static_cast<uint8_t*>(qx_bitmap_zeroblock(raw, __LINE__));
-  if (!b->palette || !b->picture) {
-    qx_bitmap_free(b);
-    return nullptr;
-  }
+  if (!b->picture) return nullptr;
   b->size = static_cast<int32_t>(raw);
   colourcube(b->palette);
   qx_bitmap_palettewords(b->palette);
-  return b;
+  return b.release();
 }
 
 qx_tbitmap* qx_bitmap_trycreate(const char* name, int32_t sizex, int32_t sizey, int32_t bitpixel) {
@@ -107,22 +105,24 @@ qx_tbitmap* qx_bitmap_trycreate(const char* name, int32_t sizex, int32_t sizey, 
 
 qx_tbitmap* qx_bitmap_copy(qx_tbitmap* bitmap) {
   if (!bitmap) return nullptr;
-  auto* c = static_cast<qx_tbitmap*>(qx_mem_copyalloc(bitmap, sizeof(qx_tbitmap), qx_bitmap_source, __LINE__));
-  if (!c) return nullptr;
-  live().insert(c);
-  c->owner = nullptr;
-  c->destroy = nullptr;
+  auto* record = static_cast<qx_tbitmap*>(qx_mem_copyalloc(bitmap, sizeof(qx_tbitmap), qx_bitmap_source, __LINE__));
+  if (!record) return nullptr;
+  // Nothing of the original's is the copy's until it has its own blocks.
+  record->owner = nullptr;
+  record->destroy = nullptr;
+  record->palette = nullptr;
+  record->picture = nullptr;
+  live().insert(record);
+  qx_tbitmapowned c(record);
   c->palette = static_cast<uint8_t*>(
       qx_mem_copyalloc(bitmap->palette, QX_BITMAP_PALETTESIZE, qx_bitmap_source, __LINE__));
+  if (bitmap->palette && !c->palette) return nullptr;
   c->picture = bitmap->size > 0 ? static_cast<uint8_t*>(qx_mem_copyalloc(
                                       bitmap->picture, static_cast<uint32_t>(bitmap->size), qx_bitmap_source,
                                       __LINE__))
                                 : nullptr;
-  if ((bitmap->palette && !c->palette) || (bitmap->size > 0 && bitmap->picture && !c->picture)) {
-    qx_bitmap_free(c);
-    return nullptr;
-  }
-  return c;
+  if (bitmap->size > 0 && bitmap->picture && !c->picture) return nullptr;
+  return c.release();
 }
 
 void qx_bitmap_merge(qx_tbitmap* target, qx_tbitmap* source) {

@@ -8,6 +8,7 @@
 
 #include "qx_bitmap.h"
 #include "qx_crunch.h"
+#include "qx_memguard.h"
 
 // The tag of the module's allocations, the same for every source of the
 // module.
@@ -45,6 +46,8 @@ inline uint32_t qx_bitmap_rgb565(int32_t r, int32_t g, int32_t b) {
 // A zero record block of the module, live until freed; null when the heap
 // refuses it.
 qx_tbitmap* qx_bitmap_newrecord(int32_t line);
+// A record being made, freed with its blocks unless released.
+using qx_tbitmapowned = qx_towned<qx_tbitmap, qx_bitmap_free>;
 
 // Builds the RGB565 half of a palette block from its entries.
 void qx_bitmap_palettewords(uint8_t* palette);

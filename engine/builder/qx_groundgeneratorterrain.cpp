@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "qx_eng3d.h"
 #include "qx_groundgenerator.h"
 #include "qx_importer3d.h"
+#include "qx_memguard.h"
 #include "qx_obj3d.h"
 #include "qx_obj3drec.h"
 #include "qx_scn3d.h"
@@ -118,9 +120,9 @@ struct terrain {
       for (int32_t tx = 0; tx < w; ++tx) {
         progress(text, static_cast<int64_t>(ty * w + tx) * 256 / n);
         const std::string name = "Groundgenerator_" + std::to_string((ty + rowbase) * w + tx);
-        qx_tbitmap* tile = qx_bitmap_create(name.c_str(), 512, 512, 24);
-        qx_bitmap_drawbitmapblock(tile, 0, 0, tx * 512, ty * 512, 512, 512, picture, 0, 255, 255, 255, 255);
-        qx_scn3d_insertmaterial3d(scene, tile);
+        qx_towned<qx_tbitmap, qx_bitmap_free> tile(qx_bitmap_create(name.c_str(), 512, 512, 24));
+        qx_bitmap_drawbitmapblock(tile.get(), 0, 0, tx * 512, ty * 512, 512, 512, picture, 0, 255, 255, 255, 255);
+        qx_scn3d_insertmaterial3d(scene, tile.release());
       }
   }
 
@@ -292,7 +294,8 @@ struct terrain {
   void place(const instance& i) {
     qx_tscn3d* model = s->models[i.model].scene;
     if (!model) return;
-    qx_tscn3d* copy = qx_scn3d_copy(model);
+    qx_towned<qx_tscn3d, qx_scn3d_free> owned(qx_scn3d_copy(model));
+    qx_tscn3d* copy = owned.get();
     if (!copy) return;
     qx_tmatrix m;
     qx_eng3d_angletomatrixyzx(&m, i.ax, i.ay, i.az);
@@ -318,7 +321,6 @@ struct terrain {
         }
     }
     qx_scn3d_mergescn3d(scene, copy);
-    qx_scn3d_free(copy);
   }
 };
 
@@ -384,8 +386,11 @@ qx_tscn3d* qx_groundgenerator_generatescn3d() {
     return nullptr;
   }
   qx_winbox_printconsol("Ground generator starting...");
-  terrain t{s, qx_scn3d_new(), qx_winbox_installprogress(-1, -1), s->height->sizex / 16, s->height->sizey / 16, 0,
-            0, 0, 0};
+  // The scene and the progress window go when a shortage ends the run.
+  qx_towned<qx_tscn3d, qx_scn3d_free> scene(qx_scn3d_new());
+  if (!scene) return nullptr;
+  std::unique_ptr<qx_twbwindow, qx_tfreeby<qx_winbox_uninstallprogress>> window(qx_winbox_installprogress(-1, -1));
+  terrain t{s, scene.get(), window.get(), s->height->sizex / 16, s->height->sizey / 16, 0, 0, 0, 0};
   t.n = t.w * t.h;
   qx_scn3d_setname(t.scene, "Groundgenerator");
   qx_winbox_printconsol("Generating textures...");
@@ -410,12 +415,14 @@ qx_tscn3d* qx_groundgenerator_generatescn3d() {
     for (int32_t f = 0; f < qx_obj3d_getnbface(object); ++f) qx_obj3d_setfaceflag(object, f, 0);
   }
   if (t.n > 0) t.instances();
-  if (t.window) qx_winbox_uninstallprogress(t.window);
-  qx_timporter3d* d = qx_importer3d_new();
-  qx_importer3d_scenesetname(d, "Groundgenerator", "");
-  qx_importer3d_scenemergescene(d, t.scene);
-  qx_tscn3d* result = qx_importer3d_convert(d);
-  qx_importer3d_free(d);
-  qx_scn3d_check(result);
-  return result;
+  window.reset();
+  qx_towned<qx_timporter3d, qx_importer3d_free> d(qx_importer3d_new());
+  if (!d) return nullptr;
+  qx_importer3d_scenesetname(d.get(), "Groundgenerator", "");
+  qx_importer3d_scenemergescene(d.get(), scene.get());
+  if (qx_importer3d_holdsscene(scene.get())) scene.release();  // the importer's now
+  qx_towned<qx_tscn3d, qx_scn3d_free> result(qx_importer3d_convert(d.get()));
+  d.reset();
+  qx_scn3d_check(result.get());
+  return result.release();
 }

@@ -11,6 +11,7 @@
 #include "qx_filechunck.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
+#include "qx_memguard.h"
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"
@@ -117,24 +118,32 @@ void qx_grapheditor_free(qx_tgrapheditor* g) {
 
 qx_tgrapheditor* qx_grapheditor_copy(qx_tgrapheditor* g) {
   if (!g) return nullptr;
-  qx_tgrapheditor* c = qx_grapheditor_new();
+  // A copy that runs short of memory is freed: none is handed back.
+  qx_towned<qx_tgrapheditor, qx_grapheditor_free> c(qx_grapheditor_new());
   if (!c) return nullptr;
   std::memcpy(c->name, g->name, sizeof c->name);
   if (g->nbref > 0) {
     qx_array_copy(&c->nbref, cells(&c->ref), sizeof(qx_tgrapheditorref), g->nbref, g->ref, kSource, __LINE__);
+    // The records' sheets are the original's until each has its own.
+    for (int32_t i = 0; i < c->nbref; ++i) c->ref[i].field = nullptr;
     for (int32_t i = 0; i < c->nbref; ++i) c->ref[i].field = qx_field_copy(g->ref[i].field);
   }
   if (g->nbnode > 0) {
     qx_array_copy(&c->nbnode, cells(&c->node), sizeof(qx_tgrapheditornode), g->nbnode, g->node, kSource, __LINE__);
     for (int32_t i = 0; i < c->nbnode; ++i) {
       qx_tgrapheditornode& n = c->node[i];
-      const qx_tgrapheditornode& from = g->node[i];
-      n.field = qx_field_copy(from.field);
+      n.field = nullptr;
       n.nblink = 0;
       n.link = nullptr;
+    }
+    for (int32_t i = 0; i < c->nbnode; ++i) {
+      qx_tgrapheditornode& n = c->node[i];
+      const qx_tgrapheditornode& from = g->node[i];
+      n.field = qx_field_copy(from.field);
       if (from.nblink > 0) {
         qx_array_copy(&n.nblink, cells(&n.link), sizeof(qx_tgrapheditorlink), from.nblink, from.link, kSource,
                       __LINE__);
+        for (int32_t j = 0; j < n.nblink; ++j) n.link[j].field = nullptr;
         for (int32_t j = 0; j < n.nblink; ++j) n.link[j].field = qx_field_copy(from.link[j].field);
       }
     }
@@ -143,7 +152,7 @@ qx_tgrapheditor* qx_grapheditor_copy(qx_tgrapheditor* g) {
     qx_array_create(&c->nbbitmap, cells(&c->bitmap), sizeof(qx_tbitmap*), g->nbbitmap, kSource, __LINE__);
     for (int32_t i = 0; i < c->nbbitmap; ++i) c->bitmap[i] = qx_bitmap_copy(g->bitmap[i]);
   }
-  return c;
+  return c.release();
 }
 
 char* qx_grapheditor_getname(qx_tgrapheditor* g) { return g ? g->name : nullptr; }
@@ -391,16 +400,17 @@ qx_tgrapheditor* qx_grapheditor_loadchunck(int32_t h, int32_t limit, int32_t pos
   qx_tgrapheditor* g = nullptr;
   if (nesting < kMaxNesting && qx_filechunck_openread(h, limit, "VERS", 0) >= 0) {
     qx_filechunck_close(h);  // the version is not needed
-    ++nesting;
-    g = qx_grapheditor_new();
+    // The depth and the graph being read are put back when a shortage
+    // unwinds through the read.
+    struct deeper {
+      deeper() { ++nesting; }
+      ~deeper() { --nesting; }
+    } depth;
+    qx_towned<qx_tgrapheditor, qx_grapheditor_free> read(qx_grapheditor_new());
     reader r{h, limit, 0};
-    r.text("NAME", g->name);
-    bool ok = readrefs(g, h, limit) && readnodes(g, h, limit) && readpictures(g, h, limit);
-    --nesting;
-    if (!ok) {
-      qx_grapheditor_free(g);
-      g = nullptr;
-    }
+    bool ok = read && (r.text("NAME", read->name), readrefs(read.get(), h, limit)) &&
+              readnodes(read.get(), h, limit) && readpictures(read.get(), h, limit);
+    if (ok) g = read.release();
   }
   qx_filechunck_close(h);
   return g;
@@ -414,11 +424,13 @@ qx_tgrapheditor* qx_grapheditor_load(const char* filename) {
 
 void qx_grapheditor_insertref(qx_tgrapheditor* g) {
   if (!g) return;
+  // The sheet first: a record is added whole or not at all.
+  qx_towned<qx_tfield, qx_field_free> field(qx_field_new());
   auto* r = static_cast<qx_tgrapheditorref*>(
       qx_array_insertcellend(&g->nbref, cells(&g->ref), sizeof(qx_tgrapheditorref), kSource, __LINE__));
   if (!r) return;
   r->bitmap = -1;
-  r->field = qx_field_new();
+  r->field = field.release();
 }
 
 void qx_grapheditor_deleteref(qx_tgrapheditor* g, int32_t i) {
@@ -472,11 +484,12 @@ void qx_grapheditor_refsetfield(qx_tgrapheditorref* r, qx_tfield* field) {
 
 void qx_grapheditor_insertnode(qx_tgrapheditor* g) {
   if (!g) return;
+  qx_towned<qx_tfield, qx_field_free> field(qx_field_new());
   auto* n = static_cast<qx_tgrapheditornode*>(
       qx_array_insertcellend(&g->nbnode, cells(&g->node), sizeof(qx_tgrapheditornode), kSource, __LINE__));
   if (!n) return;
   n->bitmap = -1;
-  n->field = qx_field_new();
+  n->field = field.release();
 }
 
 void qx_grapheditor_deletenode(qx_tgrapheditor* g, int32_t i) {
@@ -556,11 +569,12 @@ void qx_grapheditor_nodesetfield(qx_tgrapheditornode* n, qx_tfield* field) {
 
 void qx_grapheditor_nodeinsertlink(qx_tgrapheditor* g, qx_tgrapheditornode* n, int32_t target) {
   if (!g || !n || target < 0 || target >= g->nbnode || &g->node[target] == n) return;
+  qx_towned<qx_tfield, qx_field_free> field(qx_field_new());
   auto* l = static_cast<qx_tgrapheditorlink*>(
       qx_array_insertcellend(&n->nblink, cells(&n->link), sizeof(qx_tgrapheditorlink), kSource, __LINE__));
   if (!l) return;
   setcolor(l->color, 255, 0, 128, 0);
-  l->field = qx_field_new();
+  l->field = field.release();
   l->target = target;
 }
 

@@ -124,6 +124,12 @@ void qx_kes_deletecontainer(qx_tkesclass* c) {
     qx_kes_printerror("Error: qx_kes_deletecontainer() stack not empty", "No classes", 0);
     qx_winbox_consol(-1, -1);
   }
+  qx_kes_freeidlestacks();
+}
+
+void qx_kes_freeidlestacks() {
+  qx_tkesmachine& m = qx_kes_machine;
+  if (m.nbclass > 0) return;
   qx_mem_dealloc(m.datastack, kSource, __LINE__);
   qx_mem_dealloc(m.callstack, kSource, __LINE__);
   m.datastack = nullptr;

@@ -148,6 +148,8 @@ int32_t qx_kes_install();
 int32_t qx_kes_uninstall();
 void qx_kes_insertclass(qx_tkesclass* c);
 void qx_kes_deletecontainer(qx_tkesclass* c);
+// With no class left: frees the call and data stacks.
+void qx_kes_freeidlestacks();
 void qx_kes_reservecallstack(int32_t n);
 void qx_kes_reservedatastack(int32_t n);
 // Makes room for one more entry: grows by a quarter of the capacity, at least one.

@@ -4,6 +4,7 @@
 #include "qx_kes.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -341,7 +342,9 @@ int32_t qx_kes_optimizelabels(qx_tkesclass* c) {
 
 // ---- End of a compilation ----
 
-qx_tkesclass* qx_kes_finishprecompilation() {
+namespace {
+
+qx_tkesclass* finish() {
   qx_tkesmachine& m = qx_kes_machine;
   qx_tkesclass* c = m.compiling;
   // A type left open is the one block the compile driver cannot see end.
@@ -356,15 +359,43 @@ qx_tkesclass* qx_kes_finishprecompilation() {
     qx_kes_compactoperands(c);
     if (!failed)
       for (int32_t k = 0; k < m.nbclass; ++k) qx_kes_compilesetreference(m.klass[k]);
+    qx_kes_addtolinkgroup(qx_kes_newlinkgroup(), c);
   }
+  // The class stays the compilation's until it is whole: a shortage before
+  // here abandons it.
   m.compiling = nullptr;
   m.compileerror = 0;
   qx_kes_freecompiler();
   if (!c) return nullptr;
-  qx_kes_addtolinkgroup(qx_kes_newlinkgroup(), c);
   if (failed) {
     qx_kes_free(c);
     return nullptr;
   }
   return c;
+}
+
+}  // namespace
+
+qx_tkesclass* qx_kes_finishprecompilation() {
+  try {
+    return finish();
+  } catch (const std::bad_alloc&) {
+    qx_kes_abandoncompilation();
+    throw;
+  }
+}
+
+void qx_kes_abandoncompilation() {
+  qx_tkesmachine& m = qx_kes_machine;
+  qx_tkesclass* c = m.compiling;
+  m.compiling = nullptr;
+  m.compileerror = 0;
+  qx_kes_freecompiler();
+  if (c) qx_kes_free(c);
+  // A class never entered leaves the stacks and registers it made for
+  // itself behind: with no class left they go, as they go after the last.
+  if (m.nbclass == 0) {
+    qx_kes_freeidlestacks();
+    qx_kes_freevariables();
+  }
 }

@@ -163,6 +163,10 @@ int32_t qx_kes_compilecall(qx_tkesclass* c, const char* line, int32_t number);
 int32_t qx_kes_insertinstruction(qx_tkesclass* c, const char* line, int32_t opcode, int32_t count, int32_t number);
 // Frees the compiler's tables and pending lines (end of a compilation).
 void qx_kes_freecompiler();
+// Ends a compilation a shortage broke off as a failed one ends: the class
+// being compiled, the compiler's tables and the machine's compile state go,
+// so that the next compilation starts as if it had never begun.
+void qx_kes_abandoncompilation();
 
 // ---- Precompiled headers (KPCH chunk files) ----
 

@@ -4,6 +4,7 @@
 // and templates, and the emitter of instructions and operands that every
 // instruction parser uses.
 #include <cstring>
+#include <new>
 
 #include "qx_kes.h"
 #include "qx_mem.h"
@@ -588,11 +589,26 @@ int32_t precompile(qx_ttexteditor* document, const char* text, int32_t size) {
 
 }  // namespace
 
-int32_t qx_kes_precompile(qx_ttexteditor* document) { return precompile(document, nullptr, 0); }
+namespace {
+
+// A compilation a shortage breaks off is abandoned whole: what a part of it
+// made cannot be told from what earlier documents made.
+int32_t precompileorabandon(qx_ttexteditor* document, const char* text, int32_t size) {
+  try {
+    return precompile(document, text, size);
+  } catch (const std::bad_alloc&) {
+    qx_kes_abandoncompilation();
+    throw;
+  }
+}
+
+}  // namespace
+
+int32_t qx_kes_precompile(qx_ttexteditor* document) { return precompileorabandon(document, nullptr, 0); }
 
 int32_t qx_kescompile_precompiletext(const char* text, int32_t size) {
   // An empty source is compiled as an empty document is.
-  return precompile(nullptr, text ? text : "", text && size > 0 ? size : 0);
+  return precompileorabandon(nullptr, text ? text : "", text && size > 0 ? size : 0);
 }
 
 int32_t qx_kes_compilecall(qx_tkesclass* c, const char* line, int32_t number) {

@@ -16,6 +16,7 @@
 #include "qx_kescompiler.h"
 #include "qx_kesinstr.h"
 #include "qx_mem.h"
+#include "qx_memguard.h"
 #include "qx_packfile.h"
 #include "qx_str.h"
 #include "qx_stringarray.h"
@@ -410,15 +411,17 @@ qx_tkesclass* qx_kes_compile(const char* filename) {
   // Not a class file: source text, read in one go and compiled line by
   // line from its bytes (the lines a document of it would hold).
   int32_t size = qx_file_getsize(filename);
+  // The block before the handle: a shortage leaves no handle open.
+  qx_townedblock<char> text(
+      size > 0 ? static_cast<char*>(qx_mem_alloc(static_cast<uint32_t>(size), kSource, __LINE__)) : nullptr);
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
   if (handle < 0) return nullptr;
-  char* text = size > 0 ? static_cast<char*>(qx_mem_alloc(static_cast<uint32_t>(size), kSource, __LINE__)) : nullptr;
-  int32_t length = text ? qx_file_read(handle, text, size) : 0;
+  int32_t length = text ? qx_file_read(handle, text.get(), size) : 0;
   qx_file_close(handle);
   if (length < 0) length = 0;
-  qx_kescompile_precompiletext(text, length);
-  if (text) qx_mem_dealloc(text, kSource, __LINE__);
+  qx_kescompile_precompiletext(text.get(), length);
+  text.reset();
   return qx_kes_finishprecompilation();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "qx_keshook.h"
 #include "qx_kestoolsstate.h"
 #include "qx_mem.h"
+#include "qx_memguard.h"
 #include "qx_modules.h"
 #include "qx_packfile.h"
 #include "qx_str.h"
@@ -178,50 +180,58 @@ static void fillwhole(qx_ttexteditor* document, const char* bytes, int32_t size)
   }
 }
 
+// An open file, closed when its reader is done, a shortage included.
+struct openfile {
+  int32_t handle = -1;
+  openfile() = default;
+  openfile(const openfile&) = delete;
+  openfile& operator=(const openfile&) = delete;
+  ~openfile() { close(); }
+  void close() {
+    if (handle >= 0) qx_file_close(handle);
+    handle = -1;
+  }
+};
+
+using ownedtext = qx_towned<qx_ttexteditor, qx_winbox_texteditorfree>;
+
 // The document of an open file, its bytes read whole when they can be, line
 // by line through the file otherwise.
 static qx_ttexteditor* loadopen(int32_t handle, int32_t size) {
-  qx_ttexteditor* document = qx_winbox_texteditornew();
+  ownedtext document(qx_winbox_texteditornew());
   if (!document) return nullptr;
-  if (char* bytes = readbytes(handle, size)) {
-    fillwhole(document, bytes, size);
-    qx_mem_dealloc(bytes, kSource, __LINE__);
-    return document;
+  if (qx_townedblock<char> bytes{readbytes(handle, size)}) {
+    fillwhole(document.get(), bytes.get(), size);
+    return document.release();
   }
   char line[512];
   int32_t position = 0;
   while (qx_kes_readrawline(handle, size, line, &position) == 0)
-    qx_winbox_texteditorinsertline(document, line, 0, 0, qx_winbox_texteditorgetnbline(document));
-  return document;
+    qx_winbox_texteditorinsertline(document.get(), line, 0, 0, qx_winbox_texteditorgetnbline(document.get()));
+  return document.release();
 }
 
 qx_ttexteditor* qx_kestools_loaddocument(const char* filename, int32_t size) {
-  int32_t handle = -1;
-  qx_file_open(filename, &handle, QX_FILE_READ);
-  if (handle < 0) return nullptr;
-  qx_ttexteditor* document = loadopen(handle, size);
-  qx_file_close(handle);
-  return document;
+  openfile file;
+  qx_file_open(filename, &file.handle, QX_FILE_READ);
+  if (file.handle < 0) return nullptr;
+  return loadopen(file.handle, size);
 }
 
 int32_t qx_kestools_precompilefile(const char* filename, int32_t size) {
-  int32_t handle = -1;
-  qx_file_open(filename, &handle, QX_FILE_READ);
-  if (handle < 0) return -1;
+  openfile file;
+  qx_file_open(filename, &file.handle, QX_FILE_READ);
+  if (file.handle < 0) return -1;
   // The lines straight from the bytes: a source of many lines would take
   // 512 bytes a line as a document.
-  if (char* bytes = readbytes(handle, size)) {
-    qx_file_close(handle);
-    int32_t result = qx_kescompile_precompiletext(bytes, size);
-    qx_mem_dealloc(bytes, kSource, __LINE__);
-    return result;
+  if (qx_townedblock<char> bytes{readbytes(file.handle, size)}) {
+    file.close();
+    return qx_kescompile_precompiletext(bytes.get(), size);
   }
-  qx_ttexteditor* document = loadopen(handle, size);
-  qx_file_close(handle);
+  ownedtext document(loadopen(file.handle, size));
+  file.close();
   if (!document) return -1;
-  int32_t result = qx_kes_precompile(document);
-  qx_winbox_texteditorfree(document);
-  return result;
+  return qx_kes_precompile(document.get());
 }
 
 void qx_kestools_reporterror(const char* file, int32_t line) {
@@ -435,10 +445,15 @@ int32_t qx_kestools_loadstandardprecompiledheader() {
 qx_tkesclass* qx_kestools_compile(const char* filename) {
   int32_t size = filename ? qx_file_getsize(filename) : 0;
   if (size <= 0) return nullptr;
-  qx_kestools_loadstandardprecompiledheader();
-  if (qx_kestools_precompilefile(filename, size) < 0) {
-    qx_kes_freecompiler();
-    return nullptr;
+  try {
+    qx_kestools_loadstandardprecompiledheader();
+    if (qx_kestools_precompilefile(filename, size) < 0) {
+      qx_kes_freecompiler();
+      return nullptr;
+    }
+  } catch (const std::bad_alloc&) {
+    qx_kes_abandoncompilation();
+    throw;
   }
   qx_tkesclass* c = qx_kes_finishprecompilation();
   if (c) qx_kestools_ginstall(c);

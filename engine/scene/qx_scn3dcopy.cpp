@@ -11,6 +11,7 @@
 #include "qx_field.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
+#include "qx_memguard.h"
 #include "qx_obj3d.h"
 #include "qx_octree.h"
 #include "qx_scn3d.h"
@@ -326,13 +327,12 @@ int32_t qx_scn3d_insertmaterial3d(qx_tscn3d* scene, qx_tbitmap* bitmap) {
     scene->materials[same].bitmap = bitmap;
     return same;
   }
+  // The bitmap is the scene's: freed when no slot can be had for it.
+  qx_towned<qx_tbitmap, qx_bitmap_free> owned(bitmap);
   auto* slot = static_cast<qx_tmaterial3d*>(qx_array_insertcellend(&scene->materialcount, cells(&scene->materials),
                                                                    sizeof(qx_tmaterial3d), kSource, __LINE__));
-  if (!slot) {
-    qx_bitmap_free(bitmap);
-    return 0;
-  }
-  qx_material3d_setbitmap(slot, bitmap);
+  if (!slot) return 0;
+  qx_material3d_setbitmap(slot, owned.release());
   qx_material3d_checkbitmap(bitmap);
   return scene->materialcount - 1;
 }

@@ -9,6 +9,7 @@
 #include "qx_file.h"
 #include "qx_kestools.h"
 #include "qx_mem.h"
+#include "qx_memguard.h"
 #include "qx_str.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_sound);
@@ -41,7 +42,8 @@ qx_tsound* qx_sound_create(const char* name, int32_t freq, int32_t stereo, int32
   int64_t bytes = samples > 0 ? static_cast<int64_t>(samples) << (stereo + 1) : 0;
   // An array holds (size | 31) cells; anything past that cannot be a size.
   if (bytes > INT32_MAX - 31) return nullptr;
-  auto* s = static_cast<qx_tsound*>(qx_mem_clearalloc(sizeof(qx_tsound), kSource, __LINE__));
+  qx_towned<qx_tsound, qx_sound_free> s(
+      static_cast<qx_tsound*>(qx_mem_clearalloc(sizeof(qx_tsound), kSource, __LINE__)));
   if (!s) return nullptr;
   qx_str_copy(s->name, name);
   s->freq = freq < 1 ? 1 : freq;
@@ -50,13 +52,10 @@ qx_tsound* qx_sound_create(const char* name, int32_t freq, int32_t stereo, int32
     void* cells = nullptr;
     qx_array_create(&s->size, &cells, 1, static_cast<int32_t>(bytes), kSource, __LINE__);
     s->buffer = static_cast<uint8_t*>(cells);
-    if (!s->buffer) {
-      qx_mem_dealloc(s, kSource, __LINE__);
-      return nullptr;
-    }
+    if (!s->buffer) return nullptr;
   }
   s->crunchsize = s->size;
-  return s;
+  return s.release();
 }
 
 int32_t qx_sound_free(qx_tsound* s) {

@@ -2,7 +2,9 @@
 // commands and the engine's tools, the project tree at the left edge and the
 // level editor's 3D view filling the rest. The menus and the tree rows'
 // actions are tables; one function runs an entry of either.
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "qx_base.h"
 #include "qx_baseed.h"
@@ -11,6 +13,7 @@
 #include "qx_file.h"
 #include "qx_grapheditor.h"
 #include "qx_keyboard.h"
+#include "qx_memguard.h"
 #include "qx_kestools.h"
 #include "qx_morvatin.h"
 #include "qx_morvatinedit.h"
@@ -632,7 +635,8 @@ bool closing() {
 // The child menu beside the chosen item; the redraw flag only when an item
 // was chosen.
 void runchild(int32_t code, const qx_tmorvatinmenu* child) {
-  qx_twinboxmenu* menu = qx_winbox_createmenu();
+  qx_towned<qx_twinboxmenu, qx_winbox_freemenu> owned(qx_winbox_createmenu());
+  qx_twinboxmenu* menu = owned.get();
   for (int32_t i = 0; i < child->count; ++i) qx_winbox_addmenu(menu, kSubmenu, child->entries[i].item);
   int32_t chosen = qx_winbox_rollchildmenu(S.menu, code, menu, 0);
   int32_t picked = -1;
@@ -641,7 +645,7 @@ void runchild(int32_t code, const qx_tmorvatinmenu* child) {
       picked = i;
       break;
     }
-  qx_winbox_freemenu(menu);
+  owned.reset();
   if (picked < 0) return;
   qx_morvatin_runentry(&child->entries[picked], 0);
   S.redraw = 1;
@@ -713,7 +717,19 @@ const qx_tmorvatinmenu* qx_morvatin_getrowmenu(const qx_tmorvatinrow* row) {
   return &kRows[row->kind].menu;
 }
 
-int32_t qx_morvatin_runentry(const qx_tmorvatinentry* e, int32_t index) {
+namespace {
+
+// A shortage of memory that unwound to the editor mode (a request the heap
+// refused, the editor mode running inside a script's call): said as every
+// shortage of a script's operation is, and counted as a command's error.
+void shortage(const char* operation) {
+  char text[600];
+  std::snprintf(text, sizeof text, "%s() error: not enough memory", operation);
+  qx_winbox_printerrorconsol(text);
+  qx_kestools_addcommanderror();
+}
+
+int32_t runentry(const qx_tmorvatinentry* e, int32_t index) {
   if (!e) return 0;
   if (e->special != QX_MORVATIN_SPECIAL_NONE) return special(e->special, index);
   if (e->op < 0) return 0;
@@ -754,6 +770,51 @@ int32_t qx_morvatin_runentry(const qx_tmorvatinentry* e, int32_t index) {
   return 1;
 }
 
+// One turn of the mode's loop: the redraw, the wait for the user and what
+// was chosen; true when the mode ends. *waited: the wait ended.
+bool turn(bool* waited) {
+  if (!S.tree || S.builtx != qx_screen_getsizex() || S.builty != qx_screen_getsizey()) qx_morvatin_buildtree();
+  qx_keyboard_setlastkey(0);
+  if (S.redraw) run(OP(qx_baseed_update), current(OP(qx_baseed_getptrbase)));
+  qx_morvatin_display(S.redraw);
+  S.redraw = 0;
+  int32_t code = waitmenu();
+  *waited = true;
+  if (qx_driver_isclosepending()) {
+    if (closing()) return true;
+    S.redraw = 1;
+    return false;
+  }
+  // The tree and the view take the press the wait ended on, only when the
+  // bar left it alone (still new): after a menu action the button still
+  // down from the click that picked an item, closed a list or the system
+  // window is not a click on what lies under it.
+  const bool fresh = qx_mouse_getleftbutton() == 1 || qx_mouse_getrightbutton() == 1;
+  if (code <= 0 && fresh) qx_morvatin_treeclick();
+  S.firstrow = S.vscroll;
+  S.hoffset = S.hscroll;
+  return code > 0 && menuchoice(code);
+}
+
+// Turns in a row that ran short of memory before the user could be asked
+// anything: past this the mode ends as Exit ends it, instead of turning for
+// ever without waiting.
+constexpr int32_t kShortTurns = 8;
+
+}  // namespace
+
+// A command that runs short of memory is that command's error: what the
+// editor holds (the level, the world, the scene) stays, and the mode goes
+// on; the views are drawn again.
+int32_t qx_morvatin_runentry(const qx_tmorvatinentry* e, int32_t index) {
+  try {
+    return runentry(e, index);
+  } catch (const std::bad_alloc&) {
+    shortage(e->op >= 0 ? qx_morvatin_getopname(e->op) : "qx_morvatin_runentry");
+    return 1;
+  }
+}
+
 int32_t qx_morvatin_main() {
   qx_screen_clear();
   if (qx_driver_isconsolemode()) return qx_kestools_compilermain();
@@ -777,27 +838,18 @@ int32_t qx_morvatin_main() {
   qx_morvatin_buildtree();
   // The window's close asks first when work would be lost.
   qx_driver_keepclose(1);
-  for (;;) {
-    if (!S.tree || S.builtx != qx_screen_getsizex() || S.builty != qx_screen_getsizey()) qx_morvatin_buildtree();
-    qx_keyboard_setlastkey(0);
-    if (S.redraw) run(OP(qx_baseed_update), current(OP(qx_baseed_getptrbase)));
-    qx_morvatin_display(S.redraw);
-    S.redraw = 0;
-    int32_t code = waitmenu();
-    if (qx_driver_isclosepending()) {
-      if (closing()) break;
+  // A shortage outside the commands (the redraw, the menus, the tree) ends
+  // the turn, not the mode.
+  for (int32_t shortturns = 0; shortturns < kShortTurns;) {
+    bool waited = false;
+    try {
+      if (turn(&waited)) break;
+      shortturns = 0;
+    } catch (const std::bad_alloc&) {
+      shortage("qx_morvatin_main");
       S.redraw = 1;
-      continue;
+      shortturns = waited ? 0 : shortturns + 1;
     }
-    // The tree and the view take the press the wait ended on, only when the
-    // bar left it alone (still new): after a menu action the button still
-    // down from the click that picked an item, closed a list or the system
-    // window is not a click on what lies under it.
-    const bool fresh = qx_mouse_getleftbutton() == 1 || qx_mouse_getrightbutton() == 1;
-    if (code <= 0 && fresh) qx_morvatin_treeclick();
-    S.firstrow = S.vscroll;
-    S.hoffset = S.hscroll;
-    if (code > 0 && menuchoice(code)) break;
   }
   qx_driver_keepclose(0);
   run(OP(qx_baseed_exit));

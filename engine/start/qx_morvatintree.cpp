@@ -13,6 +13,7 @@
 #include "qx_eventbox.h"
 #include "qx_field.h"
 #include "qx_grapheditor.h"
+#include "qx_memguard.h"
 #include "qx_model.h"
 #include "qx_morvatin.h"
 #include "qx_morvatinedit.h"
@@ -348,10 +349,10 @@ void qx_morvatin_treeclick() {
   }
   const qx_tmorvatinmenu* m = qx_morvatin_getrowmenu(&f.row);
   if (!m) return;
-  qx_twinboxmenu* menu = qx_winbox_createmenu();
-  for (int32_t i = 0; i < m->count; ++i) qx_winbox_addmenu(menu, "Submenu", m->entries[i].item);
-  int32_t chosen = qx_winbox_rollmenu(menu, 0, mx, my);
-  qx_winbox_freemenu(menu);
+  qx_towned<qx_twinboxmenu, qx_winbox_freemenu> menu(qx_winbox_createmenu());
+  for (int32_t i = 0; i < m->count; ++i) qx_winbox_addmenu(menu.get(), "Submenu", m->entries[i].item);
+  int32_t chosen = qx_winbox_rollmenu(menu.get(), 0, mx, my);
+  menu.reset();
   if (chosen >= 1 && chosen <= m->count) {
     qx_morvatin_runentry(&m->entries[chosen - 1], f.row.index);
     S.redraw = 1;

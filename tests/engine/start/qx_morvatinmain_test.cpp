@@ -480,4 +480,64 @@ TEST_F(qx_morvatinmain, no_memory_for_the_menu_bar_ends_the_mode) {
   EXPECT_TRUE(maincalls.empty());
 }
 
+// The level the editor holds, and the operation that runs short of memory
+// once (-1: none): the heap is asked for more than it can give, which inside
+// the script's call the mode runs in throws.
+int32_t shortop = -1;
+void* shortrecord(int32_t op, void* o, int32_t a, int32_t b) {
+  if (op == QX_MORVATIN_OP_qx_baseed_getptrbase) return qx_baseed_getptrbase();
+  void* r = mainrecord(op, o, a, b);
+  if (op == shortop) {
+    shortop = -1;
+    qx_mem_alloc(2147483000u, __FILE__, __LINE__);
+  }
+  return r;
+}
+
+// A shortage of memory in one command, or in the redraw after it, is said
+// on the console as the error of what ran short and counted; the mode goes
+// on with the level it holds, the next command runs on it, and Exit ends
+// the mode as it always does.
+TEST_F(qx_morvatinmain, a_shortage_in_a_command_is_its_error_and_the_mode_goes_on_with_its_level) {
+  struct shortcase {
+    int32_t op;
+    const char* said;
+  } cases[] = {
+      {QX_MORVATIN_OP_qx_baseed_savebase, "qx_baseed_savebase() error: not enough memory"},
+      {QX_MORVATIN_OP_qx_baseed_update, "qx_morvatin_main() error: not enough memory"},
+  };
+  qx_tbase* level = qx_base_new();
+  ASSERT_NE(level, nullptr);
+  qx_base_setname(level, "keep");
+  qx_morvatin_setoprecorder(shortrecord);
+  for (const shortcase& c : cases) {
+    SCOPED_TRACE(qx_morvatin_getopname(c.op));
+    script = mainscript{};
+    maincalls.clear();
+    qx_baseed_setptrbase(level);
+    menu(0, 4);  // File -> "Save base": runs short
+    menu(0, 4);  // and again
+    exit(0);
+    const int32_t errors = qx_kestools_getnbcommanderror();
+    shortop = c.op;
+    int32_t result = -5;
+    std::vector<std::string> printed = qx_test_printed(
+        [&] {
+          qx_tmemthrowscope scope;
+          result = run();
+        },
+        true);
+    EXPECT_EQ(shortop, -1) << "the shortage happened";
+    EXPECT_EQ(result, 0) << "the mode ended by Exit";
+    EXPECT_EQ(count("qx_baseed_savebase(level keep)"), 2) << "the next command ran on the level";
+    EXPECT_EQ(qx_baseed_getptrbase(), level);
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), c.said), 1) << ::testing::PrintToString(printed);
+    EXPECT_EQ(qx_kestools_getnbcommanderror(), errors + 1);
+    qx_lowmem_checkall(__FILE__, __LINE__);
+  }
+  shortop = -1;
+  qx_baseed_setptrbase(nullptr);
+  qx_base_free(level);
+}
+
 }  // namespace

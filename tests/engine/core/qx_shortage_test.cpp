@@ -1,0 +1,290 @@
+// Operations a script runs, run with the heap short of memory as the
+// script's call meets it (nothing to grow the heap with, a few bytes left,
+// a request refused throws): for every amount left, from none to plenty,
+// the operation fails as a whole or gives its whole result, the heap is
+// whole, no block is kept, what it was handed is as it was, and the next
+// run with memory to spare gives what a run that never ran short gives.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "qx_bitmap.h"
+#include "qx_dsp.h"
+#include "qx_field.h"
+#include "qx_grapheditor.h"
+#include "qx_groundgenerator.h"
+#include "qx_kes.h"
+#include "qx_kescompiler.h"
+#include "qx_lowmem.h"
+#include "qx_obj3drec.h"
+#include "qx_octree.h"
+#include "qx_scn3d.h"
+#include "qx_sound.h"
+#include "qx_test_files.h"
+#include "qx_test_kes.h"
+#include "qx_test_kescompile.h"
+#include "qx_test_shortheap.h"
+#include "qx_kesstate.h"
+
+namespace {
+
+// One operation: its inputs made with memory to spare, the operation (its
+// result, null for its failure), what the inputs and the result (null: no
+// result) hold as text, and the freeing of both.
+struct shortop {
+  const char* what;
+  uint32_t most;  // bytes left that are plenty
+  std::function<void*()> prepare;
+  std::function<void*(void*)> run;
+  std::function<std::string(void*, void*)> look;
+  std::function<void(void*, void*)> release;
+};
+
+// ---- Pictures and sounds ----
+
+std::string bitmaptext(const qx_tbitmap* b) {
+  if (!b) return "none";
+  return std::string(b->name) + " " + std::to_string(b->sizex) + "x" + std::to_string(b->sizey) + "x" +
+         std::to_string(b->bitpixel) + " size " + std::to_string(b->size) + " pal " +
+         std::to_string(qx_dsp_getcrc(b->palette, 1024)) + " pict " +
+         std::to_string(b->picture ? qx_dsp_getcrc(b->picture, b->size) : 0);
+}
+
+qx_tbitmap* gradient(const char* name, int32_t side) {
+  qx_tbitmap* b = qx_bitmap_create(name, side, side, 24);
+  for (int32_t i = 0; b && i < side * side; ++i)
+    for (int32_t c = 0; c < 3; ++c) b->picture[3 * i + c] = static_cast<uint8_t>((i * (c + 3) + i / side * 7) & 0xFF);
+  return b;
+}
+
+std::string soundtext(const qx_tsound* s) {
+  if (!s) return "none";
+  return std::string(s->name) + " " + std::to_string(s->freq) + " " + std::to_string(s->stereo) + " " +
+         std::to_string(s->size) + " " + std::to_string(s->crunchsize) + " " +
+         std::to_string(s->buffer ? qx_dsp_getcrc(s->buffer, s->size) : 0);
+}
+
+// ---- Octrees ----
+
+std::string octreetext(const qx_toctree* t) {
+  if (!t) return "none";
+  std::string s = std::to_string(t->nblevel) + " levels " + std::to_string(t->nbnode) + " nodes";
+  for (int32_t k = 0; k < t->nbnode; ++k) {
+    const qx_toctreenode& n = t->node[k];
+    s += " " + std::to_string(n.level) + ":" + std::to_string(n.nbchild) + "/" + std::to_string(n.nbinclude);
+    for (int32_t c = 0; c < n.nbchild; ++c) s += "," + std::to_string(n.child[c].id);
+  }
+  return s + " exclude " + std::to_string(t->nbexclude);
+}
+
+// ---- Graphs ----
+
+std::string fieldtext(qx_tfield* f) { return f ? std::to_string(qx_field_getnbkey(f)) : "no sheet"; }
+
+std::string graphtext(qx_tgrapheditor* g) {
+  if (!g) return "none";
+  std::string s = std::string(g->name) + " refs";
+  for (int32_t i = 0; i < g->nbref; ++i) s += " " + std::string(g->ref[i].type) + ":" + fieldtext(g->ref[i].field);
+  s += " nodes";
+  for (int32_t i = 0; i < g->nbnode; ++i) {
+    const qx_tgrapheditornode& n = g->node[i];
+    s += " " + std::string(n.name) + ":" + fieldtext(n.field) + "[";
+    for (int32_t j = 0; j < n.nblink; ++j)
+      s += std::to_string(n.link[j].target) + ":" + fieldtext(n.link[j].field) + " ";
+    s += "]";
+  }
+  return s + " pictures " + std::to_string(g->nbbitmap);
+}
+
+// A graph of two references, three nodes with keys, links between them and
+// a picture.
+qx_tgrapheditor* samplegraph() {
+  qx_tgrapheditor* g = qx_grapheditor_new();
+  qx_grapheditor_setname(g, "sample");
+  for (const char* type : {"door", "key"}) {
+    qx_grapheditor_insertref(g);
+    qx_grapheditor_refsettype(qx_grapheditor_getindexedref(g, qx_grapheditor_getnbref(g) - 1), type);
+  }
+  for (const char* name : {"hall", "cellar", "tower"}) {
+    qx_grapheditor_insertnode(g);
+    qx_tgrapheditornode* n = qx_grapheditor_getindexednode(g, qx_grapheditor_getnbnode(g) - 1);
+    qx_grapheditor_nodesetname(n, name);
+    qx_field_insertkey(qx_grapheditor_nodegetfield(n), "depth", name, "");
+  }
+  qx_grapheditor_nodeinsertlink(g, qx_grapheditor_getindexednode(g, 0), 1);
+  qx_grapheditor_nodeinsertlink(g, qx_grapheditor_getindexednode(g, 0), 2);
+  qx_grapheditor_nodeinsertlink(g, qx_grapheditor_getindexednode(g, 2), 1);
+  qx_grapheditor_insertbitmap(g, gradient("map", 8));
+  return g;
+}
+
+// An operation that changes the graph it is handed: its result is the graph.
+shortop graphchange(const char* what, void (*change)(qx_tgrapheditor*)) {
+  return {what,
+          24 << 10,
+          [] { return static_cast<void*>(samplegraph()); },
+          [change](void* in) -> void* {
+            change(static_cast<qx_tgrapheditor*>(in));
+            return in;
+          },
+          [](void* in, void*) { return graphtext(static_cast<qx_tgrapheditor*>(in)); },
+          [](void* in, void*) { qx_grapheditor_free(static_cast<qx_tgrapheditor*>(in)); }};
+}
+
+// ---- The ground generator ----
+
+std::string scenetext(qx_tscn3d* scene) {
+  if (!scene) return "none";
+  int32_t faces = 0;
+  for (int32_t o = 0; o < qx_scn3d_getnbobj3d(scene); ++o) faces += qx_scn3d_getindexedobj3d(scene, o)->facecount;
+  return std::to_string(qx_scn3d_getnbobj3d(scene)) + " objects " + std::to_string(faces) + " faces " +
+         std::to_string(qx_scn3d_getnbmaterial3d(scene)) + " materials";
+}
+
+// ---- The compiler ----
+
+// A program of a few functions, a user type, a template and the block
+// statements: its result is 1000 + 55 + 3 * 7.
+const char kProgram[] =
+    "type pair,nothing\ndim lo,int\ndim hi,int\nendtype\n"
+    "template twice,r,v\nmov r,v\nadd r,v\nendtemplate\n"
+    "declarefunction int,sum,int,n\n"
+    "declarefunction int,main\n"
+    "$d9=main()\nend $d9\n"
+    "function sum,n\ndim i,int\ndim t,int\nt=0\nfor i,1,>=,n,1\nt=t+i\nnext\nreturn t\nendfunction\n"
+    "function main\ndim r,int\ndim k,int\nr=1000\nr=r+sum(10)\nk=0\n"
+    "while k,<,3\nr=r+7\nk=k+1\nwend\n"
+    "if r,==,1076\ntwice $d8,0\nelse\nr=0\nendif\nreturn r\nendfunction\n";
+
+std::string classtext(qx_tkesclass* c) {
+  if (!c) return qx_kes_machine.compiling ? "a compilation left in progress" : "none";
+  return "result " + std::to_string(qx_test_kesrun(c)) + " instructions " + std::to_string(c->nbinstruction) +
+         " labels " + std::to_string(c->nblabel);
+}
+
+std::vector<shortop> operations() {
+  return {
+      {"qx_bitmap_create", 80 << 10, [] { return nullptr; },
+       [](void*) -> void* { return qx_bitmap_create("made", 100, 60, 24); },
+       [](void*, void* r) { return bitmaptext(static_cast<qx_tbitmap*>(r)); },
+       [](void*, void* r) { qx_bitmap_free(static_cast<qx_tbitmap*>(r)); }},
+      {"qx_bitmap_copy", 80 << 10, [] { return static_cast<void*>(gradient("source", 90)); },
+       [](void* in) -> void* { return qx_bitmap_copy(static_cast<qx_tbitmap*>(in)); },
+       [](void* in, void* r) {
+         return bitmaptext(static_cast<qx_tbitmap*>(in)) + " | " + bitmaptext(static_cast<qx_tbitmap*>(r));
+       },
+       [](void* in, void* r) {
+         qx_bitmap_free(static_cast<qx_tbitmap*>(r));
+         qx_bitmap_free(static_cast<qx_tbitmap*>(in));
+       }},
+      {"qx_sound_create", 40 << 10, [] { return nullptr; },
+       [](void*) -> void* { return qx_sound_create("beep", 22050, 1, 6000); },
+       [](void*, void* r) { return soundtext(static_cast<qx_tsound*>(r)); },
+       [](void*, void* r) { qx_sound_free(static_cast<qx_tsound*>(r)); }},
+      {"qx_octree_new", 160 << 10, [] { return nullptr; },
+       [](void*) -> void* { return qx_octree_new(0.0f, 0.0f, 0.0f, 1024.0f, 64.0f, nullptr, nullptr); },
+       [](void*, void* r) { return octreetext(static_cast<qx_toctree*>(r)); },
+       [](void*, void* r) { qx_octree_free(static_cast<qx_toctree*>(r)); }},
+      {"qx_octree_copy", 160 << 10,
+       [] { return static_cast<void*>(qx_octree_new(0.0f, 0.0f, 0.0f, 1024.0f, 64.0f, nullptr, nullptr)); },
+       [](void* in) -> void* { return qx_octree_copy(static_cast<qx_toctree*>(in)); },
+       [](void* in, void* r) {
+         return octreetext(static_cast<qx_toctree*>(in)) + " | " + octreetext(static_cast<qx_toctree*>(r));
+       },
+       [](void* in, void* r) {
+         qx_octree_free(static_cast<qx_toctree*>(r));
+         qx_octree_free(static_cast<qx_toctree*>(in));
+       }},
+      {"qx_grapheditor_copy", 24 << 10, [] { return static_cast<void*>(samplegraph()); },
+       [](void* in) -> void* { return qx_grapheditor_copy(static_cast<qx_tgrapheditor*>(in)); },
+       [](void* in, void* r) {
+         return graphtext(static_cast<qx_tgrapheditor*>(in)) + " | " + graphtext(static_cast<qx_tgrapheditor*>(r));
+       },
+       [](void* in, void* r) {
+         qx_grapheditor_free(static_cast<qx_tgrapheditor*>(r));
+         qx_grapheditor_free(static_cast<qx_tgrapheditor*>(in));
+       }},
+      {"qx_grapheditor_load", 64 << 10,
+       [] {
+         qx_tgrapheditor* g = samplegraph();
+         qx_grapheditor_save(g, "sample.grp");
+         qx_grapheditor_free(g);
+         return nullptr;
+       },
+       [](void*) -> void* { return qx_grapheditor_load("sample.grp"); },
+       [](void*, void* r) { return graphtext(static_cast<qx_tgrapheditor*>(r)); },
+       [](void*, void* r) { qx_grapheditor_free(static_cast<qx_tgrapheditor*>(r)); }},
+      graphchange("qx_grapheditor_insertref", qx_grapheditor_insertref),
+      graphchange("qx_grapheditor_insertnode", qx_grapheditor_insertnode),
+      graphchange("qx_grapheditor_nodeinsertlink",
+                  [](qx_tgrapheditor* g) { qx_grapheditor_nodeinsertlink(g, qx_grapheditor_getindexednode(g, 1), 2); }),
+      {"qx_groundgenerator_generatescn3d", 1 << 20,
+       [] {
+         qx_groundgenerator_install();
+         qx_groundgenerator_setbitmapheight(gradient("height", 16));
+         return nullptr;
+       },
+       [](void*) -> void* { return qx_groundgenerator_generatescn3d(); },
+       [](void*, void* r) {
+         return bitmaptext(qx_groundgenerator_getstate()->height) + " | " + scenetext(static_cast<qx_tscn3d*>(r));
+       },
+       [](void*, void* r) {
+         qx_scn3d_free(static_cast<qx_tscn3d*>(r));
+         qx_groundgenerator_free();
+         qx_groundgenerator_uninstall();
+       }},
+      {"qx_kes_compile", 256 << 10,
+       [] {
+         qx_test_writefile("prog.kes", qx_test_bytes(kProgram));
+         return nullptr;
+       },
+       [](void*) -> void* { return qx_kes_compile("prog.kes"); },
+       [](void*, void* r) { return classtext(static_cast<qx_tkesclass*>(r)); },
+       [](void*, void* r) { qx_kes_free(static_cast<qx_tkesclass*>(r)); }},
+  };
+}
+
+}  // namespace
+
+TEST(qx_shortage, an_operation_short_of_memory_fails_whole_and_keeps_nothing) {
+  qx_test_folder folder;
+  qx_test_shortheap heap(16u << 20);
+  qx_test_kesfresh fresh;
+  for (const shortop& op : operations()) {
+    SCOPED_TRACE(op.what);
+    void* in = op.prepare();
+    void* clean = op.run(in);
+    ASSERT_NE(clean, nullptr) << "with memory to spare";
+    const std::string want = op.look(in, clean);
+    op.release(in, clean);
+    int32_t failures = 0;
+    for (uint32_t left : qx_test_shortsteps(op.most, 40)) {
+      SCOPED_TRACE("bytes left: " + std::to_string(left));
+      const int32_t blocks = qx_test_shortheap::blocks();
+      in = op.prepare();
+      const std::string before = op.look(in, nullptr);
+      void* made = nullptr;
+      const bool thrown = qx_test_shortheap::runshort(left, [&] { made = op.run(in); });
+      qx_lowmem_checkall(__FILE__, __LINE__);
+      if (thrown || !made) {
+        ++failures;
+        EXPECT_EQ(made, nullptr);
+        EXPECT_EQ(op.look(in, nullptr), before) << "nothing half made";
+      } else {
+        EXPECT_EQ(op.look(in, made), want) << "a run that did not fail is whole";
+      }
+      op.release(in, made);
+      EXPECT_EQ(qx_test_shortheap::blocks(), blocks) << "blocks kept";
+      // The next run, with memory to spare.
+      in = op.prepare();
+      made = op.run(in);
+      EXPECT_EQ(op.look(in, made), want);
+      op.release(in, made);
+      EXPECT_EQ(qx_test_shortheap::blocks(), blocks);
+    }
+    EXPECT_GT(failures, 0) << "no step ran short";
+  }
+}
