@@ -272,7 +272,7 @@ TEST_F(qx_groundgeneratorwindow, generate_load_and_save) {
   qx_baseed_setptrscn3d(old);
   const std::string saved = folder.folder + "land.gnd";
   dialogs->paths = {saved, picture("height", 16, 16, 200), "", saved};
-  gadget(1, 137);  // Generate: no height picture
+  gadget(1, 137);  // Generate: no height picture, which it says it needs
   whenpolled([&] { EXPECT_EQ(qx_baseed_getptrscn3d(), old); });
   gadget(134, 137);  // Save (an empty state)
   gadget(4, 42);
@@ -288,6 +288,8 @@ TEST_F(qx_groundgeneratorwindow, generate_load_and_save) {
   whenpolled([] { EXPECT_EQ(G.height, nullptr); });
   run();
   EXPECT_GT(qx_file_getsize(saved.c_str()), 0);
-  EXPECT_EQ(dialogs->titles(), (std::vector<std::string>{"Save ground generator", "Select height bitmap",
+  EXPECT_EQ(dialogs->titles(), (std::vector<std::string>{"There is no height bitmap to generate the ground from: "
+                                                         "choose one with Height bitmap first.",
+                                                         "Save ground generator", "Select height bitmap",
                                                          "Load ground generator", "Load ground generator"}));
 }
