@@ -309,7 +309,8 @@ void pathfinds2d(qx_tbase* level, const pane& p) {
         }
       }
     }
-    for (int32_t n = 0; n < g->nbnode; ++n) label3d(p, g->node[n].x, g->node[n].y, g->node[n].z, g->node[n].name, kWhite);
+    for (int32_t n = 0; n < g->nbnode; ++n)
+      label3d(p, g->node[n].x, g->node[n].y, g->node[n].z, g->node[n].name, kWhite);
   }
 }
 

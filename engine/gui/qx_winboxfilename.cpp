@@ -69,8 +69,9 @@ bool qx_winbox_filenametyped(const char* title, const char* filters, const char*
     return true;
   }
   if (qx_winbox_listedtype(list, "*") || qx_winbox_listedtype(list, extension)) return true;
-  const std::string text = std::string("The name cannot be used:\n") + path + "\n" + (title && title[0] ? title : "This") +
-                           " takes " + spoken(list) + " files.";
+  const std::string who = title && title[0] ? title : "This";
+  const std::string text = std::string("The name cannot be used:\n") + path + "\n" + who + " takes " + spoken(list) +
+                           " files.";
   qx_winbox_request(text.c_str(), -1, -1);
   path[0] = 0;
   return false;

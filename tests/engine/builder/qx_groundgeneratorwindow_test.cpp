@@ -18,6 +18,7 @@
 #include "qx_scn3d.h"
 #include "qx_test_dialog.h"
 #include "qx_test_files.h"
+#include "qx_test_groundgenerator.h"
 #include "qx_test_limnar.h"
 
 namespace {
@@ -46,17 +47,12 @@ class qx_groundgeneratorwindow : public qx_test_dialog {
   void SetUp() override {
     qx_test_dialog::SetUp();
     dialogs = std::make_unique<qx_test_limnardialogs>();
-    qx_baseed_install();
-    qx_groundgenerator_install();
+    qx_test_groundgeneratorinstall();
     p = unitwindow(156, 149);
   }
   void TearDown() override {
     stop();
-    qx_groundgenerator_free();
-    qx_groundgenerator_uninstall();
-    qx_scn3d_free(qx_baseed_getptrscn3d());
-    qx_baseed_setptrscn3d(nullptr);
-    qx_baseed_uninstall();
+    qx_test_groundgeneratoruninstall();
     dialogs.reset();
     qx_test_dialog::TearDown();
   }

@@ -23,6 +23,7 @@
 #include "qx_scn3d.h"
 #include "qx_test_dialog.h"
 #include "qx_test_files.h"
+#include "qx_test_groundgenerator.h"
 
 namespace {
 
@@ -75,8 +76,7 @@ class qx_typedname : public qx_test_dialog {
     hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_selectcb", typist::select));
     hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_listselectcb", typist::listselect));
     hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_requestcb", typist::request));
-    qx_baseed_install();
-    qx_groundgenerator_install();
+    qx_test_groundgeneratorinstall();
     window = unitwindow(156, 149);
     for (const char* sub : {"mine", "files", "pics"}) ASSERT_EQ(mkdir(sub, 0755), 0);
     qx_tscn3d* crate = qx_scn3d_new();
@@ -91,11 +91,7 @@ class qx_typedname : public qx_test_dialog {
   }
   void TearDown() override {
     stop();
-    qx_groundgenerator_free();
-    qx_groundgenerator_uninstall();
-    qx_scn3d_free(qx_baseed_getptrscn3d());
-    qx_baseed_setptrscn3d(nullptr);
-    qx_baseed_uninstall();
+    qx_test_groundgeneratoruninstall();
     hooks.clear();
     ASSERT_EQ(chdir(folder.folder.c_str()), 0);
     qx_test_dialog::TearDown();
@@ -132,7 +128,8 @@ TEST_F(qx_typedname, each_tool_keeps_the_typed_folder_and_takes_the_typed_format
   const auto groundsave = [this] { return ground(134, 137, [] { return std::string(); }); };
   const auto heightbitmap = [this] {
     return ground(4, 42, [] {
-      return typedground.height ? "height " + std::to_string(typedground.height->sizex) + " x " + std::to_string(typedground.height->sizey) : "";
+      const qx_tbitmap* h = typedground.height;
+      return h ? "height " + std::to_string(h->sizex) + " x " + std::to_string(h->sizey) : "";
     });
   };
   struct typedcase {

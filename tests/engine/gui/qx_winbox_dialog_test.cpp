@@ -353,9 +353,10 @@ TEST_F(qx_winbox_dialog, request_fits_its_text_by_whole_words) {
   // row holds ink.
   const std::vector<uint16_t> ten = requestrows("1\n2\n3\n4\n5\n6\n7\n8\n9\n10", 15, 10);
   const size_t row = ten.size() / 10;
+  const auto ink = [](uint16_t p) { return p != 0xFFFF; };
   for (size_t r = 0; r < 10; ++r)
     EXPECT_TRUE(std::any_of(ten.begin() + static_cast<std::ptrdiff_t>(r * row),
-                            ten.begin() + static_cast<std::ptrdiff_t>((r + 1) * row), [](uint16_t p) { return p != 0xFFFF; }))
+                            ten.begin() + static_cast<std::ptrdiff_t>((r + 1) * row), ink))
         << "row " << r;
 }
 
