@@ -498,6 +498,7 @@ def typedfolders(window, log, folder):
     settle(window, 8)
     check(not said(log, "Could not read"), "Scene > Import of <folder>/mine/crate.obj with the row at axa: read")
     menu(window, 4, 2)  # Scene > Save as
+    settle(window)  # the selector up before the name is typed
     nameinline(window, os.path.join(mine, "crate"), "fast")
     check(waitfor(lambda: os.path.exists(os.path.join(mine, "crate.scn")), 20),
           "the imported crate saved as <folder>/mine/crate: mine/crate.scn")
