@@ -106,8 +106,13 @@ int32_t choosemodel(const char* title) {
   });
 }
 
+// Generate needs the height picture; without one it says so.
 void generate() {
-  if (!state.height) return;
+  if (!state.height) {
+    qx_winbox_request("There is no height bitmap to generate the ground from: choose one with Height bitmap first.",
+                      -1, -1);
+    return;
+  }
   qx_scn3d_free(qx_baseed_getptrscn3d());
   qx_baseed_setptrscn3d(qx_groundgenerator_generatescn3d());
 }

@@ -185,6 +185,8 @@ void qx_baseed_saveasprojectfile() {
   char path[512] = {};
   qx_winbox_fileselect("Save project", "prj", path, -1, -1);
   if (!path[0]) return;
+  // The project's folder is the one its name was typed with.
+  enterfolderof(path);
   qx_baseed_saveproject(path);
   qx_tbaseedstate* s = qx_baseed_getstate();
   qx_str_copy(s->projectfilename, path);

@@ -1,7 +1,10 @@
 // qx_baseed_view: the editor's 3D view: its install and uninstall around the
 // edited level (or world, or scene), and one frame of up to four panes with
 // the ground grid, the graduated axes and the editing overlays.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "qx_actorrecord.h"
 #include "qx_automat.h"
@@ -21,6 +24,7 @@
 #include "qx_screen.h"
 #include "qx_str.h"
 #include "qx_sys.h"
+#include "qx_winboxgui.h"
 #include "qx_world3d.h"
 #include "qx_xarray.h"
 
@@ -55,6 +59,45 @@ void line3d(const pane& p, float x1, float y1, float z1, float x2, float y2, flo
 
 void print3d(const pane& p, float x, float y, float z, const char* text, int32_t colour) {
   qx_eng3d_printfont3d(p.pos[0], p.pos[1], p.pos[2], qx_baseed_getstate()->cameramatrix, x, y, z, text, colour);
+}
+
+// The names of the objects shown in the pane being drawn, as placed on the
+// screen: a name that would cover one placed before it goes under it, so
+// that objects at one place show each name whole.
+struct placedlabel {
+  int32_t left, top, right, bottom;
+};
+std::vector<placedlabel> labels;
+
+// An object's name at its place, below the names already placed there.
+void label3d(const pane& p, float x, float y, float z, const char* text, int32_t colour) {
+  qx_tmatrix* m = qx_baseed_getstate()->cameramatrix;
+  if (!m || !text || !text[0]) return;
+  const qx_teng3d& e = qx_eng3d_state;
+  float vx = 0, vy = 0, vz = 0;
+  qx_eng3d_transform3d(m, x - p.pos[0], y - p.pos[1], z - p.pos[2], &vx, &vy, &vz);
+  if (vz < 1.0f) return;
+  const float k = 1.0f / (vz * e.factor);
+  const float sx = e.centrex + vx * k - e.fclipxmin;
+  float sy = e.centrey + vy * k - e.fclipymin;
+  // The box the text covers, as the 2D print lays it out (half its
+  // characters' count times 8 to the left, 6 above).
+  const int32_t length = static_cast<int32_t>(std::strlen(text)), height = std::max(qx_winbox_getfontsizey(2), 1);
+  placedlabel box{static_cast<int32_t>(std::lround(sx)) - 4 * length, 0, 0, 0};
+  box.right = box.left + std::max(qx_winbox_getfonttextsize(2, text), 1);
+  for (bool moved = true; moved;) {
+    moved = false;
+    box.top = static_cast<int32_t>(std::lround(sy)) - 6;
+    box.bottom = box.top + height;
+    for (const placedlabel& o : labels)
+      if (box.left < o.right && o.left < box.right && box.top < o.bottom && o.top < box.bottom) {
+        sy = static_cast<float>(o.bottom + 6);
+        moved = true;
+        break;
+      }
+  }
+  labels.push_back(box);
+  qx_eng3d_printfont2d(sx, sy, text, colour);
 }
 
 // The ground grid: the y ruler and the plane y = 0, cells of 256 (of 512
@@ -208,7 +251,7 @@ void collisions(qx_tbase* level, const pane& p) {
     qx_str_append(text, "(");
     qx_str_append(text, model->name);
     qx_str_append(text, ")");
-    print3d(p, x, y, z, text, kWhite);
+    label3d(p, x, y, z, text, kWhite);
   }
 }
 
@@ -229,7 +272,7 @@ void paths2d(qx_tbase* level, const pane& p) {
         qx_str_append(text, " - ");
         qx_str_append(text, path->name);
       }
-      print3d(p, q.px, q.py, q.pz, text, kWhite);
+      label3d(p, q.px, q.py, q.pz, text, kWhite);
     }
   }
 }
@@ -266,7 +309,8 @@ void pathfinds2d(qx_tbase* level, const pane& p) {
         }
       }
     }
-    for (int32_t n = 0; n < g->nbnode; ++n) print3d(p, g->node[n].x, g->node[n].y, g->node[n].z, g->node[n].name, kWhite);
+    for (int32_t n = 0; n < g->nbnode; ++n)
+      label3d(p, g->node[n].x, g->node[n].y, g->node[n].z, g->node[n].name, kWhite);
   }
 }
 
@@ -310,13 +354,13 @@ void overlays2d(qx_tbase* level, const pane& p) {
     for (int32_t i = 0; i < qx_base_getnbeventbox(level); ++i)
       if (const qx_teventbox* e = eventbox(level, i)) {
         point3d(p, e->x, e->y, e->z, rgb(boxcolour(e, 0), boxcolour(e, 1), boxcolour(e, 2)));
-        print3d(p, e->x, e->y, e->z, e->name, kWhite);
+        label3d(p, e->x, e->y, e->z, e->name, kWhite);
       }
   if (option("baseeditor_displaylight")) {
     for (int32_t i = 0; i < qx_base_getnblight(level); ++i)
       if (const qx_tlight* l = qx_base_getindexedlight(level, i)) {
         point3d(p, l->x, l->y, l->z, rgb(255, 255, 0));
-        print3d(p, l->x, l->y, l->z, l->name, kWhite);
+        label3d(p, l->x, l->y, l->z, l->name, kWhite);
       }
     char text[512];
     for (int32_t i = 0; i < level->shadowcount; ++i) {
@@ -325,7 +369,7 @@ void overlays2d(qx_tbase* level, const pane& p) {
       qx_str_copy(text, sh.sectorname);
       qx_str_append(text, ":");
       qx_str_append(text, sh.objectname);
-      print3d(p, sh.x, sh.y, sh.z, text, kWhite);
+      label3d(p, sh.x, sh.y, sh.z, text, kWhite);
     }
   }
   cursormark(p);
@@ -370,6 +414,7 @@ void selection(qx_tscn3d* scene) {
 
 void drawpane(qx_tbase* level, const pane& p, int32_t mode) {
   const qx_tbaseedstate* s = qx_baseed_getstate();
+  labels.clear();
   bool haslevel = level && qx_base_getworld3d(level);
   if (option("baseeditor_displaygrid")) grid(p, mode == 0 ? 2 : 1);
   if (haslevel) {

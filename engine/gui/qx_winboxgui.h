@@ -594,9 +594,23 @@ int32_t qx_winbox_select(const char* title, int32_t* value, char* buffer, int32_
 int32_t qx_winbox_listselect(int32_t* value, char* buffer, int32_t x, int32_t y, int32_t flags);
 // Walks volumes and directories (left where the user went) and fills the
 // path with the chosen or typed file name, empty when cancelled. filters is
-// a comma-separated list of extensions ("*" for every file); a name of
-// another type takes the current filter's extension.
+// a comma-separated list of the extensions the caller reads or writes ("*"
+// for every file). The name keeps the folders it was typed with; a name
+// without an extension takes the type row's; one whose extension the list
+// does not name (and holds no "*") is refused as qx_winbox_filenametyped
+// says, the path left empty. A hook's answer is taken as it is.
 void qx_winbox_fileselect(const char* title, const char* filters, char* path, int32_t x, int32_t y);
+// The rule above for a name the selector handed back with the type its row
+// showed: true when the path (512 bytes) names a file the list takes, the
+// row's extension appended when it had none; false, the path emptied,
+// after a request box that says why ("The name cannot be used:", the name,
+// what the titled command takes).
+bool qx_winbox_filenametyped(const char* title, const char* filters, const char* row, char* path);
+// The extension of a name's last part (after its last folder separator),
+// empty without a dot there; 512 bytes.
+void qx_winbox_lastextension(char* extension, const char* name);
+// Whether the comma-separated list names the extension (letter case aside).
+bool qx_winbox_listedtype(const char* list, const char* extension);
 // The same selector leaving the name as it was chosen or typed, and the
 // filter the type row showed last in type (512 bytes; empty when a hook
 // answered or the toolkit is not installed): for a caller that decides

@@ -35,39 +35,51 @@ void box(int32_t x, int32_t y, int32_t w, int32_t h, int32_t alpha, argb c, int3
   qx_screen_drawbox(x, y, w, h, alpha, c.r, c.g, c.b, mode, 255, 255, 255, 255);
 }
 
-// The row of item i of a list drawn at (x, y) holds the mouse.
-bool onrow(int32_t x, int32_t y, int32_t i) {
-  int32_t cw = qx_winbox_getfontsizex(2), ch = qx_winbox_getfontsizey(2);
-  int32_t mx = qx_mouse_getposx(), my = qx_mouse_getposy(), row = y + 10 + i * ch;
-  return mx >= x + 10 && mx <= x + 14 * cw + 10 && my >= row && my <= row + ch - 1;
+// The width of a title's item rows: 14 cells, or the widest item as the
+// font measures it, so that every item shows whole.
+int32_t rowwidth(const qx_twinboxmenutitle& t) {
+  int32_t width = 14 * qx_winbox_getfontsizex(2);
+  for (int32_t i = 0; i < t.itemcount; ++i)
+    if (qx_str_cmp(t.items[i], QX_WINBOX_MENUSEPARATOR) != 0)
+      width = std::max(width, qx_winbox_getfonttextsize(2, t.items[i]));
+  return width;
 }
 
-// The drop-down list of a title at (x, y): shadow, body, the highlighted
-// row under the mouse and the items.
+// The row of item i of a list drawn at (x, y) holds the mouse.
+bool onrow(const qx_twinboxmenutitle& t, int32_t x, int32_t y, int32_t i) {
+  int32_t ch = qx_winbox_getfontsizey(2);
+  int32_t mx = qx_mouse_getposx(), my = qx_mouse_getposy(), row = y + 10 + i * ch;
+  return mx >= x + 10 && mx <= x + rowwidth(t) + 10 && my >= row && my <= row + ch - 1;
+}
+
+// The drop-down list of a title at (x, y): shadow, an opaque body (nothing
+// under it shows through the items), the highlighted row under the mouse
+// and the items.
 void drawlist(const qx_twinboxmenutitle& t, int32_t x, int32_t y) {
   int32_t cw = qx_winbox_getfontsizex(2), ch = qx_winbox_getfontsizey(2), n = t.itemcount;
-  int32_t width = 14 * cw + 20, height = ch * n + 20;
+  int32_t rows = rowwidth(t), width = rows + 20, height = ch * n + 20;
   box(x + 6, y + 7, width, height, 64, argb{}, 8);
-  box(x, y + 1, width, height, 128, colour(1), 8);
-  box(x + 1, y + 2, width - 2, height - 2, 128, colour(0), 8);
+  box(x, y + 1, width, height, 255, colour(1), 8);
+  box(x + 1, y + 2, width - 2, height - 2, 255, colour(0), 8);
   qx_tbitmap* select = qx_winbox_getskin(QX_WB_SKIN_SUBMENUSELECT);
   for (int32_t i = 0; i < n; ++i) {
     int32_t row = y + 10 + i * ch;
-    if (select && onrow(x, y, i))
-      for (int32_t px = x + 2; px <= x + 14 * cw + 17; ++px) qx_screen_drawbitmap(px, row, select, 0, 255, 255, 255, 255);
+    if (select && onrow(t, x, y, i))
+      for (int32_t px = x + 2; px <= x + rows + 17; ++px) qx_screen_drawbitmap(px, row, select, 0, 255, 255, 255, 255);
   }
   for (int32_t i = 0; i < n; ++i) {
     const char* item = t.items[i];
     int32_t row = y + 10 + i * ch, length = qx_str_getsize(item);
     if (qx_str_cmp(item, QX_WINBOX_MENUSEPARATOR) == 0) {
       argb dark = colour(1), light = colour(3);
-      box(x + 9, row + cw / 2, 14 * cw + 2, 1, dark.a, dark, 0);
-      box(x + 9, row + cw / 2 + 1, 14 * cw + 2, 1, light.a, light, 0);
+      box(x + 9, row + cw / 2, rows + 2, 1, dark.a, dark, 0);
+      box(x + 9, row + cw / 2 + 1, rows + 2, 1, light.a, light, 0);
     } else if (length > 0 && item[length - 1] == '>') {
       char text[512] = {};
       std::memcpy(text, item, static_cast<size_t>(std::min(length - 1, 511)));
       qx_winbox_printfont(text, x + 10, row, 2, qx_winbox_getcolor4());
-      qx_winbox_printfont(">", x + 10 + (length - 1) * cw, row, 2, qx_winbox_getcolor4());
+      qx_winbox_printfont(">", x + 10 + std::max((length - 1) * cw, qx_winbox_getfonttextsize(2, text)), row, 2,
+                          qx_winbox_getcolor4());
     } else {
       qx_winbox_printfont(item, x + 10, row, 2, qx_winbox_getcolor4());
     }
@@ -204,7 +216,7 @@ int32_t qx_winbox_rollmenu(qx_twinboxmenu* menu, int32_t code, int32_t x, int32_
   }
   if (qx_mouse_getleftbutton() == 1)
     for (int32_t i = 0; i < title.itemcount && !chosen; ++i)
-      if (onrow(x, y, i)) chosen = i + 1;
+      if (onrow(title, x, y, i)) chosen = i + 1;
   restorescreen(saved);
   return chosen;
 }

@@ -4,6 +4,7 @@
 // hook.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "qx_bitmap.h"
 #include "qx_driver.h"
@@ -15,31 +16,17 @@
 #include "qx_str.h"
 #include "qx_winboxgui.h"
 #include "qx_winboxstate.h"
+#include "qx_winboxwrap.h"
 
 namespace {
 
-// The request box's view of the console: the lines of its question (the
-// eight newest at most), from the top of the box. The question follows the
-// empty line the box printed before it, and the ring opens no empty line
-// inside a text, so the older lines it shows stop at the first empty one:
-// whatever the console held before the question stays out of the box.
-void newestlines(qx_twbwindow* w) {
-  constexpr int32_t kfirst = 492;
+// The request box's text, fitted to its white box by whole words, one
+// line under another from the top of the box.
+void textlines(qx_twbwindow* w, const std::vector<std::string>& lines) {
   int32_t x = qx_winbox_windowgetposxressource(w, "Consol") + 3, y = qx_winbox_windowgetposyressource(w, "Consol") + 3;
   int32_t ch = qx_winbox_getfontsizey(1);
-  qx_winbox_setconsolfirstline(kfirst);
-  char text[QX_WINBOX_CONSOLNBCHAR + 1];
-  int32_t first = QX_WINBOX_CONSOLNBLINE;
-  while (first > kfirst) {
-    qx_winbox_getconsolline(first - 1, text, nullptr);
-    if (!text[0]) break;
-    --first;
-  }
-  for (int32_t i = first; i < QX_WINBOX_CONSOLNBLINE; ++i) {
-    int32_t colour = 0;
-    qx_winbox_getconsolline(i, text, &colour);
-    qx_winbox_windowprint(w, text, x, y + (i - first) * ch, 1, colour);
-  }
+  for (size_t i = 0; i < lines.size(); ++i)
+    qx_winbox_windowprint(w, lines[i].c_str(), x, y + static_cast<int32_t>(i) * ch, 1, 0);
 }
 
 // ---- The system window ----
@@ -192,18 +179,26 @@ int32_t qx_winbox_request(const char* text, int32_t x, int32_t y) {
   qx_winbox_printconsol(text ? text : "");
   // Without the toolkit there is no box to answer: the answer that changes
   // nothing.
-  qx_twbwindow* w = qx_winbox_toolwindow("Request", 286, 72, x, y);
+  // The white box (280 units of 2 pixels, 3 pixels inside each side)
+  // holds eight lines; a longer text makes the box taller, up to the
+  // screen's height.
+  const std::vector<std::string> lines = qx_winbox_wraptext(text, 1, 2 * 280 - 6);
+  const int32_t ch = std::max(qx_winbox_getfontsizey(1), 1), room = std::max(qx_screen_getsizey() / 2 - 60, 48);
+  const int32_t extra = std::clamp((static_cast<int32_t>(lines.size()) * ch + 7) / 2, 48, room) - 48;
+  qx_twbwindow* w = qx_winbox_toolwindow("Request", 286, 72 + extra, x, y);
   if (!w) {
     qx_winbox_printconsol("Cancel.");
     return -1;
   }
-  qx_winbox_windowcreatewhiteboxressource(w, "Consol", "", 2, 2, 280, 48, 0);
-  qx_winbox_windowcreatebuttonressource(w, "Cancel", "Cancel", nullptr, 256, 60, 0, 0, 0);
-  qx_winbox_windowcreatelineressource(w, "Line", "", 2, 55, 284, 0);
-  qx_winbox_windowcreatebuttonressource(w, "Ok", "Ok", nullptr, 2, 60, 0, 0, 0);
+  qx_winbox_windowcreatewhiteboxressource(w, "Consol", "", 2, 2, 280, 48 + extra, 0);
+  qx_winbox_windowcreatebuttonressource(w, "Cancel", "Cancel", nullptr, 256, 60 + extra, 0, 0, 0);
+  qx_winbox_windowcreatelineressource(w, "Line", "", 2, 55 + extra, 284, 0);
+  qx_winbox_windowcreatebuttonressource(w, "Ok", "Ok", nullptr, 2, 60 + extra, 0, 0, 0);
+  // The console window opens on the newest lines, as after any question.
+  qx_winbox_setconsolfirstline(QX_WINBOX_CONSOLNBLINE - 8);
   for (;;) {
     qx_winbox_windowdisplay(w);
-    newestlines(w);
+    textlines(w, lines);
     if (qx_winbox_windowtestressource(w, "Ok")) {
       qx_winbox_printconsol("Ok.");
       qx_winbox_windowkill(w);

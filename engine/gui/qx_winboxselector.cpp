@@ -321,19 +321,10 @@ void qx_winbox_fileselectname(const char* title, const char* filters, char* path
 
 void qx_winbox_fileselect(const char* title, const char* filters, char* path, int32_t x, int32_t y) {
   if (!path) return;
-  char filter[512];
-  qx_winbox_fileselectname(title, filters, path, filter, x, y);
-  // A name of another type takes the filter's extension instead (a hook's
-  // answer, which leaves the type empty, is taken as it is).
-  char extension[512];
-  qx_str_getfileextension(extension, path);
-  if (filter[0] && qx_str_cmp(filter, "*") != 0 && path[0] && qx_str_cmpcase(extension, filter) != 0) {
-    char bare[512];
-    qx_str_getfilename(bare, path);
-    qx_str_copy(path, bare);
-    qx_str_append(path, ".");
-    qx_str_append(path, filter);
-  }
+  char row[512];
+  qx_winbox_fileselectname(title, filters, path, row, x, y);
+  // A hook's answer, which leaves the type empty, is taken as it is.
+  if (row[0]) qx_winbox_filenametyped(title, filters, row, path);
 }
 
 // ---- Screen-mode selector ----

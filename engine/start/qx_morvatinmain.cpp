@@ -245,7 +245,7 @@ constexpr qx_tmorvatinentry kProject[] = {
     SEP,
     E("Helper model", OP(qx_baseed_loadhelpermodel)),
     E("World builder", OP(qx_wbuilder_launch)),
-    E("Ground generat", OP(qx_groundgenerator_launch)),
+    E("Ground generator", OP(qx_groundgenerator_launch)),
     SEP,
     C("Basic        >", &kBasicMenu),
     C("Field        >", &kFieldMenu),

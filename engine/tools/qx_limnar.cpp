@@ -351,32 +351,6 @@ int32_t asklevel() {
   return chosen >= 0 && chosen < 10 ? chosen : qx_sys_getpack();
 }
 
-// Whether the list of the dialog's types names the extension.
-bool listed(const char* list, const char* extension) {
-  char type[512];
-  for (const char* p = list; *p;) {
-    const char* end = std::strchr(p, ',');
-    const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
-    if (n < sizeof type) {
-      std::memcpy(type, p, n);
-      type[n] = 0;
-      if (qx_str_cmpcase(type, extension) == 0) return true;
-    }
-    p += n + (end ? 1 : 0);
-  }
-  return false;
-}
-
-// The extension of the name's last part (after its last folder
-// separator), empty without a dot there.
-void lastextension(char* extension, const char* name) {
-  const char* base = name;
-  for (const char* p = name; *p; ++p)
-    if (*p == '/' || *p == '\\' || *p == ':') base = p + 1;
-  extension[0] = 0;
-  if (std::strchr(base, '.')) qx_str_getfileextension(extension, base);
-}
-
 // A picture's name from the file selector: as it was typed or chosen, its
 // folders kept; a name without an extension takes the type the selector's
 // type row showed ("*" gives none). False when nothing was chosen.
@@ -385,7 +359,7 @@ bool picturename(const char* title, const char* list, char* path) {
   qx_winbox_fileselectname(title, list, path, type, -1, -1);
   if (!path[0]) return false;
   char extension[512];
-  lastextension(extension, path);
+  qx_winbox_lastextension(extension, path);
   if (!extension[0] && type[0] && std::strcmp(type, "*") != 0 &&
       std::strlen(path) + 1 + std::strlen(type) < 512) {
     qx_str_append(path, ".");
@@ -399,9 +373,9 @@ bool picturename(const char* title, const char* list, char* path) {
 // leaves a file that would not read back as it was. True when written.
 bool writefile(qx_tbitmap* bitmap, const char* name) {
   char extension[512], list[2048];
-  lastextension(extension, name);
+  qx_winbox_lastextension(extension, name);
   typelist(true, list, sizeof list);
-  if (!extension[0] || !listed(list, extension)) {
+  if (!extension[0] || !qx_winbox_listedtype(list, extension)) {
     const std::string text = std::string("The picture is not saved:\n") + name + "\nPictures are saved as " + list + ".";
     qx_winbox_request(text.c_str(), -1, -1);
     return false;

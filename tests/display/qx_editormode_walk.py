@@ -35,16 +35,24 @@ a BMP picture. By mouse and keys only, as a person does it:
 6. The image editor's typed names: Save as of "crate_drawn.bmp" with the
    type row at lmd writes that BMP (no .lmd); Load of a typed
    "picture.png" names picture.png and says why it does not open.
+7. Names typed with their folders, in every tool's selector: File > Save
+   as base of "<folder>/mine/mylevel" writes mine/mylevel.bse, and of a
+   ".txt" name a request box refuses it; Scene > Import of
+   "<folder>/mine/crate.obj" with the type row at axa reads the OBJ (Scene
+   > Save as "<folder>/mine/crate" then writes mine/crate.scn); the ground
+   generator's Generate with no height picture says what it needs, its
+   Height bitmap of a typed .bmp with the row at lmd shows the picture, and
+   its Save of "<folder>/files/hills3" writes files/hills3.gnd.
 Then, under a window manager, in a fourth run:
-7. Another program's window clicked: the editor's window stays where it
+8. Another program's window clicked: the editor's window stays where it
    is, not minimised, showing what it showed; a click brings it back.
    In full screen (QX_FULLSCREEN=1) the focus given to another window
    minimises it.
-8. Project > Ground generat on a 64 x 64 height map (a BMP): Generate
+9. Project > Ground generator on a 64 x 64 height map (a BMP): Generate
    shows its progress window, which goes once the ground is made (the
    seconds printed; the window's cost against headless is the progress
    bench's).
-9. The window manager's close: with nothing unsaved the program ends at
+10. The window manager's close: with nothing unsaved the program ends at
    once; with a light added it asks "Do you want to quit Morvatin?",
    Cancel stays, Ok then "Do you want to save your project and level?"
    Ok, the level named: the saved level holds the light.
@@ -56,6 +64,7 @@ Usage: qx_editormode_walk.py program editor-script
 """
 import os
 import random
+import shutil
 import struct
 import subprocess
 import sys
@@ -472,6 +481,43 @@ def typednames(window, log, folder):
     click(window, LM_OK)
 
 
+def typedfolders(window, log, folder):
+    """Part 7: names typed with their folders keep them; a name of a type
+    the command does not take is refused, with the reason in a box."""
+    mine, files = os.path.join(folder, "mine"), os.path.join(folder, "files")
+    menu(window, 0, 5)  # File > Save as base
+    nameinline(window, os.path.join(mine, "mylevel"), "human")
+    level = os.path.join(mine, "mylevel.bse")
+    check(waitfor(lambda: os.path.exists(level), 20), "Save as base of <folder>/mine/mylevel: mine/mylevel.bse")
+    refused = os.path.join(mine, "mylevel.txt")
+    requested(window, log, lambda: (menu(window, 0, 5), nameinline(window, refused, "fast")),
+              "The name cannot be used:\n%s\nSave base takes .bse files." % refused, "Save as base of a .txt name")
+    check(not os.path.exists(refused), "nothing written under the refused name")
+    menu(window, 4, 4)  # Scene > Import, the type row left at axa
+    nameinline(window, os.path.join(mine, "crate.obj"), "fast")
+    settle(window, 8)
+    check(not said(log, "Could not read"), "Scene > Import of <folder>/mine/crate.obj with the row at axa: read")
+    menu(window, 4, 2)  # Scene > Save as
+    settle(window)  # the selector up before the name is typed
+    nameinline(window, os.path.join(mine, "crate"), "fast")
+    check(waitfor(lambda: os.path.exists(os.path.join(mine, "crate.scn")), 20),
+          "the imported crate saved as <folder>/mine/crate: mine/crate.scn")
+    menu(window, 2, 16)  # Project > Ground generator
+    requested(window, log, lambda: click(window, GG_GENERATE), "There is no height bitmap to generate the ground from",
+              "Generate with no height picture")
+    click(window, GG_HEIGHT)  # the type row left at lmd
+    nameinline(window, os.path.join(folder, "height.bmp"), "fast")
+    away(window)
+    check(crop(window, GG_THUMB).getbbox() is not None,
+          "Height bitmap of a typed .bmp with the row at lmd: the picture shown in its box")
+    click(window, GG_SAVE)
+    nameinline(window, os.path.join(files, "hills3"), "human")
+    check(waitfor(lambda: os.path.exists(os.path.join(files, "hills3.gnd")), 20),
+          "the ground generator's Save of <folder>/files/hills3: files/hills3.gnd")
+    click(window, GG_CLOSE)
+    click(window, REQUEST_OK)  # "Close the ground generator? ..."
+
+
 def picks(window):
     """Clicks that a menu takes over the project tree: an item picked and a
     list closed, each over a section header; the tree shows no section
@@ -492,6 +538,7 @@ def picks(window):
 # that loads it, Generate, the close box; the area its progress window
 # covers. The request box's Cancel.
 GG_THUMB, GG_HEIGHT, GG_GENERATE, GG_CLOSE = (368, 256, 432, 318), (428, 337), (398, 527), (668, 234)
+GG_SAVE = (664, 527)
 PROGRESS = (228, 275, 805, 497)
 REQUEST_CANCEL = (770, 450)
 
@@ -592,7 +639,7 @@ def fullscreen(folder, zerlan, log):
 def groundgenerator(window, folder):
     """The ground generator on a 64 x 64 height map: the progress window
     shown, then gone once the ground is made."""
-    menu(window, 2, 16)  # Project > Ground generat
+    menu(window, 2, 16)  # Project > Ground generator
     click(window, GG_HEIGHT)
     filetype(window, 4)  # bmp
     nameinline(window, os.path.join(folder, "height.bmp"), "fast")
@@ -687,6 +734,9 @@ def fixtures(folder):
     gradient.save(os.path.join(folder, "pic.bmp"))
     Image.new("RGB", PICTURE, (250, 250, 250)).save(os.path.join(folder, "other.bmp"))
     heightmap(os.path.join(folder, "height.bmp"))
+    for sub in ("mine", "files"):
+        os.mkdir(os.path.join(folder, sub))
+    shutil.copy(os.path.join(folder, "cube.obj"), os.path.join(folder, "mine", "crate.obj"))
 
 
 def session(folder, zerlan, log, body):
@@ -743,6 +793,7 @@ def main(program, script):
             def names(window):
                 byname(window, log, folder)
                 typednames(window, log, folder)
+                typedfolders(window, log, folder)
 
             session(folder, zerlan, log, names)
 

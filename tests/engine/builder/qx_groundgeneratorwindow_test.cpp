@@ -18,6 +18,7 @@
 #include "qx_scn3d.h"
 #include "qx_test_dialog.h"
 #include "qx_test_files.h"
+#include "qx_test_groundgenerator.h"
 #include "qx_test_limnar.h"
 
 namespace {
@@ -46,17 +47,12 @@ class qx_groundgeneratorwindow : public qx_test_dialog {
   void SetUp() override {
     qx_test_dialog::SetUp();
     dialogs = std::make_unique<qx_test_limnardialogs>();
-    qx_baseed_install();
-    qx_groundgenerator_install();
+    qx_test_groundgeneratorinstall();
     p = unitwindow(156, 149);
   }
   void TearDown() override {
     stop();
-    qx_groundgenerator_free();
-    qx_groundgenerator_uninstall();
-    qx_scn3d_free(qx_baseed_getptrscn3d());
-    qx_baseed_setptrscn3d(nullptr);
-    qx_baseed_uninstall();
+    qx_test_groundgeneratoruninstall();
     dialogs.reset();
     qx_test_dialog::TearDown();
   }
@@ -272,7 +268,7 @@ TEST_F(qx_groundgeneratorwindow, generate_load_and_save) {
   qx_baseed_setptrscn3d(old);
   const std::string saved = folder.folder + "land.gnd";
   dialogs->paths = {saved, picture("height", 16, 16, 200), "", saved};
-  gadget(1, 137);  // Generate: no height picture
+  gadget(1, 137);  // Generate: no height picture, which it says it needs
   whenpolled([&] { EXPECT_EQ(qx_baseed_getptrscn3d(), old); });
   gadget(134, 137);  // Save (an empty state)
   gadget(4, 42);
@@ -288,6 +284,8 @@ TEST_F(qx_groundgeneratorwindow, generate_load_and_save) {
   whenpolled([] { EXPECT_EQ(G.height, nullptr); });
   run();
   EXPECT_GT(qx_file_getsize(saved.c_str()), 0);
-  EXPECT_EQ(dialogs->titles(), (std::vector<std::string>{"Save ground generator", "Select height bitmap",
+  EXPECT_EQ(dialogs->titles(), (std::vector<std::string>{"There is no height bitmap to generate the ground from: "
+                                                         "choose one with Height bitmap first.",
+                                                         "Save ground generator", "Select height bitmap",
                                                          "Load ground generator", "Load ground generator"}));
 }

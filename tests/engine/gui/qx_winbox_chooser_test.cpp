@@ -295,12 +295,20 @@ TEST_F(qx_winbox_fileselector, walks_the_tree_by_input) {
       {"a file in a directory", "lmd,*", {4, 3}, nullptr, false, "inner.lmd", "sub/"},
       {"parent and back", "lmd", {4, 1, 3}, nullptr, false, "a.lmd", ""},
       {"a typed name gets the filter's extension", "lmd,*", {}, "newname", false, "newname.lmd", ""},
-      {"a typed name of another type too", "lmd", {}, "notes.txt", false, "notes.lmd", ""},
+      {"a typed name of a type not listed is refused", "lmd", {}, "notes.txt", false, "", ""},
+      {"a typed folder is kept", "lmd,*", {}, "sub/deeper/made", false, "sub/deeper/made.lmd", ""},
       {"every file: the typed name as it is", "*", {}, "newname", false, "newname", ""},
       {"closed", "lmd", {4}, nullptr, true, "", "sub/"},
   };
+  // A refused name is said in a request box, answered here.
+  static std::vector<std::string> said;
+  qx_test_hook request("qx_winbox_requestcb", +[]() -> int32_t {
+    said.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    return 0;
+  });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    said.clear();
     ASSERT_EQ(chdir(folder.folder.c_str()), 0);
     // Each walk from the test's folder, not where the last one chose.
     qx_winbox_forgetfileselectfolders();
@@ -321,6 +329,12 @@ TEST_F(qx_winbox_fileselector, walks_the_tree_by_input) {
     qx_winbox_fileselect("Open", c.filters, path, 0, 0);
     EXPECT_STREQ(path, c.path);
     EXPECT_EQ(cwd(), folder.folder + c.where);
+    if (c.typed && !c.path[0]) {
+      EXPECT_EQ(said, std::vector<std::string>{std::string("The name cannot be used:\n") + c.typed +
+                                               "\nOpen takes .lmd files."});
+    } else {
+      EXPECT_TRUE(said.empty());
+    }
     stop();
   }
 }

@@ -18,6 +18,7 @@
 #include "qx_test_dialog.h"
 #include "qx_test_files.h"
 #include "qx_test_gui.h"
+#include "qx_winboxwrap.h"
 
 namespace {
 
@@ -84,16 +85,18 @@ class qx_winbox_dialog : public qx_test_gui {
     return ((qx_screen_getsizex() - (2 * w + 2)) >> 1) + frame - 2;
   }
   static int32_t closey(int32_t h) { return contenty(h) - qx_test_skiny(QX_WB_SKIN_WINBUTTON) + 2; }
-  // The request box answered Ok: the pixels of its text area (eight rows)
-  // in the frame it was answered in.
-  std::vector<uint16_t> requestrows(const char* message) {
-    click(contentx(286) + 6, contenty(72) + 120 + 6);
+  // The request box answered Ok: the pixels of its text area (eight rows,
+  // or as many as asked, the box extra units taller) in the frame it was
+  // answered in.
+  std::vector<uint16_t> requestrows(const char* message, int32_t extra = 0, int32_t count = 8) {
+    const int32_t h = 72 + extra;
+    click(contentx(286) + 6, contenty(h) + 2 * (60 + extra) + 6);
     play();
     qx_winbox_request(message, -1, -1);
     stop();
     const qx_tlowdriversurface* s = qx_lowdriver_headless_getsurface();
     std::vector<uint16_t> rows;
-    for (int32_t y = contenty(72) + 7; y < contenty(72) + 7 + 8 * 12; ++y)
+    for (int32_t y = contenty(h) + 7; y < contenty(h) + 7 + count * 12; ++y)
       for (int32_t x = contentx(286) + 7; x < contentx(286) + 500; ++x)
         rows.push_back(static_cast<uint16_t>(s->pixels[y * s->pitch + 2 * x] | s->pixels[y * s->pitch + 2 * x + 1] << 8));
     return rows;
@@ -334,16 +337,54 @@ TEST_F(qx_winbox_dialog, request_answers) {
   EXPECT_EQ(line(499), "Cancel.") << "nothing printed";
 }
 
-// Only the eight newest console lines show: a long message pushes its
-// first lines out of the box.
-TEST_F(qx_winbox_dialog, request_shows_the_eight_newest_lines) {
-  // Ten lines: the box shows lines 3 to 10 (the empty line before and the
-  // first two are gone); the same eight lines after others show the same.
-  std::vector<uint16_t> ten = requestrows("1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
-  for (int32_t i = 0; i < 20; ++i) qx_winbox_printconsol("x");
-  std::vector<uint16_t> eight = requestrows("3\n4\n5\n6\n7\n8\n9\n10");
-  EXPECT_TRUE(ten == eight);
-  EXPECT_FALSE(ten == requestrows("3\n4\n5\n6\n7\n8\n9")) << "a box of other lines differs";
+// The whole question shows, fitted to the box by whole words: a line too
+// long for the box breaks at its last blank that fits (no word is cut),
+// and a question of more lines than eight makes the box taller.
+TEST_F(qx_winbox_dialog, request_fits_its_text_by_whole_words) {
+  // As many letters as fill a line but for one word's width, then a word
+  // that does not fit after them.
+  std::string filler;
+  while (qx_winbox_getfonttextsize(1, (filler + " wanted").c_str()) <= 2 * 280 - 6) filler += "a";
+  const std::string sentence = filler + " wanted to";
+  EXPECT_TRUE(requestrows(sentence.c_str()) == requestrows((filler + "\nwanted to").c_str()))
+      << "the line breaks at the blank before the word";
+  EXPECT_FALSE(requestrows(sentence.c_str()) == requestrows((filler + "\nwanted").c_str()));
+  // Ten lines: the box is (10 x 12 + 7) / 2 - 48 = 15 units taller, every
+  // row holds ink.
+  const std::vector<uint16_t> ten = requestrows("1\n2\n3\n4\n5\n6\n7\n8\n9\n10", 15, 10);
+  const size_t row = ten.size() / 10;
+  const auto ink = [](uint16_t p) { return p != 0xFFFF; };
+  for (size_t r = 0; r < 10; ++r)
+    EXPECT_TRUE(std::any_of(ten.begin() + static_cast<std::ptrdiff_t>(r * row),
+                            ten.begin() + static_cast<std::ptrdiff_t>((r + 1) * row), ink))
+        << "row " << r;
+}
+
+// The text fitted to a width by the font's measure: breaks at blanks, at
+// line feeds, and inside a word only when the word alone is wider than
+// the line.
+TEST_F(qx_winbox_dialog, text_wraps_at_blanks) {
+  const int32_t cw = qx_winbox_getfontsizex(1);
+  ASSERT_GT(cw, 0);
+  ASSERT_EQ(qx_winbox_getfonttextsize(1, "abcdefghij"), 10 * cw) << "the table below counts fixed cells";
+  struct {
+    const char* text;
+    int32_t cells;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"fits", 10, {"fits"}},
+      {"", 10, {""}},
+      {"you wan t", 9, {"you wan t"}},
+      {"do you want it", 8, {"do you", "want it"}},
+      {"do   you", 4, {"do", "you"}},
+      {"one\ntwo three", 5, {"one", "two", "three"}},
+      {"abcdefghijkl", 5, {"abcde", "fghij", "kl"}},
+      {"a abcdefghij b", 5, {"a", "abcde", "fghij", "b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(qx_winbox_wraptext(c.text, 1, c.cells * cw), c.lines);
+  }
 }
 
 // The box shows its question alone, from its top row: what the console

@@ -273,7 +273,8 @@ TEST_F(qx_winbox_picture, menu_bar_titles_centred_in_their_slots) {
 TEST_F(qx_winbox_picture, drop_down_list_over_a_plain_screen) {
   // The list of n items at (x, y), 14 cw + 20 by ch n + 20: a black
   // shadow of alpha 64 at (x + 6, y + 7); the body, colour 1 then colour 0
-  // at (x + 1, y + 2), both of alpha 128; rows from y + 10, ch apart, the
+  // at (x + 1, y + 2), both opaque (nothing under the list shows through
+  // its items); rows from y + 10, ch apart, the
   // text at x + 10 in colour 4; the separator a colour-1 line of 14 cw + 2
   // pixels from x + 9 at row y + cw / 2 over a colour-3 one; the row under
   // the mouse painted with the selection skin at every x from x + 2.
@@ -295,8 +296,7 @@ TEST_F(qx_winbox_picture, drop_down_list_over_a_plain_screen) {
   qx_winbox_freemenu(m);
   const uint16_t plain = rgb565(back.r, back.g, back.b);
   const rgb shadow = blend(expand(plain), {0, 0, 0}, 64);
-  const rgb body = blend(blend(shadow, expand(static_cast<uint16_t>(qx_winbox_getcolor1())), 128),
-                         expand(static_cast<uint16_t>(qx_winbox_getcolor0())), 128);
+  const rgb body = expand(static_cast<uint16_t>(qx_winbox_getcolor0()));
   // Shadow and body.
   EXPECT_EQ(pixel(x + w + 8, y + 20), plain) << "right of the shadow";
   EXPECT_TRUE(about(pixel(x + w + 3, y + 20), shadow)) << "the shadow right of the body";
@@ -321,8 +321,7 @@ TEST_F(qx_winbox_picture, drop_down_list_over_a_plain_screen) {
   qx_tbitmap* select = qx_winbox_getskin(QX_WB_SKIN_SUBMENUSELECT);
   for (int32_t j = 0; j < std::min(ch, qx_bitmap_getsizey(select)); ++j)
     EXPECT_EQ(colours(x + 2, row(3) + j, 8, 1), std::vector<uint16_t>{skinpixel(select, 0, j)}) << "row " << j;
-  const rgb edge = blend(blend(expand(plain), expand(static_cast<uint16_t>(qx_winbox_getcolor1())), 128),
-                         expand(static_cast<uint16_t>(qx_winbox_getcolor0())), 128);
+  const rgb edge = expand(static_cast<uint16_t>(qx_winbox_getcolor0()));
   EXPECT_TRUE(about(pixel(x + 1, row(3) + 2), edge)) << "the highlight starts at x + 2";
 }
 

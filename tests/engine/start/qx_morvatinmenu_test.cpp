@@ -185,7 +185,7 @@ const std::vector<menucase> kMenuCases = {
     {"Project", "Goto work dir", nullptr, {op("qx_baseed_projectgotoworkingdirectory", "")}},
     {"Project", "Helper model", nullptr, {op("qx_baseed_loadhelpermodel", "")}},
     {"Project", "World builder", nullptr, {op("qx_wbuilder_launch", L)}},
-    {"Project", "Ground generat", nullptr, {op("qx_groundgenerator_launch", "")}},
+    {"Project", "Ground generator", nullptr, {op("qx_groundgenerator_launch", "")}},
     {"Project", "Basic        >", "New", {op("qx_baseed_newbasic", "")}},
     {"Project", "Basic        >", "Replace", {op("qx_baseed_replacebasic", "-1")}},
     {"Project", "Basic        >", "Delete", {op("qx_baseed_deletebasic", "-1")}},
