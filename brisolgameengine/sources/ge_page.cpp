@@ -177,6 +177,12 @@ bool ge_page::loadbackground() {
 
 void ge_page::update() {
   const int32_t count = getnbevent();
+  // A press the page saw before another screen began is not its own.
+  const uint32_t serial = ge_gameengine::getinstance()->getscreenserial();
+  if (serial != screenserial) {
+    screenserial = serial;
+    pressed = 0;
+  }
   if (background) {
     for (int32_t i = 0; i < count; ++i) events->get(i)->state &= ~GE_PAGEEVENT_CLICKED;
     if (qx_mouse_getleftbutton() == 0 && pressed == 1) {
