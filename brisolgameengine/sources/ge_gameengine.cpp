@@ -274,11 +274,12 @@ void ge_gameengine::beginscreen() {
   carried = qx_mouse_getleftbutton() != 0 ? 1 : 0;
 }
 
-// A carried press reads 2 until it is let go; 0 (the release) or 1 (a new
-// press after a release no read saw) ends it.
+// A carried press lasts until the device lets go of the button (a module
+// that takes the press reads 0 while it is still down) or a new press shows
+// (1, after a release no read saw).
 int32_t ge_gameengine::getleftbutton() {
   const int32_t button = qx_mouse_getleftbutton();
-  if (carried && button != 2) carried = 0;
+  if (carried && (button == 1 || (button == 0 && !qx_mouse_isleftdown()))) carried = 0;
   return carried ? 0 : button;
 }
 

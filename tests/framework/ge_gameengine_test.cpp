@@ -485,6 +485,7 @@ TEST_F(ge_gameengine_f, a_wait_for_a_click_takes_only_a_press_begun_on_it) {
       if (at == presents) qx_lowdriver_headless_push(kind, QX_INPUT_LEFT);
   });
   press(5, 5);
+  ASSERT_EQ(qx_mouse_getleftbutton(), 1);
   poll();
   ASSERT_EQ(qx_mouse_getleftbutton(), 2);
   EXPECT_EQ(engine()->wait(0, 1), 1);
