@@ -106,7 +106,6 @@ struct frames {
     qx_driver_readinput();
     qx_driver_readinput();
     qx_mouse_takebuttons();
-    engine->beginscreen();
   }
   bool quit() const { return engine->isquit() != 0; }
   // Presents what was drawn; false when the loop ends here (quit or click).
@@ -612,7 +611,6 @@ void typeloop(ge_gameengine* engine, const typing& t, const char* sound, int32_t
   qx_driver_readinput();
   qx_driver_readinput();
   qx_mouse_takebuttons();
-  engine->beginscreen();
   char16_t shown[kUnits] = {};
   int32_t previous = 0;
   bool clicked = false;

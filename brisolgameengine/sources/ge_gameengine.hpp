@@ -179,11 +179,11 @@ class ge_gameengine : public qx_singleton<ge_gameengine> {
   void setframecallback(ge_tframecallback callback) { framecallback = callback; }
   // A press belongs to the screen where it began. A screen begins with a
   // raise or a drop of the modal level and with a wait for a click (wait
-  // with 0 ms, skippable), and loops of their own call beginscreen at their
-  // start: a left button then down stays the screen's before, and until it
-  // is let go every frame and wait sees the button up (its release is no
-  // click). The serial counts the screens begun, for modules that keep a
-  // press across frames.
+  // with 0 ms, skippable), or where beginscreen is called: a left button
+  // then down stays the screen's before, and until it is let go every
+  // frame and wait (and whatever reads getleftbutton) sees the button up:
+  // its release is no click. The serial counts the screens begun, for
+  // modules that keep a press across frames.
   void beginscreen();
   uint32_t getscreenserial() const { return screenserial; }
   // The left button as the current screen owns it: 0 while a press carried
