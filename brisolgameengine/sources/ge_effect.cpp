@@ -9,6 +9,7 @@
 #include "ge_page.hpp"
 #include "ge_scale.h"
 #include "ge_subtitle.h"
+#include "ge_textboxes.h"
 #include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_mouse.h"
@@ -88,6 +89,7 @@ int32_t boxwidth(int32_t cells) { return ge_font_getwidth(0) * cells + ge_scalex
 
 void whitebox(int32_t x, int32_t y, int32_t w, int32_t h) {
   qx_screen_drawbox(x, y, w, h, 192, 255, 255, 255, kAlpha, 255, 255, 255, 255);
+  ge_textboxes_add(x, y, w, h);
 }
 
 // The frames of a looping effect: the input pending from before is dropped
@@ -112,7 +114,7 @@ struct frames {
     engine->present();
     time = qx_driver_gettimer();
     if (quit()) return false;
-    const int32_t button = qx_mouse_getleftbutton();
+    const int32_t button = engine->getleftbutton();
     const bool click = skippable && previous != 0 && button == 0;
     previous = button;
     return !click;
@@ -190,8 +192,12 @@ void ge_effect::drawtext(const char* key, int32_t x, int32_t y, int32_t width, i
   const char16_t* text = ge_subtitle_gettext(ge_subtitle_find(key));
   if (!text) return report("ge_effect::drawtext() error: localeid not found:", key);
   const int32_t left = ge_scalex(x) + (alignment != 1 ? ge_scalex(30) : 0);
-  ge_font_drawtext(font, text, static_cast<float>(left), static_cast<float>(ge_scaley(y) + ge_scaley(15)), grey, grey,
-                   grey, width, alignment);
+  const int32_t top = ge_scaley(y) + ge_scaley(15);
+  ge_font_drawtext(font, text, static_cast<float>(left), static_cast<float>(top), grey, grey, grey, width, alignment);
+  // The words' box: the wrap's width (or the text's, unwrapped) by its lines.
+  const int32_t w = width > 0 ? width * ge_font_getwidth(font) : ge_font_gettextwidth(font, text);
+  const int32_t from = alignment == 1 ? left - w / 2 : alignment == 2 ? left - w : left;
+  ge_textboxes_add(from, top, w, ge_font_getnblines(font, text, width > 0 ? width : 512) * ge_font_getheight(font));
   qx_screen_flush();
 }
 
@@ -614,7 +620,7 @@ void typeloop(ge_gameengine* engine, const typing& t, const char* sound, int32_t
     qx_mouse_resetpower();
     engine->present();
     for (int32_t waited = qx_driver_gettimer();; waited += qx_driver_gettimer()) {
-      const int32_t button = qx_mouse_getleftbutton();
+      const int32_t button = engine->getleftbutton();
       if (previous != 0 && button == 0) clicked = true;
       previous = button;
       if (clicked || waited >= 10 || engine->isquit()) break;

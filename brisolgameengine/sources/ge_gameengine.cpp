@@ -6,6 +6,7 @@
 #include "ge_morvatinwrapper.hpp"
 #include "ge_page.hpp"
 #include "ge_subtitle.h"
+#include "ge_textboxes.h"
 #include "qx_driver.h"
 #include "qx_limnar.hpp"
 #include "qx_mem.h"
@@ -50,6 +51,7 @@ ge_gameengine::ge_gameengine() {
   qx_sound_init();
   ge_font_install();
   ge_subtitle_install();
+  ge_textboxes_clear();
 }
 
 ge_gameengine::~ge_gameengine() {
@@ -236,6 +238,7 @@ int32_t ge_gameengine::frame() {
     updatelatch();
     qx_mouse_setleftbutton(0);
   }
+  if (carried && getleftbutton() == 0) qx_mouse_setleftbutton(0);
   // Update pass, highest priority first. A module may remove itself or
   // others: an index past the end of the shortened list is skipped.
   for (int32_t i = getnbmodule() - 1; i >= 0; --i) {
@@ -266,8 +269,23 @@ void ge_gameengine::resetexit() {
   qx_mouse_resetpower();
 }
 
+void ge_gameengine::beginscreen() {
+  ++screenserial;
+  carried = qx_mouse_getleftbutton() != 0 ? 1 : 0;
+}
+
+// A carried press lasts until the device lets go of the button (a module
+// that takes the press reads 0 while it is still down) or a new press shows
+// (1, after a release no read saw).
+int32_t ge_gameengine::getleftbutton() {
+  const int32_t button = qx_mouse_getleftbutton();
+  if (carried && (button == 1 || (button == 0 && !qx_mouse_isleftdown()))) carried = 0;
+  return carried ? 0 : button;
+}
+
 int32_t ge_gameengine::wait(int32_t ms, int32_t skippable) {
   if (isquit()) return 1;
+  if (ms == 0 && skippable == 1) beginscreen();
   int32_t elapsed = 0, previous = 0;
   for (;;) {
     if (isquit()) return 1;
@@ -275,7 +293,7 @@ int32_t ge_gameengine::wait(int32_t ms, int32_t skippable) {
     elapsed += qx_driver_gettimer();
     if (ms != 0) qx_mouse_resetpower();
     else elapsed = -1;
-    int32_t button = qx_mouse_getleftbutton();
+    int32_t button = getleftbutton();
     if (previous != 0 && button == 0 && skippable == 1) {
       qx_driver_readinput();
       return 1;
@@ -326,6 +344,7 @@ void ge_gameengine::postpresentmodules() {
 
 void ge_gameengine::pushlevel() {
   ++level;
+  beginscreen();
   for (int32_t i = getnbmodule() - 1; i >= 0; --i) {
     ge_gameenginemodule* m = getmodule(i);
     if (!m) continue;
@@ -336,6 +355,7 @@ void ge_gameengine::pushlevel() {
 
 void ge_gameengine::poplevel() {
   if (level > 0) --level;
+  beginscreen();
   for (int32_t i = getnbmodule() - 1; i >= 0; --i) {
     ge_gameenginemodule* m = getmodule(i);
     if (!m) continue;

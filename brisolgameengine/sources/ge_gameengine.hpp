@@ -177,6 +177,18 @@ class ge_gameengine : public qx_singleton<ge_gameengine> {
   // 1 from a push or a pop to the end of that frame.
   int32_t islevelchanged() const { return levelchanged; }
   void setframecallback(ge_tframecallback callback) { framecallback = callback; }
+  // A press belongs to the screen where it began. A screen begins with a
+  // raise or a drop of the modal level and with a wait for a click (wait
+  // with 0 ms, skippable), or where beginscreen is called: a left button
+  // then down stays the screen's before, and until it is let go every
+  // frame and wait (and whatever reads getleftbutton) sees the button up:
+  // its release is no click. The serial counts the screens begun, for
+  // modules that keep a press across frames.
+  void beginscreen();
+  uint32_t getscreenserial() const { return screenserial; }
+  // The left button as the current screen owns it: 0 while a press carried
+  // from the screen before is held, else qx_mouse's reading.
+  int32_t getleftbutton();
   // Holds the next click back: the modules see no press and screen 0 is
   // shown until the button is released.
   void holdbutton() { hold = 1; }
@@ -242,4 +254,6 @@ class ge_gameengine : public qx_singleton<ge_gameengine> {
   int32_t cursorhidden = 0;            // written by the cursor manager
   int32_t clickx = -1, clicky = -1;    // the pending click; -1 none
   int32_t levelchanged = 0;
+  int32_t carried = 0;                 // 1 while a press of the screen before is held
+  uint32_t screenserial = 0;           // screens begun
 };

@@ -177,16 +177,23 @@ bool ge_page::loadbackground() {
 
 void ge_page::update() {
   const int32_t count = getnbevent();
+  // The button as the current screen owns it: a press the page saw before
+  // another screen began is not its own.
+  ge_gameengine* engine = ge_gameengine::getinstance();
+  const int32_t button = engine->getleftbutton();
+  if (engine->getscreenserial() != screenserial) {
+    screenserial = engine->getscreenserial();
+    pressed = 0;
+  }
   if (background) {
     for (int32_t i = 0; i < count; ++i) events->get(i)->state &= ~GE_PAGEEVENT_CLICKED;
-    if (qx_mouse_getleftbutton() == 0 && pressed == 1) {
+    if (button == 0 && pressed == 1) {
       const int32_t x = qx_mouse_getposx(), y = qx_mouse_getposy();
       for (int32_t i = 0; i < count; ++i)
         if (isinevent(i, x, y)) events->get(i)->state |= GE_PAGEEVENT_CLICKED;
     }
-    if (pageflags & GE_PAGE_LEAVEEACHFRAME) ge_gameengine::getinstance()->exitloop();
+    if (pageflags & GE_PAGE_LEAVEEACHFRAME) engine->exitloop();
   }
-  const int32_t button = qx_mouse_getleftbutton();
   if (button == 1 || button == 2) pressed = 1;
   else if (button == 0) pressed = 0;
 }

@@ -142,4 +142,5 @@ class ge_page : public ge_gameenginemodule {
   int32_t offsetx = 0, offsety = 0;
   int32_t pageflags = 0;
   int32_t pressed = 0;  // 1 when the left button was down at the last update
+  uint32_t screenserial = 0;  // the engine's screen at the last update
 };

@@ -265,6 +265,8 @@ void qx_mouse_takebuttons() {
   M.middle = D.button[QX_INPUT_MIDDLE].down ? 1 : 0;
 }
 
+int32_t qx_mouse_isleftdown() { return D.button[QX_INPUT_LEFT].down ? 1 : 0; }
+
 int32_t qx_mouse_getbutton(int32_t channel) {
   switch (channel) {
     case 0: return seen(M.deltay < 0 ? -M.deltay : 0);

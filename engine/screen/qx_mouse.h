@@ -72,6 +72,9 @@ void qx_mouse_keepleftbutton();
 // reads what the device holds (left and right 2 while held, the middle 1,
 // 0 up). A screen that starts takes so the click that ended the one before.
 void qx_mouse_takebuttons();
+// 1 while the device holds the left button down as the events read so far
+// say (ahead of what the state shows, untouched by the setters), else 0.
+int32_t qx_mouse_isleftdown();
 // Channels 0 up, 1 down, 2 left, 3 right, 4 and 5 the wheel (non-negative
 // movements), 6 to 8 the left, middle and right buttons as 255 or 0.
 int32_t qx_mouse_getbutton(int32_t channel);

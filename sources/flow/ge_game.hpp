@@ -164,7 +164,7 @@ class ge_game : public qx_singleton<ge_game> {
   // the phone's result (-1, 0 back, 1 closed).
   int32_t playphonescene();
   // Frames without the modules until a click, quit, or ms milliseconds of
-  // frame time (0: no limit).
+  // frame time; with 0, until a click or quit, the click hint shown.
   void waitforclick(int32_t ms);
 
   // ---- Story, travel and level steps (their own source files) ----

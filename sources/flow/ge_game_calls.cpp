@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "ge_cellular.hpp"
+#include "ge_clickhint.hpp"
 #include "ge_cursor.hpp"
 #include "ge_effect.hpp"
 #include "ge_frontend.hpp"
@@ -265,6 +266,12 @@ void ge_game::playdialogue(const char* page, const char* key, const char* portra
 
 void ge_game::waitforclick(int32_t ms) {
   if (engine->isquit()) return;
+  if (ms == 0) {
+    // Until the player clicks: the screen says so.
+    ge_clickhint_wait();
+    qx_driver_readinput();
+    return;
+  }
   ge_mouse* mouse = ge_mouse::getinstance();
   int32_t elapsed = 0;
   for (;;) {
@@ -272,8 +279,7 @@ void ge_game::waitforclick(int32_t ms) {
     if (mouse) mouse->update();
     engine->present();
     elapsed += qx_driver_gettimer();
-    if (ms == 0) elapsed = -1;
-    else qx_mouse_resetpower();
+    qx_mouse_resetpower();
     if ((mouse && mouse->getclick()) || engine->isquit() || elapsed >= ms) break;
   }
   qx_driver_readinput();

@@ -40,7 +40,7 @@ struct storyscript {
   void flat(const char* file, int32_t x = 0, int32_t y = 0) { effect->drawflatsprite(file, x, y); }
   void alpha(const char* file, int32_t x = 0, int32_t y = 0) { effect->drawalphasprite(file, x, y); }
   void present() { engine->present(); }
-  void click() { engine->wait(0, 1); }
+  void click() { ge_clickhint_wait(); }
   void wait(int32_t ms, int32_t skippable) { engine->wait(ms, skippable); }
   void type(const char* key) {
     effect->progressivetext(key, 10, 500, 20, kTyping, ge_game::getsoundvolume(), 1);

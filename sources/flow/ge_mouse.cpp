@@ -43,15 +43,24 @@ void ge_mouse::update() {
   move = position;
   move -= previousposition;
   totalmove += move;
+  // The left button as the current screen owns it: a press begun on the
+  // screen before is no press here, and one pending when a screen began
+  // gives no click.
+  ge_gameengine* engine = ge_gameengine::peekinstance();
+  const int32_t left = engine ? engine->getleftbutton() : qx_mouse_getleftbutton();
+  const uint32_t serial = engine ? engine->getscreenserial() : 0;
+  if (serial != screenserial) {
+    screenserial = serial;
+    presspending = 0;
+  }
   // Left: 1 gives pressed unless the previous state was pressed; 2 (or the
   // frame after a pressed one) gives held and feeds the drag; 0 gives up.
-  if (qx_mouse_getleftbutton() == 1) leftstate = GE_MOUSE_PRESSED;
-  if (qx_mouse_getleftbutton() == 2 || previousleftstate == GE_MOUSE_PRESSED) {
+  if (left == 1) leftstate = GE_MOUSE_PRESSED;
+  if (left == 2 || previousleftstate == GE_MOUSE_PRESSED) {
     leftstate = GE_MOUSE_HELD;
     drag += move;
   }
-  if (qx_mouse_getleftbutton() == 0) leftstate = GE_MOUSE_UP;
-  int32_t left = qx_mouse_getleftbutton();
+  if (left == 0) leftstate = GE_MOUSE_UP;
   if (left == 1 || left == 2) {
     click = 0;
     presspending = 1;

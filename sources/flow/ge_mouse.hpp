@@ -79,4 +79,5 @@ class ge_mouse : public qx_singleton<ge_mouse>, public ge_gameenginemodule {
   int32_t activity = 0;
   int32_t click = 0;
   int32_t presspending = 0;   // from a press seen until it turns into a click
+  uint32_t screenserial = 0;  // the engine's screen at the last update
 };

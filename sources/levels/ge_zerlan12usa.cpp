@@ -3,10 +3,12 @@
 #include <initializer_list>
 
 #include "ge_audio.hpp"
+#include "ge_clickhint.hpp"
 #include "ge_cursor.hpp"
 #include "ge_effect.hpp"
 #include "ge_game.hpp"
 #include "ge_gameengine.hpp"
+#include "ge_level.hpp"
 #include "ge_levelkit.hpp"
 #include "ge_minigame_taquin.hpp"
 #include "ge_mouse.hpp"
@@ -72,8 +74,8 @@ ge_zerlan12usa::ge_zerlan12usa() {
       loop();
       teardown();
       if (!engine->isquit()) {
+        won();
         closing();
-        ge_levelkit_setstory(25);
       }
     }
   }
@@ -81,6 +83,15 @@ ge_zerlan12usa::ge_zerlan12usa() {
     ending();
     game->showcredits();
   }
+}
+
+// The game is won: the finished game is saved at once (the last level
+// done, the story byte of the finished game, no score screen), so that a
+// window closed during the closing story, the ending or the credits keeps it.
+void ge_zerlan12usa::won() {
+  ge_level::getinstance()->setdone(12);
+  ge_levelkit_setstory(25);
+  game->savegame(1);
 }
 
 void ge_zerlan12usa::hidebar() {
@@ -348,7 +359,7 @@ void ge_zerlan12usa::ending() {
 }
 
 // Two pictures in turn, each shown a little shorter than the one before
-// (700 ms down to 300), until the player clicks.
+// (700 ms down to 300), the click hint on each, until the player clicks.
 void ge_zerlan12usa::alternate() {
   static constexpr const char* kPictures[] = {"bitmaps/n13_bg004b.lmd", "bitmaps/n13_bg006b.lmd"};
   engine->resetexit();
@@ -360,6 +371,7 @@ void ge_zerlan12usa::alternate() {
     if (mouse && mouse->getclick()) engine->exitloop();
     engine->setscreen(1);
     if (effect) effect->drawflatsprite(kPictures[shown++ % 2], 0, 0);
+    ge_clickhint_draw();
     if (delay > 300) delay -= 100;
     clicked = engine->wait(delay, 1);
   } while (!clicked && !engine->isquit());

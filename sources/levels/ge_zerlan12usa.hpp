@@ -40,6 +40,8 @@ class ge_zerlan12usa : public qx_singleton<ge_zerlan12usa> {
   void onchief();
   void onmatt();
   void onupdate();
+  // The win: the finished game saved.
+  void won();
   void closing();
   void ending();
   void alternate();

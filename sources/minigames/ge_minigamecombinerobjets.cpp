@@ -1,5 +1,6 @@
 #include "ge_minigamecombinerobjets.hpp"
 
+#include "ge_clickhint.hpp"
 #include "ge_minigame_places.hpp"
 #include "ge_minigameboard.hpp"
 #include "ge_mouse.hpp"
@@ -203,7 +204,7 @@ void ge_minigamecombinerobjets::display() {
     if (piecestates[i] == 1 || piecestates[i] == 2) ge_minigame_drawcentred(piecepictures[i], piecex[i], piecey[i]);
   if (blinktime == -1) {
     engine->setdisplayscreen(0);
-    engine->wait(0, 1);
+    ge_clickhint_wait();
     engine->setdisplayscreen(1);
     blinktime = 0;
   } else if (blinktime > 0) {

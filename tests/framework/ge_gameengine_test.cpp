@@ -424,6 +424,75 @@ TEST_F(ge_gameengine_f, wait_variants) {
   EXPECT_EQ(presents, 4);
 }
 
+// A press belongs to the screen where it began: held across a raise or a
+// drop of the modal level (a minigame ending under a drag, a dialogue
+// opening), the modules see the button up until it is let go, and its
+// release is no click; the next press is the new screen's.
+TEST_F(ge_gameengine_f, a_press_held_into_another_screen_is_not_its_own) {
+  recorder* m = add("m");
+  m->setgroup(0x7FFFFFFF);
+  static std::vector<int32_t> seen;
+  m->onupdate = [](recorder*) { seen.push_back(qx_mouse_getleftbutton()); };
+  struct {
+    const char* name;
+    void (*begin)(ge_gameengine*);
+  } cases[] = {
+      {"raise", [](ge_gameengine* e) { e->pushlevel(); }},
+      {"drop", [](ge_gameengine* e) { e->poplevel(); }},
+      {"a loop's own start", [](ge_gameengine* e) { e->beginscreen(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen.clear();
+    press(100, 100);
+    runframes(2);
+    EXPECT_EQ(seen, (std::vector<int32_t>{1, 2})) << "the press of the screen it began on";
+    const uint32_t serial = engine()->getscreenserial();
+    c.begin(engine());
+    EXPECT_EQ(engine()->getscreenserial(), serial + 1);
+    seen.clear();
+    runframes(3);
+    release(100, 100);
+    runframes(2);
+    EXPECT_EQ(seen, (std::vector<int32_t>{0, 0, 0, 0, 0})) << "held, then let go: never seen";
+    seen.clear();
+    press(100, 100);
+    runframes(1);
+    release(100, 100);
+    runframes(1);
+    EXPECT_EQ(seen, (std::vector<int32_t>{1, 0})) << "the next press is the new screen's";
+  }
+  // A screen begun with the button up takes the next press at once.
+  seen.clear();
+  engine()->beginscreen();
+  press(100, 100);
+  runframes(1);
+  EXPECT_EQ(seen, (std::vector<int32_t>{1}));
+  release(100, 100);
+  runframes(1);
+}
+
+// A wait for a click is a screen of its own: a press held when it starts
+// and let go during it does not end it; a press begun on it does.
+TEST_F(ge_gameengine_f, a_wait_for_a_click_takes_only_a_press_begun_on_it) {
+  static int32_t presents = 0;
+  static std::vector<std::pair<int32_t, int32_t>> script;
+  presents = 0;
+  script = {{3, QX_INPUT_BUTTONUP}, {6, QX_INPUT_BUTTONDOWN}, {9, QX_INPUT_BUTTONUP}};
+  engine()->setframecallback([](ge_gameengine*) {
+    ++presents;
+    for (auto& [at, kind] : script)
+      if (at == presents) qx_lowdriver_headless_push(kind, QX_INPUT_LEFT);
+  });
+  press(5, 5);
+  ASSERT_EQ(qx_mouse_getleftbutton(), 1);
+  poll();
+  ASSERT_EQ(qx_mouse_getleftbutton(), 2);
+  EXPECT_EQ(engine()->wait(0, 1), 1);
+  EXPECT_EQ(presents, 10) << "ended by the second press's release, not the first's";
+  engine()->setframecallback(nullptr);
+}
+
 TEST_F(ge_gameengine_f, present_shows_the_displayed_screen_and_the_callback_follows) {
   auto buffer = [] { return static_cast<uint16_t*>(qx_screen_getbuffer()); };
   const size_t words = 1024 * 768;

@@ -172,6 +172,7 @@ TEST_F(ge_page_f, a_click_counts_on_release_over_every_enabled_zone) {
   struct step {
     int32_t x, y, button;
     std::vector<int32_t> clicked;
+    bool newscreen = false;  // another screen begins before this update
   };
   struct {
     const char* what;
@@ -182,11 +183,14 @@ TEST_F(ge_page_f, a_click_counts_on_release_over_every_enabled_zone) {
       {"a release without a press at the first update", {{120, 55, 0, {0, 0, 0}}}},
       {"a press held, released later over the zone", {{5, 5, 1, {0, 0, 0}}, {5, 5, 2, {0, 0, 0}}, {120, 55, 0, {1, 0, 0}}}},
       {"the third zone", {{5, 5, 2, {0, 0, 0}}, {5, 5, 0, {0, 0, 1}}}},
+      {"a press begun before another screen began",
+       {{120, 55, 1, {0, 0, 0}}, {120, 55, 2, {0, 0, 0}, true}, {120, 55, 0, {0, 0, 0}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     load(page(qx_test_pagezones(kZones)));
     for (const step& s : c.steps) {
+      if (s.newscreen) engine()->beginscreen();
       update(s.x, s.y, s.button);
       EXPECT_EQ(clicked(), s.clicked) << s.x << "," << s.y << " button " << s.button;
     }

@@ -441,6 +441,8 @@ TEST_F(qx_input, no_press_or_release_is_lost_whatever_its_length) {
   qx_mouse_setleftbutton(2);
   frame();
   EXPECT_EQ(qx_mouse_getleftbutton(), 2) << "a press taken by a store";
+  qx_mouse_setleftbutton(0);
+  EXPECT_EQ(qx_mouse_isleftdown(), 1) << "a store does not let go of the device's button";
   push(QX_INPUT_BUTTONUP, L);
   push(QX_INPUT_BUTTONDOWN, L);
   push(QX_INPUT_BUTTONUP, L);
@@ -448,6 +450,7 @@ TEST_F(qx_input, no_press_or_release_is_lost_whatever_its_length) {
   frame();
   qx_mouse_takebuttons();
   EXPECT_EQ(qx_mouse_getleftbutton(), 0) << "taken: up, as the device is";
+  EXPECT_EQ(qx_mouse_isleftdown(), 0);
   EXPECT_EQ(qx_mouse_getrightbutton(), 2) << "taken: held";
   frame();
   EXPECT_EQ(qx_mouse_getleftbutton(), 0) << "the click before the take is gone";

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ge_audio.hpp"
+#include "ge_clickhint.hpp"
 #include "ge_credits.hpp"
 #include "ge_cursor.hpp"
 #include "ge_cursor_global.hpp"
@@ -46,6 +47,7 @@
 #include "qx_driver.h"
 #include "qx_filevirtual.h"
 #include "qx_mem.h"
+#include "qx_screen.h"
 #include "qx_sys.h"
 #include "qx_test_files.h"
 #include "qx_test_game.h"
@@ -100,6 +102,7 @@ class ge_game_whole : public qx_test_game {
     player = std::make_unique<ge_test_levelplayer>();
   }
   void TearDown() override {
+    ge_clickhint_setobserver(nullptr);
     player.reset();
     ge_test_player::stretch = 1;
     ge_game_callscene = 0;
@@ -340,10 +343,46 @@ class ge_game_whole : public qx_test_game {
   bool sawcredits = false;
 };
 
+// Every click hint the game draws, with the text boxes of its screen.
+std::vector<ge_clickhintlayout>& wholehints() {
+  static std::vector<ge_clickhintlayout> hints;
+  return hints;
+}
+
+void wholehint(const ge_clickhintlayout& layout) { wholehints().push_back(layout); }
+
+// The layout of every screen that waited for a click in the whole game:
+// the hint on the screen and clear of every text box drawn on it.
+void expectclearhints() {
+  const std::vector<ge_clickhintlayout>& hints = wholehints();
+  size_t besidetext = 0;
+  for (size_t n = 0; n < hints.size(); ++n) {
+    const ge_clickhintlayout& h = hints[n];
+    const ge_textbox& b = h.band;
+    SCOPED_TRACE("hint " + std::to_string(n) + " at " + std::to_string(b.x) + "," + std::to_string(b.y));
+    EXPECT_EQ(h.crowded, 0);
+    EXPECT_GE(b.x, 0);
+    EXPECT_GE(b.y, 0);
+    EXPECT_LE(b.x + b.w, qx_screen_getsizex());
+    EXPECT_LE(b.y + b.h, qx_screen_getsizey());
+    for (int32_t i = 0; i < h.count; ++i) {
+      const ge_textbox& t = h.boxes[i];
+      EXPECT_EQ(ge_textboxes_overlap(b, t), 0) << "text box " << t.x << "," << t.y << " " << t.w << "x" << t.h;
+    }
+    if (h.count > 0) ++besidetext;
+  }
+  // The story's captions, dialogue lines and cards wait with their words on
+  // the screen: most hints stand beside text.
+  EXPECT_GT(hints.size(), 200u);
+  EXPECT_GT(besidetext, hints.size() / 2);
+}
+
 }  // namespace
 
 TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
   ge_test_levelplayer& p = *player;
+  wholehints().clear();
+  ge_clickhint_setobserver(wholehint);
   wholegame(false);
   // The profile page, where the finished game was saved.
   std::vector<uint8_t> afterfinale;
@@ -366,10 +405,12 @@ TEST_F(ge_game_whole, the_game_from_a_new_profile_to_the_finale) {
 
   ge_test_consolelog log;
   flow->mainloop();
+  ge_clickhint_setobserver(nullptr);
   const std::vector<std::string> missing = ge_test_consolelog::missing();
 
   EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
   expectplayed();
+  expectclearhints();
   EXPECT_TRUE(sawcreditsagain);
   EXPECT_FALSE(*sceneseen) << "the finished game shows only its ending";
   EXPECT_EQ(missing, std::vector<std::string>{});

@@ -139,3 +139,31 @@ TEST_F(ge_zerlan08tanzanie_f, a_quit_in_the_village_leaves_the_saved_story_byte)
   EXPECT_EQ(story(), 15);
   EXPECT_EQ(gained(), 0);
 }
+
+// The amulet brushed to its end with the button held, the stroke carried
+// over the cave and let go there: the press began in the minigame, so the
+// village takes no click from it (the cave, still open, says nothing and
+// stays open).
+TEST_F(ge_zerlan08tanzanie_f, a_stroke_held_out_of_the_amulet_is_no_click_on_the_cave) {
+  start(15);
+  ge_test_levelplayer& p = play();
+  tanzanieconversation(p);
+  p.at(kVillage, "the cave open", [] { EXPECT_TRUE(tanzaniezoneon("n08_de01_zc07")); });
+  p.click(kVillage, "n08_de01_zc06");
+  p.minigame("ge_minigame_amulette", [](ge_test_gestures& g) {
+    constexpr int32_t kX = 760, kY = 284, kW = 135, kH = 338;
+    g.press(kX + 12, kY + 12);
+    for (int32_t y = kY + 12; y < kY + kH; y += 32)
+      for (int32_t x = kX + 12; x < kX + kW; x += 32) g.move(std::min(x, kX + kW - 3), std::min(y, kY + kH - 3));
+    g.until("amulet over", [] { return ge_gameengine::getinstance()->findmodule("ge_minigame_amulette") == nullptr; });
+    // Over the cave, the button still down, then let go.
+    g.move(940, 400);
+    g.move(944, 404);
+    g.release();
+  });
+  p.at(kVillage, "the cave still open", [] { EXPECT_TRUE(tanzaniezoneon("n08_de01_zc07")); });
+  p.quit(kVillage);
+  run(8);
+  EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
+  EXPECT_EQ(gained(), 300);
+}

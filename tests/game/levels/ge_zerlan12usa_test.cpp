@@ -19,6 +19,7 @@
 #include "ge_cellular.hpp"
 #include "ge_credits.hpp"
 #include "ge_game.hpp"
+#include "ge_level.hpp"
 #include "ge_minigame_taquin.hpp"
 #include "ge_page.hpp"
 #include "ge_test_level.h"
@@ -36,6 +37,7 @@ class ge_zerlan12usa_f : public ge_test_levelfixture {
   }
 
   void credits(ge_test_levelplayer& p) { usacredits(p, &sawcredits); }
+  void closeafterwin(bool incredits);
 
   int32_t calls = 0;
   int32_t calllines = -1;
@@ -142,3 +144,40 @@ TEST_F(ge_zerlan12usa_f, a_quit_in_the_opening_skips_everything_after_it) {
   EXPECT_EQ(ge_credits::peekinstance(), nullptr);
   EXPECT_EQ(engine()->getlevel(), 0);
 }
+
+// The game is won when the puzzle is solved: a window closed at any later
+// point (the closing story, the credits) finds the finished game on disk,
+// level 12 done with its 300 points and the finished story byte, as the
+// credits left by their button do.
+void ge_zerlan12usa_f::closeafterwin(bool incredits) {
+  start(23, kUsaheld);
+  ge_test_levelplayer& p = play();
+  p.click(kUsaoffice, "scanner");
+  p.minigame("ge_minigame_taquin", usataquin);
+  const auto close = [] { ge_gameengine::getinstance()->quit(); };
+  if (incredits) {
+    p.hangup();
+    p.raw().add("close in the credits", p.shown("ge_credits", 4), close);
+  } else {
+    p.raw().add("close in the closing story", p.shown("ge_cellular", 1), close);
+  }
+  run(12);
+  EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
+  EXPECT_TRUE(engine()->isquit());
+  ge_zerlan saved;
+  ge_profiles_reset(saved.getprofiles());
+  saved.loadprofiles();
+  const ge_profileslot& slot = saved.getprofiles()->slot[0];
+  EXPECT_EQ(slot.story, 25);
+  EXPECT_EQ(slot.score, startscore + 300);
+  // The level table read back from the saved bits.
+  ge_level* levels = ge_level::getinstance();
+  levels->setdone(12);
+  levels->saveprogress();
+  const uint16_t withtwelve = game->getlevelbits();
+  EXPECT_EQ(slot.levelbits, withtwelve);
+}
+
+TEST_F(ge_zerlan12usa_f, a_close_in_the_closing_story_keeps_the_finished_game) { closeafterwin(false); }
+
+TEST_F(ge_zerlan12usa_f, a_close_in_the_credits_keeps_the_finished_game) { closeafterwin(true); }

@@ -177,6 +177,8 @@ TEST_F(ge_minigame_labyrinthe_f, level_8_launcher_wins_in_its_order_of_steps_and
     bool hidden = false;
     g.act("item bar", [&hidden, &inventory] { hidden = !inventory.getflagdisplay() && !inventory.getflagenabled(); });
     labyfollow(g, labyroute("n08", "win"));
+    // The stroke let go before the next run's call is closed.
+    g.release();
     EXPECT_EQ(flow->playlabyrinthe(), 1);
     EXPECT_EQ(g.left(), 0u);
     EXPECT_TRUE(hidden) << "the item bar is hidden and disabled during the run";

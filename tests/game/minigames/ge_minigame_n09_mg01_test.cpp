@@ -15,6 +15,7 @@
 #include "ge_minigame_n09_mg01.hpp"
 #include "ge_test_darkmaze.h"
 #include "ge_test_minigame.h"
+#include "qx_mouse.h"
 #include "qx_sys.h"
 
 namespace {
@@ -60,6 +61,8 @@ TEST_F(ge_minigame_n09_mg01_f, walking_the_streets_wins_and_idling_in_stage_0_lo
     }
     EXPECT_EQ(ge_minigame_n09_mg01_play(), walking ? 1 : 0);
     EXPECT_GT(g.left(), 0u) << "the game ended the script";
+    // The walker's button let go before the next game's card is clicked.
+    release(qx_mouse_getposx(), qx_mouse_getposy());
     if (walking) {
       EXPECT_EQ(trace->next, jumps.size()) << "the way was walked to its end";
       EXPECT_EQ(trace->stage, 2);
