@@ -39,12 +39,12 @@ SCREENS = {
     "title": ("title", 0, 2),                       # the title screen, still
     "level 1 room": ("pages/hoteladam.pge table", 0, 2),
     "level 1 minigame": ("ge_minigame_n01_mg01", 0, 2),
-    "world map, strip turning": ("briefing 2", 0, 120),
+    "world map strip turning": ("briefing 2", 0, 120),
     "level 5 panel": ("ge_minigame_n05_mg03", 0, 2),
     "climbing minigame": ("climb", 0, 2),
     "credits": ("credits", 0, 2),
 }
-DEFAULT = ["title", "level 1 room", "level 1 minigame", "world map, strip turning"]
+DEFAULT = ["title", "level 1 room", "level 1 minigame", "world map strip turning"]
 SETTLE = 2.0
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 

@@ -107,7 +107,11 @@ struct sdlstate {
   int32_t direct = 0;  // the frames go to the window's own surface: the only renderer is a software one
   std::vector<uint16_t> shown;  // the picture shown, sizex x sizey (empty: no mode set)
   int32_t redraw = 0;           // the window is drawn whole at the next present (exposed, resized, new mode)
-  SDL_Surface* windowsurface = nullptr;  // the window surface drawn last (another one is drawn whole)
+  // The window surface drawn last, its pixels and size: another one (made
+  // anew when the window's size changed) is drawn whole.
+  SDL_Surface* windowsurface = nullptr;
+  void* windowpixels = nullptr;
+  int32_t windoww = 0, windowh = 0;
   uint32_t tableformat = 0;              // the pixel format the table converts to
   std::vector<uint32_t> table;           // each RGB565 value in the window surface's format
   int32_t sizex = 0, sizey = 0;  // the mode set
@@ -1018,8 +1022,12 @@ void showonsurface(qx_tdirtyrect changed) {
   if (!surface || surface->w <= 0 || surface->h <= 0) return;
   const int32_t bytes = surface->format->BytesPerPixel;
   if (bytes < 2 || bytes > 4) return;
-  const bool whole = D.redraw || surface != D.windowsurface;
+  const bool whole = D.redraw || surface != D.windowsurface || surface->pixels != D.windowpixels ||
+                     surface->w != D.windoww || surface->h != D.windowh;
   D.windowsurface = surface;
+  D.windowpixels = surface->pixels;
+  D.windoww = surface->w;
+  D.windowh = surface->h;
   const qx_tletterbox box = qx_letterbox_fit(surface->w, surface->h, D.sizex, D.sizey);
   const qx_tdirtyrect area = whole ? qx_tdirtyrect{0, 0, surface->w, surface->h}
                                    : qx_dirty_towindow(&box, D.sizex, D.sizey, changed);
