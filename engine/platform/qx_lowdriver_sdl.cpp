@@ -1,12 +1,12 @@
 // The sdl back end, the one people run: an SDL2 window showing the engine's
-// RGB565 back buffer through a texture of the same format (no conversion),
-// scaled to the window with its aspect ratio kept; full screen on request
+// RGB565 back buffer, scaled to the window with its aspect ratio kept
+// (see "Showing a frame" below); full screen on request
 // (QX_FULLSCREEN=1); SDL scan codes as the engine's set-1 scan codes; the
 // pointer given where the desktop's is, brought from the window to the
 // mode's pixels (the pointer stays free to leave the window); game
 // controllers in the engine's pad layout. Each frame is written into a
 // surface of the script address space (scripts read it through the screen's
-// buffer1 and buffer2) and the texture is filled from it. Files, threads,
+// buffer1 and buffer2). Files, threads,
 // libraries, processes, time and sockets come from posix; sound is the
 // software sound device, its mix pulled by an SDL audio callback
 // (qx_lowdriver_sdlaudio.cpp).
@@ -43,6 +43,20 @@
 // On X the loss of the connection to the server ends the program at once,
 // with a failure status, without a word to the gone server (see below).
 //
+// Showing a frame costs what changed in it. The picture shown is kept
+// apart (qx_lowdriver_dirty.h): a frame that draws what is already shown is
+// not presented at all, and of one that changes, only the rectangle around
+// its changes is uploaded. Two ways to the window: with a renderer that
+// draws on the graphics hardware, an RGB565 streaming texture (no
+// conversion) updated over that rectangle and drawn scaled into the
+// window; where the only renderer is a software one (SDL's own, or OpenGL
+// emulated on the processor, as on a display without a graphics card),
+// which would redraw the whole window on the processor every frame, the
+// window's own surface instead, in the display's format, where the window
+// pixels the rectangle covers are scaled and converted and sent alone
+// (SDL_UpdateWindowSurfaceRects). Either way the window is drawn whole
+// again after it was exposed, resized, or its surface replaced.
+//
 // Frames on the wall clock are shown no faster than the display refreshes:
 // the renderer waits for the display's vertical blank where the display
 // gives one, and where a present comes back sooner (no vsync, a hidden
@@ -69,6 +83,7 @@
 
 #include "qx_arena.h"
 #include "qx_lowdriver.h"
+#include "qx_lowdriver_dirty.h"
 #include "qx_lowdriver_headless.h"
 #include "qx_lowdriver_letterbox.h"
 
@@ -87,8 +102,18 @@ constexpr int32_t kStandardSizes[][2] = {{640, 480}, {800, 600}, {1024, 768}};
 struct sdlstate {
   int32_t video = 0;  // SDL's video and controller subsystems are up
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
+  SDL_Renderer* renderer = nullptr;  // none while the frames go to the window's surface
   SDL_Texture* texture = nullptr;
+  int32_t direct = 0;  // the frames go to the window's own surface: the only renderer is a software one
+  std::vector<uint16_t> shown;  // the picture shown, sizex x sizey (empty: no mode set)
+  int32_t redraw = 0;           // the window is drawn whole at the next present (exposed, resized, new mode)
+  // The window surface drawn last, its pixels and size: another one (made
+  // anew when the window's size changed) is drawn whole.
+  SDL_Surface* windowsurface = nullptr;
+  void* windowpixels = nullptr;
+  int32_t windoww = 0, windowh = 0;
+  uint32_t tableformat = 0;              // the pixel format the table converts to
+  std::vector<uint32_t> table;           // each RGB565 value in the window surface's format
   int32_t sizex = 0, sizey = 0;  // the mode set
   int32_t open = 0;
   int32_t unshown = 0;  // a mode is set but the window waits for its first frame to be shown
@@ -537,7 +562,7 @@ void postpointer(int32_t x, int32_t y) {
 
 // ---- One SDL event into the funnel ----
 
-void showtexture();
+void showwhole();
 
 void translate(const SDL_Event& e) {
   switch (e.type) {
@@ -585,8 +610,10 @@ void translate(const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-          // In the background nothing presents: the last frame is shown again.
-          if (D.background && D.texture && !xgone()) showtexture();
+          // Drawn whole at the next present, which may show an unchanged
+          // frame; in the background nothing presents: at once.
+          D.redraw = 1;
+          if (D.background && !D.shown.empty() && !xgone()) showwhole();
           break;
         default:
           break;
@@ -686,6 +713,36 @@ void pace() {
   }
 }
 
+// Whether the renderer draws on the processor: SDL's software renderer, or
+// OpenGL emulated in software (asked of OpenGL itself, its context being
+// the renderer's current one).
+bool drawsinsoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+  if (!info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using getstring = const unsigned char* (*)(unsigned int);
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const auto get = reinterpret_cast<getstring>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = get ? get(kGlRenderer) : nullptr;
+  return name && qx_dirty_softwaregl(reinterpret_cast<const char*>(name));
+}
+
+// The frames go to the window's own surface, in the display's format (the
+// native one: SDL would otherwise put it on a renderer again). Where the
+// window system gives no such surface, SDL's software renderer.
+void usewindowsurface() {
+  SDL_DestroyRenderer(D.renderer);
+  D.renderer = nullptr;
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_GetWindowSurface(D.window)) {
+    D.direct = 1;
+    return;
+  }
+  D.renderer = SDL_CreateRenderer(D.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!D.renderer) fatal("SDL_CreateRenderer()");
+}
+
 int32_t sd_start(int32_t value, const qx_twindowparams* wp) {
   int32_t r = qx_lowdriver_posix()->start(value, wp);
   D = sdlstate{};
@@ -722,6 +779,7 @@ int32_t sd_start(int32_t value, const qx_twindowparams* wp) {
   D.renderer = SDL_CreateRenderer(D.window, -1, RecordedTime ? 0 : SDL_RENDERER_PRESENTVSYNC);
   if (!D.renderer) D.renderer = SDL_CreateRenderer(D.window, -1, 0);
   if (!D.renderer) fatal("SDL_CreateRenderer()");
+  if (drawsinsoftware(D.renderer)) usewindowsurface();
   notevsync();
   watchxwindow();
   SDL_ShowCursor(SDL_DISABLE);
@@ -797,11 +855,12 @@ void sd_displayclose(int32_t minimise) {
   D.open = 0;
   freesurface();
   if (minimise && D.window && !fullscreen()) {
-    D.background = D.texture != nullptr;
+    D.background = !D.shown.empty();
     return;
   }
   if (D.texture) SDL_DestroyTexture(D.texture);
   D.texture = nullptr;
+  D.shown.clear();
   if (!D.window) return;
   if (minimise) SDL_MinimizeWindow(D.window);
   else SDL_HideWindow(D.window);
@@ -903,11 +962,20 @@ int32_t sd_displaysetmode(int32_t sizex, int32_t sizey, int32_t) {
   const bool back = D.background && sizex == D.sizex && sizey == D.sizey;
   D.background = 0;
   if (D.texture) SDL_DestroyTexture(D.texture);
-  D.texture = SDL_CreateTexture(D.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, sizex, sizey);
-  if (!D.texture) fatal("SDL_CreateTexture()");
+  D.texture = nullptr;
+  // A new mode starts black, in the texture as in the picture kept; back
+  // from the background the picture is the one the window shows.
+  const size_t pixels = static_cast<size_t>(sizex) * static_cast<size_t>(sizey);
+  if (!back || D.shown.size() != pixels) D.shown.assign(pixels, 0);
+  if (!D.direct) {
+    D.texture = SDL_CreateTexture(D.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, sizex, sizey);
+    if (!D.texture) fatal("SDL_CreateTexture()");
+    SDL_UpdateTexture(D.texture, nullptr, D.shown.data(), sizex * 2);
+  }
   D.sizex = sizex;
   D.sizey = sizey;
-  // Without room for the surface the frames go to the texture straight.
+  D.redraw = 1;
+  // Without room for the surface scripts get none; the window shows the frames all the same.
   freesurface();
   D.surface = static_cast<uint8_t*>(qx_arena_alloc(static_cast<size_t>(sizex) * static_cast<size_t>(sizey) * 2));
   if (D.surface) std::memset(D.surface, 0, static_cast<size_t>(sizex) * static_cast<size_t>(sizey) * 2);
@@ -915,9 +983,7 @@ int32_t sd_displaysetmode(int32_t sizex, int32_t sizey, int32_t) {
     D.unshown = 1;
   } else if (!back) {
     showwindow();
-    SDL_SetRenderDrawColor(D.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(D.renderer);
-    SDL_RenderPresent(D.renderer);
+    showwhole();
   }
   return 16;
 }
@@ -935,22 +1001,85 @@ void showtexture() {
   SDL_RenderPresent(D.renderer);
 }
 
-// The frame, shown.
+// The table from the RGB565 values to the surface's pixels (each 5 or 6
+// bits widened to 8 by repeating its top bits), made once per format.
+void maketable(const SDL_PixelFormat* format) {
+  if (!D.table.empty() && D.tableformat == format->format) return;
+  D.table.resize(65536);
+  for (uint32_t v = 0; v < 65536; ++v) {
+    const uint32_t r = v >> 11 & 31, g = v >> 5 & 63, b = v & 31;
+    D.table[v] = SDL_MapRGB(format, static_cast<uint8_t>(r << 3 | r >> 2), static_cast<uint8_t>(g << 2 | g >> 4),
+                            static_cast<uint8_t>(b << 3 | b >> 2));
+  }
+  D.tableformat = format->format;
+}
+
+// The picture kept, drawn into the window's surface: the window pixels
+// over the changed rectangle, or the whole window (black bars around the
+// picture) when it asks to be redrawn or its surface is a new one.
+void showonsurface(qx_tdirtyrect changed) {
+  SDL_Surface* surface = SDL_GetWindowSurface(D.window);
+  if (!surface || surface->w <= 0 || surface->h <= 0) return;
+  const int32_t bytes = surface->format->BytesPerPixel;
+  if (bytes < 2 || bytes > 4) return;
+  const bool whole = D.redraw || surface != D.windowsurface || surface->pixels != D.windowpixels ||
+                     surface->w != D.windoww || surface->h != D.windowh;
+  D.windowsurface = surface;
+  D.windowpixels = surface->pixels;
+  D.windoww = surface->w;
+  D.windowh = surface->h;
+  const qx_tletterbox box = qx_letterbox_fit(surface->w, surface->h, D.sizex, D.sizey);
+  const qx_tdirtyrect area = whole ? qx_tdirtyrect{0, 0, surface->w, surface->h}
+                                   : qx_dirty_towindow(&box, D.sizex, D.sizey, changed);
+  if (area.w <= 0 || area.h <= 0) return;
+  maketable(surface->format);
+  if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  qx_dirty_scale(D.shown.data(), D.sizex, D.sizey, &box, area, D.table.data(), bytes,
+                 static_cast<uint8_t*>(surface->pixels), surface->pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  const SDL_Rect rect = {area.x, area.y, area.w, area.h};
+  SDL_UpdateWindowSurfaceRects(D.window, &rect, 1);
+}
+
+// The window drawn whole from the picture kept.
+void showwhole() {
+  D.redraw = 1;
+  if (D.direct) showonsurface({0, 0, 0, 0});
+  else showtexture();
+  D.redraw = 0;
+}
+
+// The frame, shown: compared with the picture kept, and nothing presented
+// when it draws what is shown already, unless the window asks to be drawn
+// again. A frame without pixels (the flip) shows what the window has.
 int32_t sd_displaypresent(const qx_tlowdriverframe* frame) {
-  if (!D.texture || !frame) return 0;
-  if (D.unshown) showwindow();
+  if (D.shown.empty() || !frame) return 0;
+  if (D.unshown) {
+    showwindow();
+    D.redraw = 1;
+  }
+  qx_tdirtyrect changed = {0, 0, 0, 0};
   if (frame->pixels && frame->bitpixel == 16 && frame->sizex == D.sizex && frame->sizey == D.sizey) {
+    changed = qx_dirty_take(D.shown.data(), frame->pixels, frame->pitch, D.sizex, D.sizey);
     if (D.surface) {
       const size_t row = static_cast<size_t>(D.sizex) * 2;
       const auto* from = static_cast<const uint8_t*>(frame->pixels);
       for (int32_t y = 0; y < D.sizey; ++y)
         std::memcpy(D.surface + row * y, from + static_cast<size_t>(frame->pitch) * y, row);
-      SDL_UpdateTexture(D.texture, nullptr, D.surface, D.sizex * 2);
-    } else {
-      SDL_UpdateTexture(D.texture, nullptr, frame->pixels, frame->pitch);
+    }
+    if (D.texture && changed.w > 0) {
+      const SDL_Rect rect = {changed.x, changed.y, changed.w, changed.h};
+      const size_t first = static_cast<size_t>(changed.y) * static_cast<size_t>(D.sizex) + changed.x;
+      SDL_UpdateTexture(D.texture, &rect, D.shown.data() + first, D.sizex * 2);
     }
   }
-  showtexture();
+  if (D.redraw) {
+    showwhole();
+  } else if (changed.w > 0) {
+    if (D.direct) showonsurface(changed);
+    else showtexture();
+  }
   pace();
   return 0;
 }

@@ -201,15 +201,20 @@ int offscreen() {
   // On the wall clock the frames are shown no faster than the display
   // refreshes (the first present waits for the one before).
   check(presents(31).total >= 30 * pacedms() - 1, "the frames shown at the display's rate at most");
-  // The pattern as the renderer holds it after the present.
+  // The pattern as the window holds it after the present: in its renderer,
+  // or in its own surface where the only renderer would draw in software.
   SDL_Window* window = SDL_GetWindowFromID(1);
   SDL_Renderer* renderer = window ? SDL_GetRenderer(window) : nullptr;
-  check(renderer != nullptr, "a window and its renderer");
-  if (renderer) {
+  SDL_Surface* drawn = window && !renderer ? SDL_GetWindowSurface(window) : nullptr;
+  check(renderer != nullptr || drawn != nullptr, "a window and its renderer or surface");
+  if (renderer || drawn) {
     int32_t w = qx_screen_getsizex(), h = qx_screen_getsizey();
     std::string pixels(static_cast<size_t>(w) * h * 4, '\0');
-    bool read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0;
-    check(read, "the renderer's pixels read back");
+    bool read = renderer ? SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0
+                         : drawn->w == w && drawn->h == h &&
+                               SDL_ConvertPixels(w, h, drawn->format->format, drawn->pixels, drawn->pitch,
+                                                 SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0;
+    check(read, "the window's pixels read back");
     int32_t bad = 0;
     for (int32_t i = 0; read && i < 8; ++i) {
       uint32_t v;
