@@ -272,6 +272,7 @@ qx_tmaterial3d* qx_material3d_load(const char* name) {
   if (size <= 0) return nullptr;
   int32_t h = -1;
   qx_file_open(name, &h, 1);
+  qx_tfileowner owned(h);
   if (qx_file_lasterror() != 0) return nullptr;
   qx_tmaterial3d* m = qx_material3d_loadchunck(h, size, 0);
   qx_file_close(h);
@@ -298,6 +299,7 @@ int32_t qx_material3d_savechunck(qx_tmaterial3d* material, int32_t handle) {
 int32_t qx_material3d_save(qx_tmaterial3d* material, const char* name) {
   int32_t h = -1;
   qx_file_openreplace(name, &h);
+  qx_tfileowner owned(h);
   if (h < 0) return -1;
   qx_material3d_savechunck(material, h);
   return qx_file_closereplace(h, 1);

@@ -17,6 +17,7 @@ inline void qx_builder_loadfile(const char* name, void (*loadchunck)(int32_t han
   if (size <= 0) return;
   int32_t handle = -1;
   qx_file_open(name, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return;
   loadchunck(handle, size, 0);
   qx_file_close(handle);
@@ -27,6 +28,7 @@ inline void qx_builder_loadfile(const char* name, void (*loadchunck)(int32_t han
 inline int32_t qx_builder_savefile(const char* name, void (*savechunck)(int32_t handle)) {
   int32_t handle = -1;
   qx_file_openreplace(name, &handle);
+  qx_tfileowner owned(handle);
   bool ok = handle >= 0;
   if (ok) {
     savechunck(handle);

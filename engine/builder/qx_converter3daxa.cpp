@@ -486,6 +486,7 @@ int32_t qx_converter3d_exportaxa(qx_tscn3d* scene, const char* file) {
   if (!scene) return 0;
   axawriter w;
   qx_file_openreplace(file, &w.handle);
+  qx_tfileowner owned(w.handle);
   if (w.handle < 0) {
     qx_winbox_printcolorconsol((std::string("Cannot write ") + file).c_str(), 0xF800);
     return 0;

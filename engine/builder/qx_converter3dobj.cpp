@@ -322,6 +322,7 @@ int32_t qx_converter3d_exportobj(qx_tscn3d* scene, const char* file) {
   }
   int32_t handle = -1;
   qx_file_openreplace(file, &handle);
+  qx_tfileowner owned(handle);
   const bool written = handle >= 0 && qx_file_write(handle, out.data(), static_cast<int32_t>(out.size())) ==
                                           static_cast<int32_t>(out.size());
   if (handle < 0 || qx_file_closereplace(handle, written ? 1 : 0) != 0)

@@ -312,6 +312,7 @@ bool readproject(int32_t h, int32_t limit, qx_tbaseedstate* s) {
 void qx_baseed_saveproject(const char* filename) {
   int32_t h = -1;
   qx_file_openreplace(filename, &h);
+  qx_tfileowner owned(h);
   bool written = h >= 0;
   if (written) {
     writeproject(h, *qx_baseed_getstate());
@@ -333,6 +334,7 @@ qx_tbase* qx_baseed_loadproject(qx_tbase* level, const char* filename) {
   qx_baseed_closeproject(level);
   int32_t h = -1;
   qx_file_open(filename, &h, QX_FILE_READ);
+  qx_tfileowner owned(h);
   if (h < 0) return level;
   const bool read = readproject(h, size, s);
   qx_file_close(h);

@@ -509,6 +509,7 @@ int32_t qx_field_save(const qx_tfield* f, const char* filename) {
   if (!f || !filename || !filename[0]) return -1;
   int32_t handle = -1;
   qx_file_openreplace(filename, &handle);
+  qx_tfileowner owned(handle);
   if (handle < 0) return -1;
   int32_t size = qx_field_savechunck(f, handle);
   return qx_file_closereplace(handle, size > 0);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "qx_driver.h"
 #include "qx_filememory.h"
@@ -32,6 +33,7 @@ struct filestate {
   int32_t lasterror = 0;
   int writeerror = 0;            // errno of the last operation on a handle that failed
   char replaceproblem[160] = {};  // why the last replacement failed
+  void (*closehook)(int32_t handle) = nullptr;
 };
 filestate g;
 
@@ -287,6 +289,7 @@ void qx_file_close(int32_t handle) {
     g.lasterror = 0;
     return;
   }
+  if (h->kind != QX_FILE_KINDCLOSED && g.closehook) g.closehook(handle);
   if (h->replacing) {
     qx_file_closereplace(handle, 1);
     return;
@@ -345,6 +348,7 @@ int32_t qx_file_closereplace(int32_t handle, int32_t ok) {
     qx_file_close(handle);
     return good && g.lasterror == 0 ? 0 : -1;
   }
+  if (g.closehook) g.closehook(handle);
   char* names = h->replacing;
   const char* temporary = names + kTextSize;
   bool good = ok && h->state == 0;
@@ -370,6 +374,21 @@ int32_t qx_file_closereplace(int32_t handle, int32_t ok) {
 }
 
 const char* qx_file_getreplaceproblem() { return g.replaceproblem; }
+
+void qx_file_abandon(int32_t handle) {
+  qx_tfilehandle* h = record(handle);
+  if (!h || h->kind == QX_FILE_KINDCLOSED) return;
+  if (h->replacing) qx_file_closereplace(handle, 0);
+  else qx_file_close(handle);
+}
+
+void qx_file_setclosehook(void (*hook)(int32_t handle)) { g.closehook = hook; }
+
+qx_tfileowner::qx_tfileowner(const int32_t& handle) : handle_(handle), depth_(std::uncaught_exceptions()) {}
+
+qx_tfileowner::~qx_tfileowner() {
+  if (std::uncaught_exceptions() > depth_ && handle_ >= 0) qx_file_abandon(handle_);
+}
 
 void qx_file_saynotwritten(const char* operation, const char* what, const char* path) {
   char text[kTextSize + 200];

@@ -36,7 +36,18 @@ bool hasopen(int32_t handle, uint32_t flag) {
   return false;
 }
 
+void removeat(int32_t index);
+
+// A handle that closes takes its open chunks with it, also those an
+// operation left open when a shortage unwound it.
+void forget(int32_t handle) {
+  for (int32_t i = g.count - 1; i >= 0; --i)
+    if (g.cells[i].handle == handle) removeat(i);
+}
+
 qx_tfilechunck* push(int32_t handle, uint32_t flags, int32_t start) {
+  static const bool hooked = (qx_file_setclosehook(forget), true);
+  (void)hooked;
   if (g.count == g.capacity) {
     int32_t capacity = g.capacity ? g.capacity * 2 : 32;
     void* cells = qx_mem_realloc(g.cells, static_cast<uint32_t>(capacity) * sizeof(qx_tfilechunck), kSource, __LINE__);

@@ -55,6 +55,7 @@ int32_t qx_filememory_install(const char* path) {
   if (size <= 0) return 0;
   int32_t handle = -1;
   qx_file_open(path, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (qx_file_lasterror() != 0) return -1;
   // The bytes come from whatever the name resolves to now (an older memory
   // file, a member or the disk); the entry is added only after the open.

@@ -40,6 +40,7 @@ int32_t qx_packfile_save(const char* path, const char* name, const void* buffer,
   qx_wr32(header + 32, static_cast<uint32_t>(size));
   int32_t handle = -1;
   qx_file_openreplace(path, &handle);
+  qx_tfileowner owned(handle);
   int32_t result = -1;
   if (handle >= 0) {
     bool ok = qx_file_write(handle, header, kheader) == kheader;
@@ -58,6 +59,7 @@ int32_t qx_packfile_load(const char* path, char* name, void** buffer, int32_t* s
   int32_t handle = -1;
   if (filesize < kheader) return -1;
   qx_file_open(path, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return -1;
   uint8_t header[kheader];
   bool ok = qx_file_read(handle, header, kheader) == kheader && std::memcmp(header, "PAKF", 4) == 0;

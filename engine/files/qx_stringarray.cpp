@@ -650,6 +650,7 @@ void qx_stringarray_save(qx_tstringarray* array, const char* path) {
   if (!array || !path || !path[0]) return;
   int32_t handle = -1;
   qx_file_openreplace(path, &handle);
+  qx_tfileowner owned(handle);
   bool ok = handle >= 0;
   if (ok) qx_stringarray_savechunck(array, handle);
   if (handle >= 0 && qx_file_closereplace(handle, ok) != 0) ok = false;

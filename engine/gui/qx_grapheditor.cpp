@@ -241,6 +241,7 @@ void qx_grapheditor_save(qx_tgrapheditor* g, const char* filename) {
   if (!filename || !filename[0]) return;
   int32_t h = -1;
   qx_file_openreplace(filename, &h);
+  qx_tfileowner owned(h);
   bool ok = h >= 0 && qx_grapheditor_savechunck(g, h) >= 8;
   if (h >= 0 && qx_file_closereplace(h, ok) != 0) ok = false;
   if (!ok) {

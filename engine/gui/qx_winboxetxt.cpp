@@ -267,6 +267,7 @@ template <class F>
 void replacefile(const char* operation, const char* filename, F write) {
   int32_t h = -1;
   qx_file_openreplace(filename, &h);
+  qx_tfileowner owned(h);
   bool ok = h >= 0 && write(h);
   if (h >= 0 && qx_file_closereplace(h, ok) != 0) ok = false;
   if (!ok) {
@@ -476,6 +477,7 @@ qx_ttexteditor* qx_winbox_texteditorloadtxt(const char* filename) {
   if (size <= 0) return qx_winbox_texteditornew();
   int32_t h = -1;
   qx_file_open(filename, &h, QX_FILE_READ);
+  qx_tfileowner owned(h);
   if (h < 0) return qx_winbox_texteditornew();
   auto* text = static_cast<char*>(qx_mem_tryalloc(static_cast<uint32_t>(size), kSource, __LINE__));
   int32_t got = text ? qx_file_read(h, text, size) : 0;

@@ -361,6 +361,7 @@ namespace {
 uint8_t* readall(const char* filename, int32_t size) {
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return nullptr;
   auto* data = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(size), kSource, __LINE__));
   if (data && qx_file_read(handle, data, size) != size) {
@@ -379,6 +380,7 @@ qx_tkesclass* qx_kes_load(const char* filename) {
   if (size <= 0) return nullptr;
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return nullptr;
   qx_tkesclass* c = qx_kes_loadchunck(handle, size, 0);
   qx_file_close(handle);
@@ -411,6 +413,7 @@ qx_tkesclass* qx_kes_compile(const char* filename) {
   int32_t size = qx_file_getsize(filename);
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return nullptr;
   char* text = size > 0 ? static_cast<char*>(qx_mem_alloc(static_cast<uint32_t>(size), kSource, __LINE__)) : nullptr;
   int32_t length = text ? qx_file_read(handle, text, size) : 0;
@@ -599,6 +602,7 @@ int32_t qx_kes_disassembletofile(qx_tkesclass* c, const char* filename) {
   if (!c || !filename) return 0;
   int32_t handle = -1;
   qx_file_openreplace(filename, &handle);
+  qx_tfileowner owned(handle);
   if (handle < 0) return 0;
   char line[512];
   qx_str_copy(line, "class ");

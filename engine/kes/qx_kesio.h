@@ -93,6 +93,7 @@ int32_t qx_kesio_writefile(const char* filename, F write) {
   if (!filename || !filename[0]) return -1;
   int32_t handle = -1;
   qx_file_openreplace(filename, &handle);
+  qx_tfileowner owned(handle);
   if (handle < 0) return -1;
   int32_t size = write(handle);
   return qx_file_closereplace(handle, size > 0);

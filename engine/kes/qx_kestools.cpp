@@ -113,6 +113,7 @@ void readsource(const char* filename, textbuffer& out) {
   }
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle >= 0) {
     includechain.emplace_back(filename);
     out.reserve(size);
@@ -197,6 +198,7 @@ static qx_ttexteditor* loadopen(int32_t handle, int32_t size) {
 qx_ttexteditor* qx_kestools_loaddocument(const char* filename, int32_t size) {
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return nullptr;
   qx_ttexteditor* document = loadopen(handle, size);
   qx_file_close(handle);
@@ -206,6 +208,7 @@ qx_ttexteditor* qx_kestools_loaddocument(const char* filename, int32_t size) {
 int32_t qx_kestools_precompilefile(const char* filename, int32_t size) {
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return -1;
   // The lines straight from the bytes: a source of many lines would take
   // 512 bytes a line as a document.
@@ -283,6 +286,7 @@ static uint8_t* readwhole(const char* name, int32_t* size) {
   if (n <= 0) return nullptr;
   int32_t handle = -1;
   qx_file_open(name, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return nullptr;
   auto* bytes = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(n), kSource, __LINE__));
   if (bytes && qx_file_read(handle, bytes, n) == n && !qx_file_lasterror()) {

@@ -137,6 +137,7 @@ qx_tmodel* qx_model_load(qx_tbase* base, const char* name) {
   if (size <= 0) return nullptr;
   int32_t handle = -1;
   qx_file_open(name, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return nullptr;
   qx_tmodel* m = qx_model_loadchunck(base, handle, size, 0);
   qx_file_close(handle);
@@ -171,6 +172,7 @@ int32_t qx_model_save(qx_tmodel* model, const char* name) {
   if (!model || !name || !name[0]) return -1;
   int32_t handle = -1;
   qx_file_openreplace(name, &handle);
+  qx_tfileowner owned(handle);
   if (handle < 0) return -1;
   qx_model_savechunck(model, handle);
   return qx_file_closereplace(handle, 1) == 0 ? 0 : -1;

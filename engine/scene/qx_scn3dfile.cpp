@@ -840,6 +840,7 @@ int32_t qx_scn3d_save(qx_tscn3d* scene, const char* path) {
   // The old file is replaced only by a complete new one.
   int32_t handle = -1;
   qx_file_openreplace(path, &handle);
+  qx_tfileowner owned(handle);
   bool ok = handle >= 0;
   if (ok) qx_scn3d_savechunck(scene, handle);
   if (handle >= 0 && qx_file_closereplace(handle, 1) != 0) ok = false;

@@ -158,6 +158,7 @@ int32_t findchunk(const char* filename, const char* tag, int32_t* start, int32_t
   if (*start < 0 || *start >= size || *end > size || *start >= *end) return -1;
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return -1;
   int64_t at = *start;
   int32_t result = -1;
@@ -186,6 +187,7 @@ int32_t findchunk(const char* filename, const char* tag, int32_t* start, int32_t
 bool readat(const char* filename, int32_t offset, void* destination, int32_t count) {
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return false;
   qx_file_seek(handle, offset, 0);
   bool ok = qx_file_getpos(handle) == offset && qx_file_read(handle, destination, count) == count;
@@ -286,6 +288,7 @@ qx_tsound* qx_sound_loadchunck(int32_t handle, int32_t end, int32_t start) {
 int32_t qx_sound_save(const qx_tsound* s, const char* filename) {
   int32_t handle = -1;
   qx_file_openreplace(filename, &handle);
+  qx_tfileowner owned(handle);
   if (handle < 0) return -1;
   int32_t size = qx_sound_savechunck(s, handle);
   return qx_file_closereplace(handle, size >= 8);
@@ -367,6 +370,7 @@ int32_t qx_sound_savewav(qx_tsound* s, const char* filename) {
   qx_wr32(h + 40, static_cast<uint32_t>(bytes));
   int32_t handle = -1;
   qx_file_openreplace(filename, &handle);
+  qx_tfileowner owned(handle);
   if (handle < 0) return -1;
   bool ok = qx_file_write(handle, h, 44) == 44 && (bytes == 0 || qx_file_write(handle, s->buffer, bytes) == bytes);
   return qx_file_closereplace(handle, ok);

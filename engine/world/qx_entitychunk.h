@@ -104,6 +104,7 @@ void qx_entitychunk_save(T* record, const char* name, int32_t (*savechunck)(T*, 
   if (!record || !name || !name[0]) return;
   int32_t handle = -1;
   qx_file_openreplace(name, &handle);
+  qx_tfileowner owned(handle);
   bool ok = handle >= 0;
   if (ok) savechunck(record, handle);
   if (handle >= 0 && qx_file_closereplace(handle, ok) != 0) ok = false;

@@ -327,6 +327,7 @@ void qx_pathfind_save(qx_tpathfind* graph, const char* filename) {
   if (!filename || !filename[0]) return;
   int32_t handle = -1;
   qx_file_openreplace(filename, &handle);
+  qx_tfileowner owned(handle);
   bool ok = handle >= 0;
   if (ok) qx_pathfind_savechunck(graph, handle);
   if (handle >= 0 && qx_file_closereplace(handle, ok) != 0) ok = false;

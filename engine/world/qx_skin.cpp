@@ -404,6 +404,7 @@ qx_tskin* qx_skin_load(qx_tworld3d* world, const char* filename) {
   if (size <= 0) return nullptr;
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return nullptr;
   qx_tskin* skin = qx_skin_loadchunck(world, handle, size, 0);
   qx_file_close(handle);
@@ -414,6 +415,7 @@ int32_t qx_skin_save(qx_tskin* skin, const char* filename) {
   if (!filename || !filename[0]) return 0;
   int32_t handle = -1;
   qx_file_openreplace(filename, &handle);
+  qx_tfileowner owned(handle);
   if (handle < 0) return 0;
   qx_skin_savechunck(skin, handle);
   qx_file_closereplace(handle, 1);

@@ -266,6 +266,7 @@ int32_t qx_world3d_savenamed(qx_tworld3d* world, const char* path, qx_tworld3dus
   // The old file is replaced only by a complete new one.
   int32_t handle = -1;
   qx_file_openreplace(path, &handle);
+  qx_tfileowner owned(handle);
   if (handle >= 0) qx_world3d_savechunck(world, handle, writer);
   if (handle >= 0 && qx_file_closereplace(handle, 1) == 0) return 0;
   qx_file_saynotwritten(operation, "file not written:", path);
@@ -316,6 +317,7 @@ qx_tworld3d* qx_world3d_load(const char* path, qx_tworld3duserreader user) {
   if (size <= 0) return nullptr;
   int32_t handle = -1;
   qx_file_open(path, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return nullptr;
   qx_tworld3d* w = qx_world3d_loadchunck(handle, size, 0, user);
   qx_file_close(handle);

@@ -1,0 +1,228 @@
+#!/usr/bin/python3
+"""Script operations run short of memory at every point, through `zerlan`.
+
+Usage: qx_console_shortage.py <zerlan> [row name ...]
+
+For each operation (a table row) one console script (QX_DRIVER=console,
+QX_ARENA_MB=32) runs in a folder of its own. It first runs the operation
+with memory to spare and writes what it made (the clean output). Then, for
+each k of a grid of bytes left, it fills the script heap with blocks until
+only k bytes are free, runs the operation, frees the fillers, checks the
+heap (qx_lowmem_checkall: damage ends the program with its report), writes
+what the operation made when it made anything, frees it, and runs the
+operation once more with memory to spare, writing its output again.
+
+Asserted for every row: the program ends by its status and not a signal,
+runs to the script's end, reports no block still allocated at its end
+(debug mode 1), leaves no temporary file; every output made short of memory
+is the clean one (an error, or a whole result), and every output of the run
+after it is the clean one (nothing left half made).
+
+The grid is coarse by default (CI's budget); QX_SHORTAGE_STEPS=<n> asks for
+n steps from 0 to 4 MB instead (159 for the fine sweep, by hand).
+Exit status 0 when every row holds; each failure is printed.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+ARENA_MB = 32
+LIMIT = 600.0  # seconds a row may take
+# Bytes left: small amounts where an operation's first requests fail, a few
+# larger ones where it fails half-way.
+COARSE = [0, 2048, 8192, 16384, 24576, 65536, 262144, 1048576]
+failures = []
+
+
+def check(what, condition, detail=""):
+    if not condition:
+        failures.append("%s%s" % (what, (": " + detail) if detail else ""))
+
+
+def grid():
+    steps = int(os.environ.get("QX_SHORTAGE_STEPS", "0") or 0)
+    if steps < 2:
+        return COARSE
+    top = 4 << 20
+    return sorted({top * i // (steps - 1) // 4 * 4 for i in range(steps)})
+
+
+def objgrid(folder, n=12):
+    with open(os.path.join(folder, "grid.obj"), "w") as f:
+        f.write("o ground\n")
+        for j in range(n + 1):
+            f.write("".join("v %d 0 %d\n" % (i, j) for i in range(n + 1)))
+        for j in range(n):
+            for i in range(n):
+                a = j * (n + 1) + i + 1
+                f.write("f %d %d %d %d\n" % (a, a + 1, a + n + 2, a + n + 1))
+
+
+def rtggrid(folder, n=12):
+    with open(os.path.join(folder, "grid.rtg"), "w") as f:
+        f.write("HEADER_TITLE grid\nHEADER_VERSION 1\nMATERIAL_LIST\nMATERIAL\nNAME ground\n"
+                "DIFFUSE 0.5 0.5 0.5\nEND_MATERIAL_LIST\nHIERARCHY_LIST\n0 P ground\nEND_HIERARCHY_LIST\n"
+                "OBJECT_START ground\nVERTEX\n")
+        for j in range(n + 1):
+            f.write("".join("%d 0 %d\n" % (i, j) for i in range(n + 1)))
+        f.write("\nTEXCOORD\n0 0\n\nPOLYGON\n")
+        for j in range(n):
+            for i in range(n):
+                a = j * (n + 1) + i
+                b, c, d = a + 1, a + n + 2, a + n + 1
+                f.write("v %d %d %d t 0 0 0 T 0\nv %d %d %d t 0 0 0 T 0\n" % (a, b, c, a, c, d))
+        f.write("\nOBJECT_END\n")
+
+
+def text(folder):
+    with open(os.path.join(folder, "notes.txt"), "w") as f:
+        f.write("".join("line %d of the notes, with some words to make it longer\n" % i for i in range(400)))
+
+
+def source(folder):
+    with open(os.path.join(folder, "small.kes"), "w") as f:
+        f.write("label main\n" + "".join("$d%d=%d\n" % (101 + i % 20, i) for i in range(300)) + "return 0\n")
+
+
+def both(*makers):
+    return lambda folder: [m(folder) for m in makers]
+
+
+SCENE = ['$a101=qx_converter3d_importobj("grid.obj")', 'qx_scn3d_save($a101,"grid.scn")', "qx_scn3d_free($a101)"]
+LEVEL = ["$a101=qx_base_new()", '$a102=qx_world3d_new("l")', "qx_base_insertworld3d($a101,$a102)",
+         'qx_base_insertmodel($a101,"first model")', 'qx_base_insertmodel($a101,"second model")',
+         'qx_base_save($a101,"l.lev")', "qx_base_free($a101)"]
+FIELD = ["$a101=qx_field_new()"] + ['qx_field_insertkey($a101,"key%d","value %d","")' % (i, i) for i in range(60)] + \
+        ['qx_field_save($a101,"f.fld")', "qx_field_free($a101)"]
+SOUND = ['$a101=qx_sound_create("tone",22050,0,20000)', "qx_sound_generatesinus($a101,440,8000)",
+         'qx_sound_save($a101,"tone.snd")', "qx_sound_free($a101)"]
+PICTURE = ['$a101=qx_bitmap_create("p",64,48,16)', 'qx_bitmap_save($a101,"p.lmd")', "qx_bitmap_free($a101)"]
+
+# (name, files made here, script lines making the input, the operation
+# (its result in $a110), what writes the result to {out}, what frees it,
+# the output's extension). A row without a result ("") writes the module's
+# state instead.
+ROWS = [
+    ("scene", objgrid, SCENE, '$a110=qx_scn3d_load("grid.scn")', 'qx_scn3d_save($a110,"{out}")',
+     "qx_scn3d_free($a110)", ".scn"),
+    ("world", None, ['$a101=qx_world3d_new("w")', 'qx_world3d_save($a101,"w.wrld",0)', "qx_world3d_free($a101)"],
+     '$a110=qx_world3d_load("w.wrld",0)', 'qx_world3d_save($a110,"{out}",0)', "qx_world3d_free($a110)", ".wrld"),
+    ("level", None, LEVEL, '$a110=qx_base_load("l.lev")', 'qx_base_save($a110,"{out}")', "qx_base_free($a110)",
+     ".lev"),
+    ("picture", None, PICTURE, '$a110=qx_bitmap_load("p.lmd")', 'qx_bitmap_save($a110,"{out}")',
+     "qx_bitmap_free($a110)", ".lmd"),
+    ("OBJ", objgrid, [], '$a110=qx_converter3d_importobj("grid.obj")', 'qx_scn3d_save($a110,"{out}")',
+     "qx_scn3d_free($a110)", ".scn"),
+    ("RTG", rtggrid, [], '$a110=qx_converter3d_importrtg("grid.rtg")', 'qx_scn3d_save($a110,"{out}")',
+     "qx_scn3d_free($a110)", ".scn"),
+    ("AXA", objgrid, ['$a101=qx_converter3d_importobj("grid.obj")', 'qx_converter3d_exportaxa($a101,"grid.axa")',
+                      "qx_scn3d_free($a101)"],
+     '$a110=qx_converter3d_importaxa("grid.axa")', 'qx_scn3d_save($a110,"{out}")', "qx_scn3d_free($a110)", ".scn"),
+    ("text", text, [], '$a110=qx_winbox_texteditorload("notes.txt")', 'qx_winbox_texteditorsave($a110,"{out}")',
+     "qx_winbox_texteditorfree($a110)", ".txt"),
+    ("field", None, FIELD, '$a110=qx_field_load("f.fld")', 'qx_field_save($a110,"{out}")', "qx_field_free($a110)",
+     ".fld"),
+    ("sound", None, SOUND, '$a110=qx_sound_load("tone.snd")', 'qx_sound_save($a110,"{out}")',
+     "qx_sound_free($a110)", ".snd"),
+    ("sphere", None, [], '$a110=qx_scn3d_new()\nqx_scn3d_createsphere($a110,"ball",0,0,0,10,12,0,0,255,200,100,50)',
+     'qx_scn3d_save($a110,"{out}")', "qx_scn3d_free($a110)", ".scn"),
+    ("compile", source, [], '$a110=qx_kestools_compile("small.kes")', 'qx_kes_save($a110,"{out}")',
+     "qx_kes_free($a110)", ".kex"),
+]
+
+TABLE = 16384  # filler slots
+
+
+def fill(k):
+    """Lines leaving k bytes free: a reserve of k taken first, the heap
+    filled with blocks halving from 1 MB, the reserve given back."""
+    lines = []
+    if k > 0:
+        lines.append("$a111=qx_mem_alloc(%d)" % k)
+    lines += ["$d111=0", "$d112=1048576", "while $d112,>,31", "$a113=qx_mem_alloc($d112)",
+              "$d113=qx_mem_getblocksize($a113)", "if $d113,==,0", "$d112/=2", "else",
+              "qx_array_setcellvoid(%d,$a112,4,$d111,0,$a113)" % TABLE, "$d111+=1", "endif", "wend"]
+    if k > 0:
+        lines.append("qx_mem_dealloc($a111)")
+    return lines
+
+
+UNFILL = ["$d112=0", "while $d112,<,$d111", "$a113=qx_array_getcellvoid(%d,$a112,4,$d112,0)" % TABLE,
+          "qx_mem_dealloc($a113)", "$d112+=1", "wend"]
+
+
+def script(row, ks):
+    name, make, setup, op, use, free, ext = row
+    op = op.split("\n")
+
+    def made(out):
+        return op + ["if $a110,!=,0", use.replace("{out}", out + ext), free, "endif"]
+
+    lines = ["label main", "qx_sys_setdebugmode(1)"] + setup + made("clean")
+    lines.append("$a112=qx_mem_clearalloc(%d)" % (4 * TABLE))
+    for k in ks:
+        lines += ['qx_winbox_printconsol("== bytes left %d")' % k] + fill(k) + op + UNFILL
+        lines += ["qx_lowmem_checkall()", "if $a110,!=,0", use.replace("{out}", "short%d%s" % (k, ext)), free, "endif"]
+        lines += made("again%d" % k)
+    lines += ["qx_mem_dealloc($a112)", 'qx_winbox_printconsol("script ended")', "return 0"]
+    return "\n".join(lines) + "\n"
+
+
+def run(zerlan, row, ks):
+    name, make, ext = row[0], row[1], row[6]
+    with tempfile.TemporaryDirectory() as folder:
+        os.makedirs(os.path.join(folder, "data"))
+        if make:
+            make(folder)
+        with open(os.path.join(folder, "sweep.kes"), "w") as f:
+            f.write(script(row, ks))
+        env = dict(os.environ, QX_DRIVER="console", XDG_DATA_HOME=os.path.join(folder, "data"),
+                   QX_ARENA_MB=str(ARENA_MB))
+        env.pop("DISPLAY", None)
+        try:
+            done = subprocess.run([zerlan, "sweep.kes"], cwd=folder, env=env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, timeout=LIMIT)
+        except subprocess.TimeoutExpired:
+            check("%s: ends" % name, False, "still running after %d s" % LIMIT)
+            return
+        said = done.stdout.decode(errors="replace")
+        tail = said[-2500:]
+        check("%s: ends without a signal" % name, done.returncode >= 0, "signal %d\n%s" % (-done.returncode, tail))
+        check("%s: runs to its end" % name, "script ended" in said, tail)
+        check("%s: nothing left allocated" % name, "still allocated" not in said,
+              said[said.find("Memory block still allocated"):][:200] if "still allocated" in said else "")
+        leftovers = [f for f in os.listdir(folder) if f.endswith(".tmp")]
+        check("%s: no temporary file" % name, not leftovers, " ".join(sorted(leftovers)))
+        clean = os.path.join(folder, "clean" + ext)
+        if not os.path.exists(clean):
+            check("%s: the clean run writes its output" % name, False, tail)
+            return
+        want = open(clean, "rb").read()
+        for k in ks:
+            short = os.path.join(folder, "short%d%s" % (k, ext))
+            if os.path.exists(short):
+                got = open(short, "rb").read()
+                check("%s: what was made with %d bytes left is whole" % (name, k), got == want,
+                      "%d bytes, %d clean" % (len(got), len(want)))
+            again = os.path.join(folder, "again%d%s" % (k, ext))
+            got = open(again, "rb").read() if os.path.exists(again) else None
+            check("%s: the run after %d bytes left equals a clean one" % (name, k), got == want,
+                  "%s bytes, %d clean" % (None if got is None else len(got), len(want)))
+
+
+def main():
+    zerlan = os.path.abspath(sys.argv[1])
+    only = sys.argv[2:]
+    ks = grid()
+    for row in ROWS:
+        if only and row[0] not in only:
+            continue
+        run(zerlan, row, ks)
+    for failure in failures:
+        print("FAIL: " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
