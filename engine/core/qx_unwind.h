@@ -23,13 +23,19 @@
 #include "qx_lowmem.h"
 
 // Runs its action when the scope it lives in is left by an exception, and
-// never otherwise. The action must not throw.
+// never otherwise. The action runs inside a soft scope of the heap: a block
+// a free moves into (an array shrinking) that the heap cannot give answers
+// null, where the freeing code keeps the larger block, instead of throwing
+// a second exception out of the unwind.
 template <class F>
 class qx_tonunwind {
  public:
   explicit qx_tonunwind(F action) : action_(std::move(action)), depth_(std::uncaught_exceptions()) {}
   ~qx_tonunwind() {
-    if (std::uncaught_exceptions() > depth_) action_();
+    if (std::uncaught_exceptions() <= depth_) return;
+    qx_lowmem_softbegin();
+    action_();
+    qx_lowmem_softend();
   }
   qx_tonunwind(const qx_tonunwind&) = delete;
   qx_tonunwind& operator=(const qx_tonunwind&) = delete;

@@ -387,7 +387,9 @@ void qx_file_setclosehook(void (*hook)(int32_t handle)) { g.closehook = hook; }
 qx_tfileowner::qx_tfileowner(const int32_t& handle) : handle_(handle), depth_(std::uncaught_exceptions()) {}
 
 qx_tfileowner::~qx_tfileowner() {
-  if (std::uncaught_exceptions() > depth_ && handle_ >= 0) qx_file_abandon(handle_);
+  if (std::uncaught_exceptions() <= depth_ || handle_ < 0) return;
+  qx_tmemsoftscope soft;  // nothing thrown out of an unwind
+  qx_file_abandon(handle_);
 }
 
 void qx_file_saynotwritten(const char* operation, const char* what, const char* path) {

@@ -16,6 +16,7 @@
 #include "qx_scn3d.h"
 #include "qx_scn3dwork.h"
 #include "qx_str.h"
+#include "qx_unwind.h"
 
 namespace {
 
@@ -326,8 +327,13 @@ int32_t qx_scn3d_insertmaterial3d(qx_tscn3d* scene, qx_tbitmap* bitmap) {
     scene->materials[same].bitmap = bitmap;
     return same;
   }
-  auto* slot = static_cast<qx_tmaterial3d*>(qx_array_insertcellend(&scene->materialcount, cells(&scene->materials),
-                                                                   sizeof(qx_tmaterial3d), kSource, __LINE__));
+  qx_tmaterial3d* slot;
+  {
+    // The bitmap is the scene's from the call on: a shortage frees it too.
+    qx_tonunwind drop([&] { qx_bitmap_free(bitmap); });
+    slot = static_cast<qx_tmaterial3d*>(qx_array_insertcellend(&scene->materialcount, cells(&scene->materials),
+                                                               sizeof(qx_tmaterial3d), kSource, __LINE__));
+  }
   if (!slot) {
     qx_bitmap_free(bitmap);
     return 0;

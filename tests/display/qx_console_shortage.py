@@ -101,8 +101,10 @@ PICTURE = ['$a101=qx_bitmap_create("p",64,48,16)', 'qx_bitmap_save($a101,"p.lmd"
 
 # (name, files made here, script lines making the input, the operation
 # (its result in $a110), what writes the result to {out}, what frees it,
-# the output's extension). A row without a result ("") writes the module's
-# state instead.
+# the output's extension). An operation that changes a record it is given
+# (a sphere into a scene) fails by leaving the record as it was: its input
+# lines write that record as "before" + the extension, which an output made
+# short of memory may equal too.
 ROWS = [
     ("scene", objgrid, SCENE, '$a110=qx_scn3d_load("grid.scn")', 'qx_scn3d_save($a110,"{out}")',
      "qx_scn3d_free($a110)", ".scn"),
@@ -119,13 +121,15 @@ ROWS = [
     ("AXA", objgrid, ['$a101=qx_converter3d_importobj("grid.obj")', 'qx_converter3d_exportaxa($a101,"grid.axa")',
                       "qx_scn3d_free($a101)"],
      '$a110=qx_converter3d_importaxa("grid.axa")', 'qx_scn3d_save($a110,"{out}")', "qx_scn3d_free($a110)", ".scn"),
-    ("text", text, [], '$a110=qx_winbox_texteditorload("notes.txt")', 'qx_winbox_texteditorsave($a110,"{out}")',
-     "qx_winbox_texteditorfree($a110)", ".txt"),
+    ("text", text, ['$a101=qx_winbox_texteditorloadtxt("notes.txt")', 'qx_winbox_texteditorsave($a101,"notes.etx")',
+                    "qx_winbox_texteditorfree($a101)"], '$a110=qx_winbox_texteditorload("notes.etx")', 'qx_winbox_texteditorsave($a110,"{out}")',
+     "qx_winbox_texteditorfree($a110)", ".etx"),
     ("field", None, FIELD, '$a110=qx_field_load("f.fld")', 'qx_field_save($a110,"{out}")', "qx_field_free($a110)",
      ".fld"),
     ("sound", None, SOUND, '$a110=qx_sound_load("tone.snd")', 'qx_sound_save($a110,"{out}")',
      "qx_sound_free($a110)", ".snd"),
-    ("sphere", None, [], '$a110=qx_scn3d_new()\nqx_scn3d_createsphere($a110,"ball",0,0,0,10,12,0,0,255,200,100,50)',
+    ("sphere", None, ["$a101=qx_scn3d_new()", 'qx_scn3d_save($a101,"before.scn")', "qx_scn3d_free($a101)"],
+     '$a110=qx_scn3d_new()\nqx_scn3d_createsphere($a110,"ball",0,0,0,10,12,0,0,255,200,100,50)',
      'qx_scn3d_save($a110,"{out}")', "qx_scn3d_free($a110)", ".scn"),
     ("compile", source, [], '$a110=qx_kestools_compile("small.kes")', 'qx_kes_save($a110,"{out}")',
      "qx_kes_free($a110)", ".kex"),
@@ -199,11 +203,13 @@ def run(zerlan, row, ks):
             check("%s: the clean run writes its output" % name, False, tail)
             return
         want = open(clean, "rb").read()
+        before = os.path.join(folder, "before" + ext)
+        unchanged = open(before, "rb").read() if os.path.exists(before) else None
         for k in ks:
             short = os.path.join(folder, "short%d%s" % (k, ext))
             if os.path.exists(short):
                 got = open(short, "rb").read()
-                check("%s: what was made with %d bytes left is whole" % (name, k), got == want,
+                check("%s: what was made with %d bytes left is whole" % (name, k), got in (want, unchanged),
                       "%d bytes, %d clean" % (len(got), len(want)))
             again = os.path.join(folder, "again%d%s" % (k, ext))
             got = open(again, "rb").read() if os.path.exists(again) else None
