@@ -14,6 +14,7 @@
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_types.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_file);
@@ -313,7 +314,11 @@ void qx_file_openreplace(const char* path, int32_t* handle) {
     return;
   }
   auto* names = static_cast<char*>(qx_mem_clearalloc(2 * kTextSize, kSource, __LINE__));
-  int32_t index = names ? pushrecord() : -1;
+  int32_t index;
+  {
+    qx_tonunwind drop([&] { qx_mem_dealloc(names, kSource, __LINE__); });
+    index = names ? pushrecord() : -1;
+  }
   errno = 0;
   void* stream = index >= 0 ? qx_driver_filecreatetemporary(path, names + kTextSize) : nullptr;
   if (!stream) {

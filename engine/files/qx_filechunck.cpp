@@ -7,6 +7,7 @@
 #include "qx_file.h"
 #include "qx_mem.h"
 #include "qx_types.h"
+#include "qx_unwind.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_filechunck);
 
@@ -193,6 +194,7 @@ int32_t qx_filechunck_readdata(int32_t handle, int32_t stored, int32_t unpacked,
   if (stored == 0 || (at > 0 && stored > at - pos)) return -1;
   auto* packed = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(stored), kSource, __LINE__));
   if (!packed) return -1;
+  qx_tonunwind drop([&] { qx_mem_dealloc(packed, kSource, __LINE__); });
   int32_t result = -1;
   if (qx_file_read(handle, packed, stored) == stored) {
     const uint8_t* src = packed;
@@ -210,6 +212,7 @@ int32_t qx_filechunck_writedata(int32_t handle, int32_t size, const void* source
   int32_t room = qx_crunch_getsize(size);
   auto* packed = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(room), kSource, __LINE__));
   if (!packed) return 0;
+  qx_tonunwind drop([&] { qx_mem_dealloc(packed, kSource, __LINE__); });
   int32_t n = size;
   int32_t written = 0;
   if (qx_crunch_pack(source, nullptr, packed, 0, &n, method) == 0) written = qx_filechunck_write(handle, packed, n);

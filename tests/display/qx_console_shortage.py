@@ -101,7 +101,8 @@ PICTURE = ['$a101=qx_bitmap_create("p",64,48,16)', 'qx_bitmap_save($a101,"p.lmd"
 
 # (name, files made here, script lines making the input, the operation
 # (its result in $a110), what writes the result to {out}, what frees it,
-# the output's extension). An operation that changes a record it is given
+# the output's extension[, what frees the input lines' records at the end]).
+# An operation that changes a record it is given
 # (a sphere into a scene) fails by leaving the record as it was: its input
 # lines write that record as "before" + the extension, which an output made
 # short of memory may equal too.
@@ -131,6 +132,25 @@ ROWS = [
     ("sphere", None, ["$a101=qx_scn3d_new()", 'qx_scn3d_save($a101,"before.scn")', "qx_scn3d_free($a101)"],
      '$a110=qx_scn3d_new()\nqx_scn3d_createsphere($a110,"ball",0,0,0,10,12,0,0,255,200,100,50)',
      'qx_scn3d_save($a110,"{out}")', "qx_scn3d_free($a110)", ".scn"),
+    ("skin", None, ['$a108=qx_world3d_new("w")', "$a101=qx_skin_new()", 'qx_skin_save($a101,"s.skn")',
+                    "qx_skin_free($a108,$a101)"],
+     '$a110=qx_skin_load($a108,"s.skn")', 'qx_skin_save($a110,"{out}")', "qx_skin_free($a108,$a110)", ".skn",
+     ["qx_world3d_free($a108)"]),
+    ("graph", None, ["$a101=qx_grapheditor_new()"] + ["qx_grapheditor_insertnode($a101)"] * 40 +
+     ['qx_grapheditor_save($a101,"g.grp")', "qx_grapheditor_free($a101)"],
+     '$a110=qx_grapheditor_load("g.grp")', 'qx_grapheditor_save($a110,"{out}")', "qx_grapheditor_free($a110)",
+     ".grp"),
+    ("octree", None, ["$a101=qx_octree_new(0,0,0,1000,10,0,0)", 'qx_octree_save($a101,"t.otr")',
+                      "qx_octree_free($a101)"],
+     '$a110=qx_octree_load("t.otr")', 'qx_octree_save($a110,"{out}")', "qx_octree_free($a110)", ".otr"),
+    ("world-builder", None, ["qx_wbuilder_new()", 'qx_wbuilder_save("b.wbr")', "qx_wbuilder_free()"],
+     'qx_wbuilder_load("b.wbr")', 'qx_wbuilder_save("{out}")', "qx_wbuilder_free()", ".wbr"),
+    # Saves: what a save short of memory leaves under the name is the old
+    # file (the clean run's) or the whole new one.
+    ("scene save", objgrid, SCENE + ['$a109=qx_scn3d_load("grid.scn")'], 'qx_scn3d_save($a109,"saved.scn")',
+     'qx_file_copy("saved.scn","{out}")', "", ".scn", ["qx_scn3d_free($a109)"]),
+    ("level save", None, LEVEL + ['$a109=qx_base_load("l.lev")'], 'qx_base_save($a109,"saved.lev")',
+     'qx_file_copy("saved.lev","{out}")', "", ".lev", ["qx_base_free($a109)"]),
     ("compile", source, [], '$a110=qx_kestools_compile("small.kes")', 'qx_kes_save($a110,"{out}")',
      "qx_kes_free($a110)", ".kex"),
 ]
@@ -157,19 +177,29 @@ UNFILL = ["$d112=0", "while $d112,<,$d111", "$a113=qx_array_getcellvoid(%d,$a112
 
 
 def script(row, ks):
-    name, make, setup, op, use, free, ext = row
+    name, make, setup, op, use, free, ext = row[:7]
+    teardown = row[7] if len(row) > 7 else []
     op = op.split("\n")
 
+    # What the operation made, when it made anything: a record in $a110, or
+    # else what its use lines find (a module's state, a file).
+    record = "$a110=" in "\n".join(op)
+    frees = [free] if free else []
+
+    def using(out):
+        lines = [use.replace("{out}", out + ext)] + frees
+        return ["if $a110,!=,0"] + lines + ["endif"] if record else lines
+
     def made(out):
-        return op + ["if $a110,!=,0", use.replace("{out}", out + ext), free, "endif"]
+        return op + using(out)
 
     lines = ["label main", "qx_sys_setdebugmode(1)"] + setup + made("clean")
     lines.append("$a112=qx_mem_clearalloc(%d)" % (4 * TABLE))
     for k in ks:
         lines += ['qx_winbox_printconsol("== bytes left %d")' % k] + fill(k) + op + UNFILL
-        lines += ["qx_lowmem_checkall()", "if $a110,!=,0", use.replace("{out}", "short%d%s" % (k, ext)), free, "endif"]
+        lines += ["qx_lowmem_checkall()"] + using("short%d" % k)
         lines += made("again%d" % k)
-    lines += ["qx_mem_dealloc($a112)", 'qx_winbox_printconsol("script ended")', "return 0"]
+    lines += ["qx_mem_dealloc($a112)"] + teardown + ['qx_winbox_printconsol("script ended")', "return 0"]
     return "\n".join(lines) + "\n"
 
 
