@@ -12,6 +12,7 @@
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_sys.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 
 namespace {
@@ -400,11 +401,21 @@ qx_tgrapheditor* qx_grapheditor_loadchunck(int32_t h, int32_t limit, int32_t pos
   qx_tgrapheditor* g = nullptr;
   if (nesting < kMaxNesting && qx_filechunck_openread(h, limit, "VERS", 0) >= 0) {
     qx_filechunck_close(h);  // the version is not needed
+    // A shortage that unwinds the read puts the depth back and frees the
+    // graph; a list the heap refused fails the graph as a whole.
+    const qx_tshortagewatch shortage;
     ++nesting;
+    qx_tonunwind drop([&] {
+      --nesting;
+      qx_grapheditor_free(g);
+    });
     g = qx_grapheditor_new();
-    reader r{h, limit, 0};
-    r.text("NAME", g->name);
-    bool ok = readrefs(g, h, limit) && readnodes(g, h, limit) && readpictures(g, h, limit);
+    bool ok = g != nullptr;
+    if (ok) {
+      reader r{h, limit, 0};
+      r.text("NAME", g->name);
+      ok = readrefs(g, h, limit) && readnodes(g, h, limit) && readpictures(g, h, limit) && !shortage.ranshort();
+    }
     --nesting;
     if (!ok) {
       qx_grapheditor_free(g);
