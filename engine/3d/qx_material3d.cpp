@@ -19,6 +19,7 @@
 #include "qx_render.h"
 #include "qx_str.h"
 #include "qx_sys.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 
 namespace {
@@ -331,6 +332,7 @@ qx_tbitmap* qx_material3d_generatetexture(qx_tmaterial3d* material, qx_tbitmap* 
   if (!source || size < 1 || size > 23170 || kind < 0 || kind > 8) return nullptr;
   qx_tbitmap* b = qx_bitmap_copy(source);
   if (!b) return nullptr;
+  qx_tonunwind drop([&] { qx_bitmap_free(b); });  // no request follows its last free
   if (qx_bitmap_unpack(b) != 0) {
     qx_bitmap_free(b);
     return nullptr;

@@ -140,10 +140,11 @@ ROWS = [
      ['qx_grapheditor_save($a101,"g.grp")', "qx_grapheditor_free($a101)"],
      '$a110=qx_grapheditor_load("g.grp")', 'qx_grapheditor_save($a110,"{out}")', "qx_grapheditor_free($a110)",
      ".grp"),
-    ("octree", None, ["$a101=qx_octree_new(0,0,0,1000,10,0,0)", 'qx_octree_save($a101,"t.otr")',
-                      "qx_octree_free($a101)"],
-     '$a110=qx_octree_load("t.otr")', 'qx_octree_save($a110,"{out}")', "qx_octree_free($a110)", ".otr"),
-    ("world-builder", None, ["qx_wbuilder_new()", 'qx_wbuilder_save("b.wbr")', "qx_wbuilder_free()"],
+    ("ground", None, [], "qx_groundgenerator_free()\n$a109=qx_bitmap_create(\"h\",32,32,8)\n"
+     "qx_groundgenerator_setbitmapheight($a109)\n$a110=qx_groundgenerator_generatescn3d()",
+     'qx_scn3d_save($a110,"{out}")', "qx_scn3d_free($a110)", ".scn", ["qx_groundgenerator_free()"]),
+    ("world-builder", None, ["qx_wbuilder_new()", 'qx_wbuilder_save("b.wbr")', "qx_wbuilder_free()",
+                             'qx_wbuilder_save("before.wbr")'],
      'qx_wbuilder_load("b.wbr")', 'qx_wbuilder_save("{out}")', "qx_wbuilder_free()", ".wbr"),
     # Saves: what a save short of memory leaves under the name is the old
     # file (the clean run's) or the whole new one.
