@@ -27,11 +27,14 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # nothing written into the checkout
+from qx_console_models import objgrid, rtggrid  # noqa: E402
+
 ARENA_MB = 32
 LIMIT = 600.0  # seconds a row may take
 # Bytes left: small amounts where an operation's first requests fail, a few
 # larger ones where it fails half-way.
-COARSE = [0, 2048, 8192, 16384, 24576, 65536, 262144, 1048576]
+COARSE = [0, 1024, 2048, 4096, 8192, 12288, 16384, 20480, 24576, 65536, 262144, 1048576]
 failures = []
 
 
@@ -48,31 +51,12 @@ def grid():
     return sorted({top * i // (steps - 1) // 4 * 4 for i in range(steps)})
 
 
-def objgrid(folder, n=12):
-    with open(os.path.join(folder, "grid.obj"), "w") as f:
-        f.write("o ground\n")
-        for j in range(n + 1):
-            f.write("".join("v %d 0 %d\n" % (i, j) for i in range(n + 1)))
-        for j in range(n):
-            for i in range(n):
-                a = j * (n + 1) + i + 1
-                f.write("f %d %d %d %d\n" % (a, a + 1, a + n + 2, a + n + 1))
+def objfile(folder):
+    objgrid(os.path.join(folder, "grid.obj"), 12)
 
 
-def rtggrid(folder, n=12):
-    with open(os.path.join(folder, "grid.rtg"), "w") as f:
-        f.write("HEADER_TITLE grid\nHEADER_VERSION 1\nMATERIAL_LIST\nMATERIAL\nNAME ground\n"
-                "DIFFUSE 0.5 0.5 0.5\nEND_MATERIAL_LIST\nHIERARCHY_LIST\n0 P ground\nEND_HIERARCHY_LIST\n"
-                "OBJECT_START ground\nVERTEX\n")
-        for j in range(n + 1):
-            f.write("".join("%d 0 %d\n" % (i, j) for i in range(n + 1)))
-        f.write("\nTEXCOORD\n0 0\n\nPOLYGON\n")
-        for j in range(n):
-            for i in range(n):
-                a = j * (n + 1) + i
-                b, c, d = a + 1, a + n + 2, a + n + 1
-                f.write("v %d %d %d t 0 0 0 T 0\nv %d %d %d t 0 0 0 T 0\n" % (a, b, c, a, c, d))
-        f.write("\nOBJECT_END\n")
+def rtgfile(folder):
+    rtggrid(os.path.join(folder, "grid.rtg"), 12)
 
 
 def text(folder):
@@ -83,10 +67,6 @@ def text(folder):
 def source(folder):
     with open(os.path.join(folder, "small.kes"), "w") as f:
         f.write("label main\n" + "".join("$d%d=%d\n" % (101 + i % 20, i) for i in range(300)) + "return 0\n")
-
-
-def both(*makers):
-    return lambda folder: [m(folder) for m in makers]
 
 
 SCENE = ['$a101=qx_converter3d_importobj("grid.obj")', 'qx_scn3d_save($a101,"grid.scn")', "qx_scn3d_free($a101)"]
@@ -107,7 +87,7 @@ PICTURE = ['$a101=qx_bitmap_create("p",64,48,16)', 'qx_bitmap_save($a101,"p.lmd"
 # lines write that record as "before" + the extension, which an output made
 # short of memory may equal too.
 ROWS = [
-    ("scene", objgrid, SCENE, '$a110=qx_scn3d_load("grid.scn")', 'qx_scn3d_save($a110,"{out}")',
+    ("scene", objfile, SCENE, '$a110=qx_scn3d_load("grid.scn")', 'qx_scn3d_save($a110,"{out}")',
      "qx_scn3d_free($a110)", ".scn"),
     ("world", None, ['$a101=qx_world3d_new("w")', 'qx_world3d_save($a101,"w.wrld",0)', "qx_world3d_free($a101)"],
      '$a110=qx_world3d_load("w.wrld",0)', 'qx_world3d_save($a110,"{out}",0)', "qx_world3d_free($a110)", ".wrld"),
@@ -115,11 +95,11 @@ ROWS = [
      ".lev"),
     ("picture", None, PICTURE, '$a110=qx_bitmap_load("p.lmd")', 'qx_bitmap_save($a110,"{out}")',
      "qx_bitmap_free($a110)", ".lmd"),
-    ("OBJ", objgrid, [], '$a110=qx_converter3d_importobj("grid.obj")', 'qx_scn3d_save($a110,"{out}")',
+    ("OBJ", objfile, [], '$a110=qx_converter3d_importobj("grid.obj")', 'qx_scn3d_save($a110,"{out}")',
      "qx_scn3d_free($a110)", ".scn"),
-    ("RTG", rtggrid, [], '$a110=qx_converter3d_importrtg("grid.rtg")', 'qx_scn3d_save($a110,"{out}")',
+    ("RTG", rtgfile, [], '$a110=qx_converter3d_importrtg("grid.rtg")', 'qx_scn3d_save($a110,"{out}")',
      "qx_scn3d_free($a110)", ".scn"),
-    ("AXA", objgrid, ['$a101=qx_converter3d_importobj("grid.obj")', 'qx_converter3d_exportaxa($a101,"grid.axa")',
+    ("AXA", objfile, ['$a101=qx_converter3d_importobj("grid.obj")', 'qx_converter3d_exportaxa($a101,"grid.axa")',
                       "qx_scn3d_free($a101)"],
      '$a110=qx_converter3d_importaxa("grid.axa")', 'qx_scn3d_save($a110,"{out}")', "qx_scn3d_free($a110)", ".scn"),
     ("text", text, ['$a101=qx_winbox_texteditorloadtxt("notes.txt")', 'qx_winbox_texteditorsave($a101,"notes.etx")',
@@ -148,7 +128,7 @@ ROWS = [
      'qx_wbuilder_load("b.wbr")', 'qx_wbuilder_save("{out}")', "qx_wbuilder_free()", ".wbr"),
     # Saves: what a save short of memory leaves under the name is the old
     # file (the clean run's) or the whole new one.
-    ("scene save", objgrid, SCENE + ['$a109=qx_scn3d_load("grid.scn")'], 'qx_scn3d_save($a109,"saved.scn")',
+    ("scene save", objfile, SCENE + ['$a109=qx_scn3d_load("grid.scn")'], 'qx_scn3d_save($a109,"saved.scn")',
      'qx_file_copy("saved.scn","{out}")', "", ".scn", ["qx_scn3d_free($a109)"]),
     ("level save", None, LEVEL + ['$a109=qx_base_load("l.lev")'], 'qx_base_save($a109,"saved.lev")',
      'qx_file_copy("saved.lev","{out}")', "", ".lev", ["qx_base_free($a109)"]),
