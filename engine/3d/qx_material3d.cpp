@@ -20,6 +20,7 @@
 #include "qx_render.h"
 #include "qx_str.h"
 #include "qx_sys.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 
 namespace {
@@ -273,6 +274,7 @@ qx_tmaterial3d* qx_material3d_load(const char* name) {
   if (size <= 0) return nullptr;
   int32_t h = -1;
   qx_file_open(name, &h, 1);
+  qx_tfileowner owned(h);
   if (qx_file_lasterror() != 0) return nullptr;
   qx_tmaterial3d* m = qx_material3d_loadchunck(h, size, 0);
   qx_file_close(h);
@@ -329,6 +331,7 @@ qx_tbitmap* qx_material3d_generatetexture(qx_tmaterial3d* material, qx_tbitmap* 
   if (!source || size < 1 || size > 23170 || kind < 0 || kind > 8) return nullptr;
   qx_tbitmap* b = qx_bitmap_copy(source);
   if (!b) return nullptr;
+  qx_tonunwind drop([&] { qx_bitmap_free(b); });  // no request follows its last free
   if (qx_bitmap_unpack(b) != 0) {
     qx_bitmap_free(b);
     return nullptr;

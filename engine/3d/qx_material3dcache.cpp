@@ -118,6 +118,7 @@ struct reader {
     limit = qx_file_getsize(path);
     if (limit <= 0) return false;
     qx_file_open(path, &handle, 1);
+    qx_tfileowner owned(handle);
     if (qx_file_lasterror() != 0) handle = -1;
     return handle >= 0;
   }
@@ -232,6 +233,7 @@ void writecache(qx_tmaterial3d* material, const char* path, int32_t alpha) {
   printpair("Saving TXC:", path, 0);
   int32_t h = -1;
   qx_file_openreplace(path, &h);
+  qx_tfileowner owned(h);
   if (h < 0) return;
   qx_filechunck_openwrite(h, "TXCH");
   qx_filechunck_openwrite(h, "VERS");

@@ -597,6 +597,7 @@ void qx_octree_save(qx_toctree* octree, const char* name) {
   if (!name || !name[0]) return;
   int32_t handle = -1;
   qx_file_openreplace(name, &handle);
+  qx_tfileowner owned(handle);
   bool ok = handle >= 0;
   if (ok) qx_octree_savechunck(octree, handle);
   if (handle >= 0 && qx_file_closereplace(handle, ok) != 0) ok = false;

@@ -18,6 +18,7 @@
 
 #include "qx_bitmapinternal.h"
 #include "qx_mem.h"
+#include "qx_unwind.h"
 
 namespace {
 
@@ -183,8 +184,6 @@ void sample(cluster* c, const int32_t* v, bool mergetime) {
 void reduce(qx_tbitmap* b) {
   const int32_t sx = b->sizex, sy = b->sizey;
   const int64_t n = static_cast<int64_t>(sx) * sy;
-  uint8_t* out = newpicture(sx, sy, 8);
-  auto* c = static_cast<cluster*>(qx_mem_clearalloc(256 * sizeof(cluster), qx_bitmap_source, __LINE__));
   // Mapping a colour scans the clusters, so the answers are kept per
   // colour; pictures repeat their colours a lot.
   struct memo {
@@ -192,11 +191,22 @@ void reduce(qx_tbitmap* b) {
     int32_t index;  // -1: empty
   };
   constexpr int32_t kMemo = 1 << 14;
-  auto* cache = static_cast<memo*>(qx_mem_alloc(kMemo * sizeof(memo), qx_bitmap_source, __LINE__));
-  if (!out || !c || !cache) {
+  uint8_t* out = nullptr;
+  cluster* c = nullptr;
+  memo* cache = nullptr;
+  auto release = [&] {
     qx_mem_dealloc(out, qx_bitmap_source, __LINE__);
     qx_mem_dealloc(c, qx_bitmap_source, __LINE__);
     qx_mem_dealloc(cache, qx_bitmap_source, __LINE__);
+  };
+  {
+    qx_tonunwind drop(release);
+    out = newpicture(sx, sy, 8);
+    c = static_cast<cluster*>(qx_mem_clearalloc(256 * sizeof(cluster), qx_bitmap_source, __LINE__));
+    cache = static_cast<memo*>(qx_mem_alloc(kMemo * sizeof(memo), qx_bitmap_source, __LINE__));
+  }
+  if (!out || !c || !cache) {
+    release();
     return;
   }
   // Very large pictures are sampled on a grid of about 2048 x 2048.

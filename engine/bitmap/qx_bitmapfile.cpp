@@ -233,6 +233,7 @@ qx_tbitmap* qx_bitmap_load(const char* name) {
     if (qx_file_getsize(name) <= 0) return qx_bitmap_refuse("the file is missing or empty");
     int32_t handle = -1;
     qx_file_open(name, &handle, QX_FILE_READ);
+    qx_tfileowner owned(handle);
     if (handle < 0) return qx_bitmap_refuse("the file cannot be opened");
     qx_tbitmap* b = qx_bitmap_loadchunck(handle, qx_file_getsize(name), 0);
     qx_file_close(handle);
@@ -261,6 +262,7 @@ int32_t qx_bitmap_save(qx_tbitmap* bitmap, const char* name) {
   if (!bitmap) return -1;
   int32_t handle = -1;
   qx_file_openreplace(name, &handle);
+  qx_tfileowner owned(handle);
   if (handle >= 0) {
     qx_bitmap_savechunck(bitmap, handle);
     if (qx_file_closereplace(handle, 1) == 0) return 0;
@@ -276,6 +278,7 @@ qx_tbitmap* qx_bitmap_loadlmr(const char* name) {
     if (qx_file_getsize(name) <= 0) return qx_bitmap_refuse("the file is missing or empty");
     int32_t handle = -1;
     qx_file_open(name, &handle, QX_FILE_READ);
+    qx_tfileowner owned(handle);
     if (handle < 0) return qx_bitmap_refuse("the file cannot be opened");
     qx_tmemsoftscope soft;
     qx_tbitmap* b = qx_bitmap_newrecord(__LINE__);
@@ -313,6 +316,7 @@ int32_t qx_bitmap_savelmr(qx_tbitmap* bitmap, const char* name) {
 
   int32_t handle = -1;
   qx_file_openreplace(name, &handle);
+  qx_tfileowner owned(handle);
   int32_t result = -1;
   if (handle >= 0) {
     bool ok = qx_file_write(handle, header, kLmrHeader) == kLmrHeader && qx_file_write(handle, triplets, 768) == 768 &&

@@ -27,6 +27,7 @@ bool qx_bitmap_readfile(const char* name, std::vector<uint8_t>* bytes) {
   if (size <= 0) return qx_bitmap_refuse("the file is missing or empty"), false;
   int32_t handle = -1;
   qx_file_open(name, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return qx_bitmap_refuse("the file cannot be opened"), false;
   bytes->resize(static_cast<size_t>(size));
   bool ok = qx_file_read(handle, bytes->data(), size) == size;
@@ -39,6 +40,7 @@ int32_t qx_bitmap_writefile(const char* operation, const char* name, const std::
   if (bytes.size() > INT32_MAX) return -1;
   int32_t handle = -1;
   qx_file_openreplace(name, &handle);
+  qx_tfileowner owned(handle);
   const int32_t n = static_cast<int32_t>(bytes.size());
   if (handle >= 0 && qx_file_closereplace(handle, qx_file_write(handle, bytes.data(), n) == n) == 0) return 0;
   qx_file_saynotwritten(operation, "file not written:", name);

@@ -11,6 +11,7 @@
 #include "qx_bitmapinternal.h"
 #include "qx_crunch.h"
 #include "qx_mem.h"
+#include "qx_unwind.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ void pack(qx_tbitmap* b, int32_t mode) {
   int32_t n = b->size;
   auto* out = static_cast<uint8_t*>(qx_bitmap_zeroblock(qx_crunch_getsize(n), __LINE__));
   if (!out) return;
+  // Until the packed block takes the picture's place (no request after).
+  qx_tonunwind drop([&] { qx_mem_dealloc(out, qx_bitmap_source, __LINE__); });
   if (qx_crunch_pack(b->picture, nullptr, out, 0, &n, mode) != 0 || n < 1) {
     qx_mem_dealloc(out, qx_bitmap_source, __LINE__);
     return;
@@ -49,7 +52,12 @@ int32_t unpack(qx_tbitmap* b) {
   const uint8_t* src = b->picture;
   uint8_t* dst = out;
   int32_t n = static_cast<int32_t>(raw);
-  if (qx_crunch_unpack(&src, b->size, &dst, n, n, b->crunch) != 0 || dst != out + n) {
+  bool unpacked;
+  {
+    qx_tonunwind drop([&] { qx_mem_dealloc(out, qx_bitmap_source, __LINE__); });
+    unpacked = qx_crunch_unpack(&src, b->size, &dst, n, n, b->crunch) == 0 && dst == out + n;
+  }
+  if (!unpacked) {
     qx_mem_dealloc(out, qx_bitmap_source, __LINE__);
     return -1;
   }

@@ -18,6 +18,7 @@ inline void qx_builder_loadfile(const char* name, void (*loadchunck)(int32_t han
   if (size <= 0) return;
   int32_t handle = -1;
   qx_file_open(name, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return;
   loadchunck(handle, size, 0);
   qx_file_close(handle);

@@ -19,6 +19,7 @@
 #include "qx_material3d.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 
 // The description read from file converted and freed; null for none, and
@@ -48,6 +49,10 @@ class qx_converter3dlines {
     if (size_ <= 0) return;
     qx_str_copy(name_, file);
     installed_ = qx_filememory_install(name_) == 0;
+    // A constructor left by a shortage runs no destructor.
+    qx_tonunwind drop([&] {
+      if (installed_) qx_filememory_uninstall(name_);
+    });
     qx_file_open(name_, &handle_, QX_FILE_READ);
     if (handle_ < 0) size_ = 0;
   }

@@ -13,6 +13,7 @@
 #include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_types.h"
+#include "qx_unwind.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_crunch);
 
@@ -1173,6 +1174,7 @@ int32_t packtwostage(const uint8_t* src, int32_t start, int32_t n, uint8_t* dst,
   if (limit > INT32_MAX) return -1;
   auto* work = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(limit), kSource, __LINE__));
   if (!work) return -1;
+  qx_tonunwind drop([&] { qx_mem_dealloc(work, kSource, __LINE__); });
   int32_t size;
   if (method == 2) {
     int32_t l = packrle(src, n, work);
@@ -1435,6 +1437,7 @@ bool unpackrlehuff(qx_tcrunchhuffmancontext* cx, span& s) {
   if (l < 0 || l > most) return false;
   auto* work = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(l > 0 ? l : 1), kSource, __LINE__));
   if (!work) return false;
+  qx_tonunwind drop([&] { qx_mem_dealloc(work, kSource, __LINE__); });
   span h{s.src + 4, s.srclen - 4, work, l, l, 0, 0, 0};
   span rle{work, l, s.dst, s.cap, s.size, 0, 0, 0};
   bool ok = unpackhuff(cx, h) && unpackrle(rle);

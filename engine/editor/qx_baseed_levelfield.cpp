@@ -61,6 +61,7 @@ void qx_baseed_insertkez(qx_tbase* level) {
   if (size <= 0) return;
   int32_t handle = -1;
   qx_file_open(path, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return;
   void* bytes = qx_mem_tryalloc(static_cast<uint32_t>(size), __FILE__, __LINE__);
   if (bytes && qx_file_read(handle, bytes, size) == size)

@@ -45,6 +45,7 @@ qx_tbase* loadchosen(const char* path, bool safe) {
   if (safe) {
     int32_t handle = -1;
     qx_file_open(path, &handle, QX_FILE_READ);
+    qx_tfileowner owned(handle);
     bool failed = qx_file_lasterror() != 0;
     if (handle >= 0) qx_file_close(handle);
     if (failed) return nullptr;

@@ -131,6 +131,7 @@ uint8_t* qx_baseed_readfile(const char* name, int32_t* size) {
   if (*size <= 0) return nullptr;
   int32_t h = -1;
   qx_file_open(name, &h, QX_FILE_READ);
+  qx_tfileowner owned(h);
   if (h < 0) return nullptr;
   auto* data = static_cast<uint8_t*>(qx_mem_tryalloc(static_cast<uint32_t>(*size), kSource, __LINE__));
   const bool whole = data && qx_file_read(h, data, *size) == *size;
@@ -143,6 +144,7 @@ uint8_t* qx_baseed_readfile(const char* name, int32_t* size) {
 void qx_baseed_writefile(const char* name, const void* data, int32_t size) {
   int32_t h = -1;
   qx_file_openreplace(name, &h);
+  qx_tfileowner owned(h);
   if (h < 0) return;
   const bool ok = qx_file_write(h, data, size) == size;
   qx_file_closereplace(h, ok ? 1 : 0);

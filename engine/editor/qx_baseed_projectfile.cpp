@@ -326,6 +326,7 @@ qx_tbase* qx_baseed_loadproject(qx_tbase* level, const char* filename) {
   qx_baseed_closeproject(level);
   int32_t h = -1;
   qx_file_open(filename, &h, QX_FILE_READ);
+  qx_tfileowner owned(h);
   if (h < 0) return level;
   const bool read = readproject(h, size, s);
   qx_file_close(h);

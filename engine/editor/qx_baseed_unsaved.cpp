@@ -41,6 +41,7 @@ bool holds(const char* path, const std::vector<uint8_t>& bytes) {
   if (!path[0] || bytes.empty() || qx_file_getsize(path) != static_cast<int32_t>(bytes.size())) return false;
   int32_t h = -1;
   qx_file_open(path, &h, QX_FILE_READ);
+  qx_tfileowner owned(h);
   if (h < 0) return false;
   std::vector<uint8_t> read(bytes.size());
   const bool whole = qx_file_read(h, read.data(), static_cast<int32_t>(read.size())) == static_cast<int32_t>(read.size());

@@ -167,6 +167,7 @@ void qx_baseed_mergeworld3duserdata(qx_tworld3d* world) {
   if (!choose("Select world3d", "wld", path)) return;
   int32_t handle = -1;
   qx_file_open(path, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   bool failed = qx_file_lasterror() != 0;
   if (handle >= 0) qx_file_close(handle);
   if (failed) {

@@ -15,6 +15,7 @@
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_types.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_field);
@@ -383,9 +384,11 @@ qx_tfield* loadchunck(int32_t handle, int32_t limit, int32_t position, int32_t d
   qx_tfield* f = nullptr;
   if (readtaggedint(handle, limit, "VERS", 0, &version) && version >= kOldestForm &&
       readtaggedint(handle, limit, "PACK", 0, &pack)) {
+    const qx_tshortagewatch shortage;
     f = qx_field_new();
+    qx_tonunwind drop([&] { qx_field_free(f); });
     bool ok = f && (version >= kCurrentForm ? readcurrent(f, handle, limit, depth) : readold(f, handle, limit, pack));
-    if (!ok) {
+    if (!ok || shortage.ranshort()) {
       qx_field_free(f);
       f = nullptr;
     }

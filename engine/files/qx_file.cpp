@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "qx_driver.h"
 #include "qx_driverreplace.h"
@@ -15,6 +16,7 @@
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_types.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_file);
@@ -34,6 +36,7 @@ struct filestate {
   int32_t lasterror = 0;
   int writeerror = 0;            // errno of the last operation on a handle that failed
   char replaceproblem[160] = {};  // why the last replacement failed
+  void (*closehook)(int32_t handle) = nullptr;
 };
 filestate g;
 
@@ -296,6 +299,7 @@ void qx_file_close(int32_t handle) {
     g.lasterror = 0;
     return;
   }
+  if (h->kind != QX_FILE_KINDCLOSED && g.closehook) g.closehook(handle);
   if (h->replacing) {
     qx_file_closereplace(handle, 1);
     return;
@@ -319,7 +323,11 @@ void qx_file_openreplace(const char* path, int32_t* handle) {
     return;
   }
   auto* names = static_cast<char*>(qx_mem_clearalloc(2 * kTextSize, kSource, __LINE__));
-  int32_t index = names ? pushrecord() : -1;
+  int32_t index;
+  {
+    qx_tonunwind drop([&] { qx_mem_dealloc(names, kSource, __LINE__); });
+    index = names ? pushrecord() : -1;
+  }
   errno = 0;
   void* stream = index >= 0 ? qx_driver_filecreatetemporary(path, names + kTextSize) : nullptr;
   if (!stream) {
@@ -354,6 +362,7 @@ int32_t qx_file_closereplace(int32_t handle, int32_t ok) {
     qx_file_close(handle);
     return good && g.lasterror == 0 ? 0 : -1;
   }
+  if (g.closehook) g.closehook(handle);
   char* names = h->replacing;
   const char* temporary = names + kTextSize;
   bool good = ok && h->state == 0;
@@ -380,6 +389,23 @@ int32_t qx_file_closereplace(int32_t handle, int32_t ok) {
 }
 
 const char* qx_file_getreplaceproblem() { return g.replaceproblem; }
+
+void qx_file_abandon(int32_t handle) {
+  qx_tfilehandle* h = record(handle);
+  if (!h || h->kind == QX_FILE_KINDCLOSED) return;
+  if (h->replacing) qx_file_closereplace(handle, 0);
+  else qx_file_close(handle);
+}
+
+void qx_file_setclosehook(void (*hook)(int32_t handle)) { g.closehook = hook; }
+
+qx_tfileowner::qx_tfileowner(const int32_t& handle) : handle_(handle), depth_(std::uncaught_exceptions()) {}
+
+qx_tfileowner::~qx_tfileowner() {
+  if (std::uncaught_exceptions() <= depth_ || handle_ < 0) return;
+  qx_tmemsoftscope soft;  // nothing thrown out of an unwind
+  qx_file_abandon(handle_);
+}
 
 void qx_file_saynotwritten(const char* operation, const char* what, const char* path) {
   char text[kTextSize + 200];

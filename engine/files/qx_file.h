@@ -100,6 +100,31 @@ const char* qx_file_getreplaceproblem();
 // (a text console's standard error); the failure counts among the running
 // command's errors. Not a script operation.
 void qx_file_saynotwritten(const char* operation, const char* what, const char* path);
+// Ends a handle that an operation leaves by an exception: a replacement as
+// failed (its temporary removed, the old file kept), any other closed. A
+// handle already closed is left alone. Not a script operation.
+void qx_file_abandon(int32_t handle);
+// Called with each handle as it closes, before its record is cleared: the
+// chunk stack forgets what the handle left open. One hook; null removes it.
+// Not a script operation.
+void qx_file_setclosehook(void (*hook)(int32_t handle));
+
+// Owns the handle in a variable for its scope: when an exception (a heap
+// shortage inside a throwing scope) unwinds through the scope while the
+// handle is open, the handle is abandoned (qx_file_abandon), so that no
+// handle, read window or temporary file outlives the failed operation. On a
+// normal end it does nothing: the code closes the handle as it always did.
+class qx_tfileowner {
+ public:
+  explicit qx_tfileowner(const int32_t& handle);
+  ~qx_tfileowner();
+  qx_tfileowner(const qx_tfileowner&) = delete;
+  qx_tfileowner& operator=(const qx_tfileowner&) = delete;
+
+ private:
+  const int32_t& handle_;
+  int depth_;
+};
 int32_t qx_file_getcachesize();
 // Window size of disk files opened from now on, rounded down to a multiple of 4.
 int32_t qx_file_setcachesize(int32_t size);

@@ -7,6 +7,7 @@
 #include "qx_file.h"
 #include "qx_mem.h"
 #include "qx_types.h"
+#include "qx_unwind.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_filechunck);
 
@@ -36,7 +37,18 @@ bool hasopen(int32_t handle, uint32_t flag) {
   return false;
 }
 
+void removeat(int32_t index);
+
+// A handle that closes takes its open chunks with it, also those an
+// operation left open when a shortage unwound it.
+void forget(int32_t handle) {
+  for (int32_t i = g.count - 1; i >= 0; --i)
+    if (g.cells[i].handle == handle) removeat(i);
+}
+
 qx_tfilechunck* push(int32_t handle, uint32_t flags, int32_t start) {
+  static const bool hooked = (qx_file_setclosehook(forget), true);
+  (void)hooked;
   if (g.count == g.capacity) {
     int32_t capacity = g.capacity ? g.capacity * 2 : 32;
     void* cells = qx_mem_realloc(g.cells, static_cast<uint32_t>(capacity) * sizeof(qx_tfilechunck), kSource, __LINE__);
@@ -182,6 +194,7 @@ int32_t qx_filechunck_readdata(int32_t handle, int32_t stored, int32_t unpacked,
   if (stored == 0 || (at > 0 && stored > at - pos)) return -1;
   auto* packed = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(stored), kSource, __LINE__));
   if (!packed) return -1;
+  qx_tonunwind drop([&] { qx_mem_dealloc(packed, kSource, __LINE__); });
   int32_t result = -1;
   if (qx_file_read(handle, packed, stored) == stored) {
     const uint8_t* src = packed;
@@ -199,6 +212,7 @@ int32_t qx_filechunck_writedata(int32_t handle, int32_t size, const void* source
   int32_t room = qx_crunch_getsize(size);
   auto* packed = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(room), kSource, __LINE__));
   if (!packed) return 0;
+  qx_tonunwind drop([&] { qx_mem_dealloc(packed, kSource, __LINE__); });
   int32_t n = size;
   int32_t written = 0;
   if (qx_crunch_pack(source, nullptr, packed, 0, &n, method) == 0) written = qx_filechunck_write(handle, packed, n);

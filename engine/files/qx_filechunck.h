@@ -136,6 +136,7 @@ T* qx_filechunck_loadfile(const char* filename, T* (*loadchunck)(int32_t handle,
   if (size <= 0) return nullptr;
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return nullptr;
   T* record = loadchunck(handle, size, 0);
   qx_file_close(handle);

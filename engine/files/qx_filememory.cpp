@@ -6,6 +6,7 @@
 #include "qx_file.h"
 #include "qx_mem.h"
 #include "qx_str.h"
+#include "qx_unwind.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_filememory);
 
@@ -31,6 +32,7 @@ qx_tfilememory* append(const char* name) {
   }
   auto* e = static_cast<qx_tfilememory*>(qx_mem_clearalloc(sizeof(qx_tfilememory), kSource, __LINE__));
   if (!e) return nullptr;
+  qx_tonunwind drop([&] { qx_mem_dealloc(e, kSource, __LINE__); });
   int32_t length = qx_str_getsize(name);
   e->name = static_cast<char*>(qx_mem_alloc(static_cast<uint32_t>(length + 1), kSource, __LINE__));
   if (!e->name) {
@@ -48,6 +50,22 @@ void release(qx_tfilememory* e) {
   qx_mem_dealloc(e, kSource, __LINE__);
 }
 
+// Takes the entry out of the table and frees it: an install that failed
+// leaves no entry of the name behind, so the name reaches the disk again.
+void remove(qx_tfilememory* e) {
+  for (int32_t i = g.count - 1; i >= 0; --i) {
+    if (g.cells[i] != e) continue;
+    release(e);
+    std::memmove(&g.cells[i], &g.cells[i + 1], static_cast<size_t>(g.count - i - 1) * sizeof(qx_tfilememory*));
+    if (--g.count == 0) {
+      qx_mem_dealloc(g.cells, kSource, __LINE__);
+      g.cells = nullptr;
+      g.capacity = 0;
+    }
+    return;
+  }
+}
+
 }  // namespace
 
 int32_t qx_filememory_install(const char* path) {
@@ -55,13 +73,15 @@ int32_t qx_filememory_install(const char* path) {
   if (size <= 0) return 0;
   int32_t handle = -1;
   qx_file_open(path, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (qx_file_lasterror() != 0) return -1;
   // The bytes come from whatever the name resolves to now (an older memory
   // file, a member or the disk); the entry is added only after the open.
   qx_tfilememory* e = append(path);
+  qx_tonunwind drop([&] { remove(e); });
   if (!e || qx_filememory_resize(e, size) != 0) {
     qx_file_close(handle);
-    if (e) qx_filememory_uninstall(path);
+    if (e) remove(e);
     return -1;
   }
   int32_t got = qx_file_read(handle, e->buffer, size);
@@ -73,8 +93,12 @@ int32_t qx_filememory_install(const char* path) {
 int32_t qx_filememory_directinstall(const char* name, const void* source, int32_t size) {
   qx_tfilememory* e = append(name);
   if (!e) return -1;
+  qx_tonunwind drop([&] { remove(e); });
   if (size > 0 && source) {
-    if (qx_filememory_resize(e, size) != 0) return -1;
+    if (qx_filememory_resize(e, size) != 0) {
+      remove(e);
+      return -1;
+    }
     std::memcpy(e->buffer, source, static_cast<size_t>(size));
   }
   return 0;
@@ -93,13 +117,7 @@ int32_t qx_filememory_getbuffer(const char* name, void** buffer, int32_t* size) 
 int32_t qx_filememory_uninstall(const char* name) {
   int32_t i = qx_filememory_find(name);
   if (i < 0) return -1;
-  release(g.cells[i]);
-  std::memmove(&g.cells[i], &g.cells[i + 1], static_cast<size_t>(g.count - i - 1) * sizeof(qx_tfilememory*));
-  if (--g.count == 0) {
-    qx_mem_dealloc(g.cells, kSource, __LINE__);
-    g.cells = nullptr;
-    g.capacity = 0;
-  }
+  remove(g.cells[i]);
   return 0;
 }
 

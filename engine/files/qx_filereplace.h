@@ -13,11 +13,15 @@
 #include "qx_file.h"
 
 // write(handle) puts the content in the open handle and answers whether it
-// is whole. 0 when the file was replaced, else -1 (said on the console).
+// is whole. 0 when the file was replaced, else -1 (said on the console). A
+// shortage thrown by write leaves the old file and no temporary.
 template <class F>
 int32_t qx_filereplace_write(const char* operation, const char* path, F write) {
   int32_t handle = -1;
   qx_file_openreplace(path, &handle);
+  // A shortage unwinding through write ends the replacement as failed: no
+  // handle and no temporary outlive it.
+  qx_tfileowner owned(handle);
   bool ok = handle >= 0 && write(handle);
   if (handle >= 0 && qx_file_closereplace(handle, ok) != 0) ok = false;
   if (ok) return 0;

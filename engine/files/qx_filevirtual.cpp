@@ -235,6 +235,7 @@ qx_tfilevirtual* qx_filevirtual_insert(const char* path, int32_t start) {
   if (size <= 0) return nullptr;
   int32_t handle = -1;
   qx_file_open(path, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (qx_file_lasterror() != 0 || handle < 0) return nullptr;
   auto* c = static_cast<qx_tfilevirtual*>(qx_mem_clearalloc(sizeof(qx_tfilevirtual), kSource, __LINE__));
   if (!c) {

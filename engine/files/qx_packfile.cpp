@@ -54,6 +54,7 @@ int32_t qx_packfile_load(const char* path, char* name, void** buffer, int32_t* s
   int32_t handle = -1;
   if (filesize < kheader) return -1;
   qx_file_open(path, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return -1;
   uint8_t header[kheader];
   bool ok = qx_file_read(handle, header, kheader) == kheader && std::memcmp(header, "PAKF", 4) == 0;

@@ -14,6 +14,7 @@
 #include "qx_memguard.h"
 #include "qx_str.h"
 #include "qx_sys.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 
 namespace {

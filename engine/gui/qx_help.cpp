@@ -397,6 +397,7 @@ bool eachline(const char* filename, F f) {
   if (size <= 0) return false;
   int32_t h = -1;
   qx_file_open(filename, &h, QX_FILE_READ);
+  qx_tfileowner owned(h);
   if (h < 0) return false;
   char line[512];
   int32_t position = 0;

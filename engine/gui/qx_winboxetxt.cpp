@@ -460,6 +460,7 @@ qx_ttexteditor* qx_winbox_texteditorloadtxt(const char* filename) {
   if (size <= 0) return qx_winbox_texteditornew();
   int32_t h = -1;
   qx_file_open(filename, &h, QX_FILE_READ);
+  qx_tfileowner owned(h);
   if (h < 0) return qx_winbox_texteditornew();
   auto* text = static_cast<char*>(qx_mem_tryalloc(static_cast<uint32_t>(size), kSource, __LINE__));
   int32_t got = text ? qx_file_read(h, text, size) : 0;

@@ -363,6 +363,7 @@ namespace {
 uint8_t* readall(const char* filename, int32_t size) {
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return nullptr;
   auto* data = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(size), kSource, __LINE__));
   if (data && qx_file_read(handle, data, size) != size) {
@@ -381,6 +382,7 @@ qx_tkesclass* qx_kes_load(const char* filename) {
   if (size <= 0) return nullptr;
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return nullptr;
   qx_tkesclass* c = qx_kes_loadchunck(handle, size, 0);
   qx_file_close(handle);
@@ -416,6 +418,7 @@ qx_tkesclass* qx_kes_compile(const char* filename) {
       size > 0 ? static_cast<char*>(qx_mem_alloc(static_cast<uint32_t>(size), kSource, __LINE__)) : nullptr);
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return nullptr;
   int32_t length = text ? qx_file_read(handle, text.get(), size) : 0;
   qx_file_close(handle);

@@ -399,6 +399,7 @@ int32_t qx_kes_loadprecompiledheader(const char* filename) {
   if (size <= 0) return 0;
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return 0;
   if (qx_filechunck_openread(handle, size, "KPCH", 0) < 0) {
     qx_file_close(handle);

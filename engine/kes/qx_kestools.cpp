@@ -116,6 +116,7 @@ void readsource(const char* filename, textbuffer& out) {
   }
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle >= 0) {
     includechain.emplace_back(filename);
     out.reserve(size);
@@ -294,6 +295,7 @@ static uint8_t* readwhole(const char* name, int32_t* size) {
   if (n <= 0) return nullptr;
   int32_t handle = -1;
   qx_file_open(name, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return nullptr;
   auto* bytes = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(n), kSource, __LINE__));
   if (bytes && qx_file_read(handle, bytes, n) == n && !qx_file_lasterror()) {

@@ -67,6 +67,7 @@ uint8_t* readwhole(const char* filename, int32_t* size) {
   if (n <= 0) return nullptr;
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return nullptr;
   auto* bytes = static_cast<uint8_t*>(qx_mem_tryalloc(static_cast<uint32_t>(n), kSource, __LINE__));
   bool ok = bytes && qx_file_read(handle, bytes, n) == n && !qx_file_lasterror();
@@ -90,6 +91,7 @@ struct freshfile {
     if (!target || !target[0]) return;
     if (qx_filememory_find(target) >= 0) qx_file_kill(target);
     qx_file_openreplace(target, &handle);
+    qx_tfileowner owned(handle);
     ok = handle >= 0;
   }
   void write(const std::string& bytes) {
@@ -125,6 +127,7 @@ int32_t extractsource(const char* target, const char* source, bool privat) {
   }
   int32_t handle = -1;
   qx_file_open(source, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return -1;
   // Each line read gives at most itself and a line feed: the text is
   // bounded by the source.

@@ -33,6 +33,7 @@
 #include "qx_skin.h"
 #include "qx_str.h"
 #include "qx_sys.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 #include "qx_world3d.h"
 #include "qx_xarray.h"
@@ -726,10 +727,12 @@ int32_t qx_base_savechunck(qx_tworld3d* world, int32_t handle) {
 qx_tbase* qx_base_load(const char* name) {
   if (!name) return nullptr;
   lastread = 0;
+  // A list the heap refused was read short: the level is not whole.
+  const qx_tshortagewatch shortage;
   qx_tworld3d* world = qx_world3d_load(name, readuser);
   if (!world) return nullptr;
   qx_tbase* base = qx_base_find(qx_world3d_getuserptr(world));
-  if (base && lastread == 0) return base;
+  if (base && lastread == 0 && !shortage.ranshort()) return base;
   // A level that failed half-way is not handed out: saving it would lose
   // the collections it did not reach.
   if (base)

@@ -18,6 +18,7 @@
 #include "qx_skin.h"
 #include "qx_str.h"
 #include "qx_sys.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 
 namespace {
@@ -65,6 +66,10 @@ qx_tmodel* qx_model_loadchunck(qx_tbase* base, int32_t handle, int32_t limit, in
   // The whole chunk is read into a record of its own first: the level only
   // changes (its same-named model replaced) when the chunk is sound.
   qx_tmodel m = {};
+  bool handed = false;
+  qx_tonunwind drop([&] {
+    if (!handed) qx_model_release(&m, base->world);
+  });
   {
     qx_filechunckscope mdel(handle, limit, "MDEL", offset);
     if (!mdel.found()) {
@@ -127,6 +132,7 @@ qx_tmodel* qx_model_loadchunck(qx_tbase* base, int32_t handle, int32_t limit, in
     return nullptr;
   }
   *cell = m;
+  handed = true;
   for (int32_t a = 0; a < base->actorcount; ++a)
     base->actors[a].model = qx_base_getindexedmodel(base, base->actors[a].modelindex);
   return cell;
@@ -138,6 +144,7 @@ qx_tmodel* qx_model_load(qx_tbase* base, const char* name) {
   if (size <= 0) return nullptr;
   int32_t handle = -1;
   qx_file_open(name, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return nullptr;
   qx_tmodel* m = qx_model_loadchunck(base, handle, size, 0);
   qx_file_close(handle);
@@ -247,9 +254,12 @@ void qx_model_insertskin(qx_tbase* base, qx_tmodel* model, qx_tscn3d* scene) {
     return;
   }
   qx_model_deleteskin(base, model);
-  model->skin = qx_skin_new();
-  // Without a world the skin cannot take the scene: it is freed, not lost.
-  if (!base->world) {
+  {
+    qx_tonunwind drop([&] { qx_scn3d_free(scene); });
+    model->skin = qx_skin_new();
+  }
+  // Without a world (or a skin) the scene has no taker: it is freed, not lost.
+  if (!base->world || !model->skin) {
     qx_scn3d_free(scene);
     return;
   }

@@ -17,6 +17,7 @@
 #include "qx_profile.h"
 #include "qx_scn3dwork.h"
 #include "qx_str.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 
 namespace {
@@ -412,10 +413,16 @@ void qx_scn3d_createsphere(qx_tscn3d* scene, const char* name, float x, float y,
     qx_winbox_printcolorconsol("qx_scn3d_createsphere() error: more faces than memory can hold!", 0x8000);
     return;
   }
-  const int32_t o = scene->objectcount;
+  const int32_t o = scene->objectcount, slots = scene->materialcount;
   qx_scn3d_insertobj3d(scene, name, x, y, z);
   if (scene->objectcount != o + 1) return;
   qx_tobj3d* ob = scene->objects[o];
+  // A shortage later on (the check's default picture) leaves the scene as it
+  // was: no half-made sphere, no slot the check added for it.
+  qx_tonunwind drop([&] {
+    qx_scn3d_deleteobj3d(scene, o);
+    while (scene->materialcount > slots) qx_scn3d_deletematerial3d(scene, scene->materialcount - 1);
+  });
   // Every cell at once (the arrays grow by a few cells at a time, each
   // growth a copy): memory that cannot give them leaves no sphere.
   bool made;

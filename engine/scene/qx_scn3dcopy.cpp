@@ -17,6 +17,7 @@
 #include "qx_scn3d.h"
 #include "qx_scn3dwork.h"
 #include "qx_str.h"
+#include "qx_unwind.h"
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_types.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 
 namespace {
@@ -830,7 +831,10 @@ qx_tscn3d* qx_scn3d_loadchunck(int32_t handle, int32_t limit, int32_t start) {
   r.limit = limit;
   r.start = start;
   qx_tscn3d* scene = nullptr;
-  if (readscene(r, &scene)) return scene;
+  qx_tonunwind drop([&] { qx_scn3d_free(scene); });
+  // A list the heap refused was read short: the scene is not whole.
+  const qx_tshortagewatch shortage;
+  if (readscene(r, &scene) && !shortage.ranshort()) return scene;
   if (!r.failure.empty()) say(r.failure);
   qx_scn3d_free(scene);
   return nullptr;
@@ -841,6 +845,7 @@ int32_t qx_scn3d_save(qx_tscn3d* scene, const char* path) {
   // The old file is replaced only by a complete new one.
   int32_t handle = -1;
   qx_file_openreplace(path, &handle);
+  qx_tfileowner owned(handle);
   bool ok = handle >= 0;
   if (ok) qx_scn3d_savechunck(scene, handle);
   if (handle >= 0 && qx_file_closereplace(handle, 1) != 0) ok = false;

@@ -159,6 +159,7 @@ int32_t findchunk(const char* filename, const char* tag, int32_t* start, int32_t
   if (*start < 0 || *start >= size || *end > size || *start >= *end) return -1;
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return -1;
   int64_t at = *start;
   int32_t result = -1;
@@ -187,6 +188,7 @@ int32_t findchunk(const char* filename, const char* tag, int32_t* start, int32_t
 bool readat(const char* filename, int32_t offset, void* destination, int32_t count) {
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return false;
   qx_file_seek(handle, offset, 0);
   bool ok = qx_file_getpos(handle) == offset && qx_file_read(handle, destination, count) == count;

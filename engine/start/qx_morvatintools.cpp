@@ -95,6 +95,7 @@ void qx_morvatin_extractfilevirtual() {
   if (!path[0]) return;
   int32_t handle = -1;
   qx_file_open(path, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle >= 0) qx_file_close(handle);
   if (handle >= 0 && qx_file_lasterror() == 0) qx_filevirtual_extract(path);
 }
@@ -129,6 +130,7 @@ void qx_morvatin_packfile() {
   if (!data) return;
   int32_t handle = -1;
   qx_file_open(source, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   const bool read = handle >= 0 && qx_file_read(handle, data, size) == size;
   if (handle >= 0) qx_file_close(handle);
   if (read) qx_packfile_save(target, source, data, method, size);
@@ -158,6 +160,7 @@ void qx_morvatin_unpackfile() {
     // The old file stays unless the new one is written whole.
     int32_t handle = -1;
     qx_file_openreplace(name, &handle);
+    qx_tfileowner owned(handle);
     if (handle >= 0) qx_file_closereplace(handle, qx_file_write(handle, data, size) == size);
   }
   qx_mem_dealloc(data, kSource, __LINE__);

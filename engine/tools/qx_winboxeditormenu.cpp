@@ -198,6 +198,7 @@ void savebuffer(qx_twinboxeditor*) {
   const qx_twinboxclipboard& b = qx_winbox_clipboard();
   int32_t h = -1;
   qx_file_openreplace(path, &h);
+  qx_tfileowner owned(h);
   if (h < 0) return;
   bool ok = true;
   for (int32_t i = 0; i < b.count && ok; ++i) {

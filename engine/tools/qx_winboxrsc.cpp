@@ -337,6 +337,7 @@ int32_t qx_winbox_wbeditorsave(const qx_twbeditorwindow* window, const char* fil
   const std::string text = statements(window);
   int32_t handle = -1;
   qx_file_openreplace(filename, &handle);
+  qx_tfileowner owned(handle);
   bool ok = handle >= 0;
   if (ok) {
     ok = qx_file_write(handle, text.data(), static_cast<int32_t>(text.size())) == static_cast<int32_t>(text.size());

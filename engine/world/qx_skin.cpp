@@ -26,6 +26,7 @@
 #include "qx_scn3d.h"
 #include "qx_str.h"
 #include "qx_sys.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 #include "qx_world3d.h"
 #include "qx_xarray.h"
@@ -375,11 +376,19 @@ qx_tskin* qx_skin_loadchunck(qx_tworld3d* world, int32_t handle, int32_t limit, 
     chunk body(handle, limit, tag, offset);
     if (!body.found()) continue;
     if (body.left() <= 0) return nullptr;  // the empty chunk of a null skin
+    // A skin the heap refuses, or any list it refused while reading, is no
+    // skin: nothing half read is handed back.
+    const qx_tshortagewatch shortage;
     qx_tskin* skin = qx_skin_new();
-    if (readskin(world, handle, limit, body, skin)) return skin;
-    freeall(world, skin);
-    live().erase(skin);
-    qx_mem_dealloc(skin, kSource, __LINE__);
+    if (!skin) return nullptr;
+    auto discard = [&] {
+      freeall(world, skin);
+      live().erase(skin);
+      qx_mem_dealloc(skin, kSource, __LINE__);
+    };
+    qx_tonunwind drop(discard);
+    if (readskin(world, handle, limit, body, skin) && !shortage.ranshort()) return skin;
+    discard();
     return nullptr;
   }
   say(message("error: [", "SKIN", "] not found!"));
@@ -405,6 +414,7 @@ qx_tskin* qx_skin_load(qx_tworld3d* world, const char* filename) {
   if (size <= 0) return nullptr;
   int32_t handle = -1;
   qx_file_open(filename, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return nullptr;
   qx_tskin* skin = qx_skin_loadchunck(world, handle, size, 0);
   qx_file_close(handle);

@@ -19,6 +19,7 @@
 #include "qx_mem.h"
 #include "qx_octree.h"
 #include "qx_scn3d.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 #include "qx_world3d.h"
 #include "qx_world3dwork.h"
@@ -266,6 +267,7 @@ int32_t qx_world3d_savenamed(qx_tworld3d* world, const char* path, qx_tworld3dus
   // The old file is replaced only by a complete new one.
   int32_t handle = -1;
   qx_file_openreplace(path, &handle);
+  qx_tfileowner owned(handle);
   if (handle >= 0) qx_world3d_savechunck(world, handle, writer);
   if (handle >= 0 && qx_file_closereplace(handle, 1) == 0) return 0;
   qx_file_saynotwritten(operation, "file not written:", path);
@@ -276,6 +278,7 @@ qx_tworld3d* qx_world3d_loadchunck(int32_t handle, int32_t limit, int32_t start,
   reader r;
   r.handle = handle;
   r.limit = limit;
+  qx_tonunwind drop([&] { qx_world3d_free(r.world); });
   {
     openchunk wrld(handle, limit, "WRLD", start);
     if (!wrld.found()) {
@@ -289,6 +292,7 @@ qx_tworld3d* qx_world3d_loadchunck(int32_t handle, int32_t limit, int32_t start,
         return nullptr;
       }
       r.world = qx_world3d_new(nullptr);
+      if (!r.world) return nullptr;
       char text[512] = {};
       qx_filechunck_readstring(handle, text);
       text[sizeof text - 1] = 0;
@@ -316,9 +320,18 @@ qx_tworld3d* qx_world3d_load(const char* path, qx_tworld3duserreader user) {
   if (size <= 0) return nullptr;
   int32_t handle = -1;
   qx_file_open(path, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
   if (handle < 0) return nullptr;
+  const qx_tshortagewatch shortage;
   qx_tworld3d* w = qx_world3d_loadchunck(handle, size, 0, user);
   qx_file_close(handle);
+  // A list the heap refused was read short. A reader of the user's records
+  // decides for the whole it reads (a level frees itself with its world).
+  if (w && !user && shortage.ranshort()) {
+    qx_world3d_free(w);
+    say(message("error: ", "not enough memory to read the world whole!"));
+    return nullptr;
+  }
   if (w && !w->name[0]) {
     std::strncpy(w->name, path, 15);
     w->name[15] = 0;

@@ -22,6 +22,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # nothing written into the checkout
+from qx_console_models import objgrid, rtggrid  # noqa: E402
+
 LIMIT = 60.0  # seconds a case may take
 failures = []
 
@@ -29,36 +32,6 @@ failures = []
 def check(what, condition, detail=""):
     if not condition:
         failures.append("%s%s" % (what, (": " + detail) if detail else ""))
-
-
-def grid(path, n, triangles):
-    """A flat grid of n x n squares, as quads or as two triangles each."""
-    with open(path, "w") as f:
-        for j in range(n + 1):
-            f.write("".join("v %d 0 %d\n" % (i, j) for i in range(n + 1)))
-        for j in range(n):
-            for i in range(n):
-                a = j * (n + 1) + i + 1
-                b, c, d = a + 1, a + n + 2, a + n + 1
-                f.write("f %d %d %d\nf %d %d %d\n" % (a, b, c, a, c, d) if triangles else
-                        "f %d %d %d %d\n" % (a, b, c, d))
-
-
-def rtggrid(path, n):
-    """The same grid as an RTG scene: one object of two triangles a square."""
-    with open(path, "w") as f:
-        f.write("HEADER_TITLE grid\nHEADER_VERSION 1\nMATERIAL_LIST\nMATERIAL\nNAME ground\n"
-                "DIFFUSE 0.5 0.5 0.5\nEND_MATERIAL_LIST\nHIERARCHY_LIST\n0 P ground\nEND_HIERARCHY_LIST\n"
-                "OBJECT_START ground\nVERTEX\n")
-        for j in range(n + 1):
-            f.write("".join("%d 0 %d\n" % (i, j) for i in range(n + 1)))
-        f.write("\nTEXCOORD\n0 0\n\nPOLYGON\n")
-        for j in range(n):
-            for i in range(n):
-                a = j * (n + 1) + i
-                b, c, d = a + 1, a + n + 2, a + n + 1
-                f.write("v %d %d %d t 0 0 0 T 0\nv %d %d %d t 0 0 0 T 0\n" % (a, b, c, a, c, d))
-        f.write("\nOBJECT_END\n")
 
 
 IMPORTRTG = ['$a101=qx_converter3d_importrtg("grid.rtg")', 'qx_scn3d_save($a101,"grid.scn")']
@@ -72,11 +45,11 @@ PROFILE = b"the player's profile, as the game wrote it"
 
 
 def quads(folder, n):
-    grid(os.path.join(folder, "grid.obj"), n, False)
+    objgrid(os.path.join(folder, "grid.obj"), n)
 
 
 def triangles(folder, n):
-    grid(os.path.join(folder, "grid.obj"), n, True)
+    objgrid(os.path.join(folder, "grid.obj"), n, True)
 
 
 def plainfile(folder):
