@@ -110,6 +110,7 @@ LM_LOAD, LM_SAVE, LM_BOX, LM_SWATCH, LM_QUIT = (215, 259), (241, 259), (215, 389
 LM_OK = (246, 450)
 LM_FILE, LM_SAVEAS = (235, 185), (234, 279)  # the window's File and its Save as
 LM_BRUSHCOLOR = (709, 400)
+BASIC_CLOSE = (1014, 20)  # the script editor's close box (its window the screen's size)
 # The colour dialog (centred): the places of its sliders' labels, its close box.
 COLOUR_LABELS = [(570, 452 + 40 * i, 592, 472 + 40 * i) for i in range(4)]
 COLOUR_CLOSE = (862, 168)
@@ -733,8 +734,7 @@ def scriptload(window, log):
     away(window)
     share = differing(screenshot(window), shown)
     check(share < 0.001, "Cancel: no file selector, the typing shown as it was (%.4f differ)" % share)
-    xdo("key", "Escape")  # the editor's quit
-    settle(window)
+    click(window, BASIC_CLOSE)
     check(waitfor(lambda: said(log, question + "Do you want to quit Basic editor?"), 10),
           "the quit says the typing is unsaved")
     click(window, REQUEST_OK)

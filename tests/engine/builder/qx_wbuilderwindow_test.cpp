@@ -565,6 +565,7 @@ TEST_F(qx_wbuilderwindow, the_close_asks_while_no_file_holds_the_grid) {
   for (const closecase& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.prepare) c.prepare();
+    dialogs.reset();  // its hooks gone before the next one's are set
     dialogs = std::make_unique<qx_test_limnardialogs>();
     dialogs->paths = {grid};
     dialogs->requests = c.answers;
