@@ -63,6 +63,7 @@ Names and paths are typed at a person's pace (60 to 200 ms a key) and at
 Prints one line per check and "N passed, N failed".
 Usage: qx_editormode_walk.py program editor-script
 """
+import contextlib
 import os
 import random
 import signal
@@ -382,11 +383,16 @@ def imageeditor(window, folder):
 BOX_AREA = (centred(286, 72)[0] - 4, centred(286, 72)[1] - 20, centred(286, 72)[0] + 574, centred(286, 72)[1] + 146)
 
 
-def said(log, text):
-    """Whether the program's output holds the text (a request box prints
-    its text to the console as it opens)."""
+def saidtimes(log, text):
+    """How many times the program's output holds the text (a request box
+    prints its text to the console as it opens)."""
     with open(log.name, errors="replace") as f:
-        return text in f.read()
+        return f.read().count(text)
+
+
+def said(log, text):
+    """Whether the program's output holds the text."""
+    return saidtimes(log, text) > 0
 
 
 def requested(window, log, action, text, what):
@@ -757,19 +763,37 @@ def colourdialog(window):
     click(window, LM_OK)
 
 
+@contextlib.contextmanager
+def running(folder, zerlan, log):
+    """The editor mode started: its process and window (None when none came,
+    said); the process killed at the end if it is still there."""
+    proc, window = editor(folder, zerlan, log)
+    try:
+        check(window is not None, "the editor mode opened a window")
+        if window is not None:
+            settle(window)
+        yield proc, window
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
+def lightadded(window):
+    """File > New base and a light inserted: work to lose."""
+    menu(window, 0, 0)  # File > New base
+    menu(window, 1, 2, 0)  # Edit > Light > Insert
+    click(window, LIGHT_CLOSE)
+
+
 def looselevel(folder, zerlan, log):
     """No project open: File > New base and a light, then the window's
     close asks whether to quit and then whether to save the level; Ok and a
     typed name write it, the light in it."""
-    proc, window = editor(folder, zerlan, log)
-    try:
+    with running(folder, zerlan, log) as (proc, window):
         if window is None:
-            check(False, "the editor mode opened a window")
             return
-        settle(window)
-        menu(window, 0, 0)  # File > New base
-        menu(window, 1, 2, 0)  # Edit > Light > Insert
-        click(window, LIGHT_CLOSE)
+        lightadded(window)
         closebutton(window)
         settle(window)
         click(window, REQUEST_OK)  # "Do you want to quit Morvatin?"
@@ -782,10 +806,6 @@ def looselevel(folder, zerlan, log):
         names = [n for n, _ in placed(saved)[0]] if os.path.exists(saved) else None
         check(names is not None and names.count("No_name") == 1, "the level saved as named, the light in it: %s" %
               names)
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
 
 
 def loadedunchanged(folder, zerlan, log):
@@ -793,12 +813,9 @@ def loadedunchanged(folder, zerlan, log):
     window's close ends the program at once, the level file untouched."""
     level01 = os.path.join(folder, "workspaces", "walk", "levels", "level01.bse")
     before = open(level01, "rb").read() if os.path.exists(level01) else None
-    proc, window = editor(folder, zerlan, log)
-    try:
+    with running(folder, zerlan, log) as (proc, window):
         if window is None:
-            check(False, "the editor mode opened a window")
             return
-        settle(window)
         menu(window, 2, 0)  # Project > Load
         choose(window, row(3))  # the project's folder
         choose(window, row(3))  # its .prj
@@ -809,10 +826,20 @@ def loadedunchanged(folder, zerlan, log):
               proc.returncode)
         after = open(level01, "rb").read() if os.path.exists(level01) else None
         check(before is not None and after == before, "the level file untouched")
+
+
+@contextlib.contextmanager
+def otherwindow():
+    """Another program's window at the screen's corner: its id (None when
+    it did not open, said), the program ended at the end."""
+    other = subprocess.Popen(["xlogo", "-geometry", "120x120+0+0"])
+    try:
+        logo = findwindow("xlogo")
+        check(logo is not None, "another program's window opened")
+        yield logo
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        other.kill()
+        other.wait()
 
 
 def closeaside(folder, zerlan, log):
@@ -820,19 +847,13 @@ def closeaside(folder, zerlan, log):
     once: with nothing unsaved the program ends; with a light unsaved the
     editor's window comes to the front and asks. SIGTERM ends the program
     as the close does."""
-    other = subprocess.Popen(["xlogo", "-geometry", "120x120+0+0"])
-    try:
-        logo = findwindow("xlogo")
-        check(logo is not None, "another program's window opened")
+    with otherwindow() as logo:
         if logo is None:
             return
         for how in ("close", "signal"):
-            proc, window = editor(folder, zerlan, log)
-            try:
+            with running(folder, zerlan, log) as (proc, window):
                 if window is None:
-                    check(False, "the editor mode opened a window")
                     return
-                settle(window)
                 menu(window, 0, 0)  # File > New base: nothing to lose
                 xdo("windowactivate", "--sync", logo)
                 time.sleep(1)
@@ -844,25 +865,18 @@ def closeaside(folder, zerlan, log):
                 status = ended(proc, 20)
                 check(status == 0, "the %s with another window focused and nothing unsaved ends the program, "
                       "status 0 (%s, in %.1f s)" % (how, status, time.time() - start))
-            finally:
-                if proc.poll() is None:
-                    proc.kill()
-                    proc.wait()
-        proc, window = editor(folder, zerlan, log)
-        try:
+        with running(folder, zerlan, log) as (proc, window):
             if window is None:
-                check(False, "the editor mode opened a window")
                 return
-            settle(window)
-            menu(window, 0, 0)  # File > New base
-            menu(window, 1, 2, 0)  # Edit > Light > Insert
-            click(window, LIGHT_CLOSE)
+            lightadded(window)
             away(window)
             before = crop(window, BOX_AREA)
             xdo("windowactivate", "--sync", logo)
             time.sleep(1)
+            question = "Do you want to quit Morvatin?"
+            asked = saidtimes(log, question)
             closebutton(window)
-            check(waitfor(lambda: said(log, "Do you want to quit Morvatin?") and
+            check(waitfor(lambda: saidtimes(log, question) > asked and
                           xdo("getwindowfocus").stdout.strip() == window, 10),
                   "the close of unsaved work while another window has the focus asks at once, its window to the front")
             settle(window)
@@ -872,13 +886,6 @@ def closeaside(folder, zerlan, log):
             click(window, REQUEST_OK)  # quit
             click(window, REQUEST_CANCEL)  # "Do you want to save your level?": not saved
             check(ended(proc) == 0, "Ok, then Cancel: the program ended with nothing saved (%s)" % proc.returncode)
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-    finally:
-        other.kill()
-        other.wait()
 
 
 def fixtures(folder):
