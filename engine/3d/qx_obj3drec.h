@@ -103,6 +103,10 @@ enum : uint32_t {
   QX_OBJ3D_MARKER = 0x80000000u,
   QX_OBJ3D_LIGHTING = 0x1F8,  // the lighting effects
   QX_OBJ3D_NORMALS = 0x78,    // the effects that keep per-point normals
+  // What each frame's display rewrites: the clip and view bits, displayed,
+  // lit by the dynamic lights. A file keeps none of them.
+  QX_OBJ3D_FRAME = QX_OBJ3D_CLIPX | QX_OBJ3D_CLIPY | QX_OBJ3D_CLIPZ | QX_OBJ3D_INVIEW | QX_OBJ3D_DISPLAYED |
+                   QX_OBJ3D_DYNAMICLIT,
 };
 
 // An object of a scene. Point arrays hold three floats per point.

@@ -9,10 +9,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "qx_base.h"
 #include "qx_baseed.h"
 #include "qx_bitmap.h"
+#include "qx_driver.h"
+#include "qx_filewritten.h"
 #include "qx_morvatinentry.h"
 #include "qx_mouse.h"
 #include "qx_scn3d.h"
@@ -35,6 +38,9 @@ qx_twbuilderwindow win;
 // button still down from the click that closed a dialog (a file selector's
 // chosen row over the block view) is not a click on the view.
 bool armed = true;
+// The grid's file when the window last closed: the window opened again
+// forgets it, but the grid it holds is saved all the same.
+char lastfile[512] = {};
 
 // ---- Menus ----
 
@@ -521,6 +527,24 @@ void addgadgets() {
   button("Move view", " Move view ", 96, 157);
 }
 
+// The close (its box or File > Exit) asks first when no file holds the grid
+// as it is: neither the one it was loaded from or saved to, in this window or
+// when it last closed, nor the project's grid file. Closed, the grid stays
+// until the editor's end frees it. Unanswered for want of input, the
+// question leaves as well.
+bool gridsaved() {
+  if (!state.block || state.nbblockx <= 0 || state.nbblocky <= 0) return true;
+  const std::vector<uint8_t> grid = qx_filewritten_bytes([](const char* name) { qx_wbuilder_save(name); });
+  return qx_filewritten_holds(state.filename, grid) || qx_filewritten_holds(lastfile, grid) ||
+         qx_filewritten_holds(qx_baseed_getstate()->wbuilderfilename, grid);
+}
+bool leaving() {
+  return gridsaved() ||
+         qx_winbox_request("The grid is not saved: File > Save keeps it in a .wbr file.\nClose the world builder?", -1,
+                           -1) == 0 ||
+         !qx_driver_isinputpossible();
+}
+
 void draw() {
   qx_winbox_windowdisplay(win.window);
   drawblockview();
@@ -531,7 +555,7 @@ void run() {
   int32_t event = 0;
   for (;;) {
     if (event > 0) {
-      if (!runmenu(event)) break;
+      if (!runmenu(event) && leaving()) break;
       armed = false;
     }
     blockinput();
@@ -545,7 +569,7 @@ void run() {
     } else {
       event = qx_winbox_windowtest(win.window, &x, &y);
     }
-    if (event == -1) break;
+    if (event == -1 && leaving()) break;
   }
 }
 
@@ -555,6 +579,7 @@ qx_twbuilderwindow* qx_wbuilder_getwindow() { return &win; }
 
 void qx_wbuilder_launch(qx_tbase* level) {
   if (win.window || !qx_baseed_runnable(level, "for the world builder")) return;
+  if (state.filename[0]) qx_str_copy(lastfile, state.filename);
   state.filename[0] = 0;
   state.flags &= ~QX_WBUILDER_COPY;
   win = qx_twbuilderwindow{};

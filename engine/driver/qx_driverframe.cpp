@@ -281,7 +281,10 @@ void dispatch(const qx_tinputevent& e) {
       break;
     case QX_INPUT_CLOSE:
       if (F.keepclose) {
+        // Answered at once, in the background too: the program comes to the
+        // front, to ask about unsaved work or to end.
         F.closepending = 1;
+        F.active = 1;
         keep(e);
         break;
       }

@@ -256,6 +256,12 @@ void qx_baseed_exit() {
   // The script plug-ins go first, last to first, each running its uninstall
   // while the project and the level it may look at are still there.
   for (int32_t i = qx_morvatinentry_getnbplugin() - 1; i >= 0; --i) qx_morvatinentry_deleteplugin(i);
+  // Without a project the level is the work to keep: offered for saving
+  // when it differs from its file, or holds anything and has none (the
+  // project's close frees it, open or not).
+  if (!s->projectfield && s->base && qx_baseed_unsaved() &&
+      qx_winbox_request("Do you want to save your level?", -1, -1) == 0)
+    qx_baseed_savebase(s->base);
   qx_baseed_closeproject(s->base);
   if (s->helpermodel) qx_scn3d_free(s->helpermodel);
   s->helpermodel = nullptr;

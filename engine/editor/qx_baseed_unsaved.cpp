@@ -1,56 +1,22 @@
 // qx_baseed_unsaved: whether leaving now would lose work. What File > Exit
 // offers to save, the project and its level, is written into memory as its
-// save writes it and compared byte for byte with the file it would replace;
-// a level that never had a file counts once it holds more than File > New
-// base gives.
+// save writes it and compared byte for byte with the file it would replace
+// (qx_filewritten); a level that never had a file counts once it holds more
+// than File > New base gives.
 #include <cstdint>
 #include <vector>
 
 #include "qx_base.h"
 #include "qx_baseed.h"
-#include "qx_file.h"
-#include "qx_filememory.h"
+#include "qx_filewritten.h"
 #include "qx_scn3d.h"
 #include "qx_world3d.h"
 #include "qx_xarray.h"
 
 namespace {
 
-// The memory file the writers are pointed at: no disk file is written.
-constexpr char kscratch[] = "*qx_baseed_unsaved*";
-
-// The bytes the writer puts in a file of that name (none when it wrote
-// nothing).
-template <class W>
-std::vector<uint8_t> written(W write) {
-  std::vector<uint8_t> bytes;
-  if (!qx_filememory_directcreate(kscratch)) return bytes;
-  write(kscratch);
-  void* buffer = nullptr;
-  int32_t size = 0;
-  if (qx_filememory_getbuffer(kscratch, &buffer, &size) == 0 && buffer && size > 0) {
-    const auto* from = static_cast<const uint8_t*>(buffer);
-    bytes.assign(from, from + size);
-  }
-  qx_filememory_uninstall(kscratch);
-  return bytes;
-}
-
-// Whether the file holds exactly these bytes.
-bool holds(const char* path, const std::vector<uint8_t>& bytes) {
-  if (!path[0] || bytes.empty() || qx_file_getsize(path) != static_cast<int32_t>(bytes.size())) return false;
-  int32_t h = -1;
-  qx_file_open(path, &h, QX_FILE_READ);
-  qx_tfileowner owned(h);
-  if (h < 0) return false;
-  std::vector<uint8_t> read(bytes.size());
-  const bool whole = qx_file_read(h, read.data(), static_cast<int32_t>(read.size())) == static_cast<int32_t>(read.size());
-  qx_file_close(h);
-  return whole && read == bytes;
-}
-
 std::vector<uint8_t> level(qx_tbase* base) {
-  return written([base](const char* name) { qx_base_save(base, name); });
+  return qx_filewritten_bytes([base](const char* name) { qx_base_save(base, name); });
 }
 
 // A level that never had a file holds work once it holds an object, or a
@@ -78,9 +44,11 @@ int32_t qx_baseed_unsaved() {
   if (s->projectfield) {
     // Its file named relative to the working directory, as its save names it.
     qx_baseed_projectgotoworkingdirectory();
-    if (!holds(s->projectfilename, written([](const char* name) { qx_baseed_saveproject(name); }))) return 1;
+    const std::vector<uint8_t> project =
+        qx_filewritten_bytes([](const char* name) { qx_baseed_saveproject(name); });
+    if (!qx_filewritten_holds(s->projectfilename, project)) return 1;
   }
   if (!s->base) return 0;
   if (!s->basefilename[0]) return holdswork(s->base) ? 1 : 0;
-  return holds(s->basefilename, level(s->base)) ? 0 : 1;
+  return qx_filewritten_holds(s->basefilename, level(s->base)) ? 0 : 1;
 }

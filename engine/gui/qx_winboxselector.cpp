@@ -373,7 +373,10 @@ void qx_winbox_selectcolor(int32_t* alpha, int32_t* red, int32_t* green, int32_t
   int32_t minimum = 0, maximum = 256;
   static const char* const kslider[4] = {"alpha0", "red0", "green0", "blue0"};
   static const char* const kfield[4] = {"Alpha", "Red", "Green", "Blue"};
+  // Each slider's letter before it (in the panel's margin).
+  static const char* const klabel[4] = {"A", "R", "G", "B"};
   for (int32_t i = 0; i < 4; ++i) {
+    qx_winbox_windowcreatetextressource(w, klabel[i], klabel[i], 207, 137 + 20 * i, 0);
     qx_winbox_windowcreatehscrollerressource(w, kslider[i], "", 215, 135 + 20 * i, &minimum, &maximum, 5, caller[i],
                                              &local[i], 0);
     qx_winbox_windowcreateintinputressource(w, kfield[i], "", 300, 135 + 20 * i, 3, 0, 255, &local[i], 0);

@@ -94,6 +94,9 @@ constexpr int32_t kPads = 4;
 // The refresh rate assumed of a display that does not tell its own.
 constexpr int32_t kDefaultrefresh = 60;
 
+// The longest a wait for events goes without looking at the signals (ms).
+constexpr int kSignalStep = 100;
+
 using paceclock = std::chrono::steady_clock;
 
 // The sizes every display offers a window at, besides its own modes.
@@ -364,9 +367,10 @@ int xerror(Display* display, XErrorEvent* e) {
 }
 
 void windowevent(const SDL_SysWMmsg* m) {
-  if (m && m->subsystem == SDL_SYSWM_X11 && m->msg.x11.event.type == DestroyNotify && X.window &&
-      m->msg.x11.event.xdestroywindow.window == X.window)
+  if (!m || m->subsystem != SDL_SYSWM_X11) return;
+  if (m->msg.x11.event.type == DestroyNotify && X.window && m->msg.x11.event.xdestroywindow.window == X.window)
     windowgone();
+  if (!X.lost && X.display) qx_rootkeys_event(X.display, &m->msg.x11.event);
 }
 
 // Xlib comes with SDL's x11 video driver: it is reached through the library
@@ -871,6 +875,9 @@ void sd_displayrestore() {
   if (!fullscreen()) {
     // Brought back from wherever the window manager put it, not moved.
     if (SDL_GetWindowFlags(D.window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(D.window);
+    // Back without the focus (a close from the task bar or a signal, to be
+    // answered): raised over the others, so that what it asks is seen.
+    if (!(SDL_GetWindowFlags(D.window) & SDL_WINDOW_INPUT_FOCUS)) SDL_RaiseWindow(D.window);
     SDL_ShowCursor(SDL_DISABLE);
     return;
   }
@@ -1098,7 +1105,13 @@ int32_t sd_pollevents(int32_t wait) {
     return n ? n : -1;
   }
   if (wait) {
-    if (!SDL_WaitEvent(&e)) return -1;
+    // Waited for in short steps: each looks at the signals too, so that a
+    // SIGTERM, which becomes the window's close, is not left for the next
+    // event of the window system to bring.
+    int got = 0;
+    while (!(got = SDL_WaitEventTimeout(&e, kSignalStep)) && SDL_WasInit(SDL_INIT_EVENTS)) {
+    }
+    if (!got) return -1;
     translate(e);
     ++n;
   }

@@ -37,6 +37,8 @@ struct grabs {
   KeyCode code[kNbkeys] = {};  // the key's code while grabbed, else 0
   unsigned int locks = 0;      // the Num Lock modifier at the take
   int said = 0;                // a refusal was said (once a process)
+  int held = 0;                // the keyboard held after a taken key's press
+  unsigned char down[32] = {}; // the keys pressed while held and not yet up, a bit by key code
   int refused = 0;             // set by the handler during a take
   XErrorHandler previous = nullptr;
 };
@@ -121,9 +123,58 @@ void qx_rootkeys_take(Display* display, void (*say)(const char*)) {
   }
 }
 
+namespace {
+
+void letgo(Display* display) {
+  auto ungrab = xfunction<int (*)(Display*, Time)>("XUngrabKeyboard");
+  auto flush = xfunction<int (*)(Display*)>("XFlush");
+  if (G.held && display && ungrab) ungrab(display, CurrentTime);
+  if (G.held && display && flush) flush(display);
+  G.held = 0;
+  std::memset(G.down, 0, sizeof G.down);
+}
+
+bool taken(unsigned int code) {
+  for (KeyCode c : G.code)
+    if (c && c == code) return true;
+  return false;
+}
+
+}  // namespace
+
+void qx_rootkeys_event(Display* display, const void* event) {
+  const auto* e = static_cast<const XEvent*>(event);
+  if (!display || !e || (e->type != KeyPress && e->type != KeyRelease)) return;
+  // The program's own window has its keys, through its own grab.
+  if (e->xkey.window != DefaultRootWindow(display)) return;
+  const unsigned int code = e->xkey.keycode & 0xFF;
+  const unsigned char bit = static_cast<unsigned char>(1u << (code & 7));
+  if (e->type == KeyPress) {
+    if (!G.held) {
+      auto grab = xfunction<int (*)(Display*, Window, Bool, int, int, Time)>("XGrabKeyboard");
+      auto flush = xfunction<int (*)(Display*)>("XFlush");
+      if (!taken(code) || !grab) return;
+      // The key's own grab made an active one of ours: it no longer ends
+      // with that key's release.
+      if (grab(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess)
+        return;
+      if (flush) flush(display);
+      G.held = 1;
+    }
+    G.down[code >> 3] |= bit;
+    return;
+  }
+  if (!G.held) return;
+  G.down[code >> 3] &= static_cast<unsigned char>(~bit);
+  for (unsigned char d : G.down)
+    if (d) return;
+  letgo(display);
+}
+
 void qx_rootkeys_give(Display* display) {
   auto ungrab = xfunction<int (*)(Display*, int, unsigned int, Window)>("XUngrabKey");
   auto sync = xfunction<int (*)(Display*, Bool)>("XSync");
+  letgo(display);
   if (display && ungrab) {
     const Window root = DefaultRootWindow(display);
     for (int k = 0; k < kNbkeys; ++k) {

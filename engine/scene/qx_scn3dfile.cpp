@@ -183,7 +183,9 @@ void writeobject(const qx_tobj3d* o, int32_t handle, int32_t pack) {
   qx_filechunck_close(handle);
   writeint(handle, "VERS", QX_ENGINE_VERSION);
   writeint(handle, "PACK", pack);
-  writeint(handle, "FLAG", static_cast<int32_t>(o->flags));
+  // Without what the last frame displayed set: a file saved again after a
+  // load, nothing edited, is the same file, wherever the view looked.
+  writeint(handle, "FLAG", static_cast<int32_t>(o->flags & ~QX_OBJ3D_FRAME));
   qx_filechunck_openwrite(handle, "HIER");
   qx_filechunck_writeint(handle, o->parent);
   qx_filechunck_writeint(handle, o->childcount);

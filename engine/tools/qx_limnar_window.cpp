@@ -281,8 +281,11 @@ void checks(qx_twbwindow* w, qx_twinboxmenu* menu, int32_t event) {
     S.oldpalette = S.lastpalette;
     S.lastpalette = S.currentpalette;
     S.currentpalette = n;
+    // The colour as the swatch shows it, opaque: a palette's alpha (0 in
+    // the colour cube a deeper picture gets) would draw nothing.
     int32_t* c = S.brushcolor;
     qx_bitmap_getpalette(S.bitmap, n, &c[0], &c[1], &c[2], &c[3]);
+    c[0] = 255;
     qx_limnar_setbrush(nullptr);
   }
   for (const dispatch& d : kDispatch) {

@@ -2,6 +2,7 @@
 // F-key, whether read-only mode refuses it, and its action. The menu bar is
 // built from it and every choice and F-key dispatched through it.
 #include <cstring>
+#include <string>
 
 #include "qx_bitmap.h"
 #include "qx_file.h"
@@ -126,7 +127,18 @@ void newtext(qx_twinboxeditor* e) {
 
 void setname(qx_twinboxeditor* e) { qx_winbox_stringmodify("Text name", e->document->name, -1, -1); }
 
+bool changed(qx_twinboxeditor* e) { return qx_winbox_editortextprint(e) != e->savedtext; }
+
+// The question, headed by what it would lose when the text has changes no
+// file holds.
+std::string asking(qx_twinboxeditor* e, const char* question) {
+  if (!changed(e)) return question;
+  return std::string("The text was changed since it was opened or last saved to a file (File > Save F9).\n") + question;
+}
+
 void load(qx_twinboxeditor* e) {
+  // Typing no file holds is replaced only when asked.
+  if (changed(e) && qx_winbox_request(asking(e, "Do you want to load another document?").c_str(), -1, -1) != 0) return;
   char path[512];
   if (!askfile("Load document", kFilter, path)) return;
   qx_str_copy(e->filename, path);
@@ -652,11 +664,5 @@ void qx_winbox_editorquit(qx_twinboxeditor* e) {
     e->leaving = 1;
     return;
   }
-  // The question says when the text has changes no file holds.
-  const bool changed = qx_winbox_editortextprint(e) != e->savedtext;
-  if (qx_winbox_request(changed ? "The text was changed since it was opened or last saved to a file (File > Save "
-                                  "F9).\nDo you want to quit Basic editor?"
-                                : "Do you want to quit Basic editor?",
-                        -1, -1) == 0)
-    e->leaving = 1;
+  if (qx_winbox_request(asking(e, "Do you want to quit Basic editor?").c_str(), -1, -1) == 0) e->leaving = 1;
 }

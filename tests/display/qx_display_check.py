@@ -7,11 +7,13 @@ presented, then types, clicks and moves the pointer with xdotool and checks
 that the engine's key table and mouse state saw it and that the pointer
 may leave the window. With --small-desktop (an 800 x 600
 screen) the program's 1024 x 768 window must fit the desktop with the
-window manager's frame, and the window destroyed by another program ends
-the program as its close button does.
+window manager's frame, the window destroyed by another program ends
+the program as its close button does, and so does SIGTERM while another
+window has the focus.
 Prints one line per check and "N passed, N failed" at the end.
 Usage: qx_display_check.py probe | --small-desktop program
 """
+import signal
 import subprocess
 import sys
 import time
@@ -52,9 +54,31 @@ def small_desktop(proc, window, manager):
     ending(proc, "the window destroyed by another program ends the program cleanly")
 
 
+def signalled(proc, window, manager):
+    """The game in the background (another window has the focus): SIGTERM,
+    as a session's logout sends it, ends it as its close does, without
+    waiting for the window to come back."""
+    check(drawn(window), "the front end drawn in the window")
+    other = subprocess.Popen(["xlogo", "-geometry", "120x120+0+0"])
+    try:
+        logo = findwindow("xlogo")
+        check(logo is not None, "another program's window opened")
+        if logo is not None:
+            xdo("windowactivate", "--sync", logo)
+        time.sleep(1)
+        start = time.time()
+        proc.send_signal(signal.SIGTERM)
+        ending(proc, "SIGTERM in the background ends the game cleanly")
+        print("the game ended %.1f s after SIGTERM" % (time.time() - start))
+    finally:
+        other.kill()
+        other.wait()
+
+
 def main():
     if sys.argv[1] == "--small-desktop":
         managed(sys.argv[2], small_desktop)
+        managed(sys.argv[2], signalled)
         return
     probe = Probe([sys.argv[1], "window"])
     # A loaded machine can take long to start SDL and reach the X server.

@@ -56,15 +56,26 @@ Then, under a window manager, in a fourth run:
    once; with a light added it asks "Do you want to quit Morvatin?",
    Cancel stays, Ok then "Do you want to save your project and level?"
    Ok, the level named: the saved level holds the light.
+10. What loses no work: the world builder's close with a new grid unsaved
+   asks (Cancel stays); the script editor's Load F8 with typing unsaved
+   asks (Cancel keeps it); after a plain Project > Load the close ends at
+   once; with no project, a light added, the close asks whether to save
+   the level and writes it where named; the image editor's colour dialog
+   labels its sliders A, R, G, B. Under the window manager, a close or a
+   SIGTERM while another window has the focus is acted on at once: the
+   program ends with nothing unsaved, and with a light unsaved its window
+   comes to the front and asks.
 
 Names and paths are typed at a person's pace (60 to 200 ms a key) and at
 20 ms a key; each typed name is found as the file it named, nothing lost.
 Prints one line per check and "N passed, N failed".
 Usage: qx_editormode_walk.py program editor-script
 """
+import contextlib
 import os
 import random
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -108,6 +119,11 @@ ASK_FIELD, ASK_OK = (600, 379), (398, 404)
 LM_LOAD, LM_SAVE, LM_BOX, LM_SWATCH, LM_QUIT = (215, 259), (241, 259), (215, 389), (330, 597), (215, 207)
 LM_OK = (246, 450)
 LM_FILE, LM_SAVEAS = (235, 185), (234, 279)  # the window's File and its Save as
+LM_BRUSHCOLOR = (709, 400)
+BASIC_CLOSE = (1014, 20)  # the script editor's close box (its window the screen's size)
+# The colour dialog (centred): the places of its sliders' labels, its close box.
+COLOUR_LABELS = [(570, 452 + 40 * i, 592, 472 + 40 * i) for i in range(4)]
+COLOUR_CLOSE = (862, 168)
 PICTURE = (64, 48)
 BOX = ((10, 10), (30, 20))
 
@@ -376,11 +392,16 @@ def imageeditor(window, folder):
 BOX_AREA = (centred(286, 72)[0] - 4, centred(286, 72)[1] - 20, centred(286, 72)[0] + 574, centred(286, 72)[1] + 146)
 
 
-def said(log, text):
-    """Whether the program's output holds the text (a request box prints
-    its text to the console as it opens)."""
+def saidtimes(log, text):
+    """How many times the program's output holds the text (a request box
+    prints its text to the console as it opens)."""
     with open(log.name, errors="replace") as f:
-        return text in f.read()
+        return f.read().count(text)
+
+
+def said(log, text):
+    """Whether the program's output holds the text."""
+    return saidtimes(log, text) > 0
 
 
 def requested(window, log, action, text, what):
@@ -722,6 +743,198 @@ def closing(folder, zerlan, log):
             proc.wait()
 
 
+def gridclose(window, log):
+    """The world builder's close with a grid no file holds asks first:
+    Cancel keeps the window, Ok closes it. The saved grid's close before
+    asked nothing."""
+    question = "The grid is not saved: File > Save keeps it in a .wbr file."
+    check(not said(log, question), "the world builder's close with its grid saved asked nothing")
+    menu(window, 2, 15)  # Project > World builder
+    click(window, WB_FILE)
+    click(window, WB_NEW)
+    for text in ("8", "8"):
+        named(window, ASK_FIELD, text, 20)
+        click(window, ASK_OK)
+    click(window, ASK_OK)
+    away(window)
+    shown = screenshot(window)
+    click(window, WB_CLOSEBOX)
+    check(waitfor(lambda: said(log, question), 10), "the close with a new grid unsaved asks first")
+    click(window, REQUEST_CANCEL)
+    away(window)
+    share = differing(screenshot(window), shown)
+    check(share == 0, "Cancel: the world builder stays as it was (%.4f differ)" % share)
+    click(window, WB_CLOSEBOX)
+    click(window, REQUEST_OK)
+    away(window)
+    check(differing(crop(window, WB_GRID), shown.crop(WB_GRID)) > 0.01, "Ok: the world builder closed")
+
+
+def scriptload(window, log):
+    """The script editor's Load F8 asks before it replaces typing no file
+    holds: Cancel keeps the typing; the quit asks too, Ok leaves."""
+    question = "The text was changed since it was opened or last saved to a file (File > Save F9).\n"
+    menu(window, 5, 5)  # Tools > Basic editor
+    settle(window)
+    typed("say hello", 60)
+    away(window)
+    shown = screenshot(window)
+    xdo("key", "F8")
+    settle(window)
+    check(waitfor(lambda: said(log, question + "Do you want to load another document?"), 10),
+          "Load F8 with the typing unsaved asks first")
+    click(window, REQUEST_CANCEL)
+    away(window)
+    share = differing(screenshot(window), shown)
+    check(share < 0.001, "Cancel: no file selector, the typing shown as it was (%.4f differ)" % share)
+    click(window, BASIC_CLOSE)
+    check(waitfor(lambda: said(log, question + "Do you want to quit Basic editor?"), 10),
+          "the quit says the typing is unsaved")
+    click(window, REQUEST_OK)
+    settle(window)
+
+
+def colourdialog(window):
+    """The image editor: a palette swatch, then the brush colour's dialog:
+    its four sliders labelled A, R, G, B in the margin before them (each
+    label's place shows more than the panel's one colour)."""
+    menu(window, 5, 6)  # Tools > Limnar
+    click(window, LM_SWATCH)
+    click(window, LM_BRUSHCOLOR)
+    away(window)
+    shot = screenshot(window)
+    inked = [len(set(shot.crop(box).convert("RGB").getdata())) > 1 for box in COLOUR_LABELS]
+    check(all(inked), "the colour dialog's sliders labelled before them: %s" % inked)
+    click(window, COLOUR_CLOSE)
+    click(window, LM_QUIT)
+    click(window, LM_OK)
+
+
+@contextlib.contextmanager
+def running(folder, zerlan, log):
+    """The editor mode started: its process and window (None when none came,
+    said); the process killed at the end if it is still there."""
+    proc, window = editor(folder, zerlan, log)
+    try:
+        check(window is not None, "the editor mode opened a window")
+        if window is not None:
+            settle(window)
+        yield proc, window
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
+def lightadded(window):
+    """File > New base and a light inserted: work to lose."""
+    menu(window, 0, 0)  # File > New base
+    menu(window, 1, 2, 0)  # Edit > Light > Insert
+    click(window, LIGHT_CLOSE)
+
+
+def looselevel(folder, zerlan, log):
+    """No project open: File > New base and a light, then the window's
+    close asks whether to quit and then whether to save the level; Ok and a
+    typed name write it, the light in it."""
+    with running(folder, zerlan, log) as (proc, window):
+        if window is None:
+            return
+        lightadded(window)
+        closebutton(window)
+        settle(window)
+        click(window, REQUEST_OK)  # "Do you want to quit Morvatin?"
+        check(waitfor(lambda: said(log, "Do you want to save your level?"), 10),
+              "no project: the close asks whether to save the level")
+        click(window, REQUEST_OK)
+        saved = os.path.join(folder, "loose.bse")
+        nameinline(window, saved, "fast")
+        check(ended(proc) == 0, "the level named: the program ended with status 0 (%s)" % proc.returncode)
+        names = [n for n, _ in placed(saved)[0]] if os.path.exists(saved) else None
+        check(names is not None and names.count("No_name") == 1, "the level saved as named, the light in it: %s" %
+              names)
+
+
+def loadedunchanged(folder, zerlan, log):
+    """Project > Load of the project and its level, nothing changed: the
+    window's close ends the program at once, the level file untouched."""
+    level01 = os.path.join(folder, "workspaces", "walk", "levels", "level01.bse")
+    before = open(level01, "rb").read() if os.path.exists(level01) else None
+    with running(folder, zerlan, log) as (proc, window):
+        if window is None:
+            return
+        menu(window, 2, 0)  # Project > Load
+        choose(window, row(3))  # the project's folder
+        choose(window, row(3))  # its .prj
+        choose(window, row(0))  # its level
+        settle(window, 8)
+        closebutton(window)
+        check(ended(proc, 20) == 0, "after Project > Load, nothing changed, the close ends the program at once (%s)" %
+              proc.returncode)
+        after = open(level01, "rb").read() if os.path.exists(level01) else None
+        check(before is not None and after == before, "the level file untouched")
+
+
+@contextlib.contextmanager
+def otherwindow():
+    """Another program's window at the screen's corner: its id (None when
+    it did not open, said), the program ended at the end."""
+    other = subprocess.Popen(["xlogo", "-geometry", "120x120+0+0"])
+    try:
+        logo = findwindow("xlogo")
+        check(logo is not None, "another program's window opened")
+        yield logo
+    finally:
+        other.kill()
+        other.wait()
+
+
+def closeaside(folder, zerlan, log):
+    """A close while another program's window has the focus is acted on at
+    once: with nothing unsaved the program ends; with a light unsaved the
+    editor's window comes to the front and asks. SIGTERM ends the program
+    as the close does."""
+    with otherwindow() as logo:
+        if logo is None:
+            return
+        for how in ("close", "signal"):
+            with running(folder, zerlan, log) as (proc, window):
+                if window is None:
+                    return
+                menu(window, 0, 0)  # File > New base: nothing to lose
+                xdo("windowactivate", "--sync", logo)
+                time.sleep(1)
+                start = time.time()
+                if how == "close":
+                    closebutton(window)
+                else:
+                    proc.send_signal(signal.SIGTERM)
+                status = ended(proc, 20)
+                check(status == 0, "the %s with another window focused and nothing unsaved ends the program, "
+                      "status 0 (%s, in %.1f s)" % (how, status, time.time() - start))
+        with running(folder, zerlan, log) as (proc, window):
+            if window is None:
+                return
+            lightadded(window)
+            away(window)
+            before = crop(window, BOX_AREA)
+            xdo("windowactivate", "--sync", logo)
+            time.sleep(1)
+            question = "Do you want to quit Morvatin?"
+            asked = saidtimes(log, question)
+            closebutton(window)
+            check(waitfor(lambda: saidtimes(log, question) > asked and
+                          xdo("getwindowfocus").stdout.strip() == window, 10),
+                  "the close of unsaved work while another window has the focus asks at once, its window to the front")
+            settle(window)
+            away(window)
+            shown = differing(crop(window, BOX_AREA), before)
+            check(shown > 0.05, "the question drawn in the window (%.2f of its place changed)" % shown)
+            click(window, REQUEST_OK)  # quit
+            click(window, REQUEST_CANCEL)  # "Do you want to save your level?": not saved
+            check(ended(proc) == 0, "Ok, then Cancel: the program ended with nothing saved (%s)" % proc.returncode)
+
+
 def fixtures(folder):
     with open(os.path.join(folder, "cube.obj"), "w") as f:
         for x, y, z in ((-64, -64, -64), (64, -64, -64), (64, 64, -64), (-64, 64, -64),
@@ -786,14 +999,18 @@ def main(program, script):
             def again(window):
                 reload(window, project, first[0] if first else None)
                 worldbuilder(window, project, log)
+                gridclose(window, log)
                 imageeditor(window, folder)
 
             session(folder, zerlan, log, again)
+            loadedunchanged(folder, zerlan, log)
 
             def names(window):
                 byname(window, log, folder)
                 typednames(window, log, folder)
                 typedfolders(window, log, folder)
+                colourdialog(window)
+                scriptload(window, log)
 
             session(folder, zerlan, log, names)
 
@@ -805,6 +1022,8 @@ def main(program, script):
 
                 session(folder, zerlan, log, beside)
                 closing(folder, zerlan, log)
+                looselevel(folder, zerlan, log)
+                closeaside(folder, zerlan, log)
                 fullscreen(folder, zerlan, log)
             finally:
                 if manager:

@@ -140,8 +140,12 @@ def installed_and_uninstalled():
     check(alttab(probe), "installed: Alt+Tab reaches the program")
     check(desktop("rootkey", "Super_L") == "rootkey taken" and desktop("rootkey", "Super_R") == "rootkey taken",
           "installed: the Super keys held on the root window")
+    # A key sender presses Super_L with Super_R and lets it go first: the
+    # grab of one key alone would end there and let Super_R's release go.
     got, seen = typedelsewhere(probe, window, ["Super_L", "Super_R", "a"])
-    check(got == ["a"], "installed: the Super keys typed into another window do nothing there, A reaches it (%s)" % got)
+    check(got == ["a", "-a"],
+          "installed: the Super keys typed into another window do nothing there, neither pressed nor released; "
+          "A reaches it (%s)" % got)
     check(seen is None, "installed: the program reads no key typed into another window (%s)" % seen)
     said = refusals(probe)
     check(len(said) == 1 and "Alt+Tab" in said[0] and "Super" not in said[0],
@@ -154,7 +158,8 @@ def installed_and_uninstalled():
     check(not alttab(probe), "uninstalled: Alt+Tab is the window manager's")
     check(desktop("rootkey", "Super_L") == "rootkey free", "uninstalled: the Super keys free on the root window")
     got, seen = typedelsewhere(probe, window, ["Super_L", "a"])
-    check(got == ["Super_L", "a"], "uninstalled: the Super keys reach another window again (%s)" % got)
+    check(got == ["Super_L", "-Super_L", "a", "-a"],
+          "uninstalled: the Super keys reach another window again (%s)" % got)
     state = saverafter()
     check(state == "saver on", "uninstalled: the screensaver comes on (%s)" % state)
     # A feature in use keeps its hot key, to be turned off with it.

@@ -5,7 +5,8 @@ xvfb-run) against the headless back end.
 The probe opens the window on its fixture level and grid. The walk clicks
 three cells of the block view, types a floor height into "Floor" for the
 last one, presses "Update view" (a frame of the level editor's view stays
-behind the window) and closes the window. It is played headless from an
+behind the window) and closes the window, Ok to its question about the
+unsaved grid. It is played headless from an
 input recording, its frames at the checkpoints dumped, then in the window
 by xdotool: each checkpoint's screenshot must equal the headless frame, and
 both runs must leave the same grid.
@@ -17,6 +18,7 @@ import tempfile
 
 from qx_display_common import (bothruns, check, finish, playwalk, probeoutput, probeplaces, probewindow, replayedin,
                                stopprobe, walkrecording)
+from qx_editormode_menus import REQUEST_OK
 
 MODE = (1024, 768)
 SAME = 0.0005
@@ -31,9 +33,10 @@ SAME = 0.0005
 WALK = [("corner", 2, None), ("cell", 20, (2, 3)), ("cell", 40, (5, 3)), ("cell", 60, (5, 6)),
         ("click", 80, "Floor"), ("key", 100, (0x0A, ord("9"), "9")), ("key", 110, (0x1C, 13, "Return")),
         ("see", 42, ("the floor typed", 41)), ("click", 160, "Update view"),
-        ("see", 44, ("the view behind the window", 44)), ("click", 210, "Close")]
-# What the walk leaves: the last cell selected, its block (row 9 - 6 of the
-# grid) raised to 9.
+        ("see", 44, ("the view behind the window", 44)), ("click", 210, "Close"), ("at", 240, REQUEST_OK)]
+# The close asks first (no file holds the edited grid): Ok. What the walk
+# leaves: the last cell selected, its block (row 9 - 6 of the grid) raised
+# to 9.
 GRID = ["cursor 5 6", "block 5 3 9 16 3"]
 
 
@@ -41,6 +44,8 @@ def target(what, arg, gadgets):
     if what == "cell":
         x, y = gadgets["Blockeditor"]
         return x + 4 + 8 * arg[0] + 4, y + 4 + 8 * arg[1] + 4
+    if what == "at":
+        return arg
     return gadgets[arg]
 
 
@@ -49,7 +54,7 @@ def steps(gadgets):
     screen places, checkpoints by name."""
     out = []
     for what, poll, arg in WALK:
-        if what in ("cell", "click"):
+        if what in ("cell", "click", "at"):
             what, arg = "click", target(what, arg, gadgets)
         elif what == "see":
             arg = arg[0]

@@ -13,7 +13,8 @@
 //                                             root window, with any modifiers), "rootkey taken"
 //   qx_xdesktop_probe typed <seconds>         opens a window of its own with the focus, prints
 //                                             "ready", then after the seconds "typed" and the
-//                                             keys pressed into it (keysym names)
+//                                             keys pressed into it (keysym names) and
+//                                             released ("-" and the name), in order
 // Status 0, or 1 with the reason on standard error.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -114,7 +115,7 @@ bool eventcame(Display* d, int type) {
 int typed(Display* d, const char* seconds) {
   const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 200, 200, 200, 100, 0, 0, 0xFFFFFF);
   XStoreName(d, w, "qx_xdesktop_typed");
-  XSelectInput(d, w, KeyPressMask | StructureNotifyMask | FocusChangeMask);
+  XSelectInput(d, w, KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask);
   XMapRaised(d, w);
   if (!eventcame(d, MapNotify)) return fail("the window was not mapped");
   XSetInputFocus(d, w, RevertToParent, CurrentTime);
@@ -127,9 +128,9 @@ int typed(Display* d, const char* seconds) {
   while (std::time(nullptr) < end) {
     while (XPending(d)) {
       XNextEvent(d, &e);
-      if (e.type != KeyPress) continue;
+      if (e.type != KeyPress && e.type != KeyRelease) continue;
       const char* name = XKeysymToString(XLookupKeysym(&e.xkey, 0));
-      keys += std::string(" ") + (name ? name : "?");
+      keys += std::string(e.type == KeyPress ? " " : " -") + (name ? name : "?");
     }
     usleep(20000);
   }

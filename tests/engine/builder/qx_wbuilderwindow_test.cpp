@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@
 #include "qx_str.h"
 #include "qx_test_base.h"
 #include "qx_test_dialog.h"
+#include "qx_test_files.h"
 #include "qx_test_kes.h"
 #include "qx_test_limnar.h"
 #include "qx_wbuilder.h"
@@ -35,6 +38,10 @@
 namespace {
 
 qx_twbuilder* S() { return qx_wbuilder_getstate(); }
+
+// What the close asks when no file holds the grid as it is.
+const std::string kcloseunsaved =
+    "The grid is not saved: File > Save keeps it in a .wbr file.\nClose the world builder?";
 qx_twbuilderblock& at(int32_t x, int32_t y) { return *qx_wbuilder_getblock(x, y); }
 
 // A grid of w x h fresh blocks, one channel of white on every surface.
@@ -503,12 +510,78 @@ TEST_F(qx_wbuilderwindow, every_menu_item_runs_its_operation) {
       asked = {"The world is generated from the grid: " + std::to_string(sectors) +
                " sectors.\nIt is the level's world now."};
     }
-    EXPECT_EQ(dialogs->titles(), asked);
+    // The close's question about a grid no file holds has a test of its own.
+    std::vector<std::string> titles = dialogs->titles();
+    std::erase(titles, kcloseunsaved);
+    EXPECT_EQ(titles, asked);
     if (r.check) r.check();
     release(wx + fw - 2, wy + 2);
     play();
     stop();
   }
+}
+
+// The close (its box, or File > Exit) asks while no file holds the grid as
+// it is: Cancel stays, Ok leaves. Saved from the window, also when it is
+// opened again, or held by the project's grid file, it leaves at once; an
+// edit after the save asks again. With no grid there is nothing to ask.
+TEST_F(qx_wbuilderwindow, the_close_asks_while_no_file_holds_the_grid) {
+  qx_test_folder folder;
+  const std::string grid = folder.folder + "grid.wbr", projectgrid = folder.folder + "project.wbr";
+  // A new grid that no file holds.
+  auto fresh = [&] {
+    std::filesystem::remove(grid);
+    std::filesystem::remove(projectgrid);
+    qx_wbuilder_free();
+    makegrid(10, 10);
+    qx_baseed_getstate()->wbuilderfilename[0] = 0;
+  };
+  struct closecase {
+    const char* what;
+    std::function<void()> prepare;  // before the window opens
+    std::function<void()> script;   // before the closes
+    int32_t closes;                 // the closes scripted
+    std::deque<int32_t> answers;
+    std::vector<std::string> asked;
+  } cases[] = {
+      {"unsaved: Cancel, then Ok", fresh, nullptr, 2, {-1, 0}, {kcloseunsaved, kcloseunsaved}},
+      {"saved as from the window", fresh, [&] { menu(0, 4); }, 1, {}, {"Save world builder"}},
+      {"opened again", nullptr, nullptr, 1, {}, {}},
+      {"a floor typed", nullptr,
+       [&] {
+         clickcell(2, 2);
+         typein("Floor", "7");
+       },
+       1, {0}, {kcloseunsaved}},
+      {"the project's grid file",
+       [&] {
+         fresh();
+         ASSERT_EQ(qx_wbuilder_save(projectgrid.c_str()), 0);
+         qx_str_copy(qx_baseed_getstate()->wbuilderfilename, projectgrid.c_str());
+       },
+       nullptr, 1, {}, {}},
+      {"no grid", [] { qx_wbuilder_free(); }, nullptr, 1, {}, {}},
+  };
+  for (const closecase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.prepare) c.prepare();
+    dialogs.reset();  // its hooks gone before the next one's are set
+    dialogs = std::make_unique<qx_test_limnardialogs>();
+    dialogs->paths = {grid};
+    dialogs->requests = c.answers;
+    if (c.script) c.script();
+    for (int32_t k = 0; k < c.closes; ++k) {
+      closebox();
+      release(wx + fw - 2, wy + 2);
+    }
+    play();
+    qx_wbuilder_launch(level->base);
+    EXPECT_EQ(running(), nullptr);
+    EXPECT_LE(remaining(), 1) << "the last close's release may stay";
+    EXPECT_EQ(dialogs->titles(), c.asked);
+    stop();
+  }
+  qx_baseed_getstate()->wbuilderfilename[0] = 0;
 }
 
 namespace {

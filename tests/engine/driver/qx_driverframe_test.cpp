@@ -204,6 +204,29 @@ TEST_F(qx_driverframe, a_kept_close_is_noted_not_obeyed) {
       testing::ExitedWithCode(0), "");
 }
 
+// A close kept for the program while it is in the background is answered
+// at once: the program comes to the front (its display set again), to ask
+// about unsaved work or to end, without waiting for the focus.
+TEST_F(qx_driverframe, a_kept_close_in_the_background_brings_the_program_back) {
+  setmode(800, 600, 16);
+  const int32_t modes = qx_screen_getnbmode();
+  qx_driver_keepclose(1);
+  push(QX_INPUT_DEACTIVATE);
+  frame();
+  ASSERT_EQ(qx_driver_isactive(), 0);
+  ASSERT_EQ(qx_lowdriver_headless_getsurface()->shown, 0);
+  push(QX_INPUT_CLOSE);
+  frame();
+  EXPECT_EQ(qx_driver_isclosepending(), 1);
+  EXPECT_EQ(qx_driver_isactive(), 1);
+  EXPECT_EQ(qx_screen_getnbmode(), modes) << "the display back";
+  EXPECT_EQ(qx_lowdriver_headless_getsurface()->shown, 1);
+  const int32_t presented = qx_lowdriver_headless_getsurface()->presented;
+  qx_screen_flush();
+  EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented, presented + 1) << "what it asks is drawn";
+  qx_driver_keepclose(0);
+}
+
 // Going to the background gives the display up and empties the mode list;
 // coming back lists the modes again and sets the mode again, its buffer
 // holding the picture the old one held (a program that draws only what

@@ -456,3 +456,44 @@ TEST_F(qx_baseed_projectcommands, unsaved_work_is_what_differs_from_the_files) {
   std::filesystem::remove(here + "levels/level01.bse");
   EXPECT_EQ(qx_baseed_unsaved(), 1) << "the level's file gone";
 }
+
+// Leaving the editor with no project open offers the level for saving when
+// leaving would lose it: Ok names it and writes it, Cancel writes nothing. A
+// level as File > New base gives it, or as its file holds it, is not asked
+// about.
+TEST_F(qx_baseed_projectcommands, leaving_without_a_project_offers_an_unsaved_level) {
+  const std::vector<std::string> offered = {"Do you want to save your level?", "Save base"};
+  struct leavecase {
+    const char* what;
+    bool light, savedfirst;
+    int32_t answer;
+    std::vector<std::string> asked;
+    bool written;
+  } cases[] = {
+      {"an empty level", false, false, 0, {}, false},
+      {"a light, Ok", true, false, 0, offered, true},
+      {"a light, Cancel", true, false, -1, {offered[0]}, false},
+      {"a light, saved before", true, true, 0, {}, true},
+  };
+  for (const leavecase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("kept.bse");
+    prjdialogs::file = "kept.bse";
+    prjdialogs::request = c.answer;
+    st()->base = qx_baseed_newbase(nullptr);
+    if (c.light) qx_base_insertlight(st()->base, "lamp");
+    if (c.savedfirst) qx_baseed_savebase(st()->base);
+    const std::vector<uint8_t> before = c.savedfirst ? qx_test_readfile("kept.bse") : std::vector<uint8_t>{};
+    prjdialogs::asked.clear();
+    qx_baseed_exit();
+    EXPECT_EQ(st()->base, nullptr);
+    EXPECT_EQ(prjdialogs::asked, c.asked);
+    ASSERT_EQ(std::filesystem::exists("kept.bse"), c.written);
+    if (c.savedfirst) EXPECT_EQ(qx_test_readfile("kept.bse"), before) << "not written again";
+    if (!c.written) continue;
+    qx_tbase* kept = qx_base_load("kept.bse");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->lightcount, 1);
+    qx_base_free(kept);
+  }
+}

@@ -236,6 +236,28 @@ TEST_F(qx_scn3dfile, current_file_rewrites_byte_for_byte) {
   }
 }
 
+// What the last frame's display set on an object (clip, in view, displayed,
+// dynamically lit) stays out of the file: the scene saved after a display is
+// the file saved before it, and the object's own flags read back.
+TEST_F(qx_scn3dfile, the_last_frames_flags_stay_out_of_the_file) {
+  qx_tscn3d* s = qx_scn3d_new();
+  qx_scn3d_insertobj3d(s, "box", 0.0f, 0.0f, 0.0f);
+  ASSERT_EQ(s->objectcount, 1);
+  const uint32_t own = QX_OBJ3D_HIDDEN | QX_OBJ3D_ENVMAP | QX_OBJ3D_SMOOTHLIGHT;
+  s->objects[0]->flags = own;
+  qx_scn3d_save(s, "before.scn");
+  s->objects[0]->flags = own | QX_OBJ3D_CLIPX | QX_OBJ3D_CLIPY | QX_OBJ3D_CLIPZ | QX_OBJ3D_INVIEW |
+                         QX_OBJ3D_DISPLAYED | QX_OBJ3D_DYNAMICLIT;
+  qx_scn3d_save(s, "displayed.scn");
+  EXPECT_EQ(qx_test_readfile("displayed.scn"), qx_test_readfile("before.scn"));
+  qx_tscn3d* back = qx_scn3d_load("displayed.scn");
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->objectcount, 1);
+  EXPECT_EQ(back->objects[0]->flags, own);
+  qx_scn3d_free(back);
+  qx_scn3d_free(s);
+}
+
 // Stored values of older versions turned into current ones: object flags,
 // slot settings, face colours, 16-byte points, shader numbers. Each file is
 // the common scene with its stored values set; what the reader makes of them

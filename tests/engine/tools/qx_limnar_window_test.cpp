@@ -180,6 +180,27 @@ TEST_F(qx_limnar_window, a_pass_with_swatches_mode_depth_and_close_box) {
   qx_bitmap_free(result);
 }
 
+// A swatch gives the colour it shows, opaque, whatever alpha its palette
+// entry holds: the colour cube a picture deeper than 8 bits gets holds 0,
+// and a brush of alpha 0 draws nothing in the blending modes.
+TEST_F(qx_limnar_window, a_swatch_gives_the_colour_it_shows_opaque) {
+  qx_tbitmap* pic = qx_bitmap_create("cube", 64, 48, 24);
+  int32_t entry[4] = {};
+  qx_bitmap_getpalette(pic, 200, &entry[0], &entry[1], &entry[2], &entry[3]);
+  ASSERT_EQ(entry[0], 0) << "the colour cube's alpha";
+  qx_tlimnarstate seen{};
+  gadget("Color200");
+  whenpolled([&] { seen = WS; });
+  gadget("Quit");
+  play();
+  qx_tbitmap* result = qx_limnar_main(pic);
+  stop();
+  EXPECT_EQ(seen.currentpalette, 200);
+  EXPECT_EQ((std::vector<int32_t>(seen.brushcolor, seen.brushcolor + 4)),
+            (std::vector<int32_t>{255, entry[1], entry[2], entry[3]}));
+  qx_bitmap_free(result);
+}
+
 // Entered with none: a screen-sized 24-bit "Limnar". Load then Undo brings
 // the picture before back.
 TEST_F(qx_limnar_window, new_picture_load_and_undo) {

@@ -256,19 +256,22 @@ TEST_F(qx_winboxeditorfiles, etx_saved_under_a_password_is_encrypted_on_disk) {
 
 // The quit question says when the text has changes no file holds: typed
 // since it was opened, not after it was saved or loaded, nor for the empty
-// line an empty document is given.
-TEST_F(qx_winboxeditorfiles, quit_question_says_when_the_text_is_not_saved) {
+// line an empty document is given. Load F8 asks the same before it replaces
+// such changes (Cancel keeps them), and nothing when there are none.
+TEST_F(qx_winboxeditorfiles, quit_and_load_questions_say_when_the_text_is_not_saved) {
   static std::vector<std::string> asked;
+  static int32_t answer;
   asked.clear();
+  answer = -1;
   auto request = +[]() -> int32_t {
     asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
-    return -1;
+    return answer;
   };
   qx_test_hook ask("qx_winbox_requestcb", request);
   qx_test_hook files("qx_winbox_fileselectcb", editoranswers::fileselect);
-  const std::string plain = "Do you want to quit Basic editor?";
-  const std::string changed =
-      "The text was changed since it was opened or last saved to a file (File > Save F9).\n" + plain;
+  const std::string unsaved = "The text was changed since it was opened or last saved to a file (File > Save F9).\n";
+  const std::string plain = "Do you want to quit Basic editor?", changed = unsaved + plain;
+  const std::string load = unsaved + "Do you want to load another document?";
   editorrun r(editordocument({"hello"}));
   qx_winbox_editorquit(&r.e);
   r.key('X');
@@ -277,12 +280,19 @@ TEST_F(qx_winboxeditorfiles, quit_question_says_when_the_text_is_not_saved) {
   r.key(QX_EDITOR_F1 + 8);  // Save F9
   qx_winbox_editorquit(&r.e);
   r.key('Y');
-  r.key(QX_EDITOR_F1 + 7);  // Load F8: the file's text replaces the typing
+  r.key(QX_EDITOR_F1 + 7);  // Load F8, Cancel: the typing stays
+  const std::vector<std::string> typed = editorlines(r.e.document);
+  EXPECT_NE(typed, std::vector<std::string>{"Xhello"});
+  answer = 0;
+  r.key(QX_EDITOR_F1 + 7);  // Load F8, Ok: the file's text replaces the typing
+  answer = -1;
+  EXPECT_EQ(editorlines(r.e.document), std::vector<std::string>{"Xhello"});
   qx_winbox_editorquit(&r.e);
+  r.key(QX_EDITOR_F1 + 7);  // nothing to lose: loaded without a question
   editorrun empty(qx_winbox_texteditornew());
   qx_winbox_editorsettle(&empty.e);
   qx_winbox_editorquit(&empty.e);
-  EXPECT_EQ(asked, (std::vector<std::string>{plain, changed, plain, plain, plain}));
+  EXPECT_EQ(asked, (std::vector<std::string>{plain, changed, plain, load, load, plain, plain}));
   EXPECT_EQ(r.e.leaving, 0) << "Cancel stays";
 }
 
