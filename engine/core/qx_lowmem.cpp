@@ -67,7 +67,9 @@ thread_local bool throwpending;
 // shortages operations noted (qx_lowmem_getnbshortage).
 uint32_t shortages;
 
-// True when this allocation is to fail as if memory had run out.
+// True when this allocation is to fail as if memory had run out. Inside a
+// throwing scope (and no soft one) the failure is thrown as a real shortage
+// is, once the caller hands its null on (handed).
 bool injected() {
   if (F.countdown <= 0) return false;
   if (F.countdown > 1) {
@@ -75,6 +77,10 @@ bool injected() {
     return false;
   }
   if (!F.repeat) F.countdown = 0;
+  if (throwdepth > 0 && softdepth == 0) {
+    ++shortages;
+    throwpending = true;
+  }
   return true;
 }
 

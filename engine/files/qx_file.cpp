@@ -299,7 +299,6 @@ void qx_file_close(int32_t handle) {
     g.lasterror = 0;
     return;
   }
-  if (h->kind != QX_FILE_KINDCLOSED && g.closehook) g.closehook(handle);
   if (h->replacing) {
     qx_file_closereplace(handle, 1);
     return;
@@ -362,7 +361,6 @@ int32_t qx_file_closereplace(int32_t handle, int32_t ok) {
     qx_file_close(handle);
     return good && g.lasterror == 0 ? 0 : -1;
   }
-  if (g.closehook) g.closehook(handle);
   char* names = h->replacing;
   const char* temporary = names + kTextSize;
   bool good = ok && h->state == 0;
@@ -393,6 +391,7 @@ const char* qx_file_getreplaceproblem() { return g.replaceproblem; }
 void qx_file_abandon(int32_t handle) {
   qx_tfilehandle* h = record(handle);
   if (!h || h->kind == QX_FILE_KINDCLOSED) return;
+  if (g.closehook) g.closehook(handle);
   if (h->replacing) qx_file_closereplace(handle, 0);
   else qx_file_close(handle);
 }

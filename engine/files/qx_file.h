@@ -104,9 +104,9 @@ void qx_file_saynotwritten(const char* operation, const char* what, const char* 
 // failed (its temporary removed, the old file kept), any other closed. A
 // handle already closed is left alone. Not a script operation.
 void qx_file_abandon(int32_t handle);
-// Called with each handle as it closes, before its record is cleared: the
-// chunk stack forgets what the handle left open. One hook; null removes it.
-// Not a script operation.
+// Called with each handle abandoned, before it closes: the chunk stack
+// forgets what the failed operation left open on it. One hook; null removes
+// it. Not a script operation.
 void qx_file_setclosehook(void (*hook)(int32_t handle));
 
 // Owns the handle in a variable for its scope: when an exception (a heap
@@ -125,6 +125,7 @@ class qx_tfileowner {
   const int32_t& handle_;
   int depth_;
 };
+
 int32_t qx_file_getcachesize();
 // Window size of disk files opened from now on, rounded down to a multiple of 4.
 int32_t qx_file_setcachesize(int32_t size);

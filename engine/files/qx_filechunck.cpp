@@ -39,8 +39,8 @@ bool hasopen(int32_t handle, uint32_t flag) {
 
 void removeat(int32_t index);
 
-// A handle that closes takes its open chunks with it, also those an
-// operation left open when a shortage unwound it.
+// A handle abandoned by an operation a shortage unwound takes the chunks
+// it left open with it.
 void forget(int32_t handle) {
   for (int32_t i = g.count - 1; i >= 0; --i)
     if (g.cells[i].handle == handle) removeat(i);

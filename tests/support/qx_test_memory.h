@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <new>
 
 #include "qx_lowmem.h"
 #include "qx_mem.h"
@@ -48,4 +49,20 @@ inline void qx_test_eachfailure(const std::function<bool()>& op, const std::func
     check(n);
   }
   ADD_FAILURE() << "never succeeded";
+}
+
+// The same walk with op run as a script call runs it: inside a throwing
+// scope, where the failing allocation throws std::bad_alloc through op's
+// code (op then counts as failed).
+inline void qx_test_eachshortage(const std::function<bool()>& op, const std::function<void(int32_t n)>& check) {
+  qx_test_eachfailure(
+      [&] {
+        qx_tmemthrowscope scope;
+        try {
+          return op();
+        } catch (const std::bad_alloc&) {
+          return false;
+        }
+      },
+      check);
 }

@@ -4,7 +4,9 @@
 // answers failure and leaves the old file as it was.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -121,25 +123,46 @@ const reader kReaders[] = {
     {"container", "bundle.dat", makecontainer, loadcontainer},
 };
 
-}  // namespace
+using walk = void (*)(const std::function<bool()>&, const std::function<void(int32_t)>&);
 
-TEST_F(qx_file_outofmemory, a_load_that_runs_out_of_memory_fails_and_keeps_nothing) {
-  for (const reader& r : kReaders) {
+// Each reader's load with its allocations failing in turn (the walk: failing
+// by result, or thrown through it as in a script call): no block kept, and
+// the file reads whole again once memory is there.
+template <size_t N>
+void eachreaderfails(walk each, const reader (&readers)[N]) {
+  for (const reader& r : readers) {
     SCOPED_TRACE(r.name);
     r.make(r.path);
     int32_t blocks = qx_lowmem_getnumblock();
     int32_t failures = 0;
-    qx_test_eachfailure([&] { return r.load(r.path); },
-                [&](int32_t n) {
-                  ++failures;
-                  EXPECT_EQ(qx_lowmem_getnumblock(), blocks) << "blocks kept after failure " << n;
-                });
+    each([&] { return r.load(r.path); },
+         [&](int32_t n) {
+           ++failures;
+           EXPECT_EQ(qx_lowmem_getnumblock(), blocks) << "blocks kept after failure " << n;
+         });
     EXPECT_GT(failures, 0);
     EXPECT_EQ(qx_lowmem_getnumblock(), blocks);
+    EXPECT_TRUE(r.load(r.path));
   }
 }
 
-TEST_F(qx_file_outofmemory, a_save_that_runs_out_of_memory_keeps_the_old_file) {
+}  // namespace
+
+TEST_F(qx_file_outofmemory, a_load_that_runs_out_of_memory_fails_and_keeps_nothing) {
+  eachreaderfails(qx_test_eachfailure, kReaders);
+}
+
+TEST_F(qx_file_outofmemory, a_load_a_shortage_unwinds_keeps_nothing_and_reads_whole_again) {
+  const reader thrown[] = {kReaders[0]};  // the readers made whole under a thrown shortage
+  eachreaderfails(qx_test_eachshortage, thrown);
+}
+
+namespace {
+
+// Each writer's save with its allocations failing in turn: the old file as
+// it was, no block kept, no temporary beside it; the save goes through once
+// memory is there.
+void eachwriterfails(const qx_test_folder& dir, walk each, size_t count) {
   struct writer {
     const char* name;
     const char* path;
@@ -155,12 +178,13 @@ TEST_F(qx_file_outofmemory, a_save_that_runs_out_of_memory_keeps_the_old_file) {
   };
   makesheet("sheet.fld");
   makepacked("data.pak");
-  for (const writer& w : writers) {
+  for (size_t k = 0; k < count && k < std::size(writers); ++k) {
+    const writer& w = writers[k];
     SCOPED_TRACE(w.name);
     std::vector<uint8_t> before = qx_test_readfile(w.path);
     std::vector<std::string> names = qx_test_listfolder(dir.folder);
     int32_t blocks = qx_lowmem_getnumblock();
-    qx_test_eachfailure(w.save, [&](int32_t n) {
+    each(w.save, [&](int32_t n) {
       EXPECT_EQ(qx_test_readfile(w.path), before) << "after failure " << n;
       EXPECT_EQ(qx_lowmem_getnumblock(), blocks) << "blocks kept after failure " << n;
       EXPECT_EQ(qx_test_listfolder(dir.folder), names) << "a temporary left after failure " << n;
@@ -168,4 +192,14 @@ TEST_F(qx_file_outofmemory, a_save_that_runs_out_of_memory_keeps_the_old_file) {
     EXPECT_NE(qx_test_readfile(w.path), before);
   }
   qx_field_free(sheet);
+}
+
+}  // namespace
+
+TEST_F(qx_file_outofmemory, a_save_that_runs_out_of_memory_keeps_the_old_file) {
+  eachwriterfails(dir, qx_test_eachfailure, SIZE_MAX);
+}
+
+TEST_F(qx_file_outofmemory, a_save_a_shortage_unwinds_keeps_the_old_file_and_no_temporary) {
+  eachwriterfails(dir, qx_test_eachshortage, 1);  // the writers made whole under a thrown shortage
 }
