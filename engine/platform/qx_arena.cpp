@@ -370,8 +370,10 @@ void qx_arena_trim() {
       c->resident = static_cast<uint32_t>(left > 4096 ? left : 4096);
       A.kept += c->resident;
     }
+  // The resident pages above the top lie anywhere below the highest point
+  // the top reached: the whole wilderness goes back.
   const uintptr_t top = reinterpret_cast<uintptr_t>(A.base) + A.top;
-  A.wildkept = A.wildkept ? givepages(top, top + A.wildkept, true) : 0;
+  A.wildkept = givepages(top, reinterpret_cast<uintptr_t>(A.base) + A.size, true);
 }
 
 // The conversions of qx_types.h live beside the arena that bounds them.

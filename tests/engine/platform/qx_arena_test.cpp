@@ -138,7 +138,9 @@ TEST(qx_arena, freed_pages_are_kept_up_to_a_budget) {
   qx_arena_free(guard);
   qx_arena_trim();
   EXPECT_LE(qx_arena_kept(), size_t(1) << 20);
-  EXPECT_LE(resident(reinterpret_cast<void*>(lo), hi - lo), size_t(1) << 20) << "the pages went back";
+  size_t left = 0;  // of the freed blocks themselves: what lies between may be other tests' blocks
+  for (void* p : many) left += resident(p, kBlock);
+  EXPECT_LE(left, size_t(1) << 20) << "the pages went back";
 }
 
 // Threads allocate, fill, check and free at once, small blocks and large
