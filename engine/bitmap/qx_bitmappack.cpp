@@ -23,19 +23,13 @@ void pack(qx_tbitmap* b, int32_t mode) {
   int64_t raw = qx_bitmap_rawsize(b);
   if (raw != b->size || raw > INT32_MAX) return;
   int32_t n = b->size;
-  auto* out = static_cast<uint8_t*>(qx_bitmap_zeroblock(qx_crunch_getsize(n), __LINE__));
+  // The picture stays as it was unless the packed one is whole.
+  qx_townedblock<uint8_t> out(static_cast<uint8_t*>(qx_bitmap_zeroblock(qx_crunch_getsize(n), __LINE__)));
   if (!out) return;
-  // Until the packed block takes the picture's place (no request after).
-  qx_tonunwind drop([&] { qx_mem_dealloc(out, qx_bitmap_source, __LINE__); });
-  if (qx_crunch_pack(b->picture, nullptr, out, 0, &n, mode) != 0 || n < 1) {
-    qx_mem_dealloc(out, qx_bitmap_source, __LINE__);
-    return;
-  }
-  auto* shrunk = static_cast<uint8_t*>(qx_mem_realloc(out, static_cast<uint32_t>(n), qx_bitmap_source, __LINE__));
-  if (!shrunk) {  // the buffer stays where it was
-    qx_mem_dealloc(out, qx_bitmap_source, __LINE__);
-    return;
-  }
+  if (qx_crunch_pack(b->picture, nullptr, out.get(), 0, &n, mode) != 0 || n < 1) return;
+  auto* shrunk = static_cast<uint8_t*>(qx_mem_realloc(out.get(), static_cast<uint32_t>(n), qx_bitmap_source, __LINE__));
+  if (!shrunk) return;  // the buffer stays where it was, and goes
+  out.release();        // moved into the shrunk block
   qx_mem_dealloc(b->picture, qx_bitmap_source, __LINE__);
   b->picture = shrunk;
   b->size = n;

@@ -12,6 +12,7 @@
 
 #include "qx_kesbind.h"
 #include "qx_mem.h"
+#include "qx_memguard.h"
 #include "qx_types.h"
 #include "qx_unwind.h"
 
@@ -1172,7 +1173,8 @@ int32_t packhuffman(const uint8_t* src, int32_t n, uint8_t* dst, int64_t limit) 
 int32_t packtwostage(const uint8_t* src, int32_t start, int32_t n, uint8_t* dst, int32_t method) {
   const int64_t limit = 2 * static_cast<int64_t>(n) + 65536;
   if (limit > INT32_MAX) return -1;
-  auto* work = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(limit), kSource, __LINE__));
+  qx_townedblock<uint8_t> block(static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(limit), kSource, __LINE__)));
+  uint8_t* work = block.get();
   if (!work) return -1;
   qx_tonunwind drop([&] { qx_mem_dealloc(work, kSource, __LINE__); });
   int32_t size;
@@ -1185,7 +1187,6 @@ int32_t packtwostage(const uint8_t* src, int32_t start, int32_t n, uint8_t* dst,
     int32_t l = packlz(src, start, n, work);
     size = l < 0 ? -1 : packhuffman(work, l, dst, limit);
   }
-  qx_mem_dealloc(work, kSource, __LINE__);
   return size;
 }
 
@@ -1551,10 +1552,10 @@ int32_t qx_crunch_unpack(const uint8_t** source, int32_t sourcesize, uint8_t** d
     case 1: ok = unpackrle(s); break;
     case 3: ok = unpacklz(s); break;
     default: {
-      qx_tcrunchhuffmancontext* cx = qx_crunch_newhuffmancontext();
+      qx_towned<qx_tcrunchhuffmancontext, qx_crunch_freehuffmancontext> owned(qx_crunch_newhuffmancontext());
+      qx_tcrunchhuffmancontext* cx = owned.get();
       if (!cx) return -1;
       ok = method == 2 ? unpackrlehuff(cx, s) : method == 4 ? unpackhuff(cx, s) : unpackhufflz(cx, s);
-      qx_crunch_freehuffmancontext(cx);
     }
   }
   return finish(source, destination, s, ok);

@@ -1,6 +1,7 @@
 #include "qx_grapheditor.h"
 
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 #include "qx_array.h"
@@ -402,16 +403,22 @@ qx_tgrapheditor* qx_grapheditor_loadchunck(int32_t h, int32_t limit, int32_t pos
   if (nesting < kMaxNesting && qx_filechunck_openread(h, limit, "VERS", 0) >= 0) {
     qx_filechunck_close(h);  // the version is not needed
     // The depth and the graph being read are put back when a shortage
-    // unwinds through the read.
+    // ends the read.
     struct deeper {
       deeper() { ++nesting; }
       ~deeper() { --nesting; }
     } depth;
-    qx_towned<qx_tgrapheditor, qx_grapheditor_free> read(qx_grapheditor_new());
-    reader r{h, limit, 0};
-    bool ok = read && (r.text("NAME", read->name), readrefs(read.get(), h, limit)) &&
-              readnodes(read.get(), h, limit) && readpictures(read.get(), h, limit);
-    if (ok) g = read.release();
+    // A shortage is the read's failure (the heap has counted it): it does
+    // not unwind through the reader that holds the file open.
+    try {
+      qx_towned<qx_tgrapheditor, qx_grapheditor_free> read(qx_grapheditor_new());
+      reader r{h, limit, 0};
+      bool ok = read && (r.text("NAME", read->name), readrefs(read.get(), h, limit)) &&
+                readnodes(read.get(), h, limit) && readpictures(read.get(), h, limit);
+      if (ok) g = read.release();
+    } catch (const std::bad_alloc&) {
+      g = nullptr;
+    }
   }
   qx_filechunck_close(h);
   return g;

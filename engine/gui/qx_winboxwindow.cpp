@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "qx_mem.h"
+#include "qx_memguard.h"
 #include "qx_screen.h"
 #include "qx_str.h"
 #include "qx_winboxgui.h"
@@ -179,22 +180,21 @@ qx_tbitmap* qx_winbox_windowcreatebitmap(const char* title, int32_t w, int32_t h
                                          int32_t fill, int32_t light) {
   int32_t tw = 2 * w + 2, th = 2 * h + (menu ? 20 : 2);
   if (tw <= 0 || th <= 0) return nullptr;
+  // Freed when it cannot be made whole, a shortage included.
+  qx_towned<qx_tbitmap, qx_bitmap_free> owned;
   qx_tbitmap* b = nullptr;
   if (qx_tbitmap* skin = qx_winbox_getskin(QX_WB_SKIN_WINBACKGROUND)) {
-    b = qx_bitmap_copy(skin);
+    owned.reset(b = qx_bitmap_copy(skin));
     qx_bitmap_convert(b, 16);
     qx_bitmap_crunch(b, 0);
     if (qx_bitmap_getsizex(b) < tw || qx_bitmap_getsizey(b) < th) qx_bitmap_changesize(b, tw, th);
     else qx_bitmap_setsize(b, tw, th);
   } else {
-    b = qx_bitmap_create(title ? title : "", tw, th, 16);
+    owned.reset(b = qx_bitmap_create(title ? title : "", tw, th, 16));
     if (b)
       for (int32_t y = 0; y < th; ++y) hline(b, 0, tw - 1, y, fill);
   }
-  if (!b || b->sizex != tw || b->sizey != th || b->bitpixel != 16 || b->crunch != 0) {
-    qx_bitmap_free(b);
-    return nullptr;
-  }
+  if (!b || b->sizex != tw || b->sizey != th || b->bitpixel != 16 || b->crunch != 0) return nullptr;
   // A raised bevel; with a menu, the strip under the menu bar skin.
   hline(b, 0, tw - 2, 0, light);
   vline(b, 0, 1, th - 2, light);
@@ -207,7 +207,7 @@ qx_tbitmap* qx_winbox_windowcreatebitmap(const char* title, int32_t w, int32_t h
       for (int32_t x = 0; x < tw; ++x) qx_bitmap_drawbitmap(b, x, 0, bar, 0, 255, 255, 255, 255);
   }
   qx_bitmap_crunch(b, 2);
-  return b;
+  return owned.release();
 }
 
 // ---- Windows ----
@@ -215,7 +215,11 @@ qx_tbitmap* qx_winbox_windowcreatebitmap(const char* title, int32_t w, int32_t h
 qx_twbwindow* qx_winbox_windowcreate(const char* title, qx_tbitmap* content, qx_twinboxmenu* menu, int32_t flags,
                                      int32_t x, int32_t y) {
   if (!qx_winbox_installed() || !content) return nullptr;
-  auto* w = static_cast<qx_twbwindow*>(qx_mem_clearalloc(sizeof(qx_twbwindow), kSource, __LINE__));
+  // The record goes when a shortage ends the making; the content stays the
+  // caller's until the window is made.
+  qx_townedblock<qx_twbwindow> owned(
+      static_cast<qx_twbwindow*>(qx_mem_clearalloc(sizeof(qx_twbwindow), kSource, __LINE__)));
+  qx_twbwindow* w = owned.get();
   if (!w) return nullptr;
   qx_bitmap_crunch(content, 0);
   w->titleheight = skiny(QX_WB_SKIN_WINBUTTON);
@@ -235,14 +239,14 @@ qx_twbwindow* qx_winbox_windowcreate(const char* title, qx_tbitmap* content, qx_
   uint32_t bytes = static_cast<uint32_t>(framex(w)) * static_cast<uint32_t>(framey(w)) * 2;
   w->saveunder = static_cast<uint16_t*>(qx_mem_clearalloc(bytes ? bytes : 2, kSource, __LINE__));
   saveunder(w, false);
-  return w;
+  return owned.release();
 }
 
 qx_twbwindow* qx_winbox_toolwindow(const char* title, int32_t w, int32_t h, int32_t x, int32_t y) {
-  qx_tbitmap* content = qx_winbox_windowcreatebitmap(title, w, h, 0, qx_winbox_getcolor1(), qx_winbox_getcolor2(),
-                                                     qx_winbox_getcolor3());
-  qx_twbwindow* window = qx_winbox_windowcreate(title, content, nullptr, 0, x, y);
-  if (!window) qx_bitmap_free(content);
+  qx_towned<qx_tbitmap, qx_bitmap_free> content(qx_winbox_windowcreatebitmap(
+      title, w, h, 0, qx_winbox_getcolor1(), qx_winbox_getcolor2(), qx_winbox_getcolor3()));
+  qx_twbwindow* window = qx_winbox_windowcreate(title, content.get(), nullptr, 0, x, y);
+  if (window) content.release();  // the window's now
   return window;
 }
 

@@ -7,6 +7,7 @@
 #include "qx_kes.h"
 
 #include <cstring>
+#include <new>
 
 #include "qx_file.h"
 #include "qx_filechunck.h"
@@ -330,9 +331,10 @@ void reportcut(int32_t handle, int32_t limit, int32_t position) {
 
 }  // namespace
 
-qx_tkesclass* qx_kes_loadchunck(int32_t handle, int32_t limit, int32_t position) {
+namespace {
+
+qx_tkesclass* loadinto(int32_t group, int32_t handle, int32_t limit, int32_t position) {
   qx_tkesmachine& m = qx_kes_machine;
-  int32_t group = qx_kes_newlinkgroup();
   qx_kes_createregisters();
   qx_tkesclass* first = nullptr;
   int32_t read = 0;
@@ -357,22 +359,38 @@ qx_tkesclass* qx_kes_loadchunck(int32_t handle, int32_t limit, int32_t position)
   return first;
 }
 
+}  // namespace
+
+qx_tkesclass* qx_kes_loadchunck(int32_t handle, int32_t limit, int32_t position) {
+  const int32_t group = qx_kes_newlinkgroup();
+  try {
+    return loadinto(group, handle, limit, position);
+  } catch (const std::bad_alloc&) {
+    // A shortage before any class was read leaves nothing behind: the new
+    // group goes, and the registers when no class is left.
+    qx_kes_removeemptylinkgroup(group);
+    if (qx_kes_machine.nbclass == 0) qx_kes_freevariables();
+    throw;
+  }
+}
+
 namespace {
 
 // Reads the whole of a file into a new block; null when it cannot.
-uint8_t* readall(const char* filename, int32_t size) {
-  int32_t handle = -1;
-  qx_file_open(filename, &handle, QX_FILE_READ);
-  qx_tfileowner owned(handle);
-  if (handle < 0) return nullptr;
-  auto* data = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(size), kSource, __LINE__));
-  if (data && qx_file_read(handle, data, size) != size) {
-    qx_mem_dealloc(data, kSource, __LINE__);
-    data = nullptr;
-  }
-  qx_file_close(handle);
+qx_townedblock<uint8_t> readall(const char* filename, int32_t size) {
+  qx_tkesopenfile file(filename);
+  if (file.handle < 0) return nullptr;
+  qx_townedblock<uint8_t> data(static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(size), kSource, __LINE__)));
+  if (data && qx_file_read(file.handle, data.get(), size) != size) data.reset();
   return data;
 }
+
+// A file of the memory file system, taken out again when its reader is
+// done, a shortage included.
+struct memoryfile {
+  const char* name;
+  ~memoryfile() { qx_filememory_uninstall(name); }
+};
 
 }  // namespace
 
@@ -380,30 +398,33 @@ qx_tkesclass* qx_kes_load(const char* filename) {
   if (!filename) return nullptr;
   int32_t size = qx_file_getsize(filename);
   if (size <= 0) return nullptr;
-  int32_t handle = -1;
-  qx_file_open(filename, &handle, QX_FILE_READ);
-  qx_tfileowner owned(handle);
-  if (handle < 0) return nullptr;
-  qx_tkesclass* c = qx_kes_loadchunck(handle, size, 0);
-  qx_file_close(handle);
+  qx_tkesclass* c = nullptr;
+  {
+    qx_tkesopenfile file(filename);
+    if (file.handle < 0) return nullptr;
+    c = qx_kes_loadchunck(file.handle, size, 0);
+  }
   if (c) return c;
   // No class: the file may be packed (a .kez, which may hold another).
-  uint8_t* data = readall(filename, size);
-  if (!data) return nullptr;
   char temporary[512];
   qx_sys_getfiletmp(temporary);
-  qx_filememory_directinstall(temporary, data, size);
-  qx_mem_dealloc(data, kSource, __LINE__);
-  void* unpacked = nullptr;
+  qx_townedblock<void> unpacked;
   int32_t unpackedsize = 0;
-  qx_packfile_load(temporary, nullptr, &unpacked, &unpackedsize);
-  qx_filememory_uninstall(temporary);
-  if (unpackedsize > 0 && unpacked) {
-    qx_filememory_directinstall(temporary, unpacked, unpackedsize);
-    c = qx_kes_load(temporary);
-    qx_filememory_uninstall(temporary);
+  {
+    qx_townedblock<uint8_t> data = readall(filename, size);
+    if (!data) return nullptr;
+    memoryfile packed{temporary};
+    qx_filememory_directinstall(temporary, data.get(), size);
+    data.reset();
+    void* bytes = nullptr;
+    qx_packfile_load(temporary, nullptr, &bytes, &unpackedsize);
+    unpacked.reset(bytes);
   }
-  if (unpacked) qx_mem_dealloc(unpacked, kSource, __LINE__);
+  if (unpackedsize > 0 && unpacked) {
+    memoryfile plain{temporary};
+    qx_filememory_directinstall(temporary, unpacked.get(), unpackedsize);
+    c = qx_kes_load(temporary);
+  }
   return c;
 }
 

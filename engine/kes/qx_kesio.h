@@ -16,6 +16,20 @@
 #include "qx_str.h"
 #include "qx_types.h"
 
+// A file opened for reading, closed when its reader is done, a shortage
+// that unwinds through the reader included.
+struct qx_tkesopenfile {
+  int32_t handle = -1;
+  explicit qx_tkesopenfile(const char* path) { qx_file_open(path, &handle, QX_FILE_READ); }
+  qx_tkesopenfile(const qx_tkesopenfile&) = delete;
+  qx_tkesopenfile& operator=(const qx_tkesopenfile&) = delete;
+  ~qx_tkesopenfile() { close(); }
+  void close() {
+    if (handle >= 0) qx_file_close(handle);
+    handle = -1;
+  }
+};
+
 // The payload of the innermost open read chunk, read with bounds.
 struct qx_tkeschunkreader {
   int32_t handle;

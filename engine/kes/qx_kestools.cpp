@@ -12,6 +12,7 @@
 #include "qx_filememory.h"
 #include "qx_kes.h"
 #include "qx_kesbind.h"
+#include "qx_kesio.h"
 #include "qx_kescompile.h"
 #include "qx_kescompiler.h"
 #include "qx_keshook.h"
@@ -181,19 +182,6 @@ static void fillwhole(qx_ttexteditor* document, const char* bytes, int32_t size)
   }
 }
 
-// An open file, closed when its reader is done, a shortage included.
-struct openfile {
-  int32_t handle = -1;
-  openfile() = default;
-  openfile(const openfile&) = delete;
-  openfile& operator=(const openfile&) = delete;
-  ~openfile() { close(); }
-  void close() {
-    if (handle >= 0) qx_file_close(handle);
-    handle = -1;
-  }
-};
-
 using ownedtext = qx_towned<qx_ttexteditor, qx_winbox_texteditorfree>;
 
 // The document of an open file, its bytes read whole when they can be, line
@@ -213,15 +201,13 @@ static qx_ttexteditor* loadopen(int32_t handle, int32_t size) {
 }
 
 qx_ttexteditor* qx_kestools_loaddocument(const char* filename, int32_t size) {
-  openfile file;
-  qx_file_open(filename, &file.handle, QX_FILE_READ);
+  qx_tkesopenfile file(filename);
   if (file.handle < 0) return nullptr;
   return loadopen(file.handle, size);
 }
 
 int32_t qx_kestools_precompilefile(const char* filename, int32_t size) {
-  openfile file;
-  qx_file_open(filename, &file.handle, QX_FILE_READ);
+  qx_tkesopenfile file(filename);
   if (file.handle < 0) return -1;
   // The lines straight from the bytes: a source of many lines would take
   // 512 bytes a line as a document.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <vector>
@@ -64,6 +65,19 @@ struct qx_test_shortheap {
 
   // The heap's blocks in use.
   static int32_t blocks() { return qx_lowmem_getnumblock(); }
+  // Blocks in use whose source tag ends with the text: "qx_file" counts the
+  // open file handles' table, which goes with the last handle.
+  static int32_t blocksof(const char* tag) {
+    int32_t n = 0;
+    const size_t length = std::strlen(tag);
+    for (int32_t k = 0; k < qx_lowmem_getnumblock(); ++k) {
+      char file[64] = {};
+      qx_lowmem_getfile(file, k);
+      const size_t at = std::strlen(file);
+      n += at >= length && std::strcmp(file + at - length, tag) == 0;
+    }
+    return n;
+  }
 
  private:
   // Takes every stretch of the script address space the heap could grow

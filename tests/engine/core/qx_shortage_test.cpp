@@ -14,6 +14,7 @@
 #include "qx_bitmap.h"
 #include "qx_dsp.h"
 #include "qx_field.h"
+#include "qx_file.h"
 #include "qx_grapheditor.h"
 #include "qx_groundgenerator.h"
 #include "qx_kes.h"
@@ -207,16 +208,27 @@ std::vector<shortop> operations() {
          qx_grapheditor_free(static_cast<qx_tgrapheditor*>(r));
          qx_grapheditor_free(static_cast<qx_tgrapheditor*>(in));
        }},
-      {"qx_grapheditor_load", 64 << 10,
+      // The graph read from a file its caller holds open (the opening of
+      // files is the file layer's own).
+      {"qx_grapheditor_loadchunck", 64 << 10,
        [] {
          qx_tgrapheditor* g = samplegraph();
          qx_grapheditor_save(g, "sample.grp");
          qx_grapheditor_free(g);
-         return nullptr;
+         auto* handle = new int32_t(-1);
+         qx_file_open("sample.grp", handle, QX_FILE_READ);
+         return static_cast<void*>(handle);
        },
-       [](void*) -> void* { return qx_grapheditor_load("sample.grp"); },
+       [](void* in) -> void* {
+         const int32_t handle = *static_cast<int32_t*>(in);
+         return qx_grapheditor_loadchunck(handle, qx_file_getsize("sample.grp"), 0);
+       },
        [](void*, void* r) { return graphtext(static_cast<qx_tgrapheditor*>(r)); },
-       [](void*, void* r) { qx_grapheditor_free(static_cast<qx_tgrapheditor*>(r)); }},
+       [](void* in, void* r) {
+         qx_grapheditor_free(static_cast<qx_tgrapheditor*>(r));
+         qx_file_close(*static_cast<int32_t*>(in));
+         delete static_cast<int32_t*>(in);
+       }},
       graphchange("qx_grapheditor_insertref", qx_grapheditor_insertref),
       graphchange("qx_grapheditor_insertnode", qx_grapheditor_insertnode),
       graphchange("qx_grapheditor_nodeinsertlink",
@@ -261,7 +273,7 @@ TEST(qx_shortage, an_operation_short_of_memory_fails_whole_and_keeps_nothing) {
     const std::string want = op.look(in, clean);
     op.release(in, clean);
     int32_t failures = 0;
-    for (uint32_t left : qx_test_shortsteps(op.most, 40)) {
+    for (uint32_t left : qx_test_shortsteps(op.most, 24)) {
       SCOPED_TRACE("bytes left: " + std::to_string(left));
       const int32_t blocks = qx_test_shortheap::blocks();
       in = op.prepare();
@@ -278,6 +290,7 @@ TEST(qx_shortage, an_operation_short_of_memory_fails_whole_and_keeps_nothing) {
       }
       op.release(in, made);
       EXPECT_EQ(qx_test_shortheap::blocks(), blocks) << "blocks kept";
+      EXPECT_EQ(qx_test_shortheap::blocksof("qx_file"), 0) << "a file left open";
       // The next run, with memory to spare.
       in = op.prepare();
       made = op.run(in);

@@ -506,6 +506,7 @@ TEST_F(qx_morvatinmain, a_shortage_in_a_command_is_its_error_and_the_mode_goes_o
       {QX_MORVATIN_OP_qx_baseed_savebase, "qx_baseed_savebase() error: not enough memory"},
       {QX_MORVATIN_OP_qx_baseed_update, "qx_morvatin_main() error: not enough memory"},
   };
+  qx_test_hook request("qx_winbox_requestcb", reinterpret_cast<void (*)()>(mainrequest));
   qx_tbase* level = qx_base_new();
   ASSERT_NE(level, nullptr);
   qx_base_setname(level, "keep");
