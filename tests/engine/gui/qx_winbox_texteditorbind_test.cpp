@@ -84,7 +84,10 @@ TEST_F(qx_winbox_texteditorbind, null_or_freed_documents_reported_once) {
       EXPECT_EQ(lines[0], "Kes execution error detected:");
       int32_t answer =
           row.kind == tbP ? static_cast<int32_t>(qx_kes_getvariablearesult()) : qx_kes_getvariabledresult();
-      EXPECT_EQ(answer, 0) << row.name;
+      // The saves answer their failure: nothing is written.
+      const std::string name = row.name;
+      const bool save = name == "qx_winbox_texteditorsave" || name == "qx_winbox_texteditorsavetxt";
+      EXPECT_EQ(answer, save ? -1 : 0) << row.name;
     }
   }
   EXPECT_EQ(qx_winbox_texteditorgetnbline(other), 0);  // nothing reached the live one
