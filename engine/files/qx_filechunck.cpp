@@ -125,6 +125,17 @@ int32_t qx_filechunck_openread(int32_t handle, int32_t limit, const char* tag, i
   return start;
 }
 
+int32_t qx_filechunck_getdepth(int32_t handle) {
+  int32_t depth = 0;
+  for (int32_t i = 0; i < g.count; ++i) depth += g.cells[i].handle == handle;
+  return depth;
+}
+
+void qx_filechunck_closeto(int32_t handle, int32_t depth) {
+  for (int32_t i = g.count - 1; i >= 0 && qx_filechunck_getdepth(handle) > depth; --i)
+    if (g.cells[i].handle == handle) removeat(i);
+}
+
 void qx_filechunck_openwrite(int32_t handle, const char* tag) {
   if (!tag) return;
   qx_tfilechunck* r = push(handle, kwrite, qx_file_getpos(handle));

@@ -36,6 +36,11 @@ void qx_filechunck_openwrite(int32_t handle, const char* tag);
 // the enclosing payload (absolute at the top level), for the next search.
 // None open: 0.
 int32_t qx_filechunck_close(int32_t handle);
+// How many chunks the handle has open; qx_filechunck_closeto forgets those
+// opened above that depth, so that a reader that catches a shortage part-way
+// leaves the handle's chunks as it found them. Not script operations.
+int32_t qx_filechunck_getdepth(int32_t handle);
+void qx_filechunck_closeto(int32_t handle, int32_t depth);
 // qx_file_seek in file positions, while a read chunk is open.
 void qx_filechunck_seek(int32_t handle, int32_t offset, int32_t whence);
 // Reads act only while the handle has an open read chunk, writes only while

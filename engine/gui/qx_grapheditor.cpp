@@ -409,7 +409,9 @@ qx_tgrapheditor* qx_grapheditor_loadchunck(int32_t h, int32_t limit, int32_t pos
       ~deeper() { --nesting; }
     } depth;
     // A shortage is the read's failure (the heap has counted it): it does
-    // not unwind through the reader that holds the file open.
+    // not unwind through the reader that holds the file open, and the
+    // chunks the read had open are closed again.
+    const int32_t open = qx_filechunck_getdepth(h);
     try {
       qx_towned<qx_tgrapheditor, qx_grapheditor_free> read(qx_grapheditor_new());
       reader r{h, limit, 0};
@@ -417,6 +419,7 @@ qx_tgrapheditor* qx_grapheditor_loadchunck(int32_t h, int32_t limit, int32_t pos
                 readnodes(read.get(), h, limit) && readpictures(read.get(), h, limit);
       if (ok) g = read.release();
     } catch (const std::bad_alloc&) {
+      qx_filechunck_closeto(h, open);
       g = nullptr;
     }
   }

@@ -37,7 +37,12 @@
 
 namespace {
 
-int32_t request() { return 0; }
+// Every question answered Ok, but the offer to save the level on Exit: the
+// walk leaves without saving it.
+int32_t request() {
+  const auto* text = static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0));
+  return text && std::string_view(text) == "Do you want to save your level?" ? -1 : 0;
+}
 
 bool place = false;
 

@@ -109,7 +109,17 @@ class ge_test_gestures {
       : owned(std::make_unique<ge_test_player>(true)), player(*owned) {
     if (prelude) prelude(player);
     if (intro) {
-      player.add("intro", ge_test_player::after(1), [this] { player.click(512, 384); });
+      // The card takes only a press made once it is up: after a phone call
+      // that is a few frames after the call has gone.
+      auto clear = std::make_shared<int32_t>(0);
+      player.add(
+          "intro",
+          [clear] {
+            if (ge_gameengine::getinstance()->findmodule("ge_cellular")) *clear = 0;
+            else ++*clear;
+            return *clear > 2;
+          },
+          [this] { player.click(512, 384); });
     }
     player.add("start", ge_test_player::listed(module, 0), [] {});
   }
