@@ -87,6 +87,28 @@ class ge_interfaceearth_f : public ge_test_frontfixture {
     release(p.x, p.y);
     runframes(1);
   }
+  // The levels of the countries listed, in the list's order.
+  static std::vector<int32_t> earthlevels() {
+    std::vector<int32_t> levels;
+    ge_levellist* list = ge_level::getinstance()->getreachablelevels();
+    for (int32_t i = 0; list && i < list->getnbcell(); ++i) levels.push_back((*list->get(i))->number);
+    return levels;
+  }
+  // The strip rolled until the country's marker stands near the middle and
+  // stopped there, the country selected: the map that shows it.
+  static ge_interfaceearth* earthselectmiddle(int32_t level) {
+    ge_interfaceearth::resetselection();
+    ge_interfaceearth* earth = earthopen(GE_EARTH_TRAVEL, 60000, 0);
+    for (int32_t f = 0; f < 200; ++f) {
+      const ge_vec2d m = earthcentre(earth->getmarker(earthmarkerof(level)));
+      if (std::abs(m.x - ge_zerlan_scalex(512)) < 40) break;
+      runframes(1);
+    }
+    ge_interfaceearth::deleteinstance();
+    earth = earthopen(GE_EARTH_TRAVEL, 0, 0);
+    earthselect(level);
+    return earth;
+  }
   // Levels 1..n done: the countries of the next steps listed.
   static void earthopento(int32_t n) {
     for (int32_t level = 1; level <= n; ++level) ge_level::getinstance()->setdone(level);
@@ -635,26 +657,13 @@ TEST_F(ge_interfaceearth_f, a_rebuilt_map_keeps_the_selection_and_the_scroll_pos
 TEST_F(ge_interfaceearth_f, the_plate_of_every_country_stays_by_its_marker_inside_the_porthole) {
   earthopento(11);
   // (Each map asks the table again, which makes its list anew.)
-  std::vector<int32_t> levels;
-  ge_levellist* list = ge_level::getinstance()->getreachablelevels();
-  for (int32_t i = 0; list && i < list->getnbcell(); ++i) levels.push_back((*list->get(i))->number);
+  const std::vector<int32_t> levels = earthlevels();
   ASSERT_FALSE(levels.empty());
   const double cx = ge_zerlan_scalex(510), cy = ge_zerlan_scaley(380), r = ge_zerlan_scalex(328);
   int32_t shownframes = 0, hiddenframes = 0, widest = 0;
   for (const int32_t level : levels) {
     SCOPED_TRACE(level);
-    ge_interfaceearth::resetselection();
-    // Roll the strip until the marker stands near the middle, stop it there
-    // and select the country.
-    ge_interfaceearth* earth = earthopen(GE_EARTH_TRAVEL, 60000, 0);
-    for (int32_t f = 0; f < 200; ++f) {
-      const ge_vec2d m = earthcentre(earth->getmarker(earthmarkerof(level)));
-      if (std::abs(m.x - ge_zerlan_scalex(512)) < 40) break;
-      runframes(1);
-    }
-    ge_interfaceearth::deleteinstance();
-    earth = earthopen(GE_EARTH_TRAVEL, 0, 0);
-    earthselect(level);
+    ge_interfaceearth* earth = earthselectmiddle(level);
     // (The finale's country is listed twice, one marker over the other.)
     ASSERT_EQ(ge_interfaceearth::getselectedlevel(), level);
     // Then the strip rolls a whole turn with the country selected.
@@ -783,22 +792,12 @@ TEST_F(ge_interfaceearth_f, nothing_of_a_marker_stays_outside_the_porthole) {
 // marker.
 TEST_F(ge_interfaceearth_f, a_plate_covers_no_other_marker) {
   earthopento(11);
-  std::vector<int32_t> levels;
-  ge_levellist* list = ge_level::getinstance()->getreachablelevels();
-  for (int32_t i = 0; list && i < list->getnbcell(); ++i) levels.push_back((*list->get(i))->number);
+  const std::vector<int32_t> levels = earthlevels();
   ASSERT_GT(levels.size(), 6u);
+  ge_levellist* list = ge_level::getinstance()->getreachablelevels();
   for (const int32_t level : levels) {
     SCOPED_TRACE(level);
-    ge_interfaceearth::resetselection();
-    ge_interfaceearth* earth = earthopen(GE_EARTH_TRAVEL, 60000, 0);
-    for (int32_t f = 0; f < 200; ++f) {
-      const ge_vec2d m = earthcentre(earth->getmarker(earthmarkerof(level)));
-      if (std::abs(m.x - ge_zerlan_scalex(512)) < 40) break;
-      runframes(1);
-    }
-    ge_interfaceearth::deleteinstance();
-    earth = earthopen(GE_EARTH_TRAVEL, 0, 0);
-    earthselect(level);
+    ge_interfaceearth* earth = earthselectmiddle(level);
     ASSERT_EQ(earth->islabelshown(), 1);
     const ge_vec2d l = earth->getlabelposition(), ls = earth->getlabelsize();
     const int32_t left = l.x - ls.x / 2, top = l.y - ls.y / 2;
