@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "gamedata/qx_gamedata_draw.h"
+#include "gamedata/qx_gamedata_objects.h"
 #include "gamedata/qx_gamedata_sites1112.h"
 #include "gamedata/qx_gamedata_sites.h"
 #include "gamedata/qx_gamedata_sites0910.h"
@@ -265,6 +266,32 @@ void train(qx_gamedata_canvas& c, const box& b) {
   rect(c, b, 0, 0.93, 1, 0.97, 0, kMetal);
 }
 
+// A drawer of the scholar's library, shut: its wooden front, the handle,
+// the keyhole of its lock.
+void drawer(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0, 0.1, 1, 1, 4, kDarkwood);
+  rect(c, b, 0.05, 0.18, 0.95, 0.92, 3, kWood);
+  rect(c, b, 0.36, 0.36, 0.64, 0.46, 4, pal::gold);
+  qx_gamedata_disc(c, b.x(0.5), b.y(0.64), b.h() * 0.06, b.h() * 0.06, pal::ink);
+  qx_gamedata_polygon(c, {b.x(0.49), b.y(0.66), b.x(0.51), b.y(0.66), b.x(0.52), b.y(0.8), b.x(0.48), b.y(0.8)},
+                      pal::ink);
+}
+
+// The same drawer pulled open, seen from above: its sides, its dark
+// inside and the scholar's old key lying in it, the key the player then
+// carries.
+void opendrawer(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0, 0, 1, 1, 4, kDarkwood);
+  qx_gamedata_polygon(c, {b.x(0.08), b.y(0.06), b.x(0.92), b.y(0.06), b.x(0.98), b.y(0.74), b.x(0.02), b.y(0.74)},
+                      kWood);
+  qx_gamedata_polygon(c, {b.x(0.14), b.y(0.12), b.x(0.86), b.y(0.12), b.x(0.9), b.y(0.7), b.x(0.1), b.y(0.7)},
+                      qx_gamedata_mix(kDarkwood, pal::ink, 45));
+  rect(c, b, 0, 0.74, 1, 1, 3, kWood);
+  rect(c, b, 0.36, 0.8, 0.64, 0.9, 4, pal::gold);
+  const double side = std::min(b.w() * 0.7, b.h() * 0.55 / 0.44);
+  qx_gamedata_drawkey(c, b.x(0.5) - side / 2, b.y(0.41) - side / 2, side, 4);
+}
+
 struct object {
   const char* kind;
   void (*draw)(qx_gamedata_canvas&, const box&);
@@ -344,6 +371,13 @@ const object kObjects[] = {
     // level 4
     {"book", book},
     {"train", train},
+    // The guide of the snowy city and the contact who waits in its street,
+    // each standing whole (qx_gamedata_story.cpp); the scholar's drawer,
+    // shut, then open on his key.
+    {"guide", site<qx_gamedata_story_guide>},
+    {"contact", site<qx_gamedata_story_contact>},
+    {"drawer", drawer},
+    {"opendrawer", opendrawer},
 
     // Inca ruins and the agency's headquarters (qx_gamedata_sites1112.cpp).
     {"incawall", site<qx_gamedata_ruins_incawall>},
@@ -417,7 +451,8 @@ std::string qx_gamedata_levelpointer(const std::string& kind) {
   // Whom one talks to; what one picks up and carries away; anything else
   // a level reacts to.
   static const std::set<std::string> kPeople = {"person",  "princess", "dancer",  "dancer1", "dancer2", "dancer3",
-                                                "dancer4", "couple",   "samurai", "woman",   "scientist"};
+                                                "dancer4", "couple",   "samurai", "woman",   "scientist",
+                                                "guide",   "contact"};
   static const std::set<std::string> kFinds = {"scarab", "scroll", "ankh", "idol", "stonekey", "katana"};
   if (kPeople.count(kind)) return "talk";
   if (kFinds.count(kind)) return "take";

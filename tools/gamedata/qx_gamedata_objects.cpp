@@ -243,3 +243,7 @@ void qx_gamedata_drawobject(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   else if (name == "mask") drawmask(c, q, number);
   else drawnamed(c, q, name);
 }
+
+void qx_gamedata_drawkey(qx_gamedata_canvas& c, double x, double y, double side, int32_t n) {
+  if (n >= 1 && n <= kKeys) drawkey(c, {x, y, side}, n);
+}

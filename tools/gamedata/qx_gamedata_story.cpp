@@ -58,10 +58,10 @@ struct scatter {
 // ---- People ----
 
 // How a person looks from the waist up: the hair (long, short, bun,
-// white and thin, or under a hat), the clothes and what they wear.
+// white and thin, under a hat or a fur hat), the clothes and what they wear.
 struct look {
   qx_gamedata_rgb hair = kBrownhair;
-  enum { longhair, shorthair, bun, bald, hat } style = shorthair;
+  enum { longhair, shorthair, bun, bald, hat, furhat } style = shorthair;
   qx_gamedata_rgb clothes = kBlue;
   bool lapels = false;    // a jacket open on a light shirt
   bool tie = false;       // a man's tie
@@ -72,7 +72,24 @@ struct look {
   bool beard = false;
   bool moustache = false;
   bool pyjamas = false;  // stripes
+  bool scarf = false;    // a red winter scarf, its end hanging down the front
 };
+
+constexpr qx_gamedata_rgb kFur{92, 66, 46};
+
+// A fur hat on the head of centre (CX, HY) and half sizes HW, HH: a round
+// fur crown, its flaps down over the ears, a band of fur turned up over
+// the brow.
+void furhat(qx_gamedata_canvas& c, double cx, double hy, double hw, double hh) {
+  for (double s : {-1.0, 1.0})
+    block(c, {cx + s * hw * 0.95 - hw * 0.3, hy - hh * 0.6, cx + s * hw * 0.95 + hw * 0.3, hy + hh * 0.45}, 0, 0, 1, 1,
+          hw * 0.25, kFur);
+  qx_gamedata_fill(c, cx - hw * 1.15, hy - hh * 1.35, cx + hw * 1.15, hy, kFur, [=](double x, double y) {
+    return std::hypot((x - cx) / (hw * 1.12), (y - hy + hh * 0.45) / (hh * 0.9)) <= 1.0 && y < hy - hh * 0.4;
+  });
+  block(c, {cx - hw * 1.12, hy - hh * 0.78, cx + hw * 1.12, hy - hh * 0.42}, 0, 0, 1, 1, hh * 0.15,
+        qx_gamedata_mix(kFur, pal::cream, 25));
+}
 
 void bust(qx_gamedata_canvas& c, const area& a, const look& l) {
   const double cx = a.x(0.5), hw = a.w() * 0.17, hh = a.h() * 0.16, hy = a.y(0.3);
@@ -86,6 +103,10 @@ void bust(qx_gamedata_canvas& c, const area& a, const look& l) {
     for (double f : {0.22, 0.38, 0.62, 0.78}) block(c, a, f, 0.58, f + 0.05, 1, 0, qx_gamedata_mix(l.clothes, pal::cream, 55));
   // Neck.
   block(c, a, 0.44, 0.42, 0.56, 0.6, 4, qx_gamedata_mix(pal::skin, pal::ink, 12));
+  if (l.scarf) {
+    block(c, a, 0.34, 0.5, 0.66, 0.62, a.h() * 0.05, kRed);
+    block(c, a, 0.54, 0.56, 0.64, 0.9, 3, qx_gamedata_mix(kRed, pal::ink, 15));
+  }
   if (l.lapels) {
     qx_gamedata_polygon(c, {a.x(0.38), a.y(0.56), a.x(0.62), a.y(0.56), a.x(0.5), a.y(0.85)}, pal::paper);
     qx_gamedata_polygon(c, {a.x(0.36), a.y(0.57), a.x(0.5), a.y(0.86), a.x(0.42), a.y(1)}, qx_gamedata_mix(l.clothes, pal::ink, 30));
@@ -143,6 +164,9 @@ void bust(qx_gamedata_canvas& c, const area& a, const look& l) {
       block(c, {cx - hw * 0.9, hy - hh * 1.35, cx + hw * 0.9, hy - hh * 0.6}, 0, 0, 1, 1, hw * 0.3, kKhaki);
       block(c, {cx - hw * 0.9, hy - hh * 0.85, cx + hw * 0.9, hy - hh * 0.66}, 0, 0, 1, 1, 0, kLeather);
       break;
+    case look::furhat:
+      furhat(c, cx, hy, hw, hh);
+      break;
   }
   if (l.earrings)
     for (double s : {-1.0, 1.0}) qx_gamedata_disc(c, cx + s * hw * 1.0, hy + hh * 0.35, hw * 0.09, hw * 0.09, pal::gold);
@@ -171,6 +195,9 @@ const person kPeople[] = {
     // plum jacket; a man with short hair, a jacket and a tie.
     {"woman", {.hair = kBlackhair, .style = look::longhair, .clothes = {130, 60, 110}, .earrings = true}},
     {"man", {.hair = kBlackhair, .style = look::shorthair, .clothes = {70, 80, 110}, .lapels = true, .tie = true}},
+    // The guide who shows the agents round his snowy city: a fur hat with
+    // its flaps down, a red scarf, a dark green winter coat, a moustache.
+    {"guide", {.hair = kBrownhair, .style = look::furhat, .clothes = {46, 74, 62}, .moustache = true, .scarf = true}},
     // The player, woken at night (tousled hair, striped pyjamas), and in
     // travelling clothes.
     {"sleeper", {.hair = kBrownhair, .style = look::shorthair, .clothes = {70, 110, 160}, .pyjamas = true}},
@@ -902,4 +929,47 @@ void qx_gamedata_story_woman(qx_gamedata_canvas& c, double x1, double y1, double
 
 void qx_gamedata_story_scientist(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   womanfigure(c, {x1, y1, x2, y2}, {226, 230, 236}, kFairhair);
+}
+
+namespace {
+
+// The part of an area a person standing whole takes: WIDTH times as wide
+// as tall, as tall as the area allows, feet on its bottom edge, in its
+// middle (a wide area gives a person of the same shape, not a wider one).
+area upright(const area& a, double width) {
+  const double h = std::min(a.h(), a.w() / width), w = h * width, cx = a.x(0.5);
+  return {cx - w / 2, a.y2 - h, cx + w / 2, a.y2};
+}
+
+}  // namespace
+
+void qx_gamedata_story_contact(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area u = upright({x1, y1, x2, y2}, 0.42);
+  qx_gamedata_story_woman(c, u.x1, u.y1, u.x2, u.y2);
+}
+
+void qx_gamedata_story_guide(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const look& l = findperson("guide")->l;
+  const area u = upright({x1, y1, x2, y2}, 0.36);
+  const qx_gamedata_rgb sleeve = qx_gamedata_mix(l.clothes, pal::ink, 25), trousers{44, 44, 54};
+  // Legs and boots under the coat.
+  for (double x : {0.3, 0.53}) block(c, u, x, 0.7, x + 0.17, 0.95, 2, trousers);
+  for (double x : {0.26, 0.52}) block(c, u, x, 0.93, x + 0.22, 1, u.w() * 0.05, pal::ink);
+  // The coat to the knees, its sleeves and the hands.
+  qx_gamedata_polygon(c, {u.x(0.18), u.y(0.22), u.x(0.82), u.y(0.22), u.x(0.9), u.y(0.75), u.x(0.1), u.y(0.75)},
+                      l.clothes);
+  block(c, u, 0.16, 0.17, 0.84, 0.32, u.w() * 0.12, l.clothes);
+  for (double x : {0.04, 0.78}) block(c, u, x, 0.19, x + 0.18, 0.56, u.w() * 0.07, sleeve);
+  for (double x : {0.13, 0.87}) qx_gamedata_disc(c, u.x(x), u.y(0.58), u.w() * 0.08, u.w() * 0.08, pal::skin);
+  block(c, u, 0.49, 0.22, 0.51, 0.75, 0, sleeve);
+  for (double y : {0.3, 0.42, 0.54, 0.66}) qx_gamedata_disc(c, u.x(0.57), u.y(y), u.w() * 0.03, u.w() * 0.03, pal::ink);
+  // The scarf round the neck, its end down the front.
+  block(c, u, 0.34, 0.155, 0.66, 0.215, u.w() * 0.05, kRed);
+  block(c, u, 0.55, 0.18, 0.66, 0.42, 2, qx_gamedata_mix(kRed, pal::ink, 15));
+  // The face, the moustache, the fur hat with its flaps down.
+  const double cx = u.x(0.5), hy = u.y(0.095), hw = u.w() * 0.17, hh = u.h() * 0.06;
+  qx_gamedata_disc(c, cx, hy, hw, hh, pal::skin);
+  for (double e : {-0.35, 0.35}) qx_gamedata_disc(c, cx + e * hw, hy, hw * 0.12, hh * 0.13, pal::ink);
+  block(c, {cx - hw * 0.45, hy + hh * 0.3, cx + hw * 0.45, hy + hh * 0.48}, 0, 0, 1, 1, hh * 0.08, l.hair);
+  furhat(c, cx, hy, hw, hh);
 }

@@ -24,7 +24,7 @@ std::string qx_gamedata_storycheck(const qx_gamedata_art& art);
 void qx_gamedata_drawstory(qx_gamedata_canvas& c, const qx_gamedata_art& art);
 
 // A portrait's person (director, leader, archivist, professor, robot,
-// traveller, woman, man, hostess, villageelder, swordsman) from the waist up: empty when known, else what is
+// traveller, woman, man, guide, hostess, villageelder, swordsman) from the waist up: empty when known, else what is
 // wrong; drawn into the rectangle.
 std::string qx_gamedata_portraitcheck(const std::string& kind);
 void qx_gamedata_drawportrait(qx_gamedata_canvas& c, const std::string& kind, double x1, double y1, double x2,
@@ -34,3 +34,9 @@ void qx_gamedata_drawportrait(qx_gamedata_canvas& c, const std::string& kind, do
 // hair, no tie) and a scientist in her lab coat, used by the levels' scenes.
 void qx_gamedata_story_woman(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_story_scientist(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+// People of the street of the snowy city, each standing whole with the
+// shape of a person whatever the rectangle's: the contact (the story's
+// woman in her jacket) and the guide in his winter coat, fur hat and scarf,
+// dressed as his portrait.
+void qx_gamedata_story_contact(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_story_guide(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);

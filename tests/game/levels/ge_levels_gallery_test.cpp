@@ -415,8 +415,8 @@ TEST_F(ge_levels_gallery, the_screens_between_and_within_the_scenes_in_french_an
 TEST_F(ge_levels_gallery, the_pointer_over_every_object_of_a_level_page_tells_how_to_use_it) {
   ge_cursor_global::getinstance()->init();
   ge_cursor* cursor = ge_cursor::getinstance();
-  const std::set<std::string> people = {"person",  "princess", "dancer", "dancer1", "dancer2",
-                                        "dancer3", "dancer4",  "couple", "samurai"};
+  const std::set<std::string> people = {"person",  "princess", "dancer", "dancer1", "dancer2", "dancer3",
+                                        "dancer4", "couple",   "samurai", "guide",  "contact"};
   const int32_t talk = cursor->findshape("talk");
   ASSERT_GT(talk, 0);
   int32_t checked = 0;
