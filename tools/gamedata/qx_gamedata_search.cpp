@@ -117,12 +117,16 @@ void qx_gamedata_cloisterpainting(qx_gamedata_canvas& c, double x1, double y1, d
   const qx_gamedata_rgb robe = qx_gamedata_mix(pal::gold, pal::ink, 55);
   for (int32_t k = 0; k < 3; ++k) {
     const double x = x1 + w * (0.16 + 0.1 * k);
+    // A brown habit with its hood up, a cord at the waist.
     qx_gamedata_roundrect(c, x - w * 0.03, y1 + h * 0.52, x + w * 0.03, y1 + h * 0.8, std::min(10.0, w * 0.01), robe);
-    qx_gamedata_disc(c, x, y1 + h * 0.49, w * 0.022, w * 0.022, pal::skin);
+    qx_gamedata_disc(c, x, y1 + h * 0.485, w * 0.03, w * 0.032, qx_gamedata_mix(robe, pal::ink, 30));
+    qx_gamedata_disc(c, x, y1 + h * 0.495, w * 0.018, w * 0.02, pal::skin);
+    qx_gamedata_roundrect(c, x - w * 0.03, y1 + h * 0.64, x + w * 0.03, y1 + h * 0.65, 0, pal::cream);
   }
   // The reliquary, open, and what each monk lays in it: the map, the
   // medal, the icon.
   qx_gamedata_roundrect(c, x1 + w * 0.36, y1 + h * 0.66, x1 + w * 0.48, y1 + h * 0.76, 4, qx_gamedata_mix(pal::gold, pal::ink, 30));
+  qx_gamedata_roundrect(c, x1 + w * 0.36, y1 + h * 0.69, x1 + w * 0.48, y1 + h * 0.7, 0, pal::gold);
   const auto [mx, my] = at(0.2, 0.6);
   qx_gamedata_roundrect(c, mx - w * 0.018, my - h * 0.02, mx + w * 0.03, my + h * 0.03, 1, pal::paper);
   const auto [dx, dy] = at(0.3, 0.61);
