@@ -35,13 +35,7 @@ def blankbackdrops(manifest):
 
 def main(argv):
     manifest, root = argv[1:3]
-    sources = []
-    for folder in ("sources", "brisolgameengine/sources"):
-        for path in sorted(pathlib.Path(root, folder).rglob("*")):
-            if path.suffix in (".cpp", ".h", ".hpp"):
-                sources.append((str(path.relative_to(root)), path.read_text(encoding="utf-8", errors="replace")))
-    if len(argv) > 4 and argv[3] == "--pretend":
-        sources.append(("(pretended)", argv[4]))
+    sources = qx_gamedata_names.readsources(root, argv[4] if len(argv) > 4 and argv[3] == "--pretend" else None)
     blank = blankbackdrops(manifest)
     faults, count = [], 0
     for where, text in sources:

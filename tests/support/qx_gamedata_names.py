@@ -80,15 +80,22 @@ def built(text, have_files):
     return missing
 
 
-def main(argv):
-    tool, manifest, root = argv[1:4]
+def readsources(root, pretend=None):
+    """(name, text) of every source of the framework and the game under
+    ROOT, and the pretended text last when there is one."""
     sources = []
     for folder in ("sources", "brisolgameengine/sources"):
         for path in sorted(pathlib.Path(root, folder).rglob("*")):
             if path.suffix in (".cpp", ".h", ".hpp"):
                 sources.append((str(path.relative_to(root)), path.read_text(encoding="utf-8", errors="replace")))
-    if len(argv) > 5 and argv[4] == "--pretend":
-        sources.append(("(pretended)", argv[5]))
+    if pretend is not None:
+        sources.append(("(pretended)", pretend))
+    return sources
+
+
+def main(argv):
+    tool, manifest, root = argv[1:4]
+    sources = readsources(root, argv[5] if len(argv) > 5 and argv[4] == "--pretend" else None)
     listed = subprocess.run([tool, "--list", manifest], check=True, capture_output=True, text=True).stdout.split("\n")
     have_files = {line[5:] for line in listed if line.startswith("file ")}
     have_keys = {line[4:] for line in listed if line.startswith("key ")}
