@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace pal = qx_gamedata_palette;
 
@@ -123,8 +124,8 @@ void qx_gamedata_cloisterpainting(qx_gamedata_canvas& c, double x1, double y1, d
     qx_gamedata_disc(c, x, y1 + h * 0.495, w * 0.018, w * 0.02, pal::skin);
     qx_gamedata_roundrect(c, x - w * 0.03, y1 + h * 0.64, x + w * 0.03, y1 + h * 0.65, 0, pal::cream);
   }
-  // The reliquary, open, and what each monk lays in it: the map, the
-  // medal, the icon.
+  // The reliquary, and what each monk lays in it: the map, the medal, the
+  // icon.
   qx_gamedata_roundrect(c, x1 + w * 0.36, y1 + h * 0.66, x1 + w * 0.48, y1 + h * 0.76, 4, qx_gamedata_mix(pal::gold, pal::ink, 30));
   qx_gamedata_roundrect(c, x1 + w * 0.36, y1 + h * 0.69, x1 + w * 0.48, y1 + h * 0.7, 0, pal::gold);
   const auto [mx, my] = at(0.2, 0.6);

@@ -445,8 +445,7 @@ void qx_gamedata_site_composerbow(qx_gamedata_canvas& c, double x1, double y1, d
 
 // A plain stone plinth, moulded top and foot, for a statue to stand on.
 void qx_gamedata_site_plinth(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  const area f = statuebox({x1, y1, x2, y2});
-  const area p{std::min(f.x1, x1 + (x2 - x1) * 0.08), y1, std::max(f.x2, x2 - (x2 - x1) * 0.08), y2};
+  const area p{x1 + (x2 - x1) * 0.08, y1, x2 - (x2 - x1) * 0.08, y2};
   block(c, p, 0.04, 0, 0.96, 0.08, 2, kMarbleShade);
   block(c, p, 0.12, 0.08, 0.88, 0.92, 0, kMarbleLight);
   block(c, p, 0.6, 0.08, 0.88, 0.92, 0, kMarbleShade);
