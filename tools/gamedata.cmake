@@ -181,6 +181,20 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
     PASS_REGULAR_EXPRESSION "file bitmaps/nobackground.lmd\n.*file bitmaps/noquestionback.lmd\n.*file pages/nochoice.pge\n.*file pages/nodialogue.pge\n.*file pages/nopage.pge\n.*file pages/norender.pge\n")
 endif()
 
+# Every dialogue line stands over a picture of its place, never over a bare
+# backdrop; lines over a bare backdrop, made by each form a source writes a
+# line in, are shown to fail, and lines over a scene or a titled card pass.
+if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
+  set(QX_GAMEDATA_LINEPICTURES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_linepictures.py)
+  add_test(NAME qx_gamedata.lines_stand_over_pictures_of_their_place
+           COMMAND python3 ${QX_GAMEDATA_LINEPICTURES} ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR})
+  add_test(NAME qx_gamedata.a_line_over_a_bare_backdrop_fails
+           COMMAND python3 ${QX_GAMEDATA_LINEPICTURES} ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR}
+                   --pretend "playdialogue(\"nopage\", \"zz99yy88\", \"n00_pe02_vc_xp04\", \"n12_mg01_fe00\"); {\"espagne02dialogue\", \"ab12cd34\", \"n00_pe04_dg_xp08\", \"n07_de02b\"}; {\"usa12dialogue\", \"ab12cd35\", \"n00_pe04_dg_xp04\", \"n07_ph04_fr\"}; crypt(\"yy88zz99\", \"n00_pe04_dg_xp08\", \"n07_de02c\");")
+  set_tests_properties(qx_gamedata.a_line_over_a_bare_backdrop_fails PROPERTIES
+    PASS_REGULAR_EXPRESSION "\\(pretended\\): line zz99yy88 stands over bitmaps/n12_mg01_fe00.lmd[^\n]*\n\\(pretended\\): line yy88zz99 stands over bitmaps/n07_de02c.lmd[^\n]*\n[0-9]+ lines read")
+endif()
+
 # The checks' Python helpers import one another from the sources: none
 # writes bytecode beside them.
 get_property(QX_GAMEDATA_TESTS DIRECTORY PROPERTY TESTS)

@@ -32,7 +32,7 @@ constexpr ge_levelkit_line line(const char* key, const char* portrait, const cha
 
 constexpr ge_levelkit_line kArrival = line("52vp3cbm", "n00_pe02_dg_xp41", "n08_de01d");
 // The hut: before the conversation, before item 11 was given, after.
-constexpr ge_levelkit_line kHut[] = {line("541b524j", "n08_pe10_dg_xp01", "n08_de01c"),
+constexpr ge_levelkit_line kHut[] = {line("541b524j", "n08_pe10_dg_xp01", "n08_de01d"),
                                      line("390jjs6h", "n00_pe03_dg_xp21", "n08_de01d"),
                                      line("j50a7wzf", "n00_pe03_dg_xp21", "n08_de01d")};
 constexpr ge_levelkit_line kTrack[] = {line("94nv2qh5", "n00_pe03_dg_xp15", "n08_de01d"),
@@ -40,14 +40,14 @@ constexpr ge_levelkit_line kTrack[] = {line("94nv2qh5", "n00_pe03_dg_xp15", "n08
 constexpr ge_levelkit_line kFire = line("1ihmgb97", "n00_pe02_dg_xp11", "n08_de01d");
 constexpr ge_levelkit_line kAmuletshut = line("5t39012r", "n00_pe03_dg_xp16", "n08_de01d");
 constexpr ge_levelkit_line kMazeshut = line("4h1wwk97", "n00_pe03_dg_xp14", "n08_de01d");
-constexpr ge_levelkit_line kGift9 = line("bv83jzkf", "n08_pe10_dg_xp05", "n08_de01c");
-constexpr ge_levelkit_line kAfterwon = line("4400s75b", "n08_pe10_dg_xp06", "n08_de01c");
-constexpr ge_levelkit_line kAfterlost = line("1r294rwr", "n08_pe10_dg_xp07", "n08_de01c");
+constexpr ge_levelkit_line kGift9 = line("bv83jzkf", "n08_pe10_dg_xp05", "n08_de01d");
+constexpr ge_levelkit_line kAfterwon = line("4400s75b", "n08_pe10_dg_xp06", "n08_de01d");
+constexpr ge_levelkit_line kAfterlost = line("1r294rwr", "n08_pe10_dg_xp07", "n08_de01d");
 // The conversation's replies.
-constexpr ge_levelkit_line kReplyfirst = line("1tr4ydcd", "n08_pe10_dg_xp02", "n08_de01c");
-constexpr ge_levelkit_line kReplysecond = line("w901k8q3", "n08_pe10_dg_xp03", "n08_de01c");
-constexpr ge_levelkit_line kReplythird = line("194oz96l", "n08_pe10_dg_xp03", "n08_de01c");
-constexpr ge_levelkit_line kReplyother = line("i7gn5hp8", "n08_pe10_dg_xp04", "n08_de01c");
+constexpr ge_levelkit_line kReplyfirst = line("1tr4ydcd", "n08_pe10_dg_xp02", "n08_de01d");
+constexpr ge_levelkit_line kReplysecond = line("w901k8q3", "n08_pe10_dg_xp03", "n08_de01d");
+constexpr ge_levelkit_line kReplythird = line("194oz96l", "n08_pe10_dg_xp03", "n08_de01d");
+constexpr ge_levelkit_line kReplyother = line("i7gn5hp8", "n08_pe10_dg_xp04", "n08_de01d");
 constexpr ge_levelkit_line kWonover = line("0qo3y5g6", "n00_pe02_dg_xp17", "n08_de01d");
 
 constexpr ge_levelkit_mail kMails[] = {

@@ -575,7 +575,8 @@ void ge_zerlan10japon::afterprints() {
   engine->setscreen(1);
   engine->pushlevel();
   effect->drawflatsprite("bitmaps/n10_bg001b.lmd", 0, 0);
-  effect->slidealpha("bitmaps/n10_vgs001.lmd", 65, 100, 300, kGrow, ge_game::getsoundvolume());
+  // The print's picture grows from the middle of the sheet, whole on the screen.
+  effect->slidealpha("bitmaps/n10_vgs001.lmd", 512, 384, 300, kGrow, ge_game::getsoundvolume());
   cut({ge_levelkit_click()});
   engine->poplevel();
   cursor->show();

@@ -30,7 +30,8 @@ constexpr const char* kAmbience[] = {"sounds/n00_sal02b.snd", "sounds/n01_sal01.
 constexpr ge_levelkit_line kComputer = {"usa12dialogue", "7z4q0614", "n00_pe03_dg_xp02", "n01_bg004b"};
 constexpr ge_levelkit_line kScanner = {"usa12dialogue", "3x7l6n5j", "n00_pe02_dg_xp29", "n01_bg004b"};
 constexpr ge_levelkit_line kChief = {"usa12dialogue", "4xv10324", "n00_pe05_dg_xp01", "n12_bg001b"};
-constexpr ge_levelkit_line kMatt = {"usa12dialogue", "2d5k98t0", "n00_pe04_dg_xp04", "n12_bg005a"};
+// Said over the scanner it speaks of.
+constexpr ge_levelkit_line kMatt = {"usa12dialogue", "2d5k98t0", "n00_pe04_dg_xp04", "n12_bg006b"};
 constexpr ge_levelkit_line kUpdate = {"usa12dialogue", "1j2r8z3i", "n00_pe03_dg_xp08", "n01_bg004b"};
 
 // The story's pictures are laid flat from the top-left corner.

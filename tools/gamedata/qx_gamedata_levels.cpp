@@ -315,6 +315,7 @@ const object kObjects[] = {
     {"composerfork", site<qx_gamedata_site_composerfork>},
     {"composerharp", site<qx_gamedata_site_composerharp>},
     {"composerbow", site<qx_gamedata_site_composerbow>},
+    {"plinth", site<qx_gamedata_site_plinth>},
     {"chest", site<qx_gamedata_site_chest>},
     {"openchest", site<qx_gamedata_site_openchest>},
     {"statue", site<qx_gamedata_site_statue>},
@@ -395,6 +396,9 @@ const object kObjects[] = {
     {"dancer3", site<qx_gamedata_carnival_dancer3>},
     {"dancer4", site<qx_gamedata_carnival_dancer4>},
     {"couple", site<qx_gamedata_carnival_couple>},
+    {"waltzers1", site<qx_gamedata_carnival_waltzers1>},
+    {"waltzers2", site<qx_gamedata_carnival_waltzers2>},
+    {"waltzers3", site<qx_gamedata_carnival_waltzers3>},
 
     // A garden with a samurai and its hall (qx_gamedata_sites0910.cpp).
     {"samurai", site<qx_gamedata_garden_samurai>},
@@ -403,6 +407,7 @@ const object kObjects[] = {
     {"armour", site<qx_gamedata_garden_armour>},
     {"rug", site<qx_gamedata_garden_rug>},
     {"katana", site<qx_gamedata_garden_katana>},
+    {"markedchest", site<qx_gamedata_garden_markedchest>},
 
     // Levels 7 and 8: a cloister and its crypt, a village at the foot of a
     // mountain (qx_gamedata_sites0708.cpp).
@@ -417,6 +422,9 @@ const object kObjects[] = {
     {"herd", site<qx_gamedata_sites0708_herd>},
     {"grille", site<qx_gamedata_sites0708_grille>},
     {"stairs", site<qx_gamedata_sites0708_stairs>},
+    {"sootpainting", site<qx_gamedata_sites0708_sootpainting>},
+    {"cloisterpainting", site<qx_gamedata_sites0708_cloisterpainting>},
+    {"altar", site<qx_gamedata_sites0708_altar>},
 };
 
 const object* findobject(const std::string& kind) {
@@ -452,7 +460,7 @@ std::string qx_gamedata_levelpointer(const std::string& kind) {
   // a level reacts to.
   static const std::set<std::string> kPeople = {"person",  "princess", "dancer",  "dancer1", "dancer2", "dancer3",
                                                 "dancer4", "couple",   "samurai", "woman",   "scientist",
-                                                "guide",   "contact"};
+                                                "guide",   "contact", "waltzers1", "waltzers2", "waltzers3"};
   static const std::set<std::string> kFinds = {"scarab", "scroll", "ankh", "idol", "stonekey", "katana"};
   if (kPeople.count(kind)) return "talk";
   if (kFinds.count(kind)) return "take";

@@ -186,11 +186,12 @@ void drawnamed(qx_gamedata_canvas& c, const area& q, const std::string& name) {
     qx_gamedata_line(c, q.u(0.46), q.v(0.54), q.u(0.36), q.v(0.64), t * 1.6, kSilver);
     qx_gamedata_polygon(c, {q.u(0.32), q.v(0.58), q.u(0.42), q.v(0.68), q.u(0.12), q.v(0.92)}, pal::ink);
   } else if (name == "ink") {
-    // A squat bottle, its ink, a cork.
-    qx_gamedata_roundrect(c, q.u(0.2), q.v(0.4), q.u(0.8), q.v(0.92), q.s * 0.1, kSilver);
-    qx_gamedata_roundrect(c, q.u(0.26), q.v(0.56), q.u(0.74), q.v(0.86), q.s * 0.06, pal::ink);
-    qx_gamedata_roundrect(c, q.u(0.38), q.v(0.2), q.u(0.62), q.v(0.42), 2, kSilver);
-    qx_gamedata_roundrect(c, q.u(0.4), q.v(0.1), q.u(0.6), q.v(0.24), 2, kWood);
+    // An ink stone: a dark grey slab, the well of ink at its top, the
+    // stick of ink resting across its foot.
+    qx_gamedata_roundrect(c, q.u(0.26), q.v(0.06), q.u(0.74), q.v(0.94), q.s * 0.08, kSilver);
+    qx_gamedata_roundrect(c, q.u(0.3), q.v(0.1), q.u(0.7), q.v(0.9), q.s * 0.06, pal::grey);
+    qx_gamedata_disc(c, q.u(0.5), q.v(0.26), q.s * 0.14, q.s * 0.1, pal::ink);
+    qx_gamedata_line(c, q.u(0.16), q.v(0.78), q.u(0.84), q.v(0.62), t * 1.4, pal::ink);
   } else if (name == "paper") {
     qx_gamedata_polygon(c, {q.u(0.18), q.v(0.06), q.u(0.66), q.v(0.06), q.u(0.82), q.v(0.22), q.u(0.82), q.v(0.94),
                             q.u(0.18), q.v(0.94)},

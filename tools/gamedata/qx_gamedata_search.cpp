@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace pal = qx_gamedata_palette;
 
@@ -51,29 +52,9 @@ void drawfigure(qx_gamedata_canvas& c, const std::string& look) {
   qx_gamedata_disc(c, w / 2 + head * 0.35, head * 1.0, head * 0.12, head * 0.12, pal::ink);
 }
 
-// The old painting of the cloister as it was painted: a gold frame round a
-// cold evening sky over hills, a chapel and three monks bringing a chest.
-// Nothing in it is red.
 qx_gamedata_canvas drawpainting(const qx_gamedata_art& art) {
   qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, pal::night, true);
-  const double w = c.w, h = c.h;
-  qx_gamedata_gradient(c, pal::dusk, pal::mist);
-  const qx_gamedata_rgb hill = qx_gamedata_mix(pal::go, pal::night, 20), stone = qx_gamedata_mix(pal::cream, pal::ash, 40);
-  qx_gamedata_disc(c, w * 0.25, h * 0.95, w * 0.45, h * 0.35, hill);
-  qx_gamedata_disc(c, w * 0.8, h, w * 0.5, h * 0.42, qx_gamedata_mix(hill, pal::night, 25));
-  qx_gamedata_roundrect(c, w * 0.56, h * 0.34, w * 0.76, h * 0.66, 4, stone);
-  qx_gamedata_polygon(c, {w * 0.54, h * 0.35, w * 0.66, h * 0.2, w * 0.78, h * 0.35}, pal::ash);
-  qx_gamedata_roundrect(c, w * 0.63, h * 0.5, w * 0.69, h * 0.66, 3, pal::ink);
-  for (int32_t k = 0; k < 3; ++k) {
-    const double x = w * (0.16 + 0.1 * k);
-    qx_gamedata_roundrect(c, x - w * 0.03, h * 0.52, x + w * 0.03, h * 0.8, 10, qx_gamedata_mix(pal::gold, pal::ink, 55));
-    qx_gamedata_disc(c, x, h * 0.49, w * 0.022, w * 0.022, pal::skin);
-  }
-  qx_gamedata_roundrect(c, w * 0.36, h * 0.66, w * 0.48, h * 0.76, 4, qx_gamedata_mix(pal::gold, pal::ink, 30));
-  for (double t : {0.0, 0.97}) {
-    qx_gamedata_roundrect(c, 0, h * t, w, h * t + h * 0.03, 0, pal::gold);
-    qx_gamedata_roundrect(c, w * t, 0, w * t + w * 0.03, h, 0, pal::gold);
-  }
+  qx_gamedata_cloisterpainting(c, 0, 0, c.w, c.h, false);
   return c;
 }
 
@@ -90,20 +71,9 @@ qx_gamedata_canvas drawhidden(const qx_gamedata_art& art) {
   return c;
 }
 
-// The same painting under centuries of soot: darkened all over, thicker
-// in smudges, the frame still showing.
 qx_gamedata_canvas drawsoot(const qx_gamedata_art& art) {
-  qx_gamedata_canvas c = drawpainting(art);
-  const qx_gamedata_rgb soot{40, 36, 32};
-  for (int32_t y = 0; y < c.h; ++y)
-    for (int32_t x = 0; x < c.w; ++x) {
-      const double smudge = 0.5 + 0.5 * std::sin(x * 0.013 + std::sin(y * 0.02) * 2.0) * std::cos(y * 0.011 - x * 0.004);
-      const int32_t cover = static_cast<int32_t>(std::lround(72 + 20 * smudge));
-      const size_t i = static_cast<size_t>(y) * c.w + x;
-      const qx_gamedata_rgb was{c.rgb[i * 3], c.rgb[i * 3 + 1], c.rgb[i * 3 + 2]};
-      const qx_gamedata_rgb now = qx_gamedata_mix(was, soot, cover);
-      c.rgb[i * 3] = now.r, c.rgb[i * 3 + 1] = now.g, c.rgb[i * 3 + 2] = now.b;
-    }
+  qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, pal::night, true);
+  qx_gamedata_cloisterpainting(c, 0, 0, c.w, c.h, true);
   return c;
 }
 
@@ -122,6 +92,71 @@ qx_gamedata_canvas drawbrush(const qx_gamedata_art& art) {
 }
 
 }  // namespace
+
+// The old painting of the cloister as it was painted: a gold frame round a
+// cold evening sky over hills, a chapel and three monks laying a map, a
+// medal and an icon into a reliquary. Nothing in it is red. Under soot it
+// is the same painting darkened all over, thicker in smudges, the frame
+// still showing.
+void qx_gamedata_cloisterpainting(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2, bool soot) {
+  const double w = x2 - x1, h = y2 - y1;
+  auto at = [&](double fx, double fy) { return std::pair<double, double>{x1 + w * fx, y1 + h * fy}; };
+  constexpr int32_t kBands = 48;
+  for (int32_t i = 0; i < kBands; ++i)
+    qx_gamedata_roundrect(c, x1, y1 + h * i / kBands, x2, y1 + h * (i + 1) / kBands + 1, 0,
+                          qx_gamedata_mix(pal::dusk, pal::mist, i * 100 / (kBands - 1)));
+  const qx_gamedata_rgb hill = qx_gamedata_mix(pal::go, pal::night, 20), stone = qx_gamedata_mix(pal::cream, pal::ash, 40);
+  qx_gamedata_fill(c, x1, y1, x2, y2, hill, [=](double x, double y) {
+    return x < x2 && y < y2 && std::hypot((x - x1 - w * 0.25) / (w * 0.45), (y - y1 - h * 0.95) / (h * 0.35)) <= 1.0;
+  });
+  qx_gamedata_fill(c, x1, y1, x2, y2, qx_gamedata_mix(hill, pal::night, 25), [=](double x, double y) {
+    return x < x2 && y < y2 && std::hypot((x - x1 - w * 0.8) / (w * 0.5), (y - y1 - h) / (h * 0.42)) <= 1.0;
+  });
+  qx_gamedata_roundrect(c, x1 + w * 0.56, y1 + h * 0.34, x1 + w * 0.76, y1 + h * 0.66, 4, stone);
+  qx_gamedata_polygon(c, {x1 + w * 0.54, y1 + h * 0.35, x1 + w * 0.66, y1 + h * 0.2, x1 + w * 0.78, y1 + h * 0.35}, pal::ash);
+  qx_gamedata_roundrect(c, x1 + w * 0.63, y1 + h * 0.5, x1 + w * 0.69, y1 + h * 0.66, 3, pal::ink);
+  const qx_gamedata_rgb robe = qx_gamedata_mix(pal::gold, pal::ink, 55);
+  for (int32_t k = 0; k < 3; ++k) {
+    const double x = x1 + w * (0.16 + 0.1 * k);
+    // A brown habit with its hood up, a cord at the waist.
+    qx_gamedata_roundrect(c, x - w * 0.03, y1 + h * 0.52, x + w * 0.03, y1 + h * 0.8, std::min(10.0, w * 0.01), robe);
+    qx_gamedata_disc(c, x, y1 + h * 0.485, w * 0.03, w * 0.032, qx_gamedata_mix(robe, pal::ink, 30));
+    qx_gamedata_disc(c, x, y1 + h * 0.495, w * 0.018, w * 0.02, pal::skin);
+    qx_gamedata_roundrect(c, x - w * 0.03, y1 + h * 0.64, x + w * 0.03, y1 + h * 0.65, 0, pal::cream);
+  }
+  // The reliquary, and what each monk lays in it: the map, the medal, the
+  // icon.
+  qx_gamedata_roundrect(c, x1 + w * 0.36, y1 + h * 0.66, x1 + w * 0.48, y1 + h * 0.76, 4, qx_gamedata_mix(pal::gold, pal::ink, 30));
+  qx_gamedata_roundrect(c, x1 + w * 0.36, y1 + h * 0.69, x1 + w * 0.48, y1 + h * 0.7, 0, pal::gold);
+  const auto [mx, my] = at(0.2, 0.6);
+  qx_gamedata_roundrect(c, mx - w * 0.018, my - h * 0.02, mx + w * 0.03, my + h * 0.03, 1, pal::paper);
+  const auto [dx, dy] = at(0.3, 0.61);
+  qx_gamedata_disc(c, dx, dy, w * 0.016, w * 0.016, pal::gold);
+  const auto [ix, iy] = at(0.4, 0.62);
+  qx_gamedata_roundrect(c, ix - w * 0.016, iy - h * 0.03, ix + w * 0.016, iy + h * 0.03, 1, pal::gold);
+  qx_gamedata_roundrect(c, ix - w * 0.009, iy - h * 0.02, ix + w * 0.009, iy + h * 0.02, 1, pal::dusk);
+  for (double t : {0.0, 0.97}) {
+    qx_gamedata_roundrect(c, x1, y1 + h * t, x2, y1 + h * t + h * 0.03, 0, pal::gold);
+    qx_gamedata_roundrect(c, x1 + w * t, y1, x1 + w * t + w * 0.03, y2, 0, pal::gold);
+  }
+  if (!soot) return;
+  const qx_gamedata_rgb grime{40, 36, 32};
+  const int32_t left = std::max(0, static_cast<int32_t>(x1)), top = std::max(0, static_cast<int32_t>(y1));
+  const int32_t right = std::min(c.w, static_cast<int32_t>(std::ceil(x2))), bottom = std::min(c.h, static_cast<int32_t>(std::ceil(y2)));
+  // The smudges keep their size on the painting's own scale (a screen of
+  // 1024 by 768 at full size).
+  const double sx = 1024.0 / w, sy = 768.0 / h;
+  for (int32_t y = top; y < bottom; ++y)
+    for (int32_t x = left; x < right; ++x) {
+      const double u = (x - x1) * sx, v = (y - y1) * sy;
+      const double smudge = 0.5 + 0.5 * std::sin(u * 0.013 + std::sin(v * 0.02) * 2.0) * std::cos(v * 0.011 - u * 0.004);
+      const int32_t cover = static_cast<int32_t>(std::lround(72 + 20 * smudge));
+      const size_t i = static_cast<size_t>(y) * c.w + x;
+      const qx_gamedata_rgb was{c.rgb[i * 3], c.rgb[i * 3 + 1], c.rgb[i * 3 + 2]};
+      const qx_gamedata_rgb now = qx_gamedata_mix(was, grime, cover);
+      c.rgb[i * 3] = now.r, c.rgb[i * 3 + 1] = now.g, c.rgb[i * 3 + 2] = now.b;
+    }
+}
 
 bool qx_gamedata_issearchrole(const std::string& role) {
   return searchoneof(role, {"hidescenery", "hidefigure", "restorehidden", "restoresoot", "restorebrush"});

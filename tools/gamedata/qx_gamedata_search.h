@@ -32,3 +32,8 @@ bool qx_gamedata_restorered(qx_gamedata_rgb colour);
 // What is wrong with a hidden picture as drawn: red pixels outside its
 // mark, or a mark not wholly red. Empty when its only red is the mark.
 std::vector<std::string> qx_gamedata_restorefaults(const qx_gamedata_art& art, const qx_gamedata_canvas& hidden);
+
+// The cloister's old painting drawn into the box (x1, y1)-(x2, y2): as it
+// was painted, or under its soot. The restoring puzzle's pictures are it
+// at full size; the crypt's wall and the story show it in their boxes.
+void qx_gamedata_cloisterpainting(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2, bool soot);

@@ -2,6 +2,7 @@
 #include "gamedata/qx_gamedata_tilegames.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pal = qx_gamedata_palette;
 
@@ -322,55 +323,131 @@ void qx_gamedata_site_glasspane(qx_gamedata_canvas& c, double x1, double y1, dou
   qx_gamedata_line(c, a.x(0.8), a.y(0.7), a.x(0.9), a.y(0.88), 5, pal::paper);
 }
 
-// The collector's four composers in stone, each with what the hall's lines
-// say he holds and his sign (one to four notches) on the pedestal: the
-// organ pipe, the wild hair and tuning fork, the small golden harp, the
-// long beard and the violin bow.
+// The collector's four composers in stone, each a standing figure in a
+// long coat on a moulded pedestal, with what the hall's lines say he holds
+// and his sign (one to four notches) on the pedestal's face: the wigged
+// one with the organ pipe, the wild hair and tuning fork, the small golden
+// harp, the long beard and the violin bow. The figure keeps its build in
+// any box: as tall as the box, at most 0.42 of its height wide, centred.
 namespace {
 
-void composer(qx_gamedata_canvas& c, const area& a, int32_t sign) {
-  block(c, a, 0.1, 0.85, 0.9, 1, 3, kShade);
-  block(c, a, 0.28, 0.3, 0.72, 0.85, 10, kStone);
-  qx_gamedata_disc(c, a.x(0.5), a.y(0.18), a.w() * 0.16, a.h() * 0.1, kStone);
+constexpr qx_gamedata_rgb kMarbleLight{222, 218, 208};
+constexpr qx_gamedata_rgb kMarbleShade{176, 170, 160};
+constexpr qx_gamedata_rgb kMarbleDeep{118, 112, 104};
+
+area statuebox(const area& a) {
+  const double w = std::min(a.w(), a.h() * 0.42), x = a.x(0.5) - w / 2;
+  return {x, a.y1, x + w, a.y2};
+}
+
+// The figure and its pedestal; the hand that holds the attribute is at
+// (0.68, 0.47) of the figure's box.
+void composer(qx_gamedata_canvas& c, const area& f, int32_t sign) {
+  // The pedestal: a cap, the die with the sign, a base.
+  block(c, f, 0.08, 0.955, 0.92, 1, 2, kMarbleShade);
+  block(c, f, 0.16, 0.83, 0.84, 0.96, 0, kMarbleLight);
+  block(c, f, 0.74, 0.83, 0.84, 0.96, 0, kMarbleShade);
+  block(c, f, 0.1, 0.8, 0.9, 0.835, 2, kMarbleShade);
   for (int32_t i = 0; i < sign; ++i) {
-    const double x = 0.5 + (i - (sign - 1) / 2.0) * 0.1;
-    qx_gamedata_line(c, a.x(x), a.y(0.89), a.x(x), a.y(0.97), a.w() * 0.025, pal::gold);
+    const double x = 0.5 + (i - (sign - 1) / 2.0) * 0.12;
+    qx_gamedata_line(c, f.x(x), f.y(0.86), f.x(x), f.y(0.93), f.w() * 0.035, pal::gold);
   }
+  // Legs and shoes under the coat.
+  for (double x : {0.38, 0.54}) {
+    block(c, f, x, 0.64, x + 0.09, 0.79, 3, kMarbleShade);
+    block(c, f, x - 0.02, 0.77, x + 0.11, 0.8, 3, kMarbleDeep);
+  }
+  // The long coat, lit from the left, buttoned down its front.
+  qx_gamedata_polygon(c, {f.x(0.3), f.y(0.19), f.x(0.7), f.y(0.19), f.x(0.76), f.y(0.69), f.x(0.24), f.y(0.69)},
+                      kMarbleLight);
+  qx_gamedata_polygon(c, {f.x(0.5), f.y(0.19), f.x(0.7), f.y(0.19), f.x(0.76), f.y(0.69), f.x(0.5), f.y(0.69)},
+                      kMarbleShade);
+  for (double y = 0.26; y < 0.6; y += 0.07) qx_gamedata_disc(c, f.x(0.5), f.y(y), f.w() * 0.018, f.w() * 0.018, kMarbleDeep);
+  // The neck, a cravat, the head with its eyes.
+  block(c, f, 0.44, 0.14, 0.56, 0.2, 2, kMarbleShade);
+  qx_gamedata_polygon(c, {f.x(0.42), f.y(0.19), f.x(0.58), f.y(0.19), f.x(0.5), f.y(0.25)}, kMarbleLight);
+  qx_gamedata_disc(c, f.x(0.5), f.y(0.105), f.w() * 0.11, f.h() * 0.052, kMarbleLight);
+  for (double e : {0.46, 0.54}) qx_gamedata_disc(c, f.x(e), f.y(0.1), f.w() * 0.014, f.w() * 0.014, kMarbleDeep);
+  // The left arm hangs; the right one is bent to hold what he carries.
+  qx_gamedata_line(c, f.x(0.29), f.y(0.22), f.x(0.22), f.y(0.5), f.w() * 0.1, kMarbleLight);
+  qx_gamedata_disc(c, f.x(0.22), f.y(0.52), f.w() * 0.05, f.w() * 0.05, kMarbleLight);
+  qx_gamedata_line(c, f.x(0.71), f.y(0.22), f.x(0.78), f.y(0.38), f.w() * 0.1, kMarbleShade);
+  qx_gamedata_line(c, f.x(0.78), f.y(0.38), f.x(0.68), f.y(0.46), f.w() * 0.09, kMarbleShade);
+  qx_gamedata_disc(c, f.x(0.68), f.y(0.47), f.w() * 0.05, f.w() * 0.05, kMarbleLight);
+}
+
+// Hair over the head: a short crop.
+void crop(qx_gamedata_canvas& c, const area& f) {
+  qx_gamedata_fill(c, f.x(0.37), f.y(0.04), f.x(0.63), f.y(0.1), kMarbleShade, [=](double x, double y) {
+    return std::hypot((x - f.x(0.5)) / (f.w() * 0.12), (y - f.y(0.1)) / (f.h() * 0.055)) <= 1.0 && y < f.y(0.085);
+  });
 }
 
 }  // namespace
 
 void qx_gamedata_site_composerpipe(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  const area a{x1, y1, x2, y2};
-  composer(c, a, 1);
-  block(c, a, 0.66, 0.2, 0.76, 0.7, 4, kBronze);
-  qx_gamedata_disc(c, a.x(0.71), a.y(0.3), a.w() * 0.03, a.h() * 0.015, kDark);
+  const area f = statuebox({x1, y1, x2, y2});
+  composer(c, f, 1);
+  // A wig curled over the ears.
+  crop(c, f);
+  for (double s : {0.38, 0.62})
+    for (double y : {0.09, 0.12, 0.15}) qx_gamedata_disc(c, f.x(s), f.y(y), f.w() * 0.045, f.h() * 0.016, kMarbleShade);
+  // The organ pipe, upright in his hand, its mouth cut in.
+  block(c, f, 0.74, 0.24, 0.86, 0.66, 3, kBronze);
+  qx_gamedata_polygon(c, {f.x(0.74), f.y(0.66), f.x(0.86), f.y(0.66), f.x(0.8), f.y(0.72)}, kBronze);
+  block(c, f, 0.76, 0.33, 0.84, 0.36, 1, kDark);
+  qx_gamedata_disc(c, f.x(0.72), f.y(0.47), f.w() * 0.05, f.w() * 0.05, kMarbleLight);
 }
 
 void qx_gamedata_site_composerfork(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  const area a{x1, y1, x2, y2};
-  for (double dx : {-0.2, -0.1, 0.0, 0.1, 0.2})
-    qx_gamedata_line(c, a.x(0.5), a.y(0.16), a.x(0.5 + dx), a.y(0.04), a.w() * 0.05, kShade);
-  composer(c, a, 2);
-  qx_gamedata_line(c, a.x(0.74), a.y(0.5), a.x(0.74), a.y(0.36), a.w() * 0.025, kBronze);
-  qx_gamedata_line(c, a.x(0.7), a.y(0.36), a.x(0.7), a.y(0.22), a.w() * 0.02, kBronze);
-  qx_gamedata_line(c, a.x(0.78), a.y(0.36), a.x(0.78), a.y(0.22), a.w() * 0.02, kBronze);
-  qx_gamedata_line(c, a.x(0.7), a.y(0.36), a.x(0.78), a.y(0.36), a.w() * 0.02, kBronze);
+  const area f = statuebox({x1, y1, x2, y2});
+  composer(c, f, 2);
+  // Wild hair standing out all round the head.
+  for (double t = -1.2; t <= 1.21; t += 0.3)
+    qx_gamedata_line(c, f.x(0.5), f.y(0.1), f.x(0.5 + 0.2 * std::sin(t)), f.y(0.1 - 0.075 * std::cos(t)),
+                     f.w() * 0.05, kMarbleShade);
+  qx_gamedata_disc(c, f.x(0.5), f.y(0.115), f.w() * 0.1, f.h() * 0.04, kMarbleLight);
+  for (double e : {0.46, 0.54}) qx_gamedata_disc(c, f.x(e), f.y(0.11), f.w() * 0.014, f.w() * 0.014, kMarbleDeep);
+  // A tuning fork raised in his hand: the stem, two prongs.
+  qx_gamedata_line(c, f.x(0.7), f.y(0.46), f.x(0.7), f.y(0.36), f.w() * 0.035, kBronze);
+  qx_gamedata_line(c, f.x(0.64), f.y(0.36), f.x(0.76), f.y(0.36), f.w() * 0.035, kBronze);
+  for (double x : {0.64, 0.76}) qx_gamedata_line(c, f.x(x), f.y(0.36), f.x(x), f.y(0.27), f.w() * 0.035, kBronze);
 }
 
 void qx_gamedata_site_composerharp(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  const area a{x1, y1, x2, y2};
-  composer(c, a, 3);
-  qx_gamedata_polygon(c, {a.x(0.62), a.y(0.62), a.x(0.66), a.y(0.34), a.x(0.86), a.y(0.42), a.x(0.82), a.y(0.62)},
-                      pal::gold);
-  for (double f : {0.7, 0.74, 0.78})
-    qx_gamedata_line(c, a.x(f), a.y(0.4), a.x(f), a.y(0.6), 2, kDark);
+  const area f = statuebox({x1, y1, x2, y2});
+  composer(c, f, 3);
+  crop(c, f);
+  // A small golden harp against his side: the curved neck, the pillar,
+  // the sound box and its strings.
+  const qx_gamedata_rgb harp = pal::gold;
+  qx_gamedata_line(c, f.x(0.62), f.y(0.36), f.x(0.9), f.y(0.4), f.w() * 0.04, harp);
+  qx_gamedata_line(c, f.x(0.9), f.y(0.4), f.x(0.9), f.y(0.62), f.w() * 0.04, harp);
+  qx_gamedata_line(c, f.x(0.62), f.y(0.36), f.x(0.7), f.y(0.62), f.w() * 0.06, harp);
+  qx_gamedata_line(c, f.x(0.7), f.y(0.62), f.x(0.9), f.y(0.62), f.w() * 0.04, harp);
+  for (double t : {0.3, 0.5, 0.7})
+    qx_gamedata_line(c, f.x(0.64 + 0.06 * t + 0.2 * t), f.y(0.37 + 0.04 * t), f.x(0.64 + 0.06 * t + 0.2 * t),
+                     f.y(0.6), 1.5, kDark);
 }
 
 void qx_gamedata_site_composerbow(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  const area a{x1, y1, x2, y2};
-  composer(c, a, 4);
-  qx_gamedata_polygon(c, {a.x(0.4), a.y(0.22), a.x(0.6), a.y(0.22), a.x(0.56), a.y(0.5), a.x(0.44), a.y(0.5)},
-                      kShade);
-  qx_gamedata_line(c, a.x(0.2), a.y(0.7), a.x(0.8), a.y(0.3), a.w() * 0.02, kDark);
+  const area f = statuebox({x1, y1, x2, y2});
+  composer(c, f, 4);
+  crop(c, f);
+  // A long beard down over the cravat.
+  qx_gamedata_polygon(c, {f.x(0.4), f.y(0.12), f.x(0.6), f.y(0.12), f.x(0.57), f.y(0.27), f.x(0.5), f.y(0.31),
+                          f.x(0.43), f.y(0.27)},
+                      kMarbleShade);
+  // The violin bow held out, its hair beside the stick.
+  qx_gamedata_line(c, f.x(0.66), f.y(0.48), f.x(0.94), f.y(0.2), f.w() * 0.025, kDark);
+  qx_gamedata_line(c, f.x(0.7), f.y(0.49), f.x(0.95), f.y(0.24), f.w() * 0.012, pal::cream);
+}
+
+// A plain stone plinth, moulded top and foot, for a statue to stand on.
+void qx_gamedata_site_plinth(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area p{x1 + (x2 - x1) * 0.08, y1, x2 - (x2 - x1) * 0.08, y2};
+  block(c, p, 0.04, 0, 0.96, 0.08, 2, kMarbleShade);
+  block(c, p, 0.12, 0.08, 0.88, 0.92, 0, kMarbleLight);
+  block(c, p, 0.6, 0.08, 0.88, 0.92, 0, kMarbleShade);
+  block(c, p, 0.02, 0.92, 0.98, 1, 2, kMarbleShade);
 }

@@ -1,5 +1,7 @@
 #include "gamedata/qx_gamedata_sites0708.h"
 
+#include "gamedata/qx_gamedata_search.h"
+
 #include <algorithm>
 
 namespace pal = qx_gamedata_palette;
@@ -139,4 +141,29 @@ void qx_gamedata_sites0708_stairs(qx_gamedata_canvas& c, double x1, double y1, d
     block(c, a, 0.5 - half, top, 0.5 + half, top + 0.012, 0, qx_gamedata_mix(kStone, pal::cream, 30));
   }
   for (double s : {0.0, 0.88}) block(c, a, s, 0, s + 0.12, 1, 0, kRock);
+}
+
+// The crypt's old painting, in its gold frame: as the player finds it,
+// blackened by soot, and as the restoring left it.
+void qx_gamedata_sites0708_sootpainting(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  qx_gamedata_cloisterpainting(c, x1, y1, x2, y2, true);
+}
+
+void qx_gamedata_sites0708_cloisterpainting(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  qx_gamedata_cloisterpainting(c, x1, y1, x2, y2, false);
+}
+
+// A plain stone altar: a slab on a block, a cloth over it, two candles.
+void qx_gamedata_sites0708_altar(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0.1, 0.5, 0.9, 1, 2, kStone);
+  block(c, a, 0.55, 0.5, 0.9, 1, 0, qx_gamedata_mix(kStone, kShadow, 35));
+  block(c, a, 0.02, 0.44, 0.98, 0.52, 2, qx_gamedata_mix(kStone, pal::cream, 30));
+  block(c, a, 0.3, 0.45, 0.7, 0.72, 0, pal::paper);
+  qx_gamedata_line(c, a.x(0.5), a.y(0.5), a.x(0.5), a.y(0.66), a.w() * 0.03, pal::gold);
+  qx_gamedata_line(c, a.x(0.44), a.y(0.56), a.x(0.56), a.y(0.56), a.w() * 0.03, pal::gold);
+  for (double x : {0.16, 0.84}) {
+    block(c, a, x - 0.04, 0.3, x + 0.04, 0.44, 1, pal::cream);
+    qx_gamedata_disc(c, a.x(x), a.y(0.27), a.w() * 0.025, a.h() * 0.025, kFlame);
+  }
 }

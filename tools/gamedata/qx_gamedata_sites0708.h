@@ -17,3 +17,6 @@ void qx_gamedata_sites0708_cave(qx_gamedata_canvas& c, double x1, double y1, dou
 void qx_gamedata_sites0708_herd(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_sites0708_grille(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_sites0708_stairs(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_sootpainting(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_cloisterpainting(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_altar(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);

@@ -1,5 +1,7 @@
 #include "gamedata/qx_gamedata_sites0910.h"
 
+#include <utility>
+
 namespace pal = qx_gamedata_palette;
 
 namespace {
@@ -142,4 +144,77 @@ void qx_gamedata_garden_katana(qx_gamedata_canvas& c, double x1, double y1, doub
   block(c, a, 0.8, 0.8, 0.9, 1, 2, kTimber);
   qx_gamedata_line(c, a.x(0.05), a.y(0.5), a.x(0.95), a.y(0.35), a.h() * 0.05, kSteel);
   qx_gamedata_line(c, a.x(0.05), a.y(0.5), a.x(0.3), a.y(0.46), a.h() * 0.07, pal::ink);
+}
+
+// A masked pair turning in the dance: he in a black tailcoat and a white
+// mask, she in a gown of the given colour and a gold mask, their hands
+// joined high between them, his other arm at her waist.
+namespace {
+
+void waltzers(qx_gamedata_canvas& c, const area& a, qx_gamedata_rgb gown) {
+  const qx_gamedata_rgb coat{30, 30, 40};
+  for (const auto& [top, foot] : {std::pair{0.25, 0.2}, std::pair{0.36, 0.4}})
+    qx_gamedata_line(c, a.x(top), a.y(0.6), a.x(foot), a.y(0.98), a.w() * 0.08, coat);
+  qx_gamedata_polygon(c, {a.x(0.7), a.y(0.38), a.x(0.98), a.y(1), a.x(0.42), a.y(1)}, gown);
+  block(c, a, 0.6, 0.24, 0.8, 0.44, 6, gown);
+  block(c, a, 0.14, 0.24, 0.44, 0.64, 6, coat);
+  qx_gamedata_polygon(c, {a.x(0.24), a.y(0.25), a.x(0.34), a.y(0.25), a.x(0.29), a.y(0.4)}, pal::paper);
+  qx_gamedata_line(c, a.x(0.4), a.y(0.28), a.x(0.52), a.y(0.1), a.w() * 0.07, coat);
+  qx_gamedata_line(c, a.x(0.64), a.y(0.28), a.x(0.52), a.y(0.1), a.w() * 0.06, qx_gamedata_mix(gown, pal::ink, 20));
+  qx_gamedata_line(c, a.x(0.2), a.y(0.32), a.x(0.64), a.y(0.42), a.w() * 0.07, coat);
+  // Heads: his short dark hair, her hair up; the masks over the eyes.
+  for (const auto& [x, mask] : {std::pair{0.29, pal::paper}, std::pair{0.7, pal::gold}}) {
+    qx_gamedata_disc(c, a.x(x), a.y(0.14), a.w() * 0.1, a.h() * 0.06, pal::skin);
+    qx_gamedata_disc(c, a.x(x), a.y(0.085), a.w() * 0.1, a.h() * 0.028, pal::ink);
+    qx_gamedata_disc(c, a.x(x), a.y(0.135), a.w() * 0.11, a.h() * 0.02, mask);
+  }
+  qx_gamedata_disc(c, a.x(0.7), a.y(0.06), a.w() * 0.05, a.h() * 0.025, pal::ink);
+}
+
+}  // namespace
+
+void qx_gamedata_carnival_waltzers1(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  waltzers(c, area{x1, y1, x2, y2}, {220, 120, 150});
+}
+
+void qx_gamedata_carnival_waltzers2(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  waltzers(c, area{x1, y1, x2, y2}, {236, 226, 200});
+}
+
+void qx_gamedata_carnival_waltzers3(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  waltzers(c, area{x1, y1, x2, y2}, {200, 160, 60});
+}
+
+// The hall's chest standing open: the lid thrown back shows the three
+// hollows cut for what a print needs (a brush, an ink stone with its well,
+// a sheet of paper with a turned corner); at the bottom the carving to be
+// printed, the mountain with the shrine at its top.
+void qx_gamedata_garden_markedchest(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  const qx_gamedata_rgb wood{116, 80, 46}, dark{60, 44, 30}, lid = qx_gamedata_mix(wood, dark, 40);
+  const qx_gamedata_rgb hollow = qx_gamedata_mix(dark, pal::ink, 40), rim = qx_gamedata_mix(wood, pal::cream, 30);
+  qx_gamedata_polygon(c, {a.x(0.04), a.y(0.38), a.x(0.96), a.y(0.38), a.x(0.9), a.y(0.02), a.x(0.1), a.y(0.02)}, lid);
+  // The brush: its long handle, the band, the pointed tuft.
+  qx_gamedata_line(c, a.x(0.2), a.y(0.09), a.x(0.34), a.y(0.25), a.w() * 0.022, rim);
+  qx_gamedata_line(c, a.x(0.2), a.y(0.08), a.x(0.33), a.y(0.23), a.w() * 0.016, hollow);
+  qx_gamedata_polygon(c, {a.x(0.32), a.y(0.2), a.x(0.355), a.y(0.25), a.x(0.38), a.y(0.33)}, hollow);
+  // The ink stone: a rounded slab, its well of ink at the top.
+  block(c, a, 0.435, 0.075, 0.575, 0.335, 6, rim);
+  block(c, a, 0.44, 0.08, 0.57, 0.33, 6, hollow);
+  qx_gamedata_disc(c, a.x(0.505), a.y(0.14), a.w() * 0.04, a.h() * 0.035, pal::ink);
+  // The sheet: an upright leaf, its top corner turned down.
+  qx_gamedata_polygon(c, {a.x(0.64), a.y(0.08), a.x(0.76), a.y(0.08), a.x(0.8), a.y(0.13), a.x(0.8), a.y(0.33),
+                          a.x(0.64), a.y(0.33)},
+                      hollow);
+  qx_gamedata_polygon(c, {a.x(0.76), a.y(0.08), a.x(0.8), a.y(0.13), a.x(0.76), a.y(0.13)}, rim);
+  // The body, its dark inside and the carved plate at the bottom.
+  block(c, a, 0, 0.38, 1, 1, 8, wood);
+  block(c, a, 0.06, 0.4, 0.94, 0.62, 4, dark);
+  block(c, a, 0.3, 0.44, 0.7, 0.6, 3, qx_gamedata_mix(pal::gold, dark, 30));
+  qx_gamedata_line(c, a.x(0.33), a.y(0.58), a.x(0.5), a.y(0.49), 2, dark);
+  qx_gamedata_line(c, a.x(0.5), a.y(0.49), a.x(0.67), a.y(0.58), 2, dark);
+  qx_gamedata_polygon(c, {a.x(0.47), a.y(0.485), a.x(0.5), a.y(0.46), a.x(0.53), a.y(0.485)}, dark);
+  block(c, a, 0.485, 0.485, 0.515, 0.5, 0, dark);
+  block(c, a, 0, 0.66, 1, 0.72, 0, pal::gold);
+  for (double f : {0.25, 0.5, 0.75}) qx_gamedata_disc(c, a.x(f), a.y(0.84), a.w() * 0.04, a.h() * 0.05, pal::ink);
 }

@@ -15,6 +15,9 @@ void qx_gamedata_carnival_dancer2(qx_gamedata_canvas& c, double x1, double y1, d
 void qx_gamedata_carnival_dancer3(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_carnival_dancer4(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_carnival_couple(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_carnival_waltzers1(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_carnival_waltzers2(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_carnival_waltzers3(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 
 void qx_gamedata_garden_samurai(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_garden_bridge(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
@@ -22,3 +25,4 @@ void qx_gamedata_garden_pagoda(qx_gamedata_canvas& c, double x1, double y1, doub
 void qx_gamedata_garden_armour(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_garden_rug(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_garden_katana(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_garden_markedchest(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);

@@ -869,7 +869,8 @@ struct placed {
 std::string readlayout(const std::string& shape, std::string* groundname, std::vector<placed>* things) {
   std::istringstream in(shape);
   if (!(in >> *groundname)) return "story needs shape=\"GROUND THING@X1,Y1,X2,Y2 ...\"";
-  bool known = *groundname == "none";
+  // hall: the wall and floor a level's scenes stand on.
+  bool known = *groundname == "none" || *groundname == "hall";
   for (const ground& g : kGrounds) known = known || *groundname == g.name;
   if (!known) return "unknown ground " + *groundname;
   for (std::string w; in >> w;) {
@@ -911,6 +912,7 @@ void qx_gamedata_drawstory(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   if (!readlayout(art.shape, &groundname, &things).empty()) return;
   for (const ground& g : kGrounds)
     if (groundname == g.name) qx_gamedata_gradient(c, g.top, g.bottom);
+  if (groundname == "hall") qx_gamedata_drawroom(c);
   for (const placed& p : things) drawthing(c, p.name, p.where);
 }
 
