@@ -147,8 +147,12 @@ TABLE = 16384  # filler slots
 
 def fill(k):
     """Lines leaving k bytes free: a reserve of k taken first, the heap
-    filled with blocks halving from 1 MB, the reserve given back."""
-    lines = []
+    filled with blocks halving from 1 MB, the reserve given back. The
+    fillers are heap blocks, not free-list cells: a free list keeps the
+    blocks its cells came from, and fillers taken from free lists would
+    leave such blocks scattered over the heap after every step, splitting
+    it a little more each time for everything the sweep runs after."""
+    lines = ["qx_mem_nofreelist()"]
     if k > 0:
         lines.append("$a111=qx_mem_alloc(%d)" % k)
     lines += ["$d111=0", "$d112=1048576", "while $d112,>,31", "$a113=qx_mem_alloc($d112)",
@@ -156,7 +160,7 @@ def fill(k):
               "qx_array_setcellvoid(%d,$a112,4,$d111,0,$a113)" % TABLE, "$d111+=1", "endif", "wend"]
     if k > 0:
         lines.append("qx_mem_dealloc($a111)")
-    return lines
+    return lines + ["qx_mem_usefreelist()"]
 
 
 UNFILL = ["$d112=0", "while $d112,<,$d111", "$a113=qx_array_getcellvoid(%d,$a112,4,$d112,0)" % TABLE,
