@@ -363,10 +363,12 @@ bool readnodes(const std::vector<uint8_t>& payload, int32_t levels, std::vector<
   return true;
 }
 
-// A list of n ids from the payload as an engine array.
-void readlist(const std::vector<uint8_t>& payload, size_t at, int32_t n, int32_t* count, qx_toctreeentry** list) {
+// A list of n ids from the payload as an engine array; false when the
+// array could not be made.
+bool readlist(const std::vector<uint8_t>& payload, size_t at, int32_t n, int32_t* count, qx_toctreeentry** list) {
   qx_array_create(count, cells(list), kentry, n, kSource, __LINE__);
   for (int32_t i = 0; i < *count; ++i) (*list)[i].id = static_cast<int32_t>(qx_rd32(payload.data() + at + 4 * static_cast<size_t>(i)));
+  return *count == n;
 }
 
 // The tree of the open OTRE chunk, or null.
@@ -383,10 +385,13 @@ qx_toctree* readotre(int32_t handle, int32_t limit) {
   reader r{excl};
   int32_t nbexclude = 0;
   if (!r.word(&nbexclude) || !r.holds(nbexclude, 4)) return nullptr;
-  qx_toctree* t = newrecord();
+  // A tree that cannot be made whole is freed: none is handed back.
+  qx_towned<qx_toctree, qx_octree_free> owned(newrecord());
+  qx_toctree* t = owned.get();
   if (!t) return nullptr;
   t->nblevel = levels;
   qx_array_create(&t->nbnode, cells(&t->node), knode, static_cast<int32_t>(nodes.size()), kSource, __LINE__);
+  if (t->nbnode != static_cast<int32_t>(nodes.size())) return nullptr;
   for (int32_t k = 0; k < t->nbnode; ++k) {
     const storednode& s = nodes[static_cast<size_t>(k)];
     qx_toctreenode& n = t->node[k];
@@ -396,11 +401,12 @@ qx_toctree* readotre(int32_t handle, int32_t limit) {
     n.z = s.z;
     n.size = s.size;
     n.sphere = s.sphere;
-    readlist(node, s.children, s.nbchild, &n.nbchild, &n.child);
-    readlist(node, s.includes, s.nbinclude, &n.nbinclude, &n.include);
+    if (!readlist(node, s.children, s.nbchild, &n.nbchild, &n.child) ||
+        !readlist(node, s.includes, s.nbinclude, &n.nbinclude, &n.include))
+      return nullptr;
   }
-  readlist(excl, r.at, nbexclude, &t->nbexclude, &t->exclude);
-  return t;
+  if (!readlist(excl, r.at, nbexclude, &t->nbexclude, &t->exclude)) return nullptr;
+  return owned.release();
 }
 
 }  // namespace
@@ -584,13 +590,13 @@ int32_t qx_octree_savechunck(qx_toctree* octree, int32_t handle) {
 }
 
 qx_toctree* qx_octree_loadchunck(int32_t handle, int32_t limit, int32_t position) {
-  if (qx_filechunck_openread(handle, limit, "OTRE", position) < 0) {
+  // Closed again however the read ends, a shortage unwinding it included.
+  qx_filechunckscope chunk(handle, limit, "OTRE", position);
+  if (!chunk.found()) {
     qx_winbox_printcolorconsol("qx_octree_loadchunck() error: [OTRE] not found!", kmessagecolour);
     return nullptr;
   }
-  qx_toctree* t = readotre(handle, limit);
-  qx_filechunck_close(handle);
-  return t;
+  return readotre(handle, limit);
 }
 
 void qx_octree_save(qx_toctree* octree, const char* name) {

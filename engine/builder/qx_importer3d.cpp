@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "qx_bitmap.h"
 #include "qx_eng3d.h"
@@ -14,6 +15,7 @@
 #include "qx_hold.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
+#include "qx_memguard.h"
 #include "qx_scn3d.h"
 #include "qx_scn3dlive.h"
 #include "qx_str.h"
@@ -311,16 +313,20 @@ int32_t qx_importer3d_resolveshader(const char* shader, const char* material) {
 // ---- Life cycle ----
 
 qx_timporter3d* qx_importer3d_new() {
-  auto* d = static_cast<qx_timporter3d*>(qx_mem_clearalloc(sizeof(qx_timporter3d), kSource, __LINE__));
+  // Freed whole (with the lists it has so far) when a list cannot be made.
+  qx_towned<qx_timporter3d, qx_importer3d_free> held(
+      static_cast<qx_timporter3d*>(qx_mem_clearalloc(sizeof(qx_timporter3d), kSource, __LINE__)));
+  qx_timporter3d* d = held.get();
   if (!d) return nullptr;
-  d->scenes = newlist(sizeof(qx_tscn3d*));
-  d->materials = newlist(sizeof(qx_timporter3dmaterial));
-  d->objects = newlist(sizeof(qx_timporter3dobj));
-  d->skins = newlist(sizeof(qx_timporter3dskin));
-  d->segments = newlist(sizeof(qx_timporter3danimsegment));
-  d->lights = newlist(sizeof(qx_timporter3dlight));
-  d->camerakeys = newlist(sizeof(qx_timporter3dkey));
-  d->attributes = newlist(512);
+  for (auto [list, cellsize] : {std::pair{&d->scenes, sizeof(qx_tscn3d*)},
+                                {&d->materials, sizeof(qx_timporter3dmaterial)},
+                                {&d->objects, sizeof(qx_timporter3dobj)},
+                                {&d->skins, sizeof(qx_timporter3dskin)},
+                                {&d->segments, sizeof(qx_timporter3danimsegment)},
+                                {&d->lights, sizeof(qx_timporter3dlight)},
+                                {&d->camerakeys, sizeof(qx_timporter3dkey)},
+                                {&d->attributes, size_t{512}}})
+    if (!(*list = newlist(static_cast<int32_t>(cellsize)))) return nullptr;
   d->optimizationlevel = settingint("importer_optimizationlevel");
   d->welding = settingint("importer_welding");
   d->ngonify = settingint("importer_ngonify");
@@ -356,7 +362,7 @@ qx_timporter3d* qx_importer3d_new() {
   d->releasefirstframe = settingint("importer_releasefirstframe");
   d->crunch = qx_field_getkeyindex(settings, "morvatin_pack") < 0 ? -1 : qx_sys_getpack();
   live().insert(d);
-  return d;
+  return held.release();
 }
 
 void qx_importer3d_free(qx_timporter3d* d) {

@@ -22,8 +22,10 @@
 #include "qx_filechunck.h"
 #include "qx_grapheditor.h"
 #include "qx_mem.h"
+#include "qx_memguard.h"
 #include "qx_str.h"
 #include "qx_sys.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 
 namespace {
@@ -214,14 +216,11 @@ bool readpchd(int32_t h, int32_t limit, int32_t pack, qx_tbaseedstate* s) {
   // No method makes more of a packed byte than the compressor's bound, and
   // stored data is exactly as long as it says.
   if ((pack == 0 && n != stored) || n > stored * qx_crunch_maxexpansion) return refuse("PCHD");
-  uint8_t* data = static_cast<uint8_t*>(qx_mem_tryalloc(static_cast<uint32_t>(n), kSource, __LINE__));
+  qx_townedblock<uint8_t> data(static_cast<uint8_t*>(qx_mem_tryalloc(static_cast<uint32_t>(n), kSource, __LINE__)));
   if (!data) return refuse("PCHD");
-  if (qx_filechunck_readdata(h, static_cast<int32_t>(stored), n, data, pack) != 0) {
-    qx_mem_dealloc(data, kSource, __LINE__);
-    return refuse("PCHD");
-  }
+  if (qx_filechunck_readdata(h, static_cast<int32_t>(stored), n, data.get(), pack) != 0) return refuse("PCHD");
   s->pchdsize = n;
-  s->pchddata = data;
+  s->pchddata = data.release();
   return true;
 }
 
@@ -328,8 +327,20 @@ qx_tbase* qx_baseed_loadproject(qx_tbase* level, const char* filename) {
   qx_file_open(filename, &h, QX_FILE_READ);
   qx_tfileowner owned(h);
   if (h < 0) return level;
-  const bool read = readproject(h, size, s);
+  // A read that runs short of memory takes no project at all: what it read
+  // so far goes again, whether the shortage unwound it or was answered by a
+  // reader's own failure.
+  qx_tshortagewatch shortage;
+  bool read;
+  {
+    qx_tonunwind drop([] { qx_baseed_freeproject(); });
+    read = readproject(h, size, s);
+  }
   qx_file_close(h);
+  if (shortage.ranshort()) {
+    qx_baseed_freeproject();
+    return level;
+  }
   // The project tree lists scripts, templates and graphs in name order, and
   // the project field's texture-cache keys take effect; a damaged file's
   // project as read so far is brought up to date the same way.

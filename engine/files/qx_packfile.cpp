@@ -7,6 +7,7 @@
 #include "qx_file.h"
 #include "qx_filereplace.h"
 #include "qx_mem.h"
+#include "qx_memguard.h"
 #include "qx_str.h"
 #include "qx_types.h"
 
@@ -63,31 +64,27 @@ int32_t qx_packfile_load(const char* path, char* name, void** buffer, int32_t* s
   int32_t unpacked = static_cast<int32_t>(qx_rd32(header + 32));
   ok = ok && method >= 0 && method <= 5 && packedsize >= 0 && unpacked >= 0 && packedsize <= filesize - kheader &&
        unpacked <= (static_cast<int64_t>(packedsize) + 1) * kmaxratio && (method != 0 || packedsize == unpacked);
-  uint8_t* packed = nullptr;
-  uint8_t* out = nullptr;
+  qx_townedblock<uint8_t> packed, out;
   if (ok) {
-    packed = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(packedsize) + 1, kSource, __LINE__));
-    out = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(unpacked) + 1, kSource, __LINE__));
-    ok = packed && out && (packedsize == 0 || qx_file_read(handle, packed, packedsize) == packedsize);
+    packed.reset(static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(packedsize) + 1, kSource, __LINE__)));
+    out.reset(static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(unpacked) + 1, kSource, __LINE__)));
+    ok = packed && out && (packedsize == 0 || qx_file_read(handle, packed.get(), packedsize) == packedsize);
   }
   qx_file_close(handle);
   if (ok) {
-    const uint8_t* src = packed;
-    uint8_t* dst = out;
-    ok = qx_crunch_unpack(&src, packedsize, &dst, unpacked, unpacked, method) == 0 && dst == out + unpacked;
+    const uint8_t* src = packed.get();
+    uint8_t* dst = out.get();
+    ok = qx_crunch_unpack(&src, packedsize, &dst, unpacked, unpacked, method) == 0 && dst == out.get() + unpacked;
   }
-  if (packed) qx_mem_dealloc(packed, kSource, __LINE__);
-  if (!ok) {
-    if (out) qx_mem_dealloc(out, kSource, __LINE__);
-    return -1;
-  }
+  packed.reset();
+  if (!ok) return -1;
   if (name) {
     char stored[16];
     std::memcpy(stored, header + 8, 15);
     stored[15] = 0;
     qx_str_copy(name, stored);
   }
-  *buffer = out;
+  *buffer = out.release();
   *size = unpacked;
   return 0;
 }

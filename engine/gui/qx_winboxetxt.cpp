@@ -8,7 +8,9 @@
 #include "qx_filereplace.h"
 #include "qx_filememory.h"
 #include "qx_mem.h"
+#include "qx_memguard.h"
 #include "qx_str.h"
+#include "qx_unwind.h"
 #include "qx_winboxgui.h"
 #include "qx_winboxstate.h"
 
@@ -366,11 +368,18 @@ constexpr char kCopy[] = "qx_winbox_texteditorloadchunck.etxt";
 
 // The chunk read from the file where it starts.
 qx_ttexteditor* readdocument(int32_t h, int32_t limit, int32_t start) {
+  // A shortage part-way frees the document and leaves the handle's chunks
+  // as they were.
+  const int32_t depth = qx_filechunck_getdepth(h);
+  qx_ttexteditor* d = nullptr;
+  qx_tonunwind drop([&] {
+    qx_winbox_texteditorfree(d);
+    qx_filechunck_closeto(h, depth);
+  });
   if (qx_filechunck_openread(h, limit, "ETXT", start) < 0) {
     qx_winbox_printcolorconsol("qx_winbox_texteditorloadchunck() error: [ETXT] not found!", 0x8000);
     return nullptr;
   }
-  qx_ttexteditor* d = nullptr;
   int32_t version = 0;
   bool read = child(h, limit, "VERS");
   if (read) {
@@ -410,17 +419,15 @@ int32_t copychunk(int32_t h, int32_t limit, int32_t start) {
   const int64_t size = static_cast<int64_t>(qx_filechunck_getcurrentend(h)) - at;
   qx_filechunck_close(h);
   if (size < 8 || size > static_cast<int64_t>(qx_file_getendpos(h)) - at) return -1;
-  auto* bytes = static_cast<uint8_t*>(qx_mem_tryalloc(static_cast<uint32_t>(size), kSource, __LINE__));
+  qx_townedblock<uint8_t> bytes(static_cast<uint8_t*>(qx_mem_tryalloc(static_cast<uint32_t>(size), kSource, __LINE__)));
   if (!bytes) return -1;
   qx_file_seek(h, at, 0);
-  qx_tfilememory* copy = qx_file_read(h, bytes, static_cast<int32_t>(size)) == size
+  qx_tfilememory* copy = qx_file_read(h, bytes.get(), static_cast<int32_t>(size)) == size
                              ? qx_filememory_directcreate(kCopy) : nullptr;
-  if (!copy) {
-    qx_mem_dealloc(bytes, kSource, __LINE__);
-    return -1;
-  }
-  copy->buffer = bytes;
+  if (!copy) return -1;
+  copy->buffer = bytes.release();
   copy->size = static_cast<int32_t>(size);
+  qx_tonunwind drop([] { qx_filememory_uninstall(kCopy); });
   int32_t m = -1;
   qx_file_open(kCopy, &m, QX_FILE_READ);
   if (m < 0) qx_filememory_uninstall(kCopy);
@@ -436,6 +443,9 @@ int32_t copychunk(int32_t h, int32_t limit, int32_t start) {
 qx_ttexteditor* qx_winbox_texteditorloadchunck(int32_t h, int32_t limit, int32_t start) {
   const int32_t m = copychunk(h, limit, start);
   if (m < 0) return readdocument(h, limit, start);
+  // On a shortage the copy's handle goes first, then the copy.
+  qx_tonunwind drop([] { qx_filememory_uninstall(kCopy); });
+  qx_tfileowner owned(m);
   qx_ttexteditor* d = readdocument(m, qx_file_getendpos(m), 0);
   qx_file_close(m);
   qx_filememory_uninstall(kCopy);

@@ -23,6 +23,7 @@
 #include "qx_packfile.h"
 #include "qx_str.h"
 #include "qx_sys.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 
 namespace {
@@ -414,17 +415,27 @@ int32_t qx_kestools_loadstandardprecompiledheader() {
     ++T.nberror;
     return 0;
   }
+  // The memory file goes, and so does the unpacked header, when a shortage
+  // unwinds through the load.
   void* unpacked = nullptr;
   int32_t size = 0;
-  qx_packfile_load(temporary, nullptr, &unpacked, &size);
+  {
+    qx_tonunwind drop([&] { qx_filememory_uninstall(temporary); });
+    qx_packfile_load(temporary, nullptr, &unpacked, &size);
+  }
   qx_filememory_uninstall(temporary);
+  qx_townedblock<uint8_t> held(static_cast<uint8_t*>(unpacked));
   int32_t result = 0;
   if (unpacked && size > 0) {
-    if (qx_filememory_directinstall(temporary, unpacked, size) == 0) result = qx_kes_loadprecompiledheader(temporary);
-    else ++T.nberror;
+    if (qx_filememory_directinstall(temporary, unpacked, size) == 0) {
+      held.reset();  // the memory file holds a copy
+      qx_tonunwind drop([&] { qx_filememory_uninstall(temporary); });
+      result = qx_kes_loadprecompiledheader(temporary);
+    } else {
+      ++T.nberror;
+    }
     qx_filememory_uninstall(temporary);
   }
-  qx_mem_dealloc(unpacked, kSource, __LINE__);
   return result;
 }
 

@@ -13,6 +13,7 @@
 #include "qx_kesbind.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
+#include "qx_memguard.h"
 #include "qx_obj3d.h"
 #include "qx_profile.h"
 #include "qx_scn3dwork.h"
@@ -130,9 +131,11 @@ void qx_scn3dwork_fillstaged(qx_tobj3dface* f, qx_tobj3dcorner* corner, float* p
 // ---- Lifecycle ----
 
 qx_tscn3d* qx_scn3d_new() {
-  auto* s = static_cast<qx_tscn3d*>(qx_mem_clearalloc(sizeof(qx_tscn3d), kSource, __LINE__));
-  if (s) qx_scn3dlive_add(s);
-  return s;
+  // A scene scripts could not be handed (the live set could not grow, or a
+  // shortage unwound through its growth) is not made at all.
+  qx_townedblock<qx_tscn3d> s(static_cast<qx_tscn3d*>(qx_mem_clearalloc(sizeof(qx_tscn3d), kSource, __LINE__)));
+  if (!s || !qx_scn3dlive_add(s.get())) return nullptr;
+  return s.release();
 }
 
 void qx_scn3d_free(qx_tscn3d* scene) {
@@ -234,23 +237,25 @@ qx_tobj3d* qx_scn3d_getindexedobj3d(qx_tscn3d* scene, int32_t index) {
 
 void qx_scn3d_insertobj3d(qx_tscn3d* scene, const char* name, float x, float y, float z) {
   if (!scene) return;
-  auto* o = static_cast<qx_tobj3d*>(qx_mem_clearalloc(sizeof(qx_tobj3d), kSource, __LINE__));
-  if (!o) return;
+  qx_townedblock<qx_tobj3d> held(static_cast<qx_tobj3d*>(qx_mem_clearalloc(sizeof(qx_tobj3d), kSource, __LINE__)));
+  if (!held) return;
   auto** cell = static_cast<qx_tobj3d**>(qx_array_insertcellend(
       &scene->objectcount, qx_obj3d_cells(&scene->objects), sizeof(qx_tobj3d*), kSource, __LINE__));
-  if (!cell) {
-    qx_mem_dealloc(o, kSource, __LINE__);
-    return;
-  }
-  *cell = o;
+  if (!cell) return;
+  qx_tobj3d* o = *cell = held.release();
+  const int32_t index = scene->objectcount - 1;
+  o->parent = -1;
+  // An object that cannot be a root as well is taken out again: callers
+  // tell success by the count.
+  qx_tonunwind drop([&] { qx_scn3d_deleteobj3d(scene, index); });
   qx_obj3d_setname(o, name);
   o->x = x, o->y = y, o->z = z;
   for (int32_t i = 0; qx_obj3d_getnbowned() > 0 && i < scene->objectcount; ++i) qx_obj3d_releaseowner(scene->objects[i]);
   qx_obj3d_makepointer(o, scene);
-  o->parent = -1;
   auto* root = static_cast<int32_t*>(qx_array_insertcellend(&scene->rootcount, qx_obj3d_cells(&scene->roots),
                                                             sizeof(int32_t), kSource, __LINE__));
-  if (root) *root = scene->objectcount - 1;
+  if (root) *root = index;
+  else qx_scn3d_deleteobj3d(scene, index);
 }
 
 int32_t qx_scn3d_insertobj3dface(qx_tscn3d* scene, int32_t o, int32_t channels, const int32_t* material,

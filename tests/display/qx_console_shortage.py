@@ -77,6 +77,17 @@ FIELD = ["$a101=qx_field_new()"] + ['qx_field_insertkey($a101,"key%d","value %d"
         ['qx_field_save($a101,"f.fld")', "qx_field_free($a101)"]
 SOUND = ['$a101=qx_sound_create("tone",22050,0,20000)', "qx_sound_generatesinus($a101,440,8000)",
          'qx_sound_save($a101,"tone.snd")', "qx_sound_free($a101)"]
+# A complete tree of four levels (15 children a node): some 3,600 nodes.
+OCTREE = ["$a101=qx_octree_new(0,0,0,1024,128,0,0)", 'qx_octree_save($a101,"o.otr")', "qx_octree_free($a101)"]
+# A project of a field, three scripts (one of them the notes) and two graphs;
+# what the editor holds with no project is saved as "before".
+PROJECT = ["qx_baseed_freeproject()", 'qx_baseed_saveproject("before.prj")', "$a101=qx_field_new()"] + \
+          ['qx_field_insertkey($a101,"key%d","value %d","")' % (i, i) for i in range(20)] + \
+          ["qx_baseed_projectsetfield($a101)"] + ["qx_baseed_insertbasic()"] * 3 + \
+          ["$a102=qx_baseed_getindexedbasic(1)", 'qx_baseed_setindexedbasic(1,qx_winbox_texteditorloadtxt("notes.txt"))',
+           "qx_winbox_texteditorfree($a102)",
+           'qx_baseed_basicsetlevel(2,"first level")'] + ["qx_baseed_insertgrapheditor()"] * 2 + \
+          ['qx_baseed_saveproject("p.prj")', "qx_baseed_freeproject()"]
 PICTURE = ['$a101=qx_bitmap_create("p",64,48,16)', 'qx_bitmap_save($a101,"p.lmd")', "qx_bitmap_free($a101)"]
 
 # (name, files made here, script lines making the input, the operation
@@ -132,23 +143,25 @@ ROWS = [
      'qx_file_copy("saved.scn","{out}")', "", ".scn", ["qx_scn3d_free($a109)"]),
     ("level save", None, LEVEL + ['$a109=qx_base_load("l.lev")'], 'qx_base_save($a109,"saved.lev")',
      'qx_file_copy("saved.lev","{out}")', "", ".lev", ["qx_base_free($a109)"]),
+    ("octree", None, OCTREE, '$a110=qx_octree_load("o.otr")', 'qx_octree_save($a110,"{out}")',
+     "qx_octree_free($a110)", ".otr"),
+    ("project", text, PROJECT, 'qx_baseed_loadproject(0,"p.prj")', 'qx_baseed_saveproject("{out}")',
+     "qx_baseed_freeproject()", ".prj"),
     ("compile", source, [], '$a110=qx_kestools_compile("small.kes")', 'qx_kes_save($a110,"{out}")',
      "qx_kes_free($a110)", ".kex"),
 ]
-
-# Operations that still keep blocks (or, for the graph, leave its file
-# reader's chunks open) when a shortage unwinds through them: run only when
-# named on the command line, and said at the end of every run, so that they
-# are not taken for covered.
-STILL_KEEPING = ("sphere", "graph", "ground", "compile")
 
 TABLE = 16384  # filler slots
 
 
 def fill(k):
     """Lines leaving k bytes free: a reserve of k taken first, the heap
-    filled with blocks halving from 1 MB, the reserve given back."""
-    lines = []
+    filled with blocks halving from 1 MB, the reserve given back. The
+    fillers are heap blocks, not free-list cells: a free list keeps the
+    blocks its cells came from, and fillers taken from free lists would
+    leave such blocks scattered over the heap after every step, splitting
+    it a little more each time for everything the sweep runs after."""
+    lines = ["qx_mem_nofreelist()"]
     if k > 0:
         lines.append("$a111=qx_mem_alloc(%d)" % k)
     lines += ["$d111=0", "$d112=1048576", "while $d112,>,31", "$a113=qx_mem_alloc($d112)",
@@ -156,7 +169,7 @@ def fill(k):
               "qx_array_setcellvoid(%d,$a112,4,$d111,0,$a113)" % TABLE, "$d111+=1", "endif", "wend"]
     if k > 0:
         lines.append("qx_mem_dealloc($a111)")
-    return lines
+    return lines + ["qx_mem_usefreelist()"]
 
 
 UNFILL = ["$d112=0", "while $d112,<,$d111", "$a113=qx_array_getcellvoid(%d,$a112,4,$d112,0)" % TABLE,
@@ -237,13 +250,13 @@ def run(zerlan, row, ks):
 def main():
     zerlan = os.path.abspath(sys.argv[1])
     only = sys.argv[2:]
+    unknown = sorted(set(only) - {row[0] for row in ROWS})
+    check("rows named exist", not unknown, " ".join(unknown))
     ks = grid()
     for row in ROWS:
-        if (only and row[0] not in only) or (not only and row[0] in STILL_KEEPING):
+        if only and row[0] not in only:
             continue
         run(zerlan, row, ks)
-    if not only:
-        print("left out, still keeping what they took: " + ", ".join(STILL_KEEPING))
     for failure in failures:
         print("FAIL: " + failure)
     return 1 if failures else 0
