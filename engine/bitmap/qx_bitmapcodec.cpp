@@ -42,13 +42,19 @@ void hold(qx_tbitmap* b, uint8_t* picture, int32_t size, int32_t mode) {
   b->crunch = mode;
 }
 
+using block = qx_townedblock<uint8_t>;
+
+block newblock(int64_t n) {
+  return block(static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(n), qx_bitmap_source, __LINE__)));
+}
+
 // When the coder succeeded, the bitmap holds its output shrunk to length
-// bytes in the mode; otherwise (or when shrinking fails or runs short) the
-// output is freed and the bitmap stays as it is.
-int32_t keep(qx_tbitmap* b, bool ok, qx_townedblock<uint8_t> out, int32_t length, int32_t mode) {
-  if (!ok) return -1;
-  auto* shrunk = static_cast<uint8_t*>(qx_mem_realloc(out.get(), static_cast<uint32_t>(length), qx_bitmap_source,
-                                                      __LINE__));
+// bytes in the mode; otherwise (or when shrinking fails) the output is
+// freed and the bitmap stays as it is.
+int32_t keep(qx_tbitmap* b, bool ok, block out, int32_t length, int32_t mode) {
+  auto* shrunk =
+      ok ? static_cast<uint8_t*>(qx_mem_realloc(out.get(), static_cast<uint32_t>(length), qx_bitmap_source, __LINE__))
+         : nullptr;
   if (!shrunk) return -1;
   out.release();  // moved into shrunk
   hold(b, shrunk, length, mode);
@@ -60,13 +66,11 @@ int32_t packstream(qx_tbitmap* b, int32_t mode) {
   // unpacked, so the two agree.
   const int64_t n = mode == 6 ? qx_bitmap_getqxtcsize(b, -1) : qx_bitmap_getdctsize(b);
   if (n < 1 || n > (INT32_MAX - 65536) / 2) return -1;
-  qx_townedblock<uint8_t> stream(
-      static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(n), qx_bitmap_source, __LINE__)));
+  block stream = newblock(n);
   if (!stream) return -1;
   const int32_t coded =
       mode == 6 ? qx_bitmap_converttoqxtc(b, stream.get(), -1) : qx_bitmap_converttodct(b, stream.get());
-  qx_townedblock<uint8_t> out(static_cast<uint8_t*>(
-      qx_mem_alloc(static_cast<uint32_t>(qx_crunch_getsize(static_cast<int32_t>(n))), qx_bitmap_source, __LINE__)));
+  block out = newblock(qx_crunch_getsize(static_cast<int32_t>(n)));
   int32_t length = static_cast<int32_t>(n);
   // The encoders unpack; a picture still packed was never read.
   bool ok =
@@ -77,25 +81,32 @@ int32_t packstream(qx_tbitmap* b, int32_t mode) {
   return 0;
 }
 
+// The coder reads the picture unpacked at 16 bits: a copy is made so, and
+// the bitmap takes it only when the whole packing succeeds.
 int32_t packblocks(qx_tbitmap* b, int32_t mode) {
-  if (qx_bitmap_unpack(b) != 0) return -1;
-  qx_bitmap_convert(b, 16);
-  const int64_t n = qx_bitmap_rawsize(b);
-  if (b->bitpixel != 16 || b->crunch != 0 || n > (INT32_MAX - 65536) / 2) return -1;
+  qx_towned<qx_tbitmap, qx_bitmap_free> copy(qx_bitmap_copy(b));
+  qx_tbitmap* w = copy.get();
+  if (!w || qx_bitmap_unpack(w) != 0) return -1;
+  qx_bitmap_convert(w, 16);
+  const int64_t n = qx_bitmap_rawsize(w);
+  if (w->bitpixel != 16 || w->crunch != 0 || n > (INT32_MAX - 65536) / 2) return -1;
   // The coder codes whole 8 x 8 blocks only: a picture without one would
   // hold no pixel at all, so it stays raw (at 16 bits, as the mode leaves it).
-  if (b->sizex < 8 || b->sizey < 8) return 0;
-  qx_townedblock<uint8_t> out(static_cast<uint8_t*>(
-      qx_mem_alloc(static_cast<uint32_t>(qx_crunch_getsize(static_cast<int32_t>(n))), qx_bitmap_source, __LINE__)));
-  qx_townedblock<uint8_t> reference(static_cast<uint8_t*>(qx_bitmap_zeroblock(n, __LINE__)));
-  int32_t length = static_cast<int32_t>(n);
-  uint8_t* const o = out.get();
-  uint8_t* const r = reference.get();
-  bool ok = o && r &&
-            (mode == 8 ? qx_crunch_encodeblocks(b->picture, r, o, b->sizex, b->sizey, &length, kQuality)
-                       : qx_crunch_packblocks(b->picture, r, o, b->sizex, b->sizey, &length, kQuality)) == 0;
-  reference.reset();
-  return keep(b, ok, std::move(out), length, mode);
+  if (w->sizex >= 8 && w->sizey >= 8) {
+    block out = newblock(qx_crunch_getsize(static_cast<int32_t>(n)));
+    block reference(static_cast<uint8_t*>(qx_bitmap_zeroblock(n, __LINE__)));
+    int32_t length = static_cast<int32_t>(n);
+    uint8_t *o = out.get(), *r = reference.get();
+    bool ok = o && r &&
+              (mode == 8 ? qx_crunch_encodeblocks(w->picture, r, o, w->sizex, w->sizey, &length, kQuality)
+                         : qx_crunch_packblocks(w->picture, r, o, w->sizex, w->sizey, &length, kQuality)) == 0;
+    reference.reset();
+    if (keep(w, ok, std::move(out), length, mode) != 0) return -1;
+  }
+  hold(b, w->picture, w->size, w->crunch);
+  b->bitpixel = 16;
+  w->picture = nullptr;
+  return 0;
 }
 
 int32_t unpackstream(qx_tbitmap* b) {
@@ -107,27 +118,24 @@ int32_t unpackstream(qx_tbitmap* b) {
   if (n < 1 || n > INT32_MAX || raw > INT32_MAX || b->size < 1 ||
       n > (static_cast<int64_t>(b->size) + 1) * qx_bitmap_maxpackratio)
     return -1;
-  auto* stream = static_cast<uint8_t*>(qx_mem_tryalloc(static_cast<uint32_t>(n), qx_bitmap_source, __LINE__));
+  block stream(static_cast<uint8_t*>(qx_mem_tryalloc(static_cast<uint32_t>(n), qx_bitmap_source, __LINE__)));
   if (!stream) return -1;
   const uint8_t* src = b->picture;
-  uint8_t* dst = stream;
+  uint8_t* dst = stream.get();
   uint8_t* picture = nullptr;
   // The DCT decoder writes every byte of a raw picture of its depth under
   // the full write mask; any other picture starts from zeros.
   const bool whole = mode == 7 && qx_bitmap_getglobalflag() == 15;
   if (qx_crunch_unpack(&src, b->size, &dst, static_cast<int32_t>(n), static_cast<int32_t>(n), 5) != 0 ||
-      dst != stream + n ||
+      dst != stream.get() + n ||
       !(picture = static_cast<uint8_t*>(whole ? qx_mem_tryalloc(static_cast<uint32_t>(raw), qx_bitmap_source, __LINE__)
-                                              : qx_bitmap_tryblock(raw, __LINE__)))) {
-    qx_mem_dealloc(stream, qx_bitmap_source, __LINE__);
+                                              : qx_bitmap_tryblock(raw, __LINE__))))
     return -1;
-  }
   // The stream holds exactly the blocks the sizes need, so the decoders
   // read inside it; they write through the pixel path into the new picture.
   hold(b, picture, static_cast<int32_t>(raw), 0);
-  if (mode == 6) qx_bitmap_convertfromqxtc(b, stream, alpha ? 2 : 0);
-  else qx_bitmap_convertfromdct(b, stream, alpha ? 1 : 0);
-  qx_mem_dealloc(stream, qx_bitmap_source, __LINE__);
+  if (mode == 6) qx_bitmap_convertfromqxtc(b, stream.get(), alpha ? 2 : 0);
+  else qx_bitmap_convertfromdct(b, stream.get(), alpha ? 1 : 0);
   return 0;
 }
 
@@ -148,20 +156,17 @@ int32_t unpackblocks(qx_tbitmap* b) {
   if (n > (INT32_MAX - 65536) / 2 || stream < 1 || blocks > stream || stream > most ||
       (blocks == 0 && n > (static_cast<int64_t>(b->size) + 1) * qx_bitmap_maxpackratio))
     return -1;
-  auto* out = static_cast<uint8_t*>(qx_bitmap_tryblock(n, __LINE__));
-  auto* reference = out ? static_cast<uint8_t*>(qx_bitmap_tryblock(n, __LINE__)) : nullptr;
+  block out(static_cast<uint8_t*>(qx_bitmap_tryblock(n, __LINE__)));
+  block reference(out ? static_cast<uint8_t*>(qx_bitmap_tryblock(n, __LINE__)) : nullptr);
   const uint8_t* src = b->picture;
-  uint8_t* dst = out;
+  uint8_t* dst = out.get();
   bool ok = out && reference &&
-            (b->crunch == 8 ? qx_crunch_decodeblocks(&src, b->size, reference, &dst, b->sizex, b->sizey)
-                            : qx_crunch_unpackblocks(&src, b->size, reference, &dst, b->sizex, b->sizey,
+            (b->crunch == 8 ? qx_crunch_decodeblocks(&src, b->size, reference.get(), &dst, b->sizex, b->sizey)
+                            : qx_crunch_unpackblocks(&src, b->size, reference.get(), &dst, b->sizex, b->sizey,
                                                      static_cast<int32_t>(n))) >= 0;
-  qx_mem_dealloc(reference, qx_bitmap_source, __LINE__);
-  if (!ok) {
-    qx_mem_dealloc(out, qx_bitmap_source, __LINE__);
-    return -1;
-  }
-  hold(b, out, static_cast<int32_t>(n), 0);
+  reference.reset();
+  if (!ok) return -1;
+  hold(b, out.release(), static_cast<int32_t>(n), 0);
   return 0;
 }
 

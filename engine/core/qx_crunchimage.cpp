@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "qx_mem.h"
+#include "qx_memguard.h"
 #include "qx_sys.h"
 #include "qx_types.h"
 #include "qx_winbox.h"
@@ -526,22 +527,21 @@ int32_t qx_crunch_packblocks(const uint8_t* source, const uint8_t* reference, ui
   if (!size || *size < 0 || !destination || !validsize(width, height)) return -1;
   // The stream, then its method 5 packing in a buffer of the packer's own
   // bound, which the destination's bound need not cover for tiny pictures.
-  auto* stream = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(qx_crunch_getsize(*size)), kSource, __LINE__));
+  qx_townedblock<uint8_t> stream(
+      static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(qx_crunch_getsize(*size)), kSource, __LINE__)));
   if (!stream) return -1;
-  int32_t length = 0, result = -1;
-  if (qx_crunch_encodeblocks(source, reference, stream, width, height, &length, quality) == 0) {
-    auto* packed = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(qx_crunch_getsize(length)), kSource, __LINE__));
-    int32_t n = length;
-    if (packed && qx_crunch_pack(stream, nullptr, packed, 0, &n, 5) == 0 && 4 + n <= qx_crunch_getsize(*size)) {
-      qx_wr32(destination, static_cast<uint32_t>(length));
-      std::memcpy(destination + 4, packed, static_cast<size_t>(n));
-      *size = 4 + n;
-      result = 0;
-    }
-    qx_mem_dealloc(packed, kSource, __LINE__);
-  }
-  qx_mem_dealloc(stream, kSource, __LINE__);
-  return result;
+  int32_t length = 0;
+  if (qx_crunch_encodeblocks(source, reference, stream.get(), width, height, &length, quality) != 0) return -1;
+  qx_townedblock<uint8_t> packed(
+      static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(qx_crunch_getsize(length)), kSource, __LINE__)));
+  int32_t n = length;
+  if (!packed || qx_crunch_pack(stream.get(), nullptr, packed.get(), 0, &n, 5) != 0 ||
+      4 + n > qx_crunch_getsize(*size))
+    return -1;
+  qx_wr32(destination, static_cast<uint32_t>(length));
+  std::memcpy(destination + 4, packed.get(), static_cast<size_t>(n));
+  *size = 4 + n;
+  return 0;
 }
 
 int32_t qx_crunch_unpackblockswithcontext(qx_tcrunchhuffmancontext* context, uint8_t* work, int32_t worksize,
@@ -574,13 +574,11 @@ int32_t qx_crunch_unpackblocks(const uint8_t** source, int32_t sourcesize, const
   if (length > (static_cast<int64_t>(sourcesize) - 4 + 1) * qx_crunch_maxexpansion) return -1;
   const int32_t bound = qx_crunch_getsize(width * height * 2);
   const int32_t worksize = length < 1 ? 1 : length < bound ? static_cast<int32_t>(length) : bound;
-  auto* work = static_cast<uint8_t*>(qx_mem_tryalloc(static_cast<uint32_t>(worksize), kSource, __LINE__));
-  qx_tcrunchhuffmancontext* context = qx_crunch_newhuffmancontext();
-  int32_t result = -1;
-  if (work && context)
-    result = qx_crunch_unpackblockswithcontext(context, work, worksize, source, sourcesize, reference, destination,
-                                               width, height, flag);
-  qx_crunch_freehuffmancontext(context);
-  qx_mem_dealloc(work, kSource, __LINE__);
-  return result;
+  qx_townedblock<uint8_t> work(
+      static_cast<uint8_t*>(qx_mem_tryalloc(static_cast<uint32_t>(worksize), kSource, __LINE__)));
+  if (!work) return -1;
+  qx_towned<qx_tcrunchhuffmancontext, qx_crunch_freehuffmancontext> context(qx_crunch_newhuffmancontext());
+  if (!context) return -1;
+  return qx_crunch_unpackblockswithcontext(context.get(), work.get(), worksize, source, sourcesize, reference,
+                                           destination, width, height, flag);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qx_bitmap.h"
+#include "qx_crunch.h"
 #include "qx_dsp.h"
 #include "qx_field.h"
 #include "qx_file.h"
@@ -20,6 +21,7 @@
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
 #include "qx_lowmem.h"
+#include "qx_memguard.h"
 #include "qx_obj3drec.h"
 #include "qx_octree.h"
 #include "qx_scn3d.h"
@@ -66,6 +68,36 @@ std::string soundtext(const qx_tsound* s) {
   return std::string(s->name) + " " + std::to_string(s->freq) + " " + std::to_string(s->stereo) + " " +
          std::to_string(s->size) + " " + std::to_string(s->crunchsize) + " " +
          std::to_string(s->buffer ? qx_dsp_getcrc(s->buffer, s->size) : 0);
+}
+
+// A picture packed into a lossy mode (its packing changes the picture it
+// is handed: the result is the picture, which a failure leaves raw).
+shortop packing(const char* what, int32_t mode) {
+  return {what,
+          1536 << 10,
+          [] { return static_cast<void*>(gradient("source", 90)); },
+          [mode](void* in) -> void* {
+            return qx_bitmap_crunchcodec(static_cast<qx_tbitmap*>(in), mode) == 0 ? in : nullptr;
+          },
+          [](void* in, void*) { return bitmaptext(static_cast<qx_tbitmap*>(in)); },
+          [](void* in, void*) { qx_bitmap_free(static_cast<qx_tbitmap*>(in)); }};
+}
+
+// ---- Packed bytes ----
+
+// Bytes that pack well but not to nothing: runs and repeats with a drift.
+std::vector<uint8_t>* packinput() {
+  auto* bytes = new std::vector<uint8_t>(24000);
+  for (size_t i = 0; i < bytes->size(); ++i) (*bytes)[i] = static_cast<uint8_t>((i / 7) % 61 + (i / 997) * 3);
+  return bytes;
+}
+
+std::string packedtext(const std::vector<uint8_t>* in, const std::string* packed) {
+  std::string s = std::to_string(qx_dsp_getcrc(in->data(), static_cast<int32_t>(in->size())));
+  if (packed)
+    s += " packed " + std::to_string(packed->size()) + " " +
+         std::to_string(qx_dsp_getcrc(packed->data(), static_cast<int32_t>(packed->size())));
+  return s;
 }
 
 // ---- Octrees ----
@@ -180,6 +212,24 @@ std::vector<shortop> operations() {
        [](void* in, void* r) {
          qx_bitmap_free(static_cast<qx_tbitmap*>(r));
          qx_bitmap_free(static_cast<qx_tbitmap*>(in));
+       }},
+      packing("qx_bitmap_crunchcodec into a DCT stream", 7),
+      packing("qx_bitmap_crunchcodec into a block stream", 9),
+      // The LZ pass into a work block, then Huffman.
+      {"qx_crunch_pack", 1 << 20, [] { return static_cast<void*>(packinput()); },
+       [](void* in) -> void* {
+         const auto* bytes = static_cast<std::vector<uint8_t>*>(in);
+         int32_t size = static_cast<int32_t>(bytes->size());
+         qx_townedblock<uint8_t> out(static_cast<uint8_t*>(qx_mem_alloc(qx_crunch_getsize(size), "test", __LINE__)));
+         if (!out || qx_crunch_pack(bytes->data(), nullptr, out.get(), 0, &size, 5) != 0) return nullptr;
+         return new std::string(reinterpret_cast<const char*>(out.get()), static_cast<size_t>(size));
+       },
+       [](void* in, void* r) {
+         return packedtext(static_cast<std::vector<uint8_t>*>(in), static_cast<std::string*>(r));
+       },
+       [](void* in, void* r) {
+         delete static_cast<std::string*>(r);
+         delete static_cast<std::vector<uint8_t>*>(in);
        }},
       {"qx_sound_create", 40 << 10, [] { return nullptr; },
        [](void*) -> void* { return qx_sound_create("beep", 22050, 1, 6000); },
