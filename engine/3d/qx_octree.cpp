@@ -11,8 +11,8 @@
 #include "qx_filechunckfields.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
-#include "qx_memguard.h"
 #include "qx_octreewalk.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "qx_bitmap.h"
 #include "qx_crunch.h"
-#include "qx_memguard.h"
+#include "qx_unwind.h"
 
 // The tag of the module's allocations, the same for every source of the
 // module.

@@ -17,11 +17,11 @@
 #include "qx_eng3d.h"
 #include "qx_groundgenerator.h"
 #include "qx_importer3d.h"
-#include "qx_memguard.h"
 #include "qx_obj3d.h"
 #include "qx_obj3drec.h"
 #include "qx_scn3d.h"
 #include "qx_sys.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
 
@@ -389,7 +389,7 @@ qx_tscn3d* qx_groundgenerator_generatescn3d() {
   // The scene and the progress window go when a shortage ends the run.
   qx_towned<qx_tscn3d, qx_scn3d_free> scene(qx_scn3d_new());
   if (!scene) return nullptr;
-  std::unique_ptr<qx_twbwindow, qx_tfreeby<qx_winbox_uninstallprogress>> window(qx_winbox_installprogress(-1, -1));
+  qx_towned<qx_twbwindow, qx_winbox_uninstallprogress> window(qx_winbox_installprogress(-1, -1));
   terrain t{s, scene.get(), window.get(), s->height->sizex / 16, s->height->sizey / 16, 0, 0, 0, 0};
   t.n = t.w * t.h;
   qx_scn3d_setname(t.scene, "Groundgenerator");

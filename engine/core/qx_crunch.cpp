@@ -12,7 +12,6 @@
 
 #include "qx_kesbind.h"
 #include "qx_mem.h"
-#include "qx_memguard.h"
 #include "qx_types.h"
 #include "qx_unwind.h"
 

@@ -1,26 +1,66 @@
-// qx_unwind: owners that put back what an operation took when an exception
-// (a heap shortage inside a throwing scope, qx_mem.h) unwinds through it.
+// qx_unwind: what puts back what an operation took when it fails or an
+// exception (a heap shortage inside a throwing scope, qx_mem.h) unwinds
+// through it. One way per job:
 //
-// The engine's operations are written as plain sequences that free what they
-// made on their own failure paths; these owners cover the one path those
-// sequences do not see: the unwind. On a normal end they do nothing, so a
-// sequence keeps its own order of closing, freeing and handing on.
+//  - qx_towned<T, Free>: the owner of a record the operation has made and
+//    not handed on yet. It frees the record with the module's own free when
+//    the operation leaves, by a failure return or an unwind; release()
+//    hands the record on. qx_townedblock<T> is the owner of a heap block.
 //
-//   qx_tscn3d* scene = qx_scn3d_new();
-//   qx_tonunwind drop([&] { qx_scn3d_free(scene); });
-//   ... fill the scene; a shortage unwinds and frees it ...
-//   return scene;
+//      qx_towned<qx_tfield, qx_field_free> field(qx_field_new());
+//      if (!fill(field.get())) return nullptr;  // the field is freed
+//      return field.release();
 //
-// qx_tshortagewatch tells whether the heap refused any request (soft or
-// thrown) since it was made: a reader whose soft scope turned a refusal into
-// a short list uses it to fail whole instead of handing back half a record.
+//  - qx_tonunwind: an action run only when an exception unwinds through the
+//    scope, inside a soft scope of the heap; on a normal end it does
+//    nothing, so an operation written as a plain sequence keeps its own
+//    order of closing, freeing and handing on, and its own failure paths.
+//
+//      qx_tscn3d* scene = qx_scn3d_new();
+//      qx_tonunwind drop([&] { qx_scn3d_free(scene); });
+//      ... fill the scene; a shortage unwinds and frees it ...
+//      return scene;
+//
+//  - qx_tshortagewatch: whether the heap refused any request (soft or
+//    thrown) since it was made. A reader whose soft scope turned a refusal
+//    into a short list uses it to fail whole instead of handing back half a
+//    record.
+//
+// No lock: one thread at a time.
 #pragma once
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "qx_lowmem.h"
+#include "qx_mem.h"
+#include "qx_types.h"
+
+// ---- Owners of made records ----
+
+// The deleter calling a module's own free function.
+template <auto Free>
+struct qx_tfreeby {
+  template <class T>
+  void operator()(T* p) const {
+    Free(p);
+  }
+};
+
+// A record of a module, freed by Free unless released.
+template <class T, auto Free>
+using qx_towned = std::unique_ptr<T, qx_tfreeby<Free>>;
+
+// The free of a heap block (qx_mem) an owner holds.
+inline void qx_unwind_freeblock(void* block) { qx_mem_dealloc(block, QX_SOURCE(qx_unwind), __LINE__); }
+
+// A heap block (qx_mem), freed unless released.
+template <class T>
+using qx_townedblock = qx_towned<T, qx_unwind_freeblock>;
+
+// ---- Actions on unwind ----
 
 // Runs its action when the scope it lives in is left by an exception, and
 // never otherwise. The action runs inside a soft scope of the heap: a block
@@ -44,6 +84,8 @@ class qx_tonunwind {
   F action_;
   int depth_;
 };
+
+// ---- The shortage watch ----
 
 // Whether the heap refused a request, or an operation noted a shortage,
 // while it lived.

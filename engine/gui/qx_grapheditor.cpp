@@ -12,7 +12,6 @@
 #include "qx_filechunck.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
-#include "qx_memguard.h"
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_unwind.h"

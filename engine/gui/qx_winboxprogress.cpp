@@ -17,10 +17,10 @@
 #include <memory>
 
 #include "qx_driver.h"
-#include "qx_memguard.h"
 #include "qx_plugin.h"
 #include "qx_screen.h"
 #include "qx_str.h"
+#include "qx_unwind.h"
 #include "qx_winboxgui.h"
 #include "qx_winboxstate.h"
 
@@ -61,7 +61,7 @@ qx_twbwindow* qx_winbox_installprogress(int32_t x, int32_t y) {
   p.window = nullptr;  // a window at the address of one closed is another
   if (p.open++ == 0) p.started = 0;
   // Closed again, and no longer counted, when a shortage ends its making.
-  std::unique_ptr<qx_twbwindow, qx_tfreeby<qx_winbox_uninstallprogress>> made(w);
+  qx_towned<qx_twbwindow, qx_winbox_uninstallprogress> made(w);
   qx_winbox_windowcreatewhiteboxressource(w, "Consol", "", 2, 50, 280, 48, 0);
   qx_winbox_windowcreatebuttonressource(w, "Cancel", "Cancel", nullptr, 256, 30, 0, 0, 0);
   qx_winbox_windowcreateboxressource(w, "Progress", "", 12, 15, 256, 8, 0);

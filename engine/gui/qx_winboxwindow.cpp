@@ -9,9 +9,9 @@
 #include <algorithm>
 
 #include "qx_mem.h"
-#include "qx_memguard.h"
 #include "qx_screen.h"
 #include "qx_str.h"
+#include "qx_unwind.h"
 #include "qx_winboxgui.h"
 #include "qx_winboxstate.h"
 

@@ -11,7 +11,6 @@
 #include "qx_field.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
-#include "qx_memguard.h"
 #include "qx_obj3d.h"
 #include "qx_octree.h"
 #include "qx_scn3d.h"

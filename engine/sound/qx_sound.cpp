@@ -9,8 +9,8 @@
 #include "qx_file.h"
 #include "qx_kestools.h"
 #include "qx_mem.h"
-#include "qx_memguard.h"
 #include "qx_str.h"
+#include "qx_unwind.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_sound);
 

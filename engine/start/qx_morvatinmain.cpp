@@ -13,7 +13,7 @@
 #include "qx_file.h"
 #include "qx_grapheditor.h"
 #include "qx_keyboard.h"
-#include "qx_memguard.h"
+#include "qx_unwind.h"
 #include "qx_kestools.h"
 #include "qx_morvatin.h"
 #include "qx_morvatinedit.h"

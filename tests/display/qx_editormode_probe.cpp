@@ -1,18 +1,23 @@
 // The editor mode probe, for qx_editormode_window.py: the engine installed
 // in the current folder (its options file made there), the screen at
 // 1024 x 768, a fixture level (a model with a skin, an actor) made the level
-// editor's level, and the editor mode run until Exit, whose question is
-// answered Ok as a plug-in answers it. The mode saves the options as
-// "morvatin.fld" in the current folder; the probe prints "result <n>".
+// editor's level, and the editor mode run until Exit, whose questions are
+// answered Ok as a plug-in answers them: the offer to save the level opens
+// the file selector, which a person closes (or, headless, which ends when
+// the recording has been played, as nothing can answer it then) and
+// nothing is written. The mode saves the options as "morvatin.fld" in the
+// current folder; the probe prints "result <n>".
 //
 //   qx_editormode_probe OUT          the mode; on the headless back end the
 //                                    frames presented at the polls listed
 //                                    in QX_PROBE_POLLS (n,n,...) are
 //                                    written as OUT/poll-<n>.raw (RGB565)
 //   qx_editormode_probe OUT place    (headless) prints the tree box's first
-//                                    row ("place tree x y") and the menu
-//                                    font's cell ("place font w h") once the
-//                                    mode is up, and ends there
+//                                    row ("place tree x y"), the menu
+//                                    font's cell ("place font w h") and the
+//                                    file selector's close box ("place
+//                                    close x y") once the mode is up, and
+//                                    ends there
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,6 +25,7 @@
 #include <string_view>
 
 #include "qx_base.h"
+#include "qx_bitmap.h"
 #include "qx_baseed.h"
 #include "qx_driver.h"
 #include "qx_fileimage.h"
@@ -37,27 +43,40 @@
 
 namespace {
 
-// Every question answered Ok, but the offer to save the level on Exit: the
-// walk leaves without saving it.
-int32_t request() {
-  const auto* text = static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0));
-  return text && std::string_view(text) == "Do you want to save your level?" ? -1 : 0;
-}
+int32_t request() { return 0; }
 
 bool place = false;
 
+// The middle of the close box of a window the size of the file selector's
+// (centred, 319 x 205 units).
+void printselectorclose() {
+  qx_twbwindow* w = qx_winbox_toolwindow("Selector", 319, 205, -1, -1);
+  if (!w) return;
+  qx_tbitmap* button = qx_winbox_getskin(QX_WB_SKIN_WINBUTTON);
+  const int32_t half = qx_bitmap_getsizex(button) / 2, height = qx_bitmap_getsizey(button);
+  std::printf("place close %d %d\n", w->x + qx_winbox_windowgetframesizex(w) - half / 2 - 1, w->y + height / 2);
+  qx_winbox_windowkill(w);
+}
+
 // At every poll: the place mode's answer once the tree is up, or the frame
-// last presented when the poll is one asked for.
+// last presented when the poll is one asked for. Once the recording has
+// been played and the last frame asked for is written, the probe stops
+// watching the polls: the back end then has nothing that could bring
+// input, as after a person's last click, and a dialog still waiting ends.
 void observe(void*) {
   qx_tmorvatinedit* s = qx_morvatin_geteditstate();
   if (place && s->tree) {
     std::printf("place tree %d %d\n", qx_winbox_windowgetrealposxressource(s->tree, "Tree") + 8,
                 qx_winbox_windowgetrealposyressource(s->tree, "Tree") + 8);
     std::printf("place font %d %d\n", qx_winbox_getfontsizex(2), qx_winbox_getfontsizey(2));
+    printselectorclose();
     std::fflush(stdout);
     std::_Exit(0);
   }
   qx_probe_countpoll();
+  const qx_probe_polldump& polls = qx_probe_polls();
+  if (!place && !qx_driver_isreplaying() && (polls.polls.empty() || polls.count >= *polls.polls.rbegin()))
+    qx_lowdriver_headless_setpollobserver(nullptr, nullptr);
 }
 
 // A level with a skinned model and an actor of it.
