@@ -22,7 +22,7 @@
 #include "qx_crunch.h"
 #include "qx_crunchimage.h"
 #include "qx_mem.h"
-#include "qx_memguard.h"
+#include "qx_unwind.h"
 
 namespace {
 

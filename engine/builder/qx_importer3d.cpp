@@ -15,7 +15,7 @@
 #include "qx_hold.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
-#include "qx_memguard.h"
+#include "qx_unwind.h"
 #include "qx_scn3d.h"
 #include "qx_scn3dlive.h"
 #include "qx_str.h"

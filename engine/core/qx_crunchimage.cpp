@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "qx_mem.h"
-#include "qx_memguard.h"
+#include "qx_unwind.h"
 #include "qx_sys.h"
 #include "qx_types.h"
 #include "qx_winbox.h"

@@ -22,7 +22,6 @@
 #include "qx_filechunck.h"
 #include "qx_grapheditor.h"
 #include "qx_mem.h"
-#include "qx_memguard.h"
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_unwind.h"

@@ -7,7 +7,7 @@
 #include "qx_file.h"
 #include "qx_filereplace.h"
 #include "qx_mem.h"
-#include "qx_memguard.h"
+#include "qx_unwind.h"
 #include "qx_str.h"
 #include "qx_types.h"
 

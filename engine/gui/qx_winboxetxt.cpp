@@ -8,7 +8,6 @@
 #include "qx_filereplace.h"
 #include "qx_filememory.h"
 #include "qx_mem.h"
-#include "qx_memguard.h"
 #include "qx_str.h"
 #include "qx_unwind.h"
 #include "qx_winboxgui.h"

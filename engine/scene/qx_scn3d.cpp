@@ -13,7 +13,6 @@
 #include "qx_kesbind.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
-#include "qx_memguard.h"
 #include "qx_obj3d.h"
 #include "qx_profile.h"
 #include "qx_scn3dwork.h"

@@ -21,7 +21,7 @@
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
 #include "qx_lowmem.h"
-#include "qx_memguard.h"
+#include "qx_unwind.h"
 #include "qx_obj3drec.h"
 #include "qx_octree.h"
 #include "qx_scn3d.h"

@@ -10,7 +10,7 @@
 
 #include "qx_importer3d.h"
 #include "qx_lowmem.h"
-#include "qx_memguard.h"
+#include "qx_unwind.h"
 #include "qx_octree.h"
 #include "qx_scn3d.h"
 #include "qx_test_files.h"
