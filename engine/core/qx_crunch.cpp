@@ -1176,7 +1176,6 @@ int32_t packtwostage(const uint8_t* src, int32_t start, int32_t n, uint8_t* dst,
   qx_townedblock<uint8_t> block(static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(limit), kSource, __LINE__)));
   uint8_t* work = block.get();
   if (!work) return -1;
-  qx_tonunwind drop([&] { qx_mem_dealloc(work, kSource, __LINE__); });
   int32_t size;
   if (method == 2) {
     int32_t l = packrle(src, n, work);
