@@ -16,10 +16,13 @@
 // cover never show old heap bytes.
 #include "qx_bitmap.h"
 
+#include <utility>
+
 #include "qx_bitmapinternal.h"
 #include "qx_crunch.h"
 #include "qx_crunchimage.h"
 #include "qx_mem.h"
+#include "qx_memguard.h"
 
 namespace {
 
@@ -40,18 +43,20 @@ void hold(qx_tbitmap* b, uint8_t* picture, int32_t size, int32_t mode) {
 }
 
 // When the coder succeeded, the bitmap holds its output shrunk to length
-// bytes in the mode; otherwise (or when shrinking fails) the output is
-// freed and the bitmap stays as it is.
-int32_t keep(qx_tbitmap* b, bool ok, uint8_t* out, int32_t length, int32_t mode) {
-  auto* shrunk =
-      ok ? static_cast<uint8_t*>(qx_mem_realloc(out, static_cast<uint32_t>(length), qx_bitmap_source, __LINE__))
-         : nullptr;
-  if (!shrunk) {
-    qx_mem_dealloc(out, qx_bitmap_source, __LINE__);
-    return -1;
-  }
+// bytes in the mode; otherwise (or when shrinking fails, a shortage
+// included) the output is freed and the bitmap stays as it is.
+int32_t keep(qx_tbitmap* b, bool ok, qx_townedblock<uint8_t> out, int32_t length, int32_t mode) {
+  if (!ok) return -1;
+  auto* shrunk = static_cast<uint8_t*>(qx_mem_realloc(out.get(), static_cast<uint32_t>(length), qx_bitmap_source, __LINE__));
+  if (!shrunk) return -1;
+  out.release();
   hold(b, shrunk, length, mode);
   return 0;
+}
+
+// A new block of n bytes (null when the heap refuses it softly).
+qx_townedblock<uint8_t> newblock(int64_t n, int32_t line) {
+  return qx_townedblock<uint8_t>(static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(n), qx_bitmap_source, line)));
 }
 
 int32_t packstream(qx_tbitmap* b, int32_t mode) {
@@ -59,16 +64,16 @@ int32_t packstream(qx_tbitmap* b, int32_t mode) {
   // unpacked, so the two agree.
   const int64_t n = mode == 6 ? qx_bitmap_getqxtcsize(b, -1) : qx_bitmap_getdctsize(b);
   if (n < 1 || n > (INT32_MAX - 65536) / 2) return -1;
-  auto* stream = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(n), qx_bitmap_source, __LINE__));
+  qx_townedblock<uint8_t> stream = newblock(n, __LINE__);
   if (!stream) return -1;
-  const int32_t coded = mode == 6 ? qx_bitmap_converttoqxtc(b, stream, -1) : qx_bitmap_converttodct(b, stream);
-  auto* out = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(qx_crunch_getsize(static_cast<int32_t>(n))),
-                                                 qx_bitmap_source, __LINE__));
+  const int32_t coded =
+      mode == 6 ? qx_bitmap_converttoqxtc(b, stream.get(), -1) : qx_bitmap_converttodct(b, stream.get());
+  qx_townedblock<uint8_t> out = newblock(qx_crunch_getsize(static_cast<int32_t>(n)), __LINE__);
   int32_t length = static_cast<int32_t>(n);
   // The encoders unpack; a picture still packed was never read.
-  bool ok = b->crunch == 0 && out && qx_crunch_pack(stream, nullptr, out, 0, &length, 5) == 0 && length > 0;
-  qx_mem_dealloc(stream, qx_bitmap_source, __LINE__);
-  if (keep(b, ok, out, length, mode) != 0) return -1;
+  bool ok = b->crunch == 0 && out && qx_crunch_pack(stream.get(), nullptr, out.get(), 0, &length, 5) == 0 && length > 0;
+  stream.reset();
+  if (keep(b, ok, std::move(out), length, mode) != 0) return -1;
   b->bitpixel = coded ? 32 : 24;
   return 0;
 }
@@ -81,15 +86,16 @@ int32_t packblocks(qx_tbitmap* b, int32_t mode) {
   // The coder codes whole 8 x 8 blocks only: a picture without one would
   // hold no pixel at all, so it stays raw (at 16 bits, as the mode leaves it).
   if (b->sizex < 8 || b->sizey < 8) return 0;
-  auto* out = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(qx_crunch_getsize(static_cast<int32_t>(n))),
-                                                 qx_bitmap_source, __LINE__));
-  auto* reference = static_cast<uint8_t*>(qx_bitmap_zeroblock(n, __LINE__));
+  qx_townedblock<uint8_t> out = newblock(qx_crunch_getsize(static_cast<int32_t>(n)), __LINE__);
+  qx_townedblock<uint8_t> reference(static_cast<uint8_t*>(qx_bitmap_zeroblock(n, __LINE__)));
   int32_t length = static_cast<int32_t>(n);
   bool ok = out && reference &&
-            (mode == 8 ? qx_crunch_encodeblocks(b->picture, reference, out, b->sizex, b->sizey, &length, kQuality)
-                       : qx_crunch_packblocks(b->picture, reference, out, b->sizex, b->sizey, &length, kQuality)) == 0;
-  qx_mem_dealloc(reference, qx_bitmap_source, __LINE__);
-  return keep(b, ok, out, length, mode);
+            (mode == 8 ? qx_crunch_encodeblocks(b->picture, reference.get(), out.get(), b->sizex, b->sizey, &length,
+                                                kQuality)
+                       : qx_crunch_packblocks(b->picture, reference.get(), out.get(), b->sizex, b->sizey, &length,
+                                              kQuality)) == 0;
+  reference.reset();
+  return keep(b, ok, std::move(out), length, mode);
 }
 
 int32_t unpackstream(qx_tbitmap* b) {

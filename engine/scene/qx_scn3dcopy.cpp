@@ -342,7 +342,9 @@ void qx_scn3d_checkmap(qx_tscn3d* scene, int32_t* moved) {
   if (!scene) return;
   // at[k]: the index, before the check, of the object now at k.
   const int32_t n = scene->objectcount;
-  int32_t* at = n > 0 ? static_cast<int32_t*>(qx_mem_alloc(static_cast<uint32_t>(n) * 4, kSource, __LINE__)) : nullptr;
+  const qx_townedblock<int32_t> order(
+      n > 0 ? static_cast<int32_t*>(qx_mem_alloc(static_cast<uint32_t>(n) * 4, kSource, __LINE__)) : nullptr);
+  int32_t* at = order.get();
   for (int32_t k = 0; k < n && at; ++k) at[k] = k;
   int32_t live = n;
   auto drop = [&](int32_t k) {
@@ -369,13 +371,11 @@ void qx_scn3d_checkmap(qx_tscn3d* scene, int32_t* moved) {
     ++k;
   }
   qx_scn3d_updatenbmaxanim(scene);
-  int32_t* sorted = live > 0 ? static_cast<int32_t*>(qx_mem_alloc(static_cast<uint32_t>(live) * 4, kSource, __LINE__))
-                             : nullptr;
-  qx_scn3d_sortobj3dmap(scene, sorted);
+  const qx_townedblock<int32_t> sorted(
+      live > 0 ? static_cast<int32_t*>(qx_mem_alloc(static_cast<uint32_t>(live) * 4, kSource, __LINE__)) : nullptr);
+  qx_scn3d_sortobj3dmap(scene, sorted.get());
   if (moved && at && sorted)
-    for (int32_t k = 0; k < live; ++k) moved[at[k]] = sorted[k];
-  if (sorted) qx_mem_dealloc(sorted, kSource, __LINE__);
-  if (at) qx_mem_dealloc(at, kSource, __LINE__);
+    for (int32_t k = 0; k < live; ++k) moved[at[k]] = sorted.get()[k];
 }
 
 void qx_scn3d_check(qx_tscn3d* scene) { qx_scn3d_checkmap(scene, nullptr); }
