@@ -33,8 +33,9 @@ from qx_console_models import objgrid, rtggrid  # noqa: E402
 ARENA_MB = 32
 LIMIT = 600.0  # seconds a row may take
 # Bytes left: small amounts where an operation's first requests fail, a few
-# larger ones where it fails half-way.
-COARSE = [0, 1024, 2048, 4096, 8192, 12288, 16384, 20480, 24576, 65536, 262144, 1048576]
+# larger ones where it fails half-way (an import of the grid model fails
+# late, in its scene check and its picture packing, with over 2 MB left).
+COARSE = [0, 1024, 2048, 4096, 8192, 12288, 16384, 20480, 24576, 65536, 262144, 1048576, 2359296, 2490368]
 failures = []
 
 
