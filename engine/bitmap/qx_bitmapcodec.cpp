@@ -47,7 +47,8 @@ void hold(qx_tbitmap* b, uint8_t* picture, int32_t size, int32_t mode) {
 // included) the output is freed and the bitmap stays as it is.
 int32_t keep(qx_tbitmap* b, bool ok, qx_townedblock<uint8_t> out, int32_t length, int32_t mode) {
   if (!ok) return -1;
-  auto* shrunk = static_cast<uint8_t*>(qx_mem_realloc(out.get(), static_cast<uint32_t>(length), qx_bitmap_source, __LINE__));
+  auto* shrunk =
+      static_cast<uint8_t*>(qx_mem_realloc(out.get(), static_cast<uint32_t>(length), qx_bitmap_source, __LINE__));
   if (!shrunk) return -1;
   out.release();
   hold(b, shrunk, length, mode);

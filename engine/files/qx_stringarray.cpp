@@ -359,7 +359,8 @@ bool readsarr(qx_tstringarray* a, int32_t handle, int32_t limit) {
     qx_filechunck_close(handle);
   }
   if (!ok) return false;
-  qx_townedblock<uint8_t> seen(static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(a->count) + 1, kSource, __LINE__)));
+  qx_townedblock<uint8_t> seen(
+      static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(a->count) + 1, kSource, __LINE__)));
   if (!seen) return false;
   ok = consistent(a, seen.get());
   if (ok && (old || !bucketsok(a, seen.get()))) rebuildbuckets(a);

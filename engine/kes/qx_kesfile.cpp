@@ -143,10 +143,9 @@ bool readinstructions(int32_t handle, qx_tkesclass* c, int32_t version) {
 const char* readoldtexts(int32_t handle, qx_tkesclass* c) {
   int32_t size;
   if (!readsingle(handle, "NKWT", 0, &size, nullptr) || size < 0) return "NKWT";
-  uint8_t* read = nullptr;
-  const bool found = readblock(handle, "KYWT", size, &read);
-  const qx_townedblock<uint8_t> owned(read);
-  uint8_t* block = read;
+  uint8_t* block = nullptr;
+  const bool found = readblock(handle, "KYWT", size, &block);
+  const qx_townedblock<uint8_t> owned(block);
   if (!found) return "KYWT";
   c->operandname = qx_stringarray_new();
   for (int32_t i = 0; i < c->nbinstruction; ++i)
@@ -365,10 +364,6 @@ qx_tkesclass* loadinto(int32_t group, int32_t handle, int32_t limit, int32_t pos
   return first;
 }
 
-}  // namespace
-
-namespace {
-
 // Frees the classes of a load that failed, with their group; the registers
 // and the stacks the load reserved go when no class is left.
 void dropgroup(int32_t group) {
@@ -400,9 +395,10 @@ qx_tkesclass* qx_kes_loadchunck(int32_t handle, int32_t limit, int32_t position)
   }
   // A request the heap refused without throwing fails the load whole too.
   // (A load that read no class has already taken its empty group away.)
-  if (!first || !shortage.ranshort()) return first;
+  if (!shortage.ranshort()) return first;
   qx_tmemsoftscope soft;
-  dropgroup(group);
+  if (first) dropgroup(group);
+  else if (qx_kes_machine.nbclass == 0) qx_kes_freeidlestacks();
   return nullptr;
 }
 
