@@ -171,7 +171,7 @@ std::string classtext(qx_tkesclass* c) {
          " labels " + std::to_string(c->nblabel);
 }
 
-// ---- Files read and written whole ----
+// ---- Files read by name ----
 
 std::string stringstext(qx_tstringarray* a) {
   if (!a) return "none";
