@@ -12,6 +12,7 @@
 #include "qx_str.h"
 #include "qx_stringarray.h"
 #include "qx_sys.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_filevirtual);
@@ -243,6 +244,14 @@ qx_tfilevirtual* qx_filevirtual_insert(const char* path, int32_t start) {
     return nullptr;
   }
   c->handle = handle;
+  // A shortage that unwinds through the read frees the container (its
+  // handle goes with the file's owner above); one the heap only refused
+  // (a soft scope: a member left out of the table) fails the read whole.
+  qx_tonunwind drop([&] {
+    c->handle = -1;
+    release(c);
+  });
+  const qx_tshortagewatch shortage;
   int32_t limit = size;
   if (start == -1) {
     // Appended form: the last four bytes give the container's start, and
@@ -266,7 +275,7 @@ qx_tfilevirtual* qx_filevirtual_insert(const char* path, int32_t start) {
       ok = readflat(c, path, start);
     }
   }
-  ok = ok && membersinside(c, limit) && append(c);
+  ok = ok && !shortage.ranshort() && membersinside(c, limit) && append(c);
   if (!ok) {
     release(c);
     return nullptr;

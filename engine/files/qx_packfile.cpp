@@ -7,9 +7,9 @@
 #include "qx_file.h"
 #include "qx_filereplace.h"
 #include "qx_mem.h"
-#include "qx_unwind.h"
 #include "qx_str.h"
 #include "qx_types.h"
+#include "qx_unwind.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_packfile);
 
@@ -29,21 +29,17 @@ int32_t qx_packfile_save(const char* path, const char* name, const void* buffer,
   // The name field holds at most 15 characters and is zero-filled after them.
   for (int32_t i = 0; name && i < 15 && name[i]; ++i) header[8 + i] = static_cast<uint8_t>(name[i]);
   int32_t room = qx_crunch_getsize(size);
-  auto* packed = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(room), kSource, __LINE__));
+  qx_townedblock<uint8_t> packed(static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(room), kSource, __LINE__)));
   if (!packed) return -1;
   int32_t n = size;
-  if (qx_crunch_pack(buffer, nullptr, packed, 0, &n, method) != 0) {
-    qx_mem_dealloc(packed, kSource, __LINE__);
-    return -1;
-  }
+  if (qx_crunch_pack(buffer, nullptr, packed.get(), 0, &n, method) != 0) return -1;
   qx_wr32(header + 4, static_cast<uint32_t>(n + kheader));
   qx_wr32(header + 24, static_cast<uint32_t>(method));
   qx_wr32(header + 28, static_cast<uint32_t>(n));
   qx_wr32(header + 32, static_cast<uint32_t>(size));
   const int32_t result = qx_filereplace_write("qx_packfile_save", path, [&](int32_t handle) {
-    return qx_file_write(handle, header, kheader) == kheader && (n == 0 || qx_file_write(handle, packed, n) == n);
+    return qx_file_write(handle, header, kheader) == kheader && (n == 0 || qx_file_write(handle, packed.get(), n) == n);
   });
-  qx_mem_dealloc(packed, kSource, __LINE__);
   return result;
 }
 
@@ -64,7 +60,10 @@ int32_t qx_packfile_load(const char* path, char* name, void** buffer, int32_t* s
   int32_t unpacked = static_cast<int32_t>(qx_rd32(header + 32));
   ok = ok && method >= 0 && method <= 5 && packedsize >= 0 && unpacked >= 0 && packedsize <= filesize - kheader &&
        unpacked <= (static_cast<int64_t>(packedsize) + 1) * kmaxratio && (method != 0 || packedsize == unpacked);
-  qx_townedblock<uint8_t> packed, out;
+  // A refusal the unpacking met in a soft scope fails the load as well.
+  const qx_tshortagewatch shortage;
+  qx_townedblock<uint8_t> packed;
+  qx_townedblock<uint8_t> out;
   if (ok) {
     packed.reset(static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(packedsize) + 1, kSource, __LINE__)));
     out.reset(static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(unpacked) + 1, kSource, __LINE__)));
@@ -77,7 +76,7 @@ int32_t qx_packfile_load(const char* path, char* name, void** buffer, int32_t* s
     ok = qx_crunch_unpack(&src, packedsize, &dst, unpacked, unpacked, method) == 0 && dst == out.get() + unpacked;
   }
   packed.reset();
-  if (!ok) return -1;
+  if (!ok || shortage.ranshort()) return -1;
   if (name) {
     char stored[16];
     std::memcpy(stored, header + 8, 15);

@@ -9,7 +9,9 @@
 #include "qx_filereplace.h"
 #include "qx_filechunck.h"
 #include "qx_mem.h"
+#include "qx_memguard.h"
 #include "qx_str.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_stringarray);
@@ -357,11 +359,12 @@ bool readsarr(qx_tstringarray* a, int32_t handle, int32_t limit) {
     qx_filechunck_close(handle);
   }
   if (!ok) return false;
-  uint8_t* seen = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(a->count) + 1, kSource, __LINE__));
+  qx_townedblock<uint8_t> seen(
+      static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(a->count) + 1, kSource, __LINE__)));
   if (!seen) return false;
-  ok = consistent(a, seen);
-  if (ok && (old || !bucketsok(a, seen))) rebuildbuckets(a);
-  qx_mem_dealloc(seen, kSource, __LINE__);
+  ok = consistent(a, seen.get());
+  if (ok && (old || !bucketsok(a, seen.get()))) rebuildbuckets(a);
+  seen.reset();
   return ok && buildindex(a);
 }
 
@@ -601,11 +604,20 @@ qx_tstringarray* qx_stringarray_loadchunck(int32_t handle, int32_t limit, int32_
     qx_winbox_printcolorconsol("qx_stringarray_loadchunck() error: [SARR] not found!", kmessagecolour);
     return nullptr;
   }
+  // A shortage that unwinds through the read takes the array and the
+  // chunks it opened on the caller's handle with it; one the heap only
+  // refused (a soft scope) fails the read whole as well.
+  const int32_t open = qx_filechunck_getdepth(handle) - 1;
+  const qx_tshortagewatch shortage;
   qx_tstringarray* a = qx_stringarray_new();
+  qx_tonunwind drop([&] {
+    qx_stringarray_free(a);
+    qx_filechunck_closeto(handle, open);
+  });
   bool ok = a && readsarr(a, handle, limit);
   qx_filechunck_close(handle);
-  if (ok) return a;
-  qx_winbox_printcolorconsol("qx_stringarray_loadchunck() error: [SARR] damaged!", kmessagecolour);
+  if (ok && !shortage.ranshort()) return a;
+  if (!ok) qx_winbox_printcolorconsol("qx_stringarray_loadchunck() error: [SARR] damaged!", kmessagecolour);
   qx_stringarray_free(a);
   return nullptr;
 }

@@ -22,6 +22,7 @@
 #include "qx_str.h"
 #include "qx_stringarray.h"
 #include "qx_sys.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 #include "qx_kesio.h"
 #include "qx_kesstate.h"
@@ -143,10 +144,9 @@ const char* readoldtexts(int32_t handle, qx_tkesclass* c) {
   int32_t size;
   if (!readsingle(handle, "NKWT", 0, &size, nullptr) || size < 0) return "NKWT";
   uint8_t* block = nullptr;
-  if (!readblock(handle, "KYWT", size, &block)) {
-    if (block) qx_mem_dealloc(block, kSource, __LINE__);
-    return "KYWT";
-  }
+  const bool found = readblock(handle, "KYWT", size, &block);
+  const qx_townedblock<uint8_t> owned(block);
+  if (!found) return "KYWT";
   c->operandname = qx_stringarray_new();
   for (int32_t i = 0; i < c->nbinstruction; ++i)
     for (int32_t k = 0; k < c->instruction[i].nboperand; ++k) {
@@ -159,7 +159,6 @@ const char* readoldtexts(int32_t handle, qx_tkesclass* c) {
         qx_stringarray_setuserid(c->operandname, o.name, k);
       }
     }
-  if (block) qx_mem_dealloc(block, kSource, __LINE__);
   return nullptr;
 }
 
@@ -240,6 +239,8 @@ qx_tkesclass* readclass(int32_t handle, bool* bad) {
   if (!readsingle(handle, "VERS", 0, &version, nullptr)) return missing("VERS"), nullptr;
   auto* c = static_cast<qx_tkesclass*>(qx_mem_clearalloc(sizeof(qx_tkesclass), kSource, __LINE__));
   if (!c) return nullptr;
+  // A shortage that unwinds through the read takes the part-read class.
+  qx_tonunwind drop([&] { discard(c); });
   bool found;
   qx_tkeschunkreader r = qx_kesio_openchild(handle, "CLAS", 0, &found);
   if (found) qx_kesio_readbytes(r, c->name, 512);
@@ -344,11 +345,15 @@ qx_tkesclass* loadinto(int32_t group, int32_t handle, int32_t limit, int32_t pos
     position = qx_filechunck_close(handle);
     if (bad) break;
     if (!c) continue;
-    qx_kes_insertclass(c);
-    qx_kes_compactoperands(c);
-    c->flag |= QX_KES_RESOLVED;
+    {
+      // The class is this loop's until it is a member of the load's group.
+      qx_tonunwind drop([&] { qx_kes_release(c); });
+      qx_kes_insertclass(c);
+      qx_kes_compactoperands(c);
+      c->flag |= QX_KES_RESOLVED;
+      qx_kes_addtolinkgroup(group, c);
+    }
     if (!first) first = c;
-    qx_kes_addtolinkgroup(group, c);
     ++read;
   }
   if (!bad) reportcut(handle, limit, position);
@@ -359,19 +364,42 @@ qx_tkesclass* loadinto(int32_t group, int32_t handle, int32_t limit, int32_t pos
   return first;
 }
 
+// Frees the classes of a load that failed, with their group; the registers
+// and the stacks the load reserved go when no class is left.
+void dropgroup(int32_t group) {
+  qx_tkesmachine& m = qx_kes_machine;
+  if (group >= 0 && group < m.nblinkgroup && m.linkgroup[group].nbmember > 0)
+    qx_kes_freelink(m.linkgroup[group].member[0]);
+  qx_kes_removeemptylinkgroup(group);
+  if (m.nbclass > 0) return;
+  qx_kes_freevariables();
+  qx_kes_freeidlestacks();
+}
+
 }  // namespace
 
 qx_tkesclass* qx_kes_loadchunck(int32_t handle, int32_t limit, int32_t position) {
   const int32_t group = qx_kes_newlinkgroup();
+  const int32_t open = qx_filechunck_getdepth(handle);
+  const qx_tshortagewatch shortage;
+  qx_tkesclass* first = nullptr;
   try {
-    return loadinto(group, handle, limit, position);
+    first = loadinto(group, handle, limit, position);
   } catch (const std::bad_alloc&) {
-    // A shortage before any class was read leaves nothing behind: the new
-    // group goes, and the registers when no class is left.
-    qx_kes_removeemptylinkgroup(group);
-    if (qx_kes_machine.nbclass == 0) qx_kes_freevariables();
+    // Nothing the load read stays: its classes, its group, the chunks it
+    // had open on the caller's handle.
+    qx_tmemsoftscope soft;
+    qx_filechunck_closeto(handle, open);
+    dropgroup(group);
     throw;
   }
+  // A request the heap refused without throwing fails the load whole too.
+  // (A load that read no class has already taken its empty group away.)
+  if (!shortage.ranshort()) return first;
+  qx_tmemsoftscope soft;
+  if (first) dropgroup(group);
+  else if (qx_kes_machine.nbclass == 0) qx_kes_freeidlestacks();
+  return nullptr;
 }
 
 namespace {

@@ -33,9 +33,12 @@ from qx_console_models import objgrid, rtggrid  # noqa: E402
 ARENA_MB = 32
 LIMIT = 600.0  # seconds a row may take
 # Bytes left: small amounts where an operation's first requests fail, a few
-# larger ones where it fails half-way; at 2 and 3 MB an import gets as far as
-# packing its scene's pictures and runs short there.
-COARSE = [0, 1024, 2048, 4096, 8192, 12288, 16384, 20480, 24576, 65536, 262144, 1048576, 2097152, 3145728]
+# larger ones where it fails half-way: with over 2 MB left an import of the
+# grid model gets as far as its scene check and the packing of its
+# pictures, and runs short there (the packer's work block at 2 MB, its
+# match tables at 3 MB).
+COARSE = [0, 1024, 2048, 4096, 8192, 12288, 16384, 20480, 24576, 65536, 262144, 1048576, 2097152, 2359296, 2490368,
+          3145728]
 failures = []
 
 

@@ -16,21 +16,26 @@
 #include "qx_dsp.h"
 #include "qx_field.h"
 #include "qx_file.h"
+#include "qx_filememory.h"
+#include "qx_filevirtual.h"
 #include "qx_grapheditor.h"
 #include "qx_groundgenerator.h"
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
 #include "qx_lowmem.h"
-#include "qx_unwind.h"
+#include "qx_mem.h"
 #include "qx_obj3drec.h"
 #include "qx_octree.h"
+#include "qx_packfile.h"
 #include "qx_scn3d.h"
 #include "qx_sound.h"
+#include "qx_stringarray.h"
 #include "qx_test_files.h"
 #include "qx_test_kes.h"
 #include "qx_test_kescompile.h"
 #include "qx_test_shortheap.h"
 #include "qx_kesstate.h"
+#include "qx_unwind.h"
 
 namespace {
 
@@ -198,6 +203,115 @@ std::string classtext(qx_tkesclass* c) {
          " labels " + std::to_string(c->nblabel);
 }
 
+// ---- Files read by name ----
+
+std::string stringstext(qx_tstringarray* a) {
+  if (!a) return "none";
+  std::string s = std::string(a->name) + ":";
+  for (int32_t i = 0; i < qx_stringarray_getnbstring(a); ++i)
+    s += " " + std::string(qx_stringarray_getstring(a, i)) + "=" + std::to_string(qx_stringarray_getuservalue(a, i));
+  return s;
+}
+
+// Sixty texts, forty of them different (duplicates share their text).
+void writestrings(const char* path) {
+  qx_tstringarray* a = qx_stringarray_new();
+  qx_stringarray_setname(a, "names");
+  for (int32_t i = 0; i < 60; ++i) {
+    const int32_t k = qx_stringarray_insertstring(a, ("text number " + std::to_string(i % 40)).c_str());
+    qx_stringarray_setuservalue(a, k, i * 7);
+  }
+  qx_stringarray_save(a, path);
+  qx_stringarray_free(a);
+}
+
+// What a packed file holds, as its reader answers it.
+struct unpacked {
+  char name[512];
+  int32_t size;
+};
+
+std::vector<uint8_t> packsample(uint32_t seed) {
+  std::vector<uint8_t> data = qx_test_noise(2000, seed);
+  data.resize(6000, 'a');
+  return data;
+}
+
+// The members of a container: name, size, offset.
+std::string containertext(qx_tfilevirtual* c) {
+  if (!c) return "none";
+  std::string s = std::string(qx_filevirtual_getname(c)) + ":";
+  for (int32_t i = 0; i < qx_stringarray_getnbstring(c->files); ++i)
+    s += " " + std::string(qx_stringarray_getstring(c->files, i)) + " " +
+         std::to_string(qx_stringarray_getuservalue(c->files, i)) + "@" +
+         std::to_string(qx_stringarray_getuserid(c->files, i));
+  return s;
+}
+
+// The program compiled, saved as a class file and freed; packed: stored
+// once more in a packed file under the name.
+void writeclass(const char* packed) {
+  qx_test_writefile("prog.kes", qx_test_bytes(kProgram));
+  qx_tkesclass* c = qx_kes_compile("prog.kes");
+  qx_kes_save(c, "prog.kex");
+  qx_kes_free(c);
+  if (!packed) return;
+  const std::vector<uint8_t> bytes = qx_test_readfile("prog.kex");
+  qx_packfile_save(packed, "prog", bytes.data(), 5, static_cast<int32_t>(bytes.size()));
+}
+
+std::string classlook(void* r) { return classtext(static_cast<qx_tkesclass*>(r)); }
+void classfree(void* r) { qx_kes_free(static_cast<qx_tkesclass*>(r)); }
+
+// Sixty members of two files (the current form).
+void writecontainer(const char* path) {
+  qx_test_writefile("one.bin", qx_test_noise(300, 1));
+  qx_test_writefile("two.bin", qx_test_noise(700, 2));
+  qx_filevirtual_createopen(path);
+  for (int32_t i = 0; i < 30; ++i) {
+    qx_filevirtual_createaddfile("one.bin", ("first/member" + std::to_string(i)).c_str());
+    qx_filevirtual_createaddfile("two.bin", ("second/member" + std::to_string(i)).c_str());
+  }
+  qx_filevirtual_createclose();
+}
+
+// Forty members of three bytes in the old flat form: 80 unread bytes, then
+// name, size and offset entries up to a zero byte, then the members.
+void writeflat(const char* path) {
+  std::vector<uint8_t> flat(80, 0xEE);
+  for (int32_t i = 0; i < 40; ++i) {
+    const std::string name = "member" + std::to_string(i);
+    flat.insert(flat.end(), name.begin(), name.end());
+    flat.insert(flat.end(), {0, 3, 0, 0, 0, static_cast<uint8_t>(3 * i), 0, 0, 0});
+  }
+  flat.push_back(0);
+  flat.resize(flat.size() + 120, 'z');
+  qx_test_writefile(path, flat);
+}
+
+std::string containerlook(void* r) { return containertext(static_cast<qx_tfilevirtual*>(r)); }
+void containerfree(void* r) { qx_filevirtual_delete(static_cast<qx_tfilevirtual*>(r)); }
+
+// A load by name: its file written, then held as a memory file under that
+// name (a disk file is not opened short of memory: its stream record comes
+// from the address space the shortage took), read, looked at and freed.
+shortop fileread(const char* what, uint32_t most, const char* path, void (*write)(const char*),
+                 void* (*read)(const char*), std::string (*look)(void*), void (*release)(void*)) {
+  return {what,
+          most,
+          [=] {
+            write(path);
+            qx_filememory_install(path);
+            return nullptr;
+          },
+          [=](void*) { return read(path); },
+          [=](void*, void* r) { return look(r); },
+          [=](void*, void* r) {
+            release(r);
+            qx_filememory_uninstall(path);
+          }};
+}
+
 std::vector<shortop> operations() {
   return {
       {"qx_bitmap_create", 80 << 10, [] { return nullptr; },
@@ -298,6 +412,43 @@ std::vector<shortop> operations() {
          qx_groundgenerator_free();
          qx_groundgenerator_uninstall();
        }},
+      fileread("qx_stringarray_load", 32 << 10, "names.sar", writestrings,
+               [](const char* path) -> void* { return qx_stringarray_load(path); },
+               [](void* r) { return stringstext(static_cast<qx_tstringarray*>(r)); },
+               [](void* r) { qx_stringarray_free(static_cast<qx_tstringarray*>(r)); }),
+      {"qx_packfile_load", 32 << 10,
+       [] {
+         const std::vector<uint8_t> data = packsample(3);
+         qx_packfile_save("data.pak", "member", data.data(), 5, static_cast<int32_t>(data.size()));
+         qx_filememory_install("data.pak");
+         return static_cast<void*>(new unpacked{});
+       },
+       [](void* in) -> void* {
+         auto* out = static_cast<unpacked*>(in);
+         void* buffer = nullptr;
+         return qx_packfile_load("data.pak", out->name, &buffer, &out->size) == 0 ? buffer : nullptr;
+       },
+       [](void* in, void* r) {
+         if (!r) return std::string("none");
+         const auto* out = static_cast<unpacked*>(in);
+         return std::string(out->name) + " " + std::to_string(out->size) + " " +
+                std::to_string(qx_dsp_getcrc(r, out->size));
+       },
+       [](void* in, void* r) {
+         if (r) qx_mem_dealloc(r, QX_SOURCE(qx_test), __LINE__);
+         qx_filememory_uninstall("data.pak");
+         delete static_cast<unpacked*>(in);
+       }},
+      fileread("qx_kes_load", 128 << 10, "prog.kex", [](const char*) { writeclass(nullptr); },
+               [](const char* path) -> void* { return qx_kes_load(path); }, classlook, classfree),
+      fileread("qx_kes_load of a packed class file", 128 << 10, "prog.kez", writeclass,
+               [](const char* path) -> void* { return qx_kes_load(path); }, classlook, classfree),
+      fileread("qx_filevirtual_insert", 32 << 10, "bundle.dat", writecontainer,
+               [](const char* path) -> void* { return qx_filevirtual_insert(path, 0); }, containerlook,
+               containerfree),
+      fileread("qx_filevirtual_insert of the flat form", 32 << 10, "flat.dat", writeflat,
+               [](const char* path) -> void* { return qx_filevirtual_insert(path, 0); }, containerlook,
+               containerfree),
       {"qx_kes_compile", 256 << 10,
        [] {
          qx_test_writefile("prog.kes", qx_test_bytes(kProgram));

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -153,8 +152,7 @@ TEST_F(qx_file_outofmemory, a_load_that_runs_out_of_memory_fails_and_keeps_nothi
 }
 
 TEST_F(qx_file_outofmemory, a_load_a_shortage_unwinds_keeps_nothing_and_reads_whole_again) {
-  const reader thrown[] = {kReaders[0]};  // the readers made whole under a thrown shortage
-  eachreaderfails(qx_test_eachshortage, thrown);
+  eachreaderfails(qx_test_eachshortage, kReaders);
 }
 
 namespace {
@@ -162,7 +160,7 @@ namespace {
 // Each writer's save with its allocations failing in turn: the old file as
 // it was, no block kept, no temporary beside it; the save goes through once
 // memory is there.
-void eachwriterfails(const qx_test_folder& dir, walk each, size_t count) {
+void eachwriterfails(const qx_test_folder& dir, walk each) {
   struct writer {
     const char* name;
     const char* path;
@@ -178,8 +176,7 @@ void eachwriterfails(const qx_test_folder& dir, walk each, size_t count) {
   };
   makesheet("sheet.fld");
   makepacked("data.pak");
-  for (size_t k = 0; k < count && k < std::size(writers); ++k) {
-    const writer& w = writers[k];
+  for (const writer& w : writers) {
     SCOPED_TRACE(w.name);
     std::vector<uint8_t> before = qx_test_readfile(w.path);
     std::vector<std::string> names = qx_test_listfolder(dir.folder);
@@ -197,9 +194,9 @@ void eachwriterfails(const qx_test_folder& dir, walk each, size_t count) {
 }  // namespace
 
 TEST_F(qx_file_outofmemory, a_save_that_runs_out_of_memory_keeps_the_old_file) {
-  eachwriterfails(dir, qx_test_eachfailure, SIZE_MAX);
+  eachwriterfails(dir, qx_test_eachfailure);
 }
 
 TEST_F(qx_file_outofmemory, a_save_a_shortage_unwinds_keeps_the_old_file_and_no_temporary) {
-  eachwriterfails(dir, qx_test_eachshortage, 1);  // the writers made whole under a thrown shortage
+  eachwriterfails(dir, qx_test_eachshortage);
 }
