@@ -9,7 +9,6 @@
 #include "qx_filereplace.h"
 #include "qx_filechunck.h"
 #include "qx_mem.h"
-#include "qx_memguard.h"
 #include "qx_str.h"
 #include "qx_unwind.h"
 #include "qx_winbox.h"
