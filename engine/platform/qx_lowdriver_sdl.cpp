@@ -121,6 +121,7 @@ struct sdlstate {
   int32_t open = 0;
   int32_t unshown = 0;  // a mode is set but the window waits for its first frame to be shown
   int32_t background = 0;  // the display given up in a window: the texture keeps the last frame
+  int32_t pointerstale = 0;  // the window moved, changed size or was shown: the pointer is read again
   uint8_t* surface = nullptr;  // the frame as the texture gets it, RGB565 rows of sizex x 2 bytes (script arena)
   int32_t hooked = 0;          // the keyboard hook is on (the keyboard installed)
   char title[512] = {};  // the window's (and its message boxes')
@@ -564,6 +565,22 @@ void postpointer(int32_t x, int32_t y) {
   post(QX_INPUT_POSITION, px, py);
 }
 
+// A window that moves or grows under a pointer that stays still gets no
+// motion, and the crossing event of its first place can come after it has
+// moved: the pointer's place over the window is asked of the server once
+// the events that came with the change are taken. Outside the window the
+// game's pointer stays where it was.
+void placepointer() {
+  D.pointerstale = 0;
+  if (!D.window || D.unshown || (SDL_GetWindowFlags(D.window) & SDL_WINDOW_HIDDEN)) return;
+  int gx = 0, gy = 0, wx = 0, wy = 0, w = 0, h = 0;
+  SDL_GetGlobalMouseState(&gx, &gy);
+  SDL_GetWindowPosition(D.window, &wx, &wy);
+  SDL_GetWindowSize(D.window, &w, &h);
+  const int x = gx - wx, y = gy - wy;
+  if (x >= 0 && y >= 0 && x < w && y < h) postpointer(x, y);
+}
+
 // ---- One SDL event into the funnel ----
 
 void showwhole();
@@ -612,8 +629,14 @@ void translate(const SDL_Event& e) {
         case SDL_WINDOWEVENT_MINIMIZED:
           post(QX_INPUT_DEACTIVATE);
           break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_ENTER:
+          D.pointerstale = 1;
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) D.pointerstale = 1;
           // Drawn whole at the next present, which may show an unchanged
           // frame; in the background nothing presents: at once.
           D.redraw = 1;
@@ -956,6 +979,7 @@ void showwindow() {
   watchxwindow();
   if (!full) fitwindow(D.sizex, D.sizey);
   SDL_RaiseWindow(D.window);
+  D.pointerstale = 1;
 }
 
 // The window is shown at the first frame of a mode, so that a program that
@@ -1119,6 +1143,7 @@ int32_t sd_pollevents(int32_t wait) {
     translate(e);
     ++n;
   }
+  if (D.pointerstale) placepointer();
   return n;
 }
 

@@ -435,6 +435,19 @@ def rootkeyheld(name):
     return 10 in codes
 
 
+def warppointer(x, y):
+    """Puts the desktop's pointer on the screen's point (x, y), through the
+    kept connection to the server (a server left by its last client resets,
+    the pointer put back in the middle)."""
+    x11, display = server().x, server().display
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                 ctypes.c_uint, ctypes.c_uint, ctypes.c_int, ctypes.c_int]
+    x11.XWarpPointer(display, 0, x11.XDefaultRootWindow(display), 0, 0, 0, 0, x, y)
+    x11.XSync(display, 0)
+
+
 def destroy(window):
     """Another program destroying the window, through libX11 directly."""
     x = libx11()
