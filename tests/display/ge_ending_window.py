@@ -116,12 +116,14 @@ def hangup(probe, window, what):
     """The call's lines taken by its next button, then the close button;
     whether the credits came after the ending, clicked through."""
     line = until(probe, window, "phone ", ASIDE)
-    while line is not None:
+    for _ in range(40 if line else 0):
         current, count, nx, ny, cx, cy = map(int, line.split()[1:])
-        click(window, (nx, ny) if current + 1 < count else (cx, cy))
-        line = probe.wait(lambda l: l.startswith("phone ") or l.startswith("shown "), 5)
-        if line is not None and not line.startswith("phone "):
+        if current + 1 >= count:
+            click(window, (cx, cy))
             break
+        click(window, (nx, ny))
+        # A click the call did not take: its button again.
+        line = probe.wait(lambda l: l.startswith("phone "), 2) or line
     line = until(probe, window, "credits ", ASIDE)
     check(line is not None, "%s: the credits shown after the call hung up and the ending" % what)
     return line is not None
