@@ -1,41 +1,184 @@
-// The level probe: level 1 played on the engine and the game's framework as
+// The level probe: a level played on the engine and the game's framework as
 // the program runs them (1024 x 768, the game archive, fonts, pointers and
-// English texts), from a new game's first profile as the flow starts the
-// level, in the window "Zerlan" or headless from an input recording. Prints
-// "story N" with the profile's story byte when the level ends; a closed
-// window ends the program at once.
+// English texts), from the first profile slot as the flow leaves it before
+// the level, in the window "Zerlan" or headless from an input recording.
+// Level 1 starts from a new game's profile; another level from the story
+// byte and the held items given, saved to disk first as the flow saves them.
+// Prints "story N" with the profile's story byte when the level ends; a
+// closed window ends the program at once.
 //
-//   ge_level_probe ARCHIVE
+// While the level runs it says what a walk in a window waits for, a line as
+// it comes:
+//   "shown NAME"       a module newly listed by the engine (a page by its
+//                      file name, a screen, a minigame);
+//   "playing PAGE"     the page taking clicks on its zones: listed, running
+//                      at the current modal level, the pointer shown and
+//                      the working screen displayed, for 12 frames in a row;
+//   "board C0 .. C8"   the sliding puzzle's cells (8 the empty one), each
+//                      time it is ready to take a press;
+//   "phone I N X Y X Y" the call's line I of N, the centres of its next and
+//                      close buttons, each time the line changes;
+//   "credits X Y"      the centre of the credits' back button once shown.
+// With "saved", the probe only reads the profile record back from disk and
+// prints the first slot: "saved story S score N level12 D".
+//
+//   ge_level_probe ARCHIVE [LEVEL STORY [ITEM ...]]
+//   ge_level_probe ARCHIVE saved
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
 
+#include "ge_button.hpp"
+#include "ge_cellular.hpp"
+#include "ge_credits.hpp"
+#include "ge_cursor.hpp"
 #include "ge_game.hpp"
+#include "ge_inventory.hpp"
 #include "ge_level.hpp"
 #include "ge_levelkit.hpp"
+#include "ge_minigame_taquin.hpp"
+#include "ge_page.hpp"
 #include "ge_probe_game.h"
 #include "ge_zerlan.hpp"
 
+namespace {
+
+void centre(const ge_button* b, int32_t* x, int32_t* y) {
+  *x = b ? b->getposition().x + b->getsize().x / 2 : -1;
+  *y = b ? b->getposition().y + b->getsize().y / 2 : -1;
+}
+
+class ge_level_watch : public ge_gameenginemodule {
+ public:
+  ge_level_watch() { setname("levelwatch"); }
+  void update() override {
+    ge_gameengine* engine = ge_gameengine::getinstance();
+    std::set<std::string> now;
+    for (int32_t m = 0; m < engine->getnbmodule(); ++m) {
+      ge_gameenginemodule* module = engine->getmodule(m);
+      if (!module || module == this) continue;
+      now.insert(module->getname());
+      if (!listed.count(module->getname())) say("shown %s", module->getname());
+      if (ge_page* page = dynamic_cast<ge_page*>(module)) watchpage(engine, page);
+    }
+    listed = now;
+    for (auto it = settle.begin(); it != settle.end();) it = now.count(it->first) ? ++it : settle.erase(it);
+    watchpuzzle();
+    watchphone();
+    watchcredits();
+  }
+
+ private:
+  static constexpr int32_t kSettle = 12;
+
+  template <class... A>
+  static void say(const char* format, A... args) {
+    std::printf(format, args...);
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  void watchpage(ge_gameengine* engine, ge_page* page) {
+    ge_cursor* cursor = ge_cursor::getinstance();
+    const bool now = page->getsuspendcount() == 0 && cursor->isshown() && engine->getdisplayscreen() == 1;
+    int32_t& frames = settle[page->getname()];
+    frames = now ? frames + 1 : 0;
+    if (frames == kSettle) say("playing %s", page->getname());
+  }
+  void watchpuzzle() {
+    const ge_minigame_taquin* t = ge_minigame_taquin::peekinstance();
+    const bool ready = t && t->isready();
+    if (ready && !puzzleready) {
+      std::string cells = "board";
+      for (int32_t i = 0; i < 9; ++i) cells += " " + std::to_string(t->getcell(i));
+      say("%s", cells.c_str());
+    }
+    puzzleready = ready;
+  }
+  void watchphone() {
+    const ge_cellular* phone = ge_cellular::peekinstance();
+    const int32_t line = phone ? phone->getcurrent() : -1;
+    if (phone && line != phoneline) {
+      int32_t nx, ny, cx, cy;
+      centre(phone->getnextbutton(), &nx, &ny);
+      centre(phone->getclosebutton(), &cx, &cy);
+      say("phone %d %d %d %d %d %d", line, phone->getcount(), nx, ny, cx, cy);
+    }
+    phoneline = line;
+  }
+  void watchcredits() {
+    const ge_credits* credits = ge_credits::peekinstance();
+    if (credits && !creditssaid) {
+      int32_t x, y;
+      centre(credits->getbutton(), &x, &y);
+      say("credits %d %d", x, y);
+    }
+    creditssaid = credits != nullptr;
+  }
+
+  std::set<std::string> listed;
+  std::map<std::string, int32_t> settle;
+  bool puzzleready = false;
+  int32_t phoneline = -1;
+  bool creditssaid = false;
+};
+
+int32_t playlevel(int32_t level, int32_t story, int argc, char** argv) {
+  ge_zerlan* game = ge_zerlan::getinstance();
+  game->setcurrentprofile(0);
+  game->getcurrentprofile()->used = 1;
+  game->setstory(static_cast<uint8_t>(story));
+  ge_level::getinstance()->buildtable();
+  ge_game_quitallowed = 1;
+  ge_game::prepareitembar();
+  if (level != 1) {
+    // The slot as the flow saves it before the level: the items in the bar.
+    ge_inventory* bar = ge_inventory::peekinstance();
+    for (int i = 0; i < argc; ++i) bar->additem(std::atoi(argv[i]));
+    bar->savetoprofile();
+    game->saveprofiles();
+  }
+  ge_level_watch watch;
+  // Watching at every modal level.
+  ge_gameengine::getinstance()->addmodule(&watch);
+  watch.setgroup(0x7FFFFFFF);
+  ge_game_runlevel(level);
+  ge_gameengine::getinstance()->removemodule(&watch);
+  const int32_t result = game->getcurrentprofile()->story;
+  std::printf("story %d\n", result);
+  std::fflush(stdout);
+  ge_game::deleteitembar();
+  return result;
+}
+
+int32_t readsaved() {
+  ge_zerlan* game = ge_zerlan::getinstance();
+  game->setcurrentprofile(0);
+  game->loadprofiles();
+  ge_level* levels = ge_level::getinstance();
+  levels->buildtable();
+  levels->loadprogress();
+  const ge_profileslot* slot = game->getcurrentprofile();
+  std::printf("saved story %d score %d level12 %d\n", slot->story, slot->score, levels->isdone(12));
+  std::fflush(stdout);
+  return slot->used ? 0 : -1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: ge_level_probe ARCHIVE\n");
+  const bool saved = argc == 3 && std::strcmp(argv[2], "saved") == 0;
+  const int32_t level = argc >= 4 ? std::atoi(argv[2]) : 1;
+  const int32_t story = argc >= 4 ? std::atoi(argv[3]) : 0;
+  if (argc < 2 || (argc == 3 && !saved) || level < 1 || level > GE_LEVEL_NBRECORD || story < 0 || story > 255) {
+    std::fprintf(stderr, "usage: ge_level_probe ARCHIVE [LEVEL STORY [ITEM ...]] | ARCHIVE saved\n");
     return 2;
   }
   const ge_probe_game probe = ge_probe_game_start(argv[1]);
-  int32_t story = -1;
-  if (probe.installed) {
-    // A new game in the first slot, as the flow leaves it before level 1.
-    ge_zerlan* game = ge_zerlan::getinstance();
-    game->setcurrentprofile(0);
-    game->getcurrentprofile()->used = 1;
-    game->setstory(0);
-    ge_level::getinstance()->buildtable();
-    ge_game_quitallowed = 1;
-    ge_game::prepareitembar();
-    ge_game_runlevel(1);
-    story = game->getcurrentprofile()->story;
-    std::printf("story %d\n", story);
-    std::fflush(stdout);
-    ge_game::deleteitembar();
-  }
+  int32_t result = -1;
+  if (probe.installed) result = saved ? readsaved() : playlevel(level, story, argc - 4, argv + 4);
   ge_probe_game_stop(probe);
-  return story >= 0 ? 0 : 1;
+  return result >= 0 ? 0 : 1;
 }
