@@ -8,7 +8,10 @@
 //   levelobject            a picture of objects alone (close-ups, props,
 //                          story vignettes): shape="KIND KIND ..." drawn
 //                          over each other, each filling the picture
-//                          (alpha: a transparent surround)
+//                          (alpha: a transparent surround); a first KIND
+//                          that is a place of its own (snowystreet) is
+//                          the ground, filling the whole picture in place
+//                          of the room
 //
 // KIND is one of the objects listed by qx_gamedata_levelobjects.
 #pragma once
