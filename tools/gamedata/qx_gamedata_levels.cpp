@@ -328,6 +328,7 @@ const object kObjects[] = {
     {"composerharp", site<qx_gamedata_site_composerharp>},
     {"composerbow", site<qx_gamedata_site_composerbow>},
     {"plinth", site<qx_gamedata_site_plinth>},
+    {"puzzlebox", site<qx_gamedata_site_puzzlebox>},
     {"chest", site<qx_gamedata_site_chest>},
     {"openchest", site<qx_gamedata_site_openchest>},
     {"statue", site<qx_gamedata_site_statue>},
