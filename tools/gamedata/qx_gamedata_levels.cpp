@@ -415,6 +415,7 @@ const object kObjects[] = {
     {"waltzers1", site<qx_gamedata_carnival_waltzers1>},
     {"waltzers2", site<qx_gamedata_carnival_waltzers2>},
     {"waltzers3", site<qx_gamedata_carnival_waltzers3>},
+    {"ballpainting", site<qx_gamedata_carnival_ballpainting>},
 
     // A garden with a samurai and its hall (qx_gamedata_sites0910.cpp).
     {"samurai", site<qx_gamedata_garden_samurai>},
