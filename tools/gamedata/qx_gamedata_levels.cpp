@@ -302,6 +302,13 @@ void shopwindow(qx_gamedata_canvas& c, const box& b) {
   rect(c, b, -0.03, 0.9, 1.03, 0.97, 3, pal::paper);
 }
 
+// The collector's puzzle box on its small round table, as his hall shows
+// it.
+void boxontable(qx_gamedata_canvas& c, const box& b) {
+  table(c, {b.x(0), b.y(0.42), b.x(1), b.y(1)});
+  qx_gamedata_site_puzzlebox(c, b.x(0.1), b.y(0.08), b.x(0.9), b.y(0.6));
+}
+
 struct object {
   const char* kind;
   void (*draw)(qx_gamedata_canvas&, const box&);
@@ -329,6 +336,7 @@ const object kObjects[] = {
     {"composerbow", site<qx_gamedata_site_composerbow>},
     {"plinth", site<qx_gamedata_site_plinth>},
     {"puzzlebox", site<qx_gamedata_site_puzzlebox>},
+    {"boxontable", boxontable},
     {"chest", site<qx_gamedata_site_chest>},
     {"openchest", site<qx_gamedata_site_openchest>},
     {"statue", site<qx_gamedata_site_statue>},

@@ -3,8 +3,9 @@
 //
 //   zone ... object=KIND   an object of a scene page, drawn into the zone's
 //                          rectangle of the page's background, which then
-//                          shows a room (wall and floor) instead of the
-//                          plain backdrop
+//                          shows a room (wall and floor), or the place the
+//                          page's shape names, instead of the plain
+//                          backdrop
 //   levelobject            a picture of objects alone (close-ups, props,
 //                          story vignettes): shape="KIND KIND ..." drawn
 //                          over each other, each filling the picture
