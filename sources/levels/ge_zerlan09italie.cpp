@@ -399,8 +399,11 @@ void ge_zerlan09italie::ballteardown() {
   ge_levelkit_stop(musicchannel);
 }
 
+// The ball's page has a masked guest and the old painting in these spots;
+// in the dance's row both are masked guests, who answer alike.
 void ge_zerlan09italie::ballzone(int32_t which, ge_page* page) {
-  ge_levelkit_say(which == 0 ? kBallzone1 : kBallzone2);
+  const bool painting = which == 1 && page == italie02page;
+  ge_levelkit_say(painting ? kBallzone2 : kBallzone1);
   ge_levelkit_disable(page, {kBallzones[which]});
   (which == 0 ? zone1used : zone2used) = 1;
 }

@@ -292,9 +292,28 @@ void opendrawer(qx_gamedata_canvas& c, const box& b) {
   qx_gamedata_drawkey(c, b.x(0.5) - side / 2, b.y(0.41) - side / 2, side, 4);
 }
 
+// A shop's window on the snowy street at evening: its glass lit warm from
+// inside, nested dolls set out on the shelf, snow on the sill.
+void shopwindow(qx_gamedata_canvas& c, const box& b) {
+  rect(c, b, 0, 0, 1, 1, 4, kDarkwood);
+  rect(c, b, 0.06, 0.06, 0.94, 0.9, 2, qx_gamedata_mix(pal::gold, pal::cream, 45));
+  rect(c, b, 0.06, 0.72, 0.94, 0.76, 0, kWood);
+  dolls(c, {b.x(0.12), b.y(0.36), b.x(0.9), b.y(0.72)});
+  rect(c, b, -0.03, 0.9, 1.03, 0.97, 3, pal::paper);
+}
+
+// The collector's puzzle box on its small round table, as his hall shows
+// it.
+void boxontable(qx_gamedata_canvas& c, const box& b) {
+  table(c, {b.x(0), b.y(0.42), b.x(1), b.y(1)});
+  qx_gamedata_site_puzzlebox(c, b.x(0.1), b.y(0.08), b.x(0.9), b.y(0.6));
+}
+
 struct object {
   const char* kind;
   void (*draw)(qx_gamedata_canvas&, const box&);
+  // A scene's own ground: it fills the picture in place of the room.
+  bool ground = false;
 };
 
 // Every object a level's pages and pictures can show, grouped by the level
@@ -316,6 +335,8 @@ const object kObjects[] = {
     {"composerharp", site<qx_gamedata_site_composerharp>},
     {"composerbow", site<qx_gamedata_site_composerbow>},
     {"plinth", site<qx_gamedata_site_plinth>},
+    {"puzzlebox", site<qx_gamedata_site_puzzlebox>},
+    {"boxontable", boxontable},
     {"chest", site<qx_gamedata_site_chest>},
     {"openchest", site<qx_gamedata_site_openchest>},
     {"statue", site<qx_gamedata_site_statue>},
@@ -379,6 +400,9 @@ const object kObjects[] = {
     {"contact", site<qx_gamedata_story_contact>},
     {"drawer", drawer},
     {"opendrawer", opendrawer},
+    // The street where the contact waits, and its shop window.
+    {"snowystreet", site<qx_gamedata_story_snowystreet>, true},
+    {"shopwindow", shopwindow},
 
     // Inca ruins and the agency's headquarters (qx_gamedata_sites1112.cpp).
     {"incawall", site<qx_gamedata_ruins_incawall>},
@@ -399,6 +423,7 @@ const object kObjects[] = {
     {"waltzers1", site<qx_gamedata_carnival_waltzers1>},
     {"waltzers2", site<qx_gamedata_carnival_waltzers2>},
     {"waltzers3", site<qx_gamedata_carnival_waltzers3>},
+    {"ballpainting", site<qx_gamedata_carnival_ballpainting>},
 
     // A garden with a samurai and its hall (qx_gamedata_sites0910.cpp).
     {"samurai", site<qx_gamedata_garden_samurai>},
@@ -484,14 +509,21 @@ bool qx_gamedata_islevelrole(const std::string& role) { return role == "levelobj
 std::string qx_gamedata_levelcheck(const qx_gamedata_art& art) {
   const std::vector<std::string> kinds = words(art.shape);
   if (kinds.empty()) return "levelobject needs shape=\"KIND ...\"";
-  for (const std::string& k : kinds)
-    if (!findobject(k)) return "unknown object " + k;
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    const object* o = findobject(kinds[i]);
+    if (!o) return "unknown object " + kinds[i];
+    if (o->ground && (i > 0 || art.alpha)) return "the ground " + kinds[i] + " comes first, in an opaque picture";
+  }
   return "";
 }
 
 void qx_gamedata_drawlevel(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
-  if (!art.alpha) qx_gamedata_drawroom(c);
+  const std::vector<std::string> kinds = words(art.shape);
+  const object* first = kinds.empty() ? nullptr : findobject(kinds.front());
+  const bool ground = first && first->ground;
+  if (ground) first->draw(c, {0, 0, static_cast<double>(c.w), static_cast<double>(c.h)});
+  else if (!art.alpha) qx_gamedata_drawroom(c);
   const double margin = std::min(c.w, c.h) * 0.08;
-  for (const std::string& k : words(art.shape))
-    qx_gamedata_drawlevelobject(c, k, margin, margin, c.w - margin, c.h - margin);
+  for (size_t i = ground ? 1 : 0; i < kinds.size(); ++i)
+    qx_gamedata_drawlevelobject(c, kinds[i], margin, margin, c.w - margin, c.h - margin);
 }

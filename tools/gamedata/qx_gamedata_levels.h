@@ -3,12 +3,16 @@
 //
 //   zone ... object=KIND   an object of a scene page, drawn into the zone's
 //                          rectangle of the page's background, which then
-//                          shows a room (wall and floor) instead of the
-//                          plain backdrop
+//                          shows a room (wall and floor), or the place the
+//                          page's shape names, instead of the plain
+//                          backdrop
 //   levelobject            a picture of objects alone (close-ups, props,
 //                          story vignettes): shape="KIND KIND ..." drawn
 //                          over each other, each filling the picture
-//                          (alpha: a transparent surround)
+//                          (alpha: a transparent surround); a first KIND
+//                          that is a place of its own (snowystreet) is
+//                          the ground, filling the whole picture in place
+//                          of the room
 //
 // KIND is one of the objects listed by qx_gamedata_levelobjects.
 #pragma once

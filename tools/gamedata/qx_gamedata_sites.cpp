@@ -340,6 +340,15 @@ area statuebox(const area& a) {
   return {x, a.y1, x + w, a.y2};
 }
 
+// A composer's sign: SIGN upright gold notches side by side, STEP apart,
+// centred on CX, from Y1 down to Y2.
+void notches(qx_gamedata_canvas& c, double cx, double y1, double y2, double step, double thickness, int32_t sign) {
+  for (int32_t i = 0; i < sign; ++i) {
+    const double x = cx + (i - (sign - 1) / 2.0) * step;
+    qx_gamedata_line(c, x, y1, x, y2, thickness, pal::gold);
+  }
+}
+
 // The figure and its pedestal; the hand that holds the attribute is at
 // (0.68, 0.47) of the figure's box.
 void composer(qx_gamedata_canvas& c, const area& f, int32_t sign) {
@@ -348,10 +357,7 @@ void composer(qx_gamedata_canvas& c, const area& f, int32_t sign) {
   block(c, f, 0.16, 0.83, 0.84, 0.96, 0, kMarbleLight);
   block(c, f, 0.74, 0.83, 0.84, 0.96, 0, kMarbleShade);
   block(c, f, 0.1, 0.8, 0.9, 0.835, 2, kMarbleShade);
-  for (int32_t i = 0; i < sign; ++i) {
-    const double x = 0.5 + (i - (sign - 1) / 2.0) * 0.12;
-    qx_gamedata_line(c, f.x(x), f.y(0.86), f.x(x), f.y(0.93), f.w() * 0.035, pal::gold);
-  }
+  notches(c, f.x(0.5), f.y(0.86), f.y(0.93), f.w() * 0.12, f.w() * 0.035, sign);
   // Legs and shoes under the coat.
   for (double x : {0.38, 0.54}) {
     block(c, f, x, 0.64, x + 0.09, 0.79, 3, kMarbleShade);
@@ -441,6 +447,26 @@ void qx_gamedata_site_composerbow(qx_gamedata_canvas& c, double x1, double y1, d
   // The violin bow held out, its hair beside the stick.
   qx_gamedata_line(c, f.x(0.66), f.y(0.48), f.x(0.94), f.y(0.2), f.w() * 0.025, kDark);
   qx_gamedata_line(c, f.x(0.7), f.y(0.49), f.x(0.95), f.y(0.24), f.w() * 0.012, pal::cream);
+}
+
+// The collector's puzzle box, shut: its lid seen from a little above,
+// engraved with the four composers' signs in their order (one to four
+// notches, as on their pedestals), the brass lock on its front.
+void qx_gamedata_site_puzzlebox(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0.01, 0.45, 0.99, 1, 6, kTrunk);
+  qx_gamedata_polygon(c, {a.x(0.08), a.y(0.06), a.x(0.92), a.y(0.06), a.x(1), a.y(0.46), a.x(0), a.y(0.46)},
+                      qx_gamedata_mix(kTrunk, pal::cream, 20));
+  block(c, a, 0, 0.44, 1, 0.5, 2, qx_gamedata_mix(kTrunk, kDark, 40));
+  for (int32_t sign = 1; sign <= 4; ++sign) {
+    const double cx = 0.2 * sign;
+    block(c, a, cx - 0.08, 0.15, cx + 0.08, 0.38, 3, qx_gamedata_mix(kTrunk, kDark, 55));
+    notches(c, a.x(cx), a.y(0.2), a.y(0.33), a.w() * 0.03, std::max(1.5, a.w() * 0.012), sign);
+  }
+  for (double x : {0.06, 0.94}) block(c, a, x - 0.03, 0.5, x + 0.03, 1, 1, pal::gold);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.72), a.w() * 0.07, a.h() * 0.1, pal::gold);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.7), a.w() * 0.015, a.h() * 0.025, pal::ink);
+  block(c, a, 0.493, 0.7, 0.507, 0.78, 0, pal::ink);
 }
 
 // A plain stone plinth, moulded top and foot, for a statue to stand on.

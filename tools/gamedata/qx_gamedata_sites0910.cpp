@@ -185,6 +185,27 @@ void qx_gamedata_carnival_waltzers3(qx_gamedata_canvas& c, double x1, double y1,
   waltzers(c, area{x1, y1, x2, y2}, {200, 160, 60});
 }
 
+// The old painting at the ball: in its gilt frame, a ball of long ago
+// under a lit chandelier, masked pairs turning as the guests do tonight,
+// the colours darkened by the years.
+void qx_gamedata_carnival_ballpainting(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0, 1, 1, 3, qx_gamedata_mix(pal::gold, kTimber, 35));
+  block(c, a, 0.07, 0.07, 0.93, 0.93, 0, qx_gamedata_mix(kVelvet, kTimber, 50));
+  block(c, a, 0.07, 0.72, 0.93, 0.93, 0, qx_gamedata_mix(kTimber, pal::ink, 30));
+  for (double x : {0.24, 0.76}) block(c, a, x - 0.05, 0.07, x + 0.05, 0.72, 0, qx_gamedata_mix(kMarble, kTimber, 45));
+  // The chandelier: its chain, its ring of lights.
+  qx_gamedata_line(c, a.x(0.5), a.y(0.07), a.x(0.5), a.y(0.17), a.w() * 0.012, pal::gold);
+  block(c, a, 0.38, 0.17, 0.62, 0.2, 2, pal::gold);
+  for (double x = 0.4; x < 0.61; x += 0.05)
+    qx_gamedata_disc(c, a.x(x), a.y(0.15), a.w() * 0.014, a.h() * 0.02, qx_gamedata_mix(pal::gold, pal::cream, 60));
+  // The dancers, a pair either side and one in the middle, further back.
+  const qx_gamedata_rgb gowns[] = {{170, 96, 120}, {190, 180, 156}, {160, 128, 52}};
+  waltzers(c, {a.x(0.4), a.y(0.3), a.x(0.6), a.y(0.7)}, gowns[1]);
+  waltzers(c, {a.x(0.1), a.y(0.36), a.x(0.38), a.y(0.9)}, gowns[0]);
+  waltzers(c, {a.x(0.62), a.y(0.36), a.x(0.9), a.y(0.9)}, gowns[2]);
+}
+
 // The hall's chest standing open: the lid thrown back shows the three
 // hollows cut for what a print needs (a brush, an ink stone with its well,
 // a sheet of paper with a turned corner); at the bottom the carving to be

@@ -18,6 +18,7 @@ void qx_gamedata_carnival_couple(qx_gamedata_canvas& c, double x1, double y1, do
 void qx_gamedata_carnival_waltzers1(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_carnival_waltzers2(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_carnival_waltzers3(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_carnival_ballpainting(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 
 void qx_gamedata_garden_samurai(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_garden_bridge(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);

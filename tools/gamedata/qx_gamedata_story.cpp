@@ -975,3 +975,44 @@ void qx_gamedata_story_guide(qx_gamedata_canvas& c, double x1, double y1, double
   block(c, {cx - hw * 0.45, hy + hh * 0.3, cx + hw * 0.45, hy + hh * 0.48}, 0, 0, 1, 1, hh * 0.08, l.hair);
   furhat(c, cx, hy, hw, hh);
 }
+
+void qx_gamedata_story_snowystreet(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  // The evening sky, a row at a time from the deep blue overhead to the
+  // last light low down.
+  const qx_gamedata_rgb high = kDusktop, low = qx_gamedata_mix(kDusktop, kDusklow, 55);
+  for (double y = y1; y < y2; ++y) {
+    const int32_t percent = static_cast<int32_t>(100 * (y - y1) / a.h());
+    qx_gamedata_roundrect(c, x1, y, x2, y + 1, 0, qx_gamedata_mix(high, low, percent));
+  }
+  domes(c, {a.x(0.4), a.y(0.2), a.x(0.74), a.y(0.62)});
+  block(c, a, 0.36, 0.6, 0.78, 0.92, 0, qx_gamedata_mix(pal::paper, kMetal, 25));
+  // Two houses' fronts, one each side, their roofs and sills white.
+  const qx_gamedata_rgb snow = pal::paper, ochre{204, 164, 96}, rose{184, 118, 112};
+  struct front {
+    double left, right, eave;
+    qx_gamedata_rgb wall;
+    std::vector<double> windows;
+  };
+  const front fronts[] = {{-0.02, 0.47, 0.22, ochre, {0.05, 0.19, 0.33}}, {0.68, 1.02, 0.18, rose, {0.72, 0.86}}};
+  for (const front& f : fronts) {
+    qx_gamedata_polygon(c, {a.x(f.left - 0.02), a.y(f.eave), a.x(f.left + 0.06), a.y(f.eave - 0.09),
+                            a.x(f.right - 0.06), a.y(f.eave - 0.09), a.x(f.right + 0.02), a.y(f.eave)},
+                        qx_gamedata_mix(kDarkwood, pal::ink, 30));
+    qx_gamedata_polygon(c, {a.x(f.left), a.y(f.eave - 0.085), a.x(f.left + 0.065), a.y(f.eave - 0.1),
+                            a.x(f.right - 0.065), a.y(f.eave - 0.1), a.x(f.right), a.y(f.eave - 0.085)},
+                        snow);
+    block(c, a, f.left, f.eave, f.right, 0.92, 0, f.wall);
+    block(c, a, f.left, f.eave, f.right, f.eave + 0.015, 0, qx_gamedata_mix(f.wall, pal::ink, 30));
+    for (size_t i = 0; i < f.windows.size(); ++i) {
+      const double x = f.windows[i];
+      block(c, a, x, f.eave + 0.05, x + 0.09, f.eave + 0.15, 2, i % 2 ? kBuilding : kLit);
+      block(c, a, x - 0.008, f.eave + 0.15, x + 0.098, f.eave + 0.165, 2, snow);
+    }
+  }
+  // The pavement under its snow, banked against the houses.
+  block(c, a, 0, 0.9, 1, 1, 0, snow);
+  block(c, a, 0, 0.9, 1, 0.915, 0, qx_gamedata_mix(snow, kMetal, 30));
+  streetlamp(c, {a.x(0.69), a.y(0.3), a.x(0.75), a.y(0.92)});
+  snowfall(c, a);
+}

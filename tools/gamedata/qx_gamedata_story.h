@@ -40,3 +40,8 @@ void qx_gamedata_story_scientist(qx_gamedata_canvas& c, double x1, double y1, do
 // dressed as his portrait.
 void qx_gamedata_story_contact(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_story_guide(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+// The street itself on a snowy winter evening, filling the rectangle: the
+// sky darkening, the old city's domes far off between two houses, the
+// houses' fronts with snow on their roofs and sills, lit windows upstairs,
+// a street lamp alight, the pavement deep in snow and the snow falling.
+void qx_gamedata_story_snowystreet(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);

@@ -277,3 +277,44 @@ TEST_F(ge_zerlan09italie_f, the_couple_and_the_stall_are_seen_behind_their_lines
     afterlevel();
   }
 }
+
+// Each spot of the ball answers as what it shows: the old painting with
+// the line about the ball it paints, a masked guest with the line about
+// the masks, on the ball's page and in the dance's row alike (the row's
+// second pair are guests, not the painting).
+TEST_F(ge_zerlan09italie_f, each_spot_of_the_ball_answers_as_what_it_shows) {
+  struct spot {
+    const char* page;
+    const char* zone;
+    const char* line;
+  };
+  const spot spots[] = {{kBall, "n09_de02_zc02", "4c6rpq18"},
+                        {kBall, "n09_de02_zc01", "cdj3zm8e"},
+                        {kFormation1, "n09_de02_zc01", "cdj3zm8e"},
+                        {kFormation1, "n09_de02_zc02", "cdj3zm8e"}};
+  for (const spot& s : spots) {
+    SCOPED_TRACE(std::string(s.page) + " " + s.zone);
+    start(17, {10});
+    ge_test_keywatch watch({"4c6rpq18", "cdj3zm8e"});
+    ge_test_levelplayer& p = play();
+    italiecouple(p, -1, true);
+    italiemasks(p, {"masque04", "masque02"});
+    p.click(kSquare, "n09_de01_zc06");
+    if (std::string(s.page) == kFormation1) {
+      // The hostess's questions open the dance.
+      p.click(kBall, "n09_de02_zc03");
+      p.answer(0);
+      p.answer(0);
+      p.answer(0);
+    }
+    p.click(s.page, s.zone);
+    p.at(kBall, "the line said", [] {});
+    p.quit(kBall);
+    run(9);
+    EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
+    const std::vector<std::string> shown = watch.shown(printed);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].substr(shown[0].rfind(' ') + 1), s.line);
+    afterlevel();
+  }
+}
