@@ -17,7 +17,8 @@ import sys
 import tempfile
 import time
 
-from qx_display_common import Probe, check, differing, findwindow, finish, point, screenshot, windowmanager, xdo, zones
+from qx_display_common import (Probe, check, differing, findwindow, finish, point, press, screenshot, until, windowmanager,
+                               xdo, zones)
 
 MODE = (1024, 768)
 ASIDE = (1018, 762)
@@ -31,24 +32,6 @@ def answer(line):
 BOX = (760, 284, 135, 338)
 
 
-def press(window, where, down="click"):
-    point(window, where[0], where[1], MODE)
-    xdo(down, "--window", window, "1")
-
-
-def until(probe, window, prefix, where=None, seconds=60):
-    """The first line the probe prints that starts with prefix, clicking
-    where (a mode pixel) every 0.4 s meanwhile; None if none came."""
-    end = time.time() + seconds
-    while time.time() < end and probe.proc.poll() is None:
-        line = probe.wait(lambda l: l.startswith(prefix), 0.4)
-        if line is not None:
-            return line
-        if where is not None:
-            press(window, where)
-    return probe.wait(lambda l: l.startswith(prefix), 0.1)
-
-
 def zoneson(probe):
     lines = [l.split() for l in probe.every if l.startswith("zones " + VILLAGE + " ") or l == "zones " + VILLAGE]
     return lines[-1][2:] if lines else []
@@ -58,7 +41,7 @@ def conversation(probe, window):
     """The elder clicked, his speakers answered; whether every question came."""
     press(window, zones(sys.argv[3])[(VILLAGE, "n08_de01_zc05a")])
     for second, line in ((False, 0), (True, 0), (False, 1), (False, 0), (False, 0)):
-        if until(probe, window, "shown ge_question", ASIDE) is None:
+        if until(probe, window, "shown ge_question", ASIDE, 60) is None:
             return False
         time.sleep(0.8)
         press(window, SPEAKERS[second])
@@ -72,7 +55,7 @@ def brush(probe, window):
     x0, y0, w, h = BOX
     steps = [(min(x, x0 + w - 3), min(y, y0 + h - 3))
              for y in range(y0 + 12, y0 + h, 32) for x in range(x0 + 12, x0 + w, 32)]
-    press(window, steps[0], "mousedown")
+    press(window, steps[0], MODE, "mousedown")
     for _ in range(20):
         for where in steps:
             point(window, where[0], where[1], MODE)
