@@ -24,8 +24,8 @@ import tempfile
 import time
 from collections import deque
 
-from qx_display_common import (Probe, check, closebutton, differing, findwindow, finish, headless_env, point,
-                               screenshot, windowmanager, xdo, zones)
+from qx_display_common import (Probe, check, closebutton, differing, findwindow, finish, headless_env, press,
+                               screenshot, until, windowmanager, zones)
 
 MODE = (1024, 768)
 # Where a line or a picture is clicked away: no zone of headquarters there,
@@ -74,21 +74,7 @@ def slid(board, k):
 
 
 def click(window, where):
-    point(window, where[0], where[1], MODE)
-    xdo("click", "--window", window, "1")
-
-
-def until(probe, window, prefix, where=None, seconds=90):
-    """The first line the probe prints that starts with prefix, clicking
-    where (a mode pixel) every 0.4 s meanwhile; None if none came."""
-    end = time.time() + seconds
-    while time.time() < end and probe.proc.poll() is None:
-        line = probe.wait(lambda l: l.startswith(prefix), 0.4)
-        if line is not None:
-            return line
-        if where is not None:
-            click(window, where)
-    return probe.wait(lambda l: l.startswith(prefix), 0.1)
+    press(window, where, MODE)
 
 
 def solvepuzzle(probe, window, what):

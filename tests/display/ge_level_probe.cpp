@@ -11,6 +11,9 @@
 // it comes:
 //   "shown NAME"       a module newly listed by the engine (a page by its
 //                      file name, a screen, a minigame);
+//   "gone NAME"        a module no longer listed;
+//   "zones PAGE Z .."  the zones of a listed page that take clicks, each
+//                      time they change;
 //   "playing PAGE"     the page taking clicks on its zones: listed, running
 //                      at the current modal level, the pointer shown and
 //                      the working screen displayed, for 12 frames in a row;
@@ -64,8 +67,11 @@ class ge_level_watch : public ge_gameenginemodule {
       if (!listed.count(module->getname())) say("shown %s", module->getname());
       if (ge_page* page = dynamic_cast<ge_page*>(module)) watchpage(engine, page);
     }
+    for (const std::string& name : listed)
+      if (!now.count(name)) say("gone %s", name.c_str());
     listed = now;
     for (auto it = settle.begin(); it != settle.end();) it = now.count(it->first) ? ++it : settle.erase(it);
+    for (auto it = zoneson.begin(); it != zoneson.end();) it = now.count(it->first) ? ++it : zoneson.erase(it);
     watchpuzzle();
     watchphone();
     watchcredits();
@@ -86,6 +92,12 @@ class ge_level_watch : public ge_gameenginemodule {
     int32_t& frames = settle[page->getname()];
     frames = now ? frames + 1 : 0;
     if (frames == kSettle) say("playing %s", page->getname());
+    std::string on;
+    for (int32_t i = 0; i < page->getnbevent(); ++i)
+      if (page->iseventenabled(i)) on += std::string(" ") + page->getevent(i)->name;
+    auto [known, added] = zoneson.emplace(page->getname(), on);
+    if (added || known->second != on) say("zones %s%s", page->getname(), on.c_str());
+    known->second = on;
   }
   void watchpuzzle() {
     const ge_minigame_taquin* t = ge_minigame_taquin::peekinstance();
@@ -120,6 +132,7 @@ class ge_level_watch : public ge_gameenginemodule {
 
   std::set<std::string> listed;
   std::map<std::string, int32_t> settle;
+  std::map<std::string, std::string> zoneson;
   bool puzzleready = false;
   int32_t phoneline = -1;
   bool creditssaid = false;

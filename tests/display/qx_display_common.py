@@ -79,6 +79,26 @@ def point(window, x, y, mode):
     xdo("mousemove", "--window", window, str(bx + (2 * x + 1) * bw // (2 * mw)), str(by + (2 * y + 1) * bh // (2 * mh)))
 
 
+
+def press(window, where, mode=(1024, 768), action="click"):
+    """The left button clicked (or only pressed or let go, by the xdotool
+    action) on the window's point that shows the mode's pixel where."""
+    point(window, where[0], where[1], mode)
+    xdo(action, "--window", window, "1")
+
+
+def until(probe, window, prefix, where=None, seconds=90, mode=(1024, 768)):
+    """The first line the probe prints that starts with prefix, clicking
+    where (a mode pixel) every 0.4 s meanwhile; None if none came."""
+    end = time.time() + seconds
+    while time.time() < end and probe.proc.poll() is None:
+        line = probe.wait(lambda l: l.startswith(prefix), 0.4)
+        if line is not None:
+            return line
+        if where is not None:
+            press(window, where, mode)
+    return probe.wait(lambda l: l.startswith(prefix), 0.1)
+
 def findwindow(name, wait=30):
     """The id of the visible window of that name, waited for; None if none
     came. xdotool's search ends at once, without a window, on the X error of
