@@ -21,7 +21,19 @@
 //                      time it is ready to take a press;
 //   "phone I N X Y X Y" the call's line I of N, the centres of its next and
 //                      close buttons, each time the line changes;
-//   "credits X Y"      the centre of the credits' back button once shown.
+//   "credits X Y"      the centre of the credits' back button once shown;
+//   "stamps X Y .."    the centres of the stamps game's seven pieces (three
+//                      stamps, three markers, the reset button), then of
+//                      the three stamps' own spots, each time the game is
+//                      ready to take a press;
+//   "bar closed X Y"   the item bar come to rest closed: its open tab's
+//                      centre;
+//   "bar open I X Y .." the item bar come to rest open: each held item and
+//                      its slot's centre;
+//   "hint"             a screen that waits for a click drew its band (a
+//                      caption, a picture, an intro card), after the
+//                      "shown" and "gone" lines of what changed since the
+//                      last frame.
 // With "saved", the probe only reads the profile record back from disk and
 // prints the first slot: "saved story S score N level12 D".
 //
@@ -36,12 +48,14 @@
 
 #include "ge_button.hpp"
 #include "ge_cellular.hpp"
+#include "ge_clickhint.hpp"
 #include "ge_credits.hpp"
 #include "ge_cursor.hpp"
 #include "ge_game.hpp"
 #include "ge_inventory.hpp"
 #include "ge_level.hpp"
 #include "ge_levelkit.hpp"
+#include "ge_minigame_estampes.hpp"
 #include "ge_minigame_taquin.hpp"
 #include "ge_page.hpp"
 #include "ge_probe_game.h"
@@ -54,10 +68,33 @@ void centre(const ge_button* b, int32_t* x, int32_t* y) {
   *y = b ? b->getposition().y + b->getsize().y / 2 : -1;
 }
 
+template <class... A>
+void say(const char* format, A... args) {
+  std::printf(format, args...);
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
 class ge_level_watch : public ge_gameenginemodule {
  public:
   ge_level_watch() { setname("levelwatch"); }
   void update() override {
+    ge_gameengine* engine = ge_gameengine::getinstance();
+    list();
+    for (int32_t m = 0; m < engine->getnbmodule(); ++m)
+      if (ge_page* page = dynamic_cast<ge_page*>(engine->getmodule(m))) watchpage(engine, page);
+    for (auto it = settle.begin(); it != settle.end();) it = listed.count(it->first) ? ++it : settle.erase(it);
+    for (auto it = zoneson.begin(); it != zoneson.end();) it = listed.count(it->first) ? ++it : zoneson.erase(it);
+    watchpuzzle();
+    watchphone();
+    watchcredits();
+    watchstamps(engine);
+    watchbar();
+  }
+
+  // The modules come and gone since the last look: also before a click's
+  // band is told, which a frame of its own may not precede.
+  void list() {
     ge_gameengine* engine = ge_gameengine::getinstance();
     std::set<std::string> now;
     for (int32_t m = 0; m < engine->getnbmodule(); ++m) {
@@ -65,27 +102,15 @@ class ge_level_watch : public ge_gameenginemodule {
       if (!module || module == this) continue;
       now.insert(module->getname());
       if (!listed.count(module->getname())) say("shown %s", module->getname());
-      if (ge_page* page = dynamic_cast<ge_page*>(module)) watchpage(engine, page);
     }
     for (const std::string& name : listed)
       if (!now.count(name)) say("gone %s", name.c_str());
     listed = now;
-    for (auto it = settle.begin(); it != settle.end();) it = now.count(it->first) ? ++it : settle.erase(it);
-    for (auto it = zoneson.begin(); it != zoneson.end();) it = now.count(it->first) ? ++it : zoneson.erase(it);
-    watchpuzzle();
-    watchphone();
-    watchcredits();
   }
 
  private:
   static constexpr int32_t kSettle = 12;
 
-  template <class... A>
-  static void say(const char* format, A... args) {
-    std::printf(format, args...);
-    std::printf("\n");
-    std::fflush(stdout);
-  }
   void watchpage(ge_gameengine* engine, ge_page* page) {
     ge_cursor* cursor = ge_cursor::getinstance();
     const bool now = page->getsuspendcount() == 0 && cursor->isshown() && engine->getdisplayscreen() == 1;
@@ -130,13 +155,61 @@ class ge_level_watch : public ge_gameenginemodule {
     creditssaid = credits != nullptr;
   }
 
+  void watchstamps(ge_gameengine* engine) {
+    const ge_minigame_estampes* s = ge_minigame_estampes::peekinstance();
+    const bool ready = s && engine->findmodule("ge_minigame_estampes") && s->isidle();
+    if (ready && !stampsready) {
+      std::string places = "stamps";
+      for (int32_t i = 0; i < GE_ESTAMPES_PIECES; ++i) {
+        const ge_estampes_piece& p = s->getpiece(i);
+        places += " " + std::to_string(p.x + p.width / 2) + " " + std::to_string(p.y + p.height / 2);
+      }
+      for (int32_t answer : ge_minigame_estampes_answers)
+        places += " " + std::to_string(s->getspot(answer).x) + " " + std::to_string(s->getspot(answer).y);
+      say("%s", places.c_str());
+    }
+    stampsready = ready;
+  }
+  void watchbar() {
+    const ge_inventory* bar = ge_inventory::peekinstance();
+    // 1 at rest closed, 2 at rest open, 0 sliding or no bar.
+    const int32_t rest = !bar ? 0 : bar->getoffset() == 0 ? 2 : bar->getoffset() <= -bar->getbarheight() ? 1 : 0;
+    if (rest == 1 && barrest != 1) {
+      int32_t x, y;
+      centre(bar->getopentab(), &x, &y);
+      say("bar closed %d %d", x, y);
+    } else if (rest == 2 && barrest != 2) {
+      std::string held = "bar open";
+      for (int32_t i = 0; i < bar->getslotcount(); ++i) {
+        if (bar->getslotitem(i) < 0) continue;
+        int32_t x1, y1, x2, y2;
+        bar->getslotrect(i, &x1, &y1, &x2, &y2);
+        held += " " + std::to_string(bar->getslotitem(i)) + " " + std::to_string((x1 + x2) / 2) + " " +
+                std::to_string((y1 + y2) / 2);
+      }
+      say("%s", held.c_str());
+    }
+    barrest = rest;
+  }
+
   std::set<std::string> listed;
   std::map<std::string, int32_t> settle;
   std::map<std::string, std::string> zoneson;
   bool puzzleready = false;
   int32_t phoneline = -1;
   bool creditssaid = false;
+  bool stampsready = false;
+  int32_t barrest = 0;
 };
+
+ge_level_watch* watching = nullptr;
+
+// A click's band: the modules brought up to date first (a wait for a click
+// runs no frame of the manager).
+void sayhint(const ge_clickhintlayout&) {
+  if (watching) watching->list();
+  say("hint");
+}
 
 int32_t playlevel(int32_t level, int32_t story, int argc, char** argv) {
   ge_zerlan* game = ge_zerlan::getinstance();
@@ -157,7 +230,11 @@ int32_t playlevel(int32_t level, int32_t story, int argc, char** argv) {
   // Watching at every modal level.
   ge_gameengine::getinstance()->addmodule(&watch);
   watch.setgroup(0x7FFFFFFF);
+  watching = &watch;
+  ge_clickhint_setobserver(sayhint);
   ge_game_runlevel(level);
+  ge_clickhint_setobserver(nullptr);
+  watching = nullptr;
   ge_gameengine::getinstance()->removemodule(&watch);
   const int32_t result = game->getcurrentprofile()->story;
   std::printf("story %d\n", result);
