@@ -44,8 +44,8 @@ PRINT = (512, 407)
 PRINTITEM = 26
 # Standing still, the climber is hit by the rocks of two columns in eleven,
 # one rock falling every 3.5 s or so: the third hit comes after a minute on
-# average (77 s in the runs measured). Waited for 300 s: some 85 rocks, of
-# which fewer than three hit him about once in 100,000 runs.
+# average (77 s in every run measured). Waited for 300 s: some 85 rocks, of
+# which fewer than three would hit him about once in 100,000 draws.
 CLIMBING = 300
 
 
