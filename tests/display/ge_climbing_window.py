@@ -22,8 +22,8 @@ import sys
 import tempfile
 import time
 
-from qx_display_common import (Probe, check, differing, findwindow, finish, point, press, screenshot, until, windowmanager,
-                               xdo, zones)
+from qx_display_common import (Probe, check, differing, findwindow, finish, point, press, screenshot, until,
+                               windowmanager, xdo, zones)
 
 MODE = (1024, 768)
 # Where lines and pictures are clicked away: no zone of the garden or the
