@@ -15,11 +15,11 @@
 #include "qx_hold.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
-#include "qx_unwind.h"
 #include "qx_scn3d.h"
 #include "qx_scn3dlive.h"
 #include "qx_str.h"
 #include "qx_sys.h"
+#include "qx_unwind.h"
 #include "qx_xarray.h"
 
 namespace {

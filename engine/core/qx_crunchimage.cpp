@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "qx_mem.h"
-#include "qx_unwind.h"
 #include "qx_sys.h"
 #include "qx_types.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 
 namespace {

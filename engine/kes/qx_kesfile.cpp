@@ -17,7 +17,6 @@
 #include "qx_kescompiler.h"
 #include "qx_kesinstr.h"
 #include "qx_mem.h"
-#include "qx_unwind.h"
 #include "qx_packfile.h"
 #include "qx_str.h"
 #include "qx_stringarray.h"

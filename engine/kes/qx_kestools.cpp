@@ -18,7 +18,6 @@
 #include "qx_keshook.h"
 #include "qx_kestoolsstate.h"
 #include "qx_mem.h"
-#include "qx_unwind.h"
 #include "qx_modules.h"
 #include "qx_packfile.h"
 #include "qx_str.h"
