@@ -17,17 +17,13 @@ import sys
 import tempfile
 import time
 
-from qx_display_common import (Probe, check, differing, findwindow, finish, point, press, screenshot, until, windowmanager,
-                               xdo, zones)
+from qx_display_common import (answerquestion, check, differing, findwindow, finish, levelprobe, point, press,
+                               screenshot, until, windowmanaged, xdo, zones)
 
 MODE = (1024, 768)
 ASIDE = (1018, 762)
 VILLAGE = "pages/tanzanie01.pge"
 CAVE = "n08_de01_zc07"
-# The question's speakers' portraits and its first answer line's place.
-SPEAKERS = ((360, 200), (664, 200))
-def answer(line):
-    return (248, 475 + 94 * line + 32)
 # The amulet's box, brushed in 32-pixel steps.
 BOX = (760, 284, 135, 338)
 
@@ -40,13 +36,9 @@ def zoneson(probe):
 def conversation(probe, window):
     """The elder clicked, his speakers answered; whether every question came."""
     press(window, zones(sys.argv[3])[(VILLAGE, "n08_de01_zc05a")])
-    for second, line in ((False, 0), (True, 0), (False, 1), (False, 0), (False, 0)):
-        if until(probe, window, "shown ge_question", ASIDE, 60) is None:
+    for who, line in ((0, 0), (1, 0), (0, 1), (0, 0), (0, 0)):
+        if not answerquestion(probe, window, who, line, ASIDE):
             return False
-        time.sleep(0.8)
-        press(window, SPEAKERS[second])
-        time.sleep(0.8)
-        press(window, answer(line))
     return until(probe, window, "playing " + VILLAGE, ASIDE) is not None
 
 
@@ -64,58 +56,48 @@ def brush(probe, window):
     return False
 
 
+def walk(game):
+    window = findwindow("^Zerlan$")
+    check(window is not None, "the window opened")
+    if window is None:
+        return
+    check(until(game, window, "playing " + VILLAGE, ASIDE) is not None, "the village played after the opening")
+    check(conversation(game, window), "the elder's questions answered")
+    check(CAVE in zoneson(game), "the cave open after the questions: %s" % zoneson(game))
+    press(window, zones(sys.argv[3])[(VILLAGE, "n08_de01_zc06")])
+    if until(game, window, "shown ge_minigame_amulette", ASIDE) is None:
+        check(False, "the carved stone's amulet game shown")
+        return
+    time.sleep(1)
+    check(brush(game, window), "the amulet's game ended under the held stroke")
+    if until(game, window, "playing " + VILLAGE) is None:
+        check(False, "the village played after the amulet")
+        return
+    time.sleep(0.5)
+    ended = screenshot(window)
+    point(window, 940, 400, MODE)
+    time.sleep(0.2)
+    point(window, 944, 404, MODE)
+    time.sleep(0.2)
+    xdo("mouseup", "--window", window, "1")
+    time.sleep(2)
+    after = screenshot(window)
+    if os.environ.get("QX_KEEP_SHOTS"):
+        after.save(os.environ["QX_KEEP_SHOTS"])
+    check(ended.getbbox() is not None and differing(after, ended) < 0.05,
+          "no line said: the window shows the village as at the game's end (%.3f differ)" %
+          differing(after, ended))
+    # A line the release might have started, ended by a click where no
+    # zone is: the cave's would close it.
+    press(window, ASIDE)
+    time.sleep(1)
+    check(CAVE in zoneson(game), "the cave still open after the release: %s" % zoneson(game))
+
+
 def main():
     probe, archive = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    manager = windowmanager()
-    folder = tempfile.TemporaryDirectory()
-    os.environ["XDG_DATA_HOME"] = folder.name
-    os.environ["SDL_AUDIODRIVER"] = "dummy"
-    game = Probe([probe, archive, "8", "15"])
-    try:
-        window = findwindow("^Zerlan$")
-        check(window is not None, "the window opened")
-        if window is None:
-            return
-        check(until(game, window, "playing " + VILLAGE, ASIDE) is not None, "the village played after the opening")
-        check(conversation(game, window), "the elder's questions answered")
-        check(CAVE in zoneson(game), "the cave open after the questions: %s" % zoneson(game))
-        press(window, zones(sys.argv[3])[(VILLAGE, "n08_de01_zc06")])
-        if until(game, window, "shown ge_minigame_amulette", ASIDE) is None:
-            check(False, "the carved stone's amulet game shown")
-            return
-        time.sleep(1)
-        check(brush(game, window), "the amulet's game ended under the held stroke")
-        if until(game, window, "playing " + VILLAGE) is None:
-            check(False, "the village played after the amulet")
-            return
-        time.sleep(0.5)
-        ended = screenshot(window)
-        point(window, 940, 400, MODE)
-        time.sleep(0.2)
-        point(window, 944, 404, MODE)
-        time.sleep(0.2)
-        xdo("mouseup", "--window", window, "1")
-        time.sleep(2)
-        after = screenshot(window)
-        after.save(os.path.join(folder.name, "after-the-release.png"))
-        if os.environ.get("QX_KEEP_SHOTS"):
-            after.save(os.environ["QX_KEEP_SHOTS"])
-        check(ended.getbbox() is not None and differing(after, ended) < 0.05,
-              "no line said: the window shows the village as at the game's end (%.3f differ)" %
-              differing(after, ended))
-        # A line the release might have started, ended by a click where no
-        # zone is: the cave's would close it.
-        press(window, ASIDE)
-        time.sleep(1)
-        check(CAVE in zoneson(game), "the cave still open after the release: %s" % zoneson(game))
-    finally:
-        if game.proc.poll() is None:
-            game.proc.kill()
-            game.proc.wait()
-        if manager:
-            manager.kill()
-            manager.wait()
-        folder.cleanup()
+    with windowmanaged(), tempfile.TemporaryDirectory() as folder, levelprobe(probe, archive, folder, 8, 15) as game:
+        walk(game)
 
 
 main()

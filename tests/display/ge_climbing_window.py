@@ -22,8 +22,8 @@ import sys
 import tempfile
 import time
 
-from qx_display_common import (Probe, check, differing, findwindow, finish, point, press, screenshot, until,
-                               windowmanager, xdo, zones)
+from qx_display_common import (answerquestion, check, differing, findwindow, finish, hangupcall, levelprobe, numbers,
+                               point, press, screenshot, until, windowmanaged, xdo, zones)
 
 MODE = (1024, 768)
 # Where lines and pictures are clicked away: no zone of the garden or the
@@ -34,10 +34,6 @@ HALL = "pages/japon02.pge"
 CHEST = "pages/japon02coffrezoom.pge"
 PAPER = "pages/japon02zoomprops3.pge"
 START = ["10", "19", "10", "22"]
-# The question's speakers' portraits and its answer lines' places.
-SPEAKERS = ((360, 200), (664, 200))
-def answer(line):
-    return (248, 475 + 94 * line + 32)
 # Where a stamp's print is laid.
 PRINT = (512, 407)
 # The print the chest's stamps make, given to the samurai.
@@ -47,17 +43,6 @@ PRINTITEM = 26
 # average (77 s in every run measured). Waited for 300 s: some 85 rocks, of
 # which fewer than three would hit him about once in 100,000 draws.
 CLIMBING = 300
-
-
-def speaker(probe, window, who, line):
-    """A two-speaker question answered by a speaker's line; whether it came."""
-    if until(probe, window, "shown ge_question", ASIDE, 60) is None:
-        return False
-    time.sleep(0.8)
-    press(window, SPEAKERS[who])
-    time.sleep(0.8)
-    press(window, answer(line))
-    return True
 
 
 def zone(probe, window, page, name):
@@ -80,11 +65,6 @@ def drag(window, start, end):
         point(window, start[0] + (end[0] - start[0]) * i // 4, start[1] + (end[1] - start[1]) * i // 4, MODE)
         time.sleep(0.1)
     xdo("mouseup", "--window", window, "1")
-
-
-def numbers(line):
-    """The numbers a probe line carries, in order."""
-    return [int(w) for w in line.split() if w.lstrip("-").isdigit()]
 
 
 def stamps(probe, window):
@@ -124,28 +104,14 @@ def give(probe, window):
     return True
 
 
-def hangup(probe, window):
-    """The call's lines taken by its next button, then the close button;
-    whether the close button was clicked."""
-    line = until(probe, window, "phone ", ASIDE)
-    for _ in range(40 if line else 0):
-        current, count, nx, ny, cx, cy = numbers(line)
-        if current + 1 >= count:
-            press(window, (cx, cy))
-            return True
-        press(window, (nx, ny))
-        # A click the call did not take: its button again.
-        line = probe.wait(lambda l: l.startswith("phone "), 2) or line
-    return False
-
-
 def toclimbing(probe, window):
     """The level walked to the climbing; whether it came."""
     # The samurai's question: the agent's second answer, then his answer to
     # the reply.
     if not zone(probe, window, GARDEN, "samourai"):
         return False
-    check(speaker(probe, window, 0, 1) and speaker(probe, window, 0, 0), "the samurai's question answered")
+    check(answerquestion(probe, window, 0, 1, ASIDE) and answerquestion(probe, window, 0, 0, ASIDE),
+          "the samurai's question answered")
     # The hall: the chest opened, the three things taken, the chest again.
     for page, name in ((GARDEN, "salle"), (HALL, "coffre"), (CHEST, "quit1"), (HALL, "props1"), (HALL, "props2"),
                        (HALL, "props3"), (PAPER, "bonne"), (HALL, "coffre"), (CHEST, "quit1")):
@@ -155,70 +121,61 @@ def toclimbing(probe, window):
     if not zone(probe, window, HALL, "porte"):
         return False
     check(give(probe, window), "the print dragged from the item bar onto the samurai")
-    check(speaker(probe, window, 1, 0), "the samurai answered")
-    check(hangup(probe, window), "the climbing's call hung up")
+    check(answerquestion(probe, window, 1, 0, ASIDE), "the samurai answered")
+    check(hangupcall(probe, window, ASIDE), "the climbing's call hung up")
     return until(probe, window, "shown ge_minigame_escalade", ASIDE) is not None
+
+
+def walk(game):
+    began = time.time()
+    window = findwindow("^Zerlan$")
+    check(window is not None, "the window opened")
+    if window is None:
+        return
+    if not toclimbing(game, window):
+        check(False, "the climbing shown")
+        return
+    check(True, "the climbing shown after %.0f s" % (time.time() - began))
+    # The wall scrolled in, the button pressed beside it and held.
+    time.sleep(1.5)
+    press(window, ASIDE, MODE, "mousedown")
+    climbed = time.time()
+    ended = game.wait(lambda l: l == "gone ge_minigame_escalade", CLIMBING)
+    check(ended is not None, "the climbing ended with the button held, the climber standing (%.0f s)" %
+          (time.time() - climbed))
+    if ended is None:
+        return
+    shown = game.wait(lambda l: l == "hint", 30)
+    check(shown is not None, "the outcome's caption waits for a click, the button still down")
+    if shown is None:
+        return
+    time.sleep(0.5)
+    caption = screenshot(window)
+    if os.environ.get("QX_KEEP_SHOTS"):
+        caption.save(os.environ["QX_KEEP_SHOTS"] + "-caption.png")
+    xdo("mouseup", "--window", window, "1")
+    time.sleep(2.5)
+    after = screenshot(window)
+    if os.environ.get("QX_KEEP_SHOTS"):
+        after.save(os.environ["QX_KEEP_SHOTS"] + "-released.png")
+    check(caption.getbbox() is not None and differing(after, caption) < 0.005,
+          "the caption stays after the release (%.4f differ)" % differing(after, caption))
+    came = [l for l in game.lines if l == "hint" or l.startswith("shown ") or l.startswith("gone ")]
+    check(not came, "nothing followed the release: %s" % came)
+    # A click of its own goes on.
+    press(window, ASIDE)
+    check(game.wait(lambda l: l == "hint", 30) is not None, "a fresh click goes on to the next caption")
+    time.sleep(0.5)
+    following = screenshot(window)
+    check(differing(following, after) > 0.2,
+          "the next picture shown (%.3f differ from the outcome's)" % differing(following, after))
+    print("walked in %.0f s" % (time.time() - began), flush=True)
 
 
 def main():
     probe, archive = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    manager = windowmanager()
-    folder = tempfile.TemporaryDirectory()
-    os.environ["XDG_DATA_HOME"] = folder.name
-    os.environ["SDL_AUDIODRIVER"] = "dummy"
-    game = Probe([probe, archive] + START)
-    began = time.time()
-    try:
-        window = findwindow("^Zerlan$")
-        check(window is not None, "the window opened")
-        if window is None:
-            return
-        if not toclimbing(game, window):
-            check(False, "the climbing shown")
-            return
-        check(True, "the climbing shown after %.0f s" % (time.time() - began))
-        # The wall scrolled in, the button pressed beside it and held.
-        time.sleep(1.5)
-        press(window, ASIDE, MODE, "mousedown")
-        climbed = time.time()
-        ended = game.wait(lambda l: l == "gone ge_minigame_escalade", CLIMBING)
-        check(ended is not None, "the climbing ended with the button held, the climber standing (%.0f s)" %
-              (time.time() - climbed))
-        if ended is None:
-            return
-        shown = game.wait(lambda l: l == "hint", 30)
-        check(shown is not None, "the outcome's caption waits for a click, the button still down")
-        if shown is None:
-            return
-        time.sleep(0.5)
-        caption = screenshot(window)
-        if os.environ.get("QX_KEEP_SHOTS"):
-            caption.save(os.environ["QX_KEEP_SHOTS"] + "-caption.png")
-        xdo("mouseup", "--window", window, "1")
-        time.sleep(2.5)
-        after = screenshot(window)
-        if os.environ.get("QX_KEEP_SHOTS"):
-            after.save(os.environ["QX_KEEP_SHOTS"] + "-released.png")
-        check(caption.getbbox() is not None and differing(after, caption) < 0.005,
-              "the caption stays after the release (%.4f differ)" % differing(after, caption))
-        came = [l for l in game.lines if l == "hint" or l.startswith("shown ") or l.startswith("gone ")]
-        check(not came, "nothing followed the release: %s" % came)
-        # A click of its own goes on.
-        press(window, ASIDE)
-        check(game.wait(lambda l: l == "hint", 30) is not None, "a fresh click goes on to the next caption")
-        time.sleep(0.5)
-        following = screenshot(window)
-        check(differing(following, after) > 0.2,
-              "the next picture shown (%.3f differ from the outcome's)" % differing(following, after))
-        print("walked in %.0f s" % (time.time() - began), flush=True)
-    finally:
-        if game.proc.poll() is None:
-            game.proc.kill()
-            game.proc.wait()
-        if manager:
-            manager.kill()
-            manager.wait()
-        folder.cleanup()
+    with windowmanaged(), tempfile.TemporaryDirectory() as folder, levelprobe(probe, archive, folder, *START) as game:
+        walk(game)
 
 
 main()

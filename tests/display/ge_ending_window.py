@@ -24,8 +24,8 @@ import tempfile
 import time
 from collections import deque
 
-from qx_display_common import (Probe, check, closebutton, differing, findwindow, finish, headless_env, press,
-                               screenshot, until, windowmanager, zones)
+from qx_display_common import (check, closebutton, differing, findwindow, finish, hangupcall, headless_env, levelprobe,
+                               press, screenshot, until, windowmanaged, zones)
 
 MODE = (1024, 768)
 # Where a line or a picture is clicked away: no zone of headquarters there,
@@ -73,10 +73,6 @@ def slid(board, k):
     return n
 
 
-def click(window, where):
-    press(window, where, MODE)
-
-
 def solvepuzzle(probe, window, what):
     """The puzzle solved by clicks: whether every slide was taken."""
     line = until(probe, window, "board ", seconds=60)
@@ -86,7 +82,7 @@ def solvepuzzle(probe, window, what):
     board = [int(w) for w in line.split()[1:]]
     clicks = solve(board) or [5, 8]  # a board left solved is noticed only after a slide
     for n, k in enumerate(clicks):
-        click(window, cell(k))
+        press(window, cell(k))
         board = slid(board, k)
         if n + 1 == len(clicks):
             break
@@ -101,15 +97,7 @@ def solvepuzzle(probe, window, what):
 def hangup(probe, window, what):
     """The call's lines taken by its next button, then the close button;
     whether the credits came after the ending, clicked through."""
-    line = until(probe, window, "phone ", ASIDE)
-    for _ in range(40 if line else 0):
-        current, count, nx, ny, cx, cy = map(int, line.split()[1:])
-        if current + 1 >= count:
-            click(window, (cx, cy))
-            break
-        click(window, (nx, ny))
-        # A click the call did not take: its button again.
-        line = probe.wait(lambda l: l.startswith("phone "), 2) or line
+    hangupcall(probe, window, ASIDE)
     line = until(probe, window, "credits ", ASIDE)
     check(line is not None, "%s: the credits shown after the call hung up and the ending" % what)
     return line is not None
@@ -127,65 +115,51 @@ def restart(probe, archive, folder):
 
 def closing(probe, archive, incredits):
     what = "closed in the credits" if incredits else "closed in the closing story"
-    with tempfile.TemporaryDirectory() as folder:
-        os.environ["XDG_DATA_HOME"] = folder
-        os.environ["SDL_AUDIODRIVER"] = "dummy"
-        game = Probe([probe, archive] + START)
+    with tempfile.TemporaryDirectory() as folder, levelprobe(probe, archive, folder, *START) as game:
+        window = findwindow("^Zerlan$")
+        check(window is not None, "%s: the window opened" % what)
+        if window is None:
+            return
+        playing = until(game, window, "playing pages/usa12.pge", ASIDE)
+        check(playing is not None, "%s: headquarters played after the opening" % what)
+        if playing is None:
+            return
+        press(window, zones(sys.argv[3])[("pages/usa12.pge", "scanner")])
+        if until(game, window, "shown ge_minigame_taquin", ASIDE) is None:
+            check(False, "%s: the scanner's puzzle shown" % what)
+            return
+        puzzle = solvepuzzle(game, window, what)
+        if puzzle is None:
+            return
+        if incredits:
+            if not hangup(game, window, what):
+                return
+        elif until(game, window, "shown ge_cellular", ASIDE) is None:
+            check(False, "%s: the closing story's call shown" % what)
+            return
+        time.sleep(0.3)
+        last = screenshot(window)
+        check(last.size == MODE and last.getbbox() is not None and differing(last, puzzle) > 0.2,
+              "%s: the window shows the %s at %s before the close (%.2f differ from the puzzle)" %
+              (what, "credits" if incredits else "call", last.size, differing(last, puzzle)))
+        closebutton(window)
         try:
-            window = findwindow("^Zerlan$")
-            check(window is not None, "%s: the window opened" % what)
-            if window is None:
-                return
-            playing = until(game, window, "playing pages/usa12.pge", ASIDE)
-            check(playing is not None, "%s: headquarters played after the opening" % what)
-            if playing is None:
-                return
-            click(window, zones(sys.argv[3])[("pages/usa12.pge", "scanner")])
-            if until(game, window, "shown ge_minigame_taquin", ASIDE) is None:
-                check(False, "%s: the scanner's puzzle shown" % what)
-                return
-            puzzle = solvepuzzle(game, window, what)
-            if puzzle is None:
-                return
-            if incredits:
-                if not hangup(game, window, what):
-                    return
-            elif until(game, window, "shown ge_cellular", ASIDE) is None:
-                check(False, "%s: the closing story's call shown" % what)
-                return
-            time.sleep(0.3)
-            last = screenshot(window)
-            last.save(os.path.join(folder, "before-the-close.png"))
-            check(last.size == MODE and last.getbbox() is not None and differing(last, puzzle) > 0.2,
-                  "%s: the window shows the %s at %s before the close (%.2f differ from the puzzle)" %
-                  (what, "credits" if incredits else "call", last.size, differing(last, puzzle)))
-            closebutton(window)
-            try:
-                game.proc.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                pass
-            ended = [l for l in game.every if l.startswith("story ")]
-            check(game.proc.returncode == 0 and not ended,
-                  "%s: the close ended the program at once (%s, %s)" % (what, game.proc.returncode, ended))
-            saved = restart(probe, archive, folder)
-            want = "saved story 25 score %d level12 1" % PUZZLEPOINTS
-            check(saved == want, "%s: a restart reads the finished game back: %s" % (what, saved))
-        finally:
-            if game.proc.poll() is None:
-                game.proc.kill()
-                game.proc.wait()
+            game.proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            pass
+        ended = [l for l in game.every if l.startswith("story ")]
+        check(game.proc.returncode == 0 and not ended,
+              "%s: the close ended the program at once (%s, %s)" % (what, game.proc.returncode, ended))
+        saved = restart(probe, archive, folder)
+        want = "saved story 25 score %d level12 1" % PUZZLEPOINTS
+        check(saved == want, "%s: a restart reads the finished game back: %s" % (what, saved))
 
 
 def main():
     probe, archive = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    manager = windowmanager()
-    try:
+    with windowmanaged():
         for incredits in (False, True):
             closing(probe, archive, incredits)
-    finally:
-        if manager:
-            manager.kill()
-            manager.wait()
 
 
 main()

@@ -2,6 +2,7 @@
 bars as RGB565, the check lines and the closing count, and the X side:
 xdotool, screenshots from the X server, the window manager, the close
 button, pictures compared as the 16-bit display shows them."""
+import contextlib
 import ctypes
 import os
 import shutil
@@ -99,6 +100,47 @@ def until(probe, window, prefix, where=None, seconds=90, mode=(1024, 768)):
             press(window, where, mode)
     return probe.wait(lambda l: l.startswith(prefix), 0.1)
 
+
+# ---- Walks of the level probe (ge_level_probe), in the game's 1024 x 768 ----
+
+# A two-speaker question's portraits (left, right) and its first answer
+# line's place; the lines are 94 pixels apart.
+SPEAKERS = ((360, 200), (664, 200))
+ANSWER = (248, 507)
+
+
+def numbers(line):
+    """The numbers a probe line carries, in order."""
+    return [int(w) for w in line.split() if w.lstrip("-").isdigit()]
+
+
+def answerquestion(probe, window, who, line, aside):
+    """The next question (its "shown ge_question", clicking aside while it
+    has not come) answered by a speaker (0 left, 1 right) and the speaker's
+    answer line; whether it came."""
+    if until(probe, window, "shown ge_question", aside, 60) is None:
+        return False
+    time.sleep(0.8)
+    press(window, SPEAKERS[who])
+    time.sleep(0.8)
+    press(window, (ANSWER[0], ANSWER[1] + 94 * line))
+    return True
+
+
+def hangupcall(probe, window, aside):
+    """The call's lines (its "phone" lines) taken by its next button, the
+    button clicked again when a click was not taken, then its close button;
+    whether the close button was clicked."""
+    line = until(probe, window, "phone ", aside)
+    for _ in range(40 if line else 0):
+        current, count, nx, ny, cx, cy = numbers(line)
+        if current + 1 >= count:
+            press(window, (cx, cy))
+            return True
+        press(window, (nx, ny))
+        line = probe.wait(lambda l: l.startswith("phone "), 2) or line
+    return False
+
 def findwindow(name, wait=30):
     """The id of the visible window of that name, waited for; None if none
     came. xdotool's search ends at once, without a window, on the X error of
@@ -121,8 +163,8 @@ class Probe:
     """A probe on the sdl back end whose standard output is read line by
     line as it comes; wait() takes the first line that passes a test."""
 
-    def __init__(self, command):
-        env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1")
+    def __init__(self, command, **env):
+        env = dict(os.environ, QX_DRIVER="sdl", QX_NO_MESSAGEBOX="1", **env)
         self.proc = subprocess.Popen(command, stdout=subprocess.PIPE, text=True, env=env)
         self.lines = []
         self.every = []  # every line that came, kept
@@ -150,6 +192,21 @@ class Probe:
                 if left <= 0:
                     return None
                 self.cond.wait(left)
+
+    # As a context: the probe ended with the block if it still runs.
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def levelprobe(probe, archive, folder, *start):
+    """The level probe in a window, its save records in the folder, silent:
+    ge_level_probe ARCHIVE [LEVEL STORY [ITEM ...]]. A context."""
+    return Probe([probe, archive] + [str(a) for a in start], XDG_DATA_HOME=folder, SDL_AUDIODRIVER="dummy")
 
 
 class XImage(ctypes.Structure):
@@ -359,6 +416,19 @@ def showing(window, reference, seconds=30, limit=0.02):
         time.sleep(0.05)
 
 
+@contextlib.contextmanager
+def windowmanaged():
+    """A window manager on the display for the block (None when there is
+    none: the checks that need it fail)."""
+    manager = windowmanager()
+    try:
+        yield manager
+    finally:
+        if manager:
+            manager.kill()
+            manager.wait()
+
+
 def windowmanager():
     """openbox on the display, or None (the checks that need it fail)."""
     found = shutil.which("openbox")
@@ -510,14 +580,10 @@ def launch(path, folder):
 def managed(path, body):
     """The program under a window manager: body(proc, window, managed) once
     its window is there, the manager ended after it."""
-    manager = windowmanager()
-    with tempfile.TemporaryDirectory() as folder:
+    with windowmanaged() as manager, tempfile.TemporaryDirectory() as folder:
         proc, window = launch(path, folder)
         if window is not None:
             body(proc, window, manager is not None)
-    if manager:
-        manager.kill()
-        manager.wait()
 
 
 def windowframe(window, path, want, size, same, what):
