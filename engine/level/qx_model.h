@@ -142,3 +142,7 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_model_deleteskin> = 
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_model_insertskin> = 0x4;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_model_insertanim> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_model_replaceanim> = 0x2;
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_model_load> = {
+    .name = 1, .content = "damaged or not a model file"};
