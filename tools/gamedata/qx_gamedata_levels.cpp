@@ -10,6 +10,7 @@
 #include "gamedata/qx_gamedata_sites1112.h"
 #include "gamedata/qx_gamedata_sites.h"
 #include "gamedata/qx_gamedata_sites0910.h"
+#include "gamedata/qx_gamedata_states.h"
 #include "gamedata/qx_gamedata_story.h"
 // Levels 7 and 8
 #include "gamedata/qx_gamedata_sites0708.h"
@@ -450,6 +451,19 @@ const object kObjects[] = {
     {"sootpainting", site<qx_gamedata_sites0708_sootpainting>},
     {"cloisterpainting", site<qx_gamedata_sites0708_cloisterpainting>},
     {"altar", site<qx_gamedata_sites0708_altar>},
+
+    // Things as a player leaves them, or carrying what the lines say is on
+    // them (qx_gamedata_states.cpp).
+    {"openvault", site<qx_gamedata_states_openvault>},
+    {"carveddoor", site<qx_gamedata_states_carveddoor>},
+    {"wholescroll", site<qx_gamedata_states_wholescroll>},
+    {"markedscroll", site<qx_gamedata_states_markedscroll>},
+    {"plinthdrawer", site<qx_gamedata_states_plinthdrawer>},
+    {"shutgrille", site<qx_gamedata_states_shutgrille>},
+    {"gatedarch", site<qx_gamedata_states_gatedarch>},
+    {"openarch", site<qx_gamedata_states_openarch>},
+    {"opengate", site<qx_gamedata_states_opengate>},
+    {"longscroll", site<qx_gamedata_states_longscroll>},
 };
 
 const object* findobject(const std::string& kind) {

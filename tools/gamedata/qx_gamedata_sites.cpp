@@ -65,7 +65,8 @@ void qx_gamedata_site_stall(qx_gamedata_canvas& c, double x1, double y1, double 
   block(c, a, 0.02, 0.55, 0.98, 0.68, 2, kTrunk);
   block(c, a, 0.06, 0.68, 0.12, 1, 1, kDark);
   block(c, a, 0.88, 0.68, 0.94, 1, 1, kDark);
-  for (double f : {0.15, 0.45, 0.7}) qx_gamedata_disc(c, a.x(f + 0.08), a.y(0.48), a.w() * 0.07, a.h() * 0.07, kBronze);
+  // The souvenirs on the counter: little bronze statuettes.
+  for (double f : {0.15, 0.45, 0.7}) qx_gamedata_site_statuette(c, a.x(f + 0.02), a.y(0.3), a.x(f + 0.14), a.y(0.56));
 }
 
 // The old photos of the site: a paper print, sky over sand, and its own

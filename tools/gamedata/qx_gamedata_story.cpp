@@ -916,6 +916,22 @@ void qx_gamedata_drawstory(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   for (const placed& p : things) drawthing(c, p.name, p.where);
 }
 
+std::vector<std::string> qx_gamedata_storythings(const qx_gamedata_art& art) {
+  std::string groundname;
+  std::vector<placed> things;
+  std::vector<std::string> names;
+  if (readlayout(art.shape, &groundname, &things).empty())
+    for (const placed& p : things) names.push_back(p.name);
+  return names;
+}
+
+std::vector<std::string> qx_gamedata_storynames() {
+  std::vector<std::string> names;
+  for (const thing& t : kThings) names.push_back(t.name);
+  for (const person& p : kPeople) names.push_back(p.name);
+  return names;
+}
+
 std::string qx_gamedata_portraitcheck(const std::string& kind) {
   return kind == "robot" || findperson(kind) ? "" : "unknown portrait " + kind;
 }

@@ -22,6 +22,10 @@ bool qx_gamedata_isstoryrole(const std::string& role);
 // Empty when the layout can be drawn, else what is wrong with it.
 std::string qx_gamedata_storycheck(const qx_gamedata_art& art);
 void qx_gamedata_drawstory(qx_gamedata_canvas& c, const qx_gamedata_art& art);
+// The things a story picture's layout places, in the order they are drawn
+// (none when it cannot be read); every name a layout can place.
+std::vector<std::string> qx_gamedata_storythings(const qx_gamedata_art& art);
+std::vector<std::string> qx_gamedata_storynames();
 
 // A portrait's person (director, leader, archivist, professor, robot,
 // traveller, woman, man, guide, hostess, villageelder, swordsman) from the waist up: empty when known, else what is
