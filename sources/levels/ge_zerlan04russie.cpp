@@ -59,12 +59,12 @@ constexpr ge_levelkit_line scholar(const char* key, const char* portrait) {
   return roomline(key, portrait, "n04_de02d");
 }
 // The hero in the library, over its shelves as they are: the drawer shut
-// (n04_de03a), or pulled open on the scholar's key (n04_de03b).
+// (n04_de03d), or pulled open on the scholar's key (n04_de03e).
 constexpr ge_levelkit_line shelves(const char* key, const char* portrait) {
-  return roomline(key, portrait, "n04_de03a");
+  return roomline(key, portrait, "n04_de03d");
 }
 constexpr ge_levelkit_line openshelves(const char* key, const char* portrait) {
-  return roomline(key, portrait, "n04_de03b");
+  return roomline(key, portrait, "n04_de03e");
 }
 
 constexpr ge_levelkit_line kDoorfirst = streetline("r4916462", "n00_pe03_dg_xp36", "n04_de01e");

@@ -159,11 +159,11 @@ constexpr ge_levelkit_line closer(const char* key, const char* portrait, const c
   return {"allemagne02dialogue", key, portrait, background};
 }
 constexpr L::closeup kDollsview = {"bitmaps/n05_de02_vg003.lmd", "pages/allemagne02poupeezoom.pge",
-                                   closer("p76re6ug", "n00_pe02_dg_xp02", "n05_de02_zoomdolls")};
+                                   closer("p76re6ug", "n00_pe02_dg_xp02", "n05_de02e")};
 constexpr L::closeup kPaintingview = {"bitmaps/n05_de02_vg005.lmd", "pages/allemagne02tableauzoom.pge",
-                                      closer("1rz2ey6r", "n00_pe02_dg_xp28", "n05_de02_zoompainting")};
+                                      closer("1rz2ey6r", "n00_pe02_dg_xp28", "n05_de02f")};
 constexpr L::closeup kScarabview = {"bitmaps/n05_de02_vg004.lmd", "pages/allemagne02scarabeezoom.pge",
-                                    closer("wsy3d1si", "n00_pe02_dg_xp28", "n05_de02_zoomscarab")};
+                                    closer("wsy3d1si", "n00_pe02_dg_xp28", "n05_de02g")};
 
 constexpr ge_levelkit_step kPaintingsteps[] = {
     ge_levelkit_view(0, "bitmaps/n05_bg001a.lmd"), ge_levelkit_view(1, "bitmaps/n05_bg002b.lmd"),
