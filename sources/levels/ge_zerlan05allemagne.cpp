@@ -102,6 +102,7 @@ constexpr const char* kPaintingb = "pages/allemagne02_pp_tableau_b.pge";
 constexpr const char* kChesta = "pages/allemagne02_pp_coffre_a.pge";
 constexpr const char* kChestb = "pages/allemagne02_pp_coffre_b.pge";
 constexpr const char* kDollsa = "pages/allemagne02_pp_poupees_a.pge";
+constexpr const char* kDollsb = "pages/allemagne02_pp_poupees_b.pge";
 constexpr const char* kScaraba = "pages/allemagne02_pp_scarabee_a.pge";
 constexpr const char* kScarabb = "pages/allemagne02_pp_scarabee_b.pge";
 
@@ -361,7 +362,7 @@ void ge_zerlan05allemagne::studyloop() {
 void ge_zerlan05allemagne::studyteardown() {
   ge_cursor_global::getinstance()->reset();
   ge_cursor::getinstance()->setpage(nullptr);
-  for (const char* page : {kPaintinga, kPaintingb, kChesta, kChestb, kDollsa, kScaraba, kScarabb, kStudy})
+  for (const char* page : {kPaintinga, kPaintingb, kChesta, kChestb, kDollsa, kDollsb, kScaraba, kScarabb, kStudy})
     engine->unloadpage(page);
   mainpage2 = nullptr;
   engine->poplevel();
@@ -387,6 +388,7 @@ void ge_zerlan05allemagne::oncodes() {
         break;
       case 2:
         engine->unloadpage(kDollsa);
+        engine->loadpage(kDollsb);
         dollsrevealed = 1;
         ge_levelkit_enable(mainpage2, {kDolls});
         break;
@@ -443,7 +445,7 @@ void ge_zerlan05allemagne::show(const closeup& c) {
   const char* const objects[] = {
       paintingrevealed ? kPaintingb : kPaintinga,
       chestrevealed ? kChestb : kChesta,
-      dollsrevealed ? "" : kDollsa,
+      dollsrevealed ? kDollsb : kDollsa,
       scarabrevealed ? kScarabb : kScaraba,
   };
   effect->showzoompage(mainpage2, "pages/allemagne02background.pge", c.zoom, objects, 4);

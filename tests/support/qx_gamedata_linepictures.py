@@ -9,8 +9,10 @@ the lines of a level's helpers that give the background themselves:
 hero("key", "portrait")), or a caption typed over a story picture. A
 caption's picture is what the drawing screen holds when it is typed: the
 sources are read in order as the calls of a story script (pictures viewed
-or laid flat on a screen, slid in or out, pages of a story, captions), each
-table, function and script starting from empty screens. The briefings'
+or laid flat on a screen, slid in or out, curtains and zooms, captions), a
+level's own helpers read through their bodies where they are called; each
+function starts from empty screens but for the scene page a level has
+loaded (a table of steps goes on from the one before it). The briefings'
 records pair their two pictures with their two captions.
 
 What a picture shows comes from the generator (TOOL --list MANIFEST:
@@ -44,7 +46,9 @@ import qx_gamedata_names  # noqa: E402
 
 LANGUAGES = ("fr", "uk", "es", "de")
 LANGUAGENAMES = {"fr": "French", "uk": "English", "es": "Spanish", "de": "German"}
-CAPTIONPLACES = ("captiontop", "captionlow", "captioncorner")
+# The fits of the captions' keys: the levels' caption places, and the
+# opening's captions, measured by font, cells and lines.
+CAPTIONFITS = ("captiontop", "captionlow", "captioncorner", "0,20,4")
 
 
 # ---- The manifest ----
@@ -72,8 +76,7 @@ class Manifest:
             elif words[0] == "key":
                 names = [w for w in words[1:] if "=" not in w]
                 self.keys |= set(names)
-                fit = options.get("fit", "")
-                if fit in CAPTIONPLACES or fit == "0,20,4":
+                if options.get("fit") in CAPTIONFITS:
                     self.captions |= set(names)
             elif words[0] == "thing":
                 self.things[words[1]] = {lang: re.compile(r"(?<!\w)(?:" + options[lang] + r")(?!\w)", re.IGNORECASE)
@@ -236,9 +239,10 @@ def bodyend(text, brace):
 
 
 class Script:
-    """A source read as a story script: its constants, helpers (functions
-    with parameters, read through their bodies where they are called) and
-    scene records."""
+    """A source read as a story script: its text constants, helpers
+    (functions with parameters, read through their bodies where they are
+    called, their parameters bound to the call's values) and scene
+    records."""
 
     def __init__(self, text, manifest):
         self.text = uncomment(text)
@@ -264,7 +268,7 @@ class Script:
     def background(self, page):
         return self.manifest.backgrounds.get(page) if isinstance(page, str) else None
 
-    def scan(self, text, bindings, depth, top):
+    def scan(self, text, bindings, top):
         # Each function starts from empty screens: at its head, and past the
         # end of the one before (a table goes on from the one before it).
         boundaries = sorted(m.start() for m in re.finditer(r"^\}(?!;)|^[A-Za-z][^;=\n]*\)\s*(?:const\s*)?\{", text,
@@ -275,9 +279,9 @@ class Script:
                 self.screens.reset()
             raw = arguments(text, call.end() - 1)
             args = [bindings[a] if a in bindings else value(a, self.constants) for a in raw]
-            self.call(call.group(1), raw, args, depth)
+            self.call(call.group(1), raw, args)
 
-    def call(self, name, raw, args, depth):
+    def call(self, name, raw, args):
         s = self.screens
         # A helper of the source is read through its body (a call of its own
         # name inside it is the framework's); a call that does not fit its
@@ -288,7 +292,7 @@ class Script:
             params, body = helper
             bindings = {p: args[i] if i < len(args) else default for i, (p, default) in enumerate(params)}
             self.expanding.append(name)
-            self.scan(body, bindings, depth + 1, False)
+            self.scan(body, bindings, False)
             self.expanding.pop()
             return
         if not args:
@@ -325,7 +329,7 @@ class Script:
             s.scene = None
 
     def captions(self):
-        self.scan(self.text, {}, 0, True)
+        self.scan(self.text, {}, True)
         # A briefing's record: its two pictures, then their two captions.
         for pictures, keys in re.findall(r'\{\s*("bitmaps/[^"]+"\s*,\s*"bitmaps/[^"]+")\s*\}\s*,\s*'
                                          r'\{\s*("\w{8}"\s*,\s*"\w{8}")\s*\}', self.text):
@@ -408,11 +412,11 @@ def main(argv):
         drawn = [t for p in pictures for t in shows.get(p, [])]
         for thing, state in seen:
             states = [t.partition(":")[2] for t in drawn if t.partition(":")[0] == thing]
-            where_ = f"{where}: line {key} over {' + '.join(pictures) or 'nothing'}"
+            at = f"{where}: line {key} over {' + '.join(pictures) or 'nothing'}"
             if not states:
-                faults.append(f"{where_} names {thing}, which it does not show")
+                faults.append(f"{at} names {thing}, which it does not show")
             elif state and state not in states:
-                faults.append(f"{where_} names {thing} {state}; it shows it {' or '.join(s or 'stateless' for s in states)}")
+                faults.append(f"{at} names {thing} {state}; it shows it {' or '.join(s or 'stateless' for s in states)}")
     for fault in dict.fromkeys(faults):
         print(fault)
     print(f"{len(lines)} lines read over their pictures, {len(manifest.says)} lines' things in the manifest")
