@@ -23,7 +23,9 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    # Levels 7 and 8: their places
                                    tools/gamedata/qx_gamedata_sites0708.cpp
                                    # The opening's and the briefings' story pictures
-                                   tools/gamedata/qx_gamedata_story.cpp)
+                                   tools/gamedata/qx_gamedata_story.cpp
+                                   # Everyone the pictures show, from one table
+                                   tools/gamedata/qx_gamedata_people.cpp)
 target_include_directories(qx_gamedata PRIVATE tools)
 # Minigame places: the backdrops drawn from the game's own table of places;
 # the items the player carries, drawn as objects without words.
@@ -193,6 +195,19 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
                    --pretend "playdialogue(\"nopage\", \"zz99yy88\", \"n00_pe02_vc_xp04\", \"n12_mg01_fe00\"); {\"espagne02dialogue\", \"ab12cd34\", \"n00_pe04_dg_xp08\", \"n07_de02b\"}; {\"usa12dialogue\", \"ab12cd35\", \"n00_pe04_dg_xp04\", \"n07_ph04_fr\"}; crypt(\"yy88zz99\", \"n00_pe04_dg_xp08\", \"n07_de02c\");")
   set_tests_properties(qx_gamedata.a_line_over_a_bare_backdrop_fails PROPERTIES
     PASS_REGULAR_EXPRESSION "\\(pretended\\): line zz99yy88 stands over bitmaps/n12_mg01_fe00.lmd[^\n]*\n\\(pretended\\): line yy88zz99 stands over bitmaps/n07_de02c.lmd[^\n]*\n[0-9]+ lines read")
+endif()
+
+# Whoever says a line is the one in the picture behind it: lines over a
+# picture of another speaker, a close-up or a scene, are shown to fail.
+if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
+  set(QX_GAMEDATA_SPEAKERS ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_speakers.py)
+  add_test(NAME qx_gamedata.speakers_stand_in_the_pictures_behind_their_lines
+           COMMAND python3 ${QX_GAMEDATA_SPEAKERS} ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR})
+  add_test(NAME qx_gamedata.a_line_over_a_picture_of_another_speaker_fails
+           COMMAND python3 ${QX_GAMEDATA_SPEAKERS} ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR}
+                   --pretend "{\"egypte01dialogue\", \"ab12cd34\", \"n02_pe10_dg_xp01\", \"n02_de01c\"}; say(\"ab12cd35\", \"n04_pe11_dg_xp01\", \"n04_de01d\"); {\"egypte01dialogue\", \"ab12cd36\", \"n02_pe10_dg_xp01\", \"n02_de01d\"}; {\"egypte01dialogue\", \"ab12cd37\", \"n00_pe02_dg_xp01\", \"n02_de01c\"};")
+  set_tests_properties(qx_gamedata.a_line_over_a_picture_of_another_speaker_fails PROPERTIES
+    PASS_REGULAR_EXPRESSION "\\(pretended\\): line ab12cd34 of tarek stands over bitmaps/n02_de01c.lmd, which shows nour\n\\(pretended\\): line ab12cd35 of youri stands over bitmaps/n04_de01d.lmd, which shows nadia\n[0-9]+ lines read")
 endif()
 
 # The checks' Python helpers import one another from the sources: none
