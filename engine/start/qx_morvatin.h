@@ -189,8 +189,15 @@ int32_t qx_morvatin_isopenable(const char* name);
 // level editor lets go of everything, the start-up directory becomes
 // current again and the options field is saved there as "morvatin.fld"
 // (0, or -1 when it could not be written, the old file kept). -1 with a
-// console line when the menu bar cannot be made.
+// console line when the menu bar cannot be made. When every turn runs short
+// of memory before the user can be asked anything, 8 turns in a row, the
+// mode ends without a question: a console line says why, the level editor
+// writes recovery copies of the work (qx_baseed_recover) and lets go of
+// it, and the result is -1 with the options not saved.
 int32_t qx_morvatin_main();
+// 1 when the last run of the editor mode ended for want of memory (above),
+// else 0: the program's end says it by its status.
+int32_t qx_morvatin_endedshort();
 // Draws the project tree (unless the option morvatin_viewmode is 2); with
 // redraw 1 also the menu bar and one frame of the level editor's 3D view.
 // Outside the mode (no tree window, no menu bar) only the 3D view is drawn.

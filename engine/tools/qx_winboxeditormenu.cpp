@@ -622,7 +622,10 @@ bool qx_winbox_editormenuact(qx_twinboxeditor* e, int32_t code, int32_t menucode
   for (size_t i = 0; i < sizeof kMenu / sizeof kMenu[0]; ++i) {
     const entry& m = kMenu[i];
     if (!m.action || !((menucode > 0 && kCodes.of[i] == menucode) || (m.key && m.key == code))) continue;
+    // A save of the entry that failed is shown with its file and why.
+    const int32_t mark = qx_file_getnotwritten()->count;
     if (!(m.edit && (e->flags & QX_EDITOR_READONLY))) m.action(e);
+    qx_winbox_notwritten(mark);
     return true;
   }
   return false;

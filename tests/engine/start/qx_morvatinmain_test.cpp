@@ -267,7 +267,7 @@ TEST_F(qx_morvatinmain, exit_cancel_then_ok_saves_the_options_in_the_start_up_di
   EXPECT_EQ(mainquestions, (std::vector<std::string>{"Do you want to quit Morvatin?", "Do you want to quit Morvatin?"}));
   EXPECT_EQ(count("qx_baseed_update(none)"), 2);
   ASSERT_FALSE(maincalls.empty());
-  EXPECT_EQ(maincalls.back(), "qx_baseed_exit()");
+  EXPECT_EQ(maincalls.back(), "qx_baseed_leave()");
   EXPECT_EQ(fs::current_path().string() + "/", folder.folder);
   EXPECT_EQ(qx_morvatin_geteditstate()->tree, nullptr);
   EXPECT_EQ(qx_morvatin_geteditstate()->menu, nullptr);
@@ -318,7 +318,7 @@ TEST_F(qx_morvatinmain, child_menu_nothing_chosen_then_an_item) {
   exit(0);
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(maincalls, (std::vector<std::string>{"qx_baseed_update(none)", "qx_baseed_newmodel(none)",
-                                                 "qx_baseed_update(none)", "qx_baseed_exit()"}));
+                                                 "qx_baseed_update(none)", "qx_baseed_leave()"}));
 }
 
 // "Zoom" on the tree window: the next pass builds it wide and the 3D view

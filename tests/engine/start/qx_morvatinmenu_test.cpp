@@ -37,6 +37,8 @@ std::string menupointer(void* p) {
 
 // The calls made, one text each: name(arguments as the shape takes them).
 std::vector<std::string> menucalls;
+// What the level editor's leave answers: 0 left, -1 a save failed.
+int32_t menuleave = 0;
 
 std::string menucall(int32_t op, void* o, int32_t a, int32_t b) {
   const std::string shape = qx_morvatin_getopshape(op);
@@ -68,6 +70,9 @@ void* menurecord(int32_t op, void* o, int32_t a, int32_t b) {
     case QX_MORVATIN_OP_qx_baseed_getcursormode:
       menucalls.push_back(menucall(op, o, a, b));
       return reinterpret_cast<void*>(intptr_t{1});
+    case QX_MORVATIN_OP_qx_baseed_leave:  // left (0), or stayed for a failed save (-1)
+      menucalls.push_back(menucall(op, o, a, b));
+      return reinterpret_cast<void*>(intptr_t{menuleave});
     default:
       menucalls.push_back(menucall(op, o, a, b));
       return &menuresult;
@@ -450,7 +455,9 @@ TEST_F(qx_morvatinmenu, grapheditor_edit_lets_the_user_choose) {
   qx_baseed_freeproject();
 }
 
-// Exit asks; Cancel goes on (1: redraw), Ok ends the mode (2).
+// Exit asks; Cancel goes on (1: redraw); Ok has the level editor leave,
+// which ends the mode (2) unless a save it was asked for failed: then the
+// mode goes on (1) with everything it holds.
 int32_t exitanswer = 0;
 std::string exitquestion;
 int32_t exitrequest() {
@@ -464,9 +471,16 @@ TEST_F(qx_morvatinmenu, exit_asks_before_ending) {
   exitanswer = -1;
   EXPECT_EQ(qx_morvatin_runentry(e, 0), 1);
   EXPECT_EQ(exitquestion, "Do you want to quit Morvatin?");
-  exitanswer = 0;
-  EXPECT_EQ(qx_morvatin_runentry(e, 0), 2);
   EXPECT_TRUE(menucalls.empty());
+  exitanswer = 0;
+  for (const int32_t leave : {-1, 0}) {
+    SCOPED_TRACE(leave);
+    menucalls.clear();
+    menuleave = leave;
+    EXPECT_EQ(qx_morvatin_runentry(e, 0), leave == 0 ? 2 : 1);
+    EXPECT_EQ(menucalls, std::vector<std::string>{"qx_baseed_leave()"});
+  }
+  menuleave = 0;
 }
 
 // An operation of a module not built yet says so on the console and runs
