@@ -415,7 +415,10 @@ void qx_file_saynotwritten(const char* operation, const char* what, const char* 
   }
   qx_tfilenotwritten& n = g.notwritten;
   ++n.count;
-  std::snprintf(n.path, sizeof n.path, "%s", path ? path : "");
+  // Whole from the root: the folder current at the save may not be
+  // current when the screen shows it.
+  if (path && path[0]) qx_file_getfullname(n.path, path);
+  else n.path[0] = 0;
   std::snprintf(n.reason, sizeof n.reason, "%s", n.path[0] ? g.replaceproblem : "no file named");
   if (n.path[0]) std::snprintf(text, sizeof text, "%s: %s", path, g.replaceproblem);
   else std::snprintf(text, sizeof text, "no file named");

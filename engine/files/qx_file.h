@@ -101,8 +101,8 @@ const char* qx_file_getreplaceproblem();
 // command's errors. Not a script operation.
 void qx_file_saynotwritten(const char* operation, const char* what, const char* path);
 // The last save said not written, kept for the screen to show: the file
-// (whole as the writer was given it, cut at 511 bytes) and why, as the
-// console lines gave them. count grows by one with each failure said, so a
+// (named from the root, cut at 511 bytes) and why, as the console lines
+// gave them. count grows by one with each failure said, so a
 // command that notes it before it starts knows afterwards whether one of
 // its saves failed.
 struct qx_tfilenotwritten {

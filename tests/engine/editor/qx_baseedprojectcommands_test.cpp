@@ -365,6 +365,64 @@ TEST_F(qx_baseed_projectcommands, leaving_with_a_loose_level_whose_save_fails_ke
   EXPECT_GT(qx_file_getsize("loose.bse"), 0);
 }
 
+// The editor's end when nothing can be asked: the level, the project and
+// the grid written as recovery copies beside their files (".recovery"
+// before the extension; "recovery.bse" where the level has no file), each
+// said on the console; one that cannot be written is said and counted; then
+// everything is let go of, without a question.
+TEST_F(qx_baseed_projectcommands, recovery_copies_beside_the_files_then_everything_let_go) {
+  struct recovercase {
+    const char* what;
+    bool project;
+    const char* levelfile;  // "" for a level never saved
+    std::vector<std::string> kept;
+    int32_t lost;
+  };
+  const std::string here = prjhere();
+  const recovercase cases[] = {
+      {"a project and its level", true, "levels/level01.bse",
+       {"levels/level01.recovery.bse", "game.recovery.prj"}, 0},
+      {"a level without a file", false, "", {"recovery.bse"}, 0},
+      {"a level whose folder is gone", false, "gone/level.bse", {}, 1},
+  };
+  for (const recovercase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.project) {
+      levelproject();
+    } else {
+      st()->base = qx_baseed_newbase(nullptr);
+      qx_baseed_projectsetworkingdirectory(here.c_str());
+    }
+    if (c.levelfile[0]) qx_str_copy(st()->basefilename, (here + c.levelfile).c_str());
+    qx_base_insertlight(st()->base, "lamp");
+    int32_t lost = -1;
+    const std::vector<std::string> printed = qx_test_printed([&] { lost = qx_baseed_recover(); }, true);
+    EXPECT_EQ(lost, c.lost);
+    EXPECT_TRUE(prjdialogs::asked.empty()) << "nothing asked";
+    EXPECT_EQ(st()->base, nullptr);
+    EXPECT_EQ(st()->projectfield, nullptr);
+    std::vector<std::string> said;
+    for (const std::string& k : c.kept) {
+      said.push_back("qx_baseed_recover(): the " + std::string(k.find(".prj") != std::string::npos ? "project" : "level") +
+                     " is kept as: " + here + k);
+      EXPECT_GT(qx_file_getsize(k.c_str()), 0) << k;
+    }
+    for (const std::string& line : said)
+      EXPECT_EQ(std::count(printed.begin(), printed.end(), line), 1) << ::testing::PrintToString(printed);
+    if (c.lost)
+      EXPECT_EQ(std::count(printed.begin(), printed.end(),
+                           "qx_baseed_recover() error: the level could not be kept as: " + here + "gone/level.recovery.bse"),
+                1)
+          << ::testing::PrintToString(printed);
+    if (!c.kept.empty() && c.kept[0].find(".bse") != std::string::npos) {
+      qx_tbase* back = qx_base_load(c.kept[0].c_str());
+      ASSERT_NE(back, nullptr);
+      EXPECT_EQ(qx_base_getnblight(back), 1) << "the level as it was edited";
+      qx_base_free(back);
+    }
+  }
+}
+
 // Leaving the editor deletes the script plug-ins, last first, each running
 // its uninstall.
 TEST_F(qx_baseed_projectcommands, exit_deletes_the_script_plugins_last_first) {

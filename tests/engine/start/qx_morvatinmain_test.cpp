@@ -541,4 +541,50 @@ TEST_F(qx_morvatinmain, a_shortage_in_a_command_is_its_error_and_the_mode_goes_o
   qx_base_free(level);
 }
 
+// Every turn running short of memory before the user can be asked anything
+// (the redraw's level update here), 8 in a row: the mode ends without a
+// question, says why, has the level editor write its recovery copies and
+// let go, and ends with -1 and the options not saved; the program's end
+// sees it (qx_morvatin_endedshort), and the next run starts clean.
+int32_t shortalways = -1;
+void* shortalwaysrecord(int32_t op, void* o, int32_t a, int32_t b) {
+  void* r = mainrecord(op, o, a, b);
+  if (op == shortalways) qx_mem_alloc(2147483000u, __FILE__, __LINE__);
+  return r;
+}
+
+TEST_F(qx_morvatinmain, shortage_turn_after_turn_ends_the_mode_with_recovery_copies_and_no_question) {
+  qx_test_hook request("qx_winbox_requestcb", reinterpret_cast<void (*)()>(mainrequest));
+  qx_morvatin_setoprecorder(shortalwaysrecord);
+  shortalways = QX_MORVATIN_OP_qx_baseed_update;
+  int32_t result = 0;
+  std::vector<std::string> printed = qx_test_printed(
+      [&] {
+        qx_tmemthrowscope scope;
+        result = run();
+      },
+      true);
+  shortalways = -1;
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(qx_morvatin_endedshort(), 1);
+  EXPECT_TRUE(mainquestions.empty()) << "nothing asked";
+  EXPECT_EQ(count("qx_baseed_update(none)"), 8);
+  EXPECT_EQ(count("qx_baseed_recover()"), 1);
+  EXPECT_EQ(count("qx_baseed_leave()"), 0);
+  EXPECT_EQ(maincalls.back(), "qx_baseed_recover()");
+  EXPECT_EQ(std::count(printed.begin(), printed.end(),
+                       "qx_morvatin_main() error: not enough memory, turn after turn: the editor mode ends"),
+            1)
+      << ::testing::PrintToString(printed);
+  EXPECT_FALSE(fs::exists(folder.folder + "morvatin.fld")) << "the options not saved";
+  EXPECT_EQ(qx_morvatin_geteditstate()->menu, nullptr);
+  EXPECT_EQ(qx_morvatin_geteditstate()->tree, nullptr);
+  // The next run that ends by Exit says nothing of the last one.
+  qx_morvatin_setoprecorder(mainrecord);
+  script = mainscript{};
+  exit(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(qx_morvatin_endedshort(), 0);
+}
+
 }  // namespace
