@@ -802,6 +802,23 @@ bool turn(bool* waited) {
   return code > 0 && menuchoice(code);
 }
 
+// The mode's end for want of memory, said: no box can be made to ask what
+// to keep, so the level editor writes copies of the work beside its files,
+// says their names, and lets go of everything; nothing of the shortage
+// leaves the mode (a script error would open the debugger, which needs
+// memory too). -1; the program ends with a failure status.
+int32_t endshort(const char* why) {
+  S.endedshort = 1;
+  qx_winbox_printerrorconsol(why);
+  try {
+    run(OP(qx_baseed_recover));
+  } catch (const std::bad_alloc&) {
+    shortage("qx_baseed_recover");
+  }
+  qx_file_setcurrentdirectory(qx_morvatin_getstartupdirectory());
+  return -1;
+}
+
 // Turns in a row that ran short of memory before the user could be asked
 // anything: past this the mode ends, its work kept in recovery copies,
 // instead of turning for ever without waiting.
@@ -842,14 +859,20 @@ int32_t qx_morvatin_main() {
   // fit the desktop is scaled by the back end.
   if (qx_screen_getsizex() < kWidth || qx_screen_getsizey() < kHeight) qx_screen_setmode(kWidth, kHeight, 16, -1, "");
   qx_morvatin_starteditstate();
-  S.menu = qx_morvatin_buildmenu();
   // Without a menu bar the loop would never wait for the user (and Exit
-  // could not be chosen): the mode does not start.
-  if (!S.menu) {
-    qx_winbox_printcolorconsol("qx_morvatin_main() error: no memory for the menu bar", QX_WINBOX_ERRORCOLOUR);
-    return -1;
+  // could not be chosen): the mode ends as repeated shortages end it.
+  try {
+    S.menu = qx_morvatin_buildmenu();
+  } catch (const std::bad_alloc&) {
+    S.menu = nullptr;
   }
-  qx_morvatin_buildtree();
+  if (!S.menu) return endshort("qx_morvatin_main() error: no memory for the menu bar");
+  // A tree that cannot be made now is made again by the next turn.
+  try {
+    qx_morvatin_buildtree();
+  } catch (const std::bad_alloc&) {
+    qx_morvatin_closetree();
+  }
   // The window's close asks first when work would be lost.
   qx_driver_keepclose(1);
   // A shortage outside the commands (the redraw, the menus, the tree) ends
@@ -870,16 +893,10 @@ int32_t qx_morvatin_main() {
   qx_morvatin_closetree();
   qx_winbox_freemenu(S.menu);
   S.menu = nullptr;
-  S.endedshort = shortturns >= kShortTurns ? 1 : 0;
-  if (S.endedshort) {
-    // No box can be made to ask what to keep: the level editor writes
-    // copies of the work beside its files, says their names, and lets go
-    // of everything; the program ends with a failure status.
-    qx_winbox_printerrorconsol("qx_morvatin_main() error: not enough memory, turn after turn: the editor mode ends");
-    run(OP(qx_baseed_recover));
-  }
+  if (shortturns >= kShortTurns)
+    return endshort("qx_morvatin_main() error: not enough memory, turn after turn: the editor mode ends");
   qx_file_setcurrentdirectory(qx_morvatin_getstartupdirectory());
-  return S.endedshort ? -1 : qx_field_save(qx_sys_getfield(), "morvatin.fld");
+  return qx_field_save(qx_sys_getfield(), "morvatin.fld");
 }
 
 int32_t qx_morvatin_scriptmain() {

@@ -463,7 +463,8 @@ TEST_F(qx_morvatinmain, a_press_taken_by_the_menus_does_not_reach_the_tree_or_th
 }
 
 // The menu bar cannot be made: the mode says so and ends at once instead
-// of looping without ever waiting for the user.
+// of looping without ever waiting for the user, the work kept in recovery
+// copies as after repeated shortages.
 TEST_F(qx_morvatinmain, no_memory_for_the_menu_bar_ends_the_mode) {
   const int32_t freelist = qx_mem_isfreelistused();
   qx_mem_nofreelist();
@@ -477,7 +478,8 @@ TEST_F(qx_morvatinmain, no_memory_for_the_menu_bar_ends_the_mode) {
   EXPECT_EQ(result, -1);
   EXPECT_EQ(printed, std::vector<std::string>{"qx_morvatin_main() error: no memory for the menu bar"});
   EXPECT_EQ(qx_morvatin_geteditstate()->tree, nullptr);
-  EXPECT_TRUE(maincalls.empty());
+  EXPECT_EQ(maincalls, std::vector<std::string>{"qx_baseed_recover()"});
+  EXPECT_EQ(qx_morvatin_endedshort(), 1);
 }
 
 // The level the editor holds, and the operation that runs short of memory
