@@ -589,7 +589,12 @@ void run() {
     } else {
       event = qx_winbox_windowtest(win.window, &x, &y);
     }
-    if (event == -1 && leaving()) break;
+    if (event == -1) {
+      if (leaving()) break;
+      // Staying: the click that answered the question is not a click on
+      // the block view beneath it.
+      armed = false;
+    }
   }
 }
 

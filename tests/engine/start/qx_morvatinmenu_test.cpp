@@ -10,6 +10,7 @@
 
 #include "qx_baseed.h"
 #include "qx_field.h"
+#include "qx_file.h"
 #include "qx_grapheditor.h"
 #include "qx_mem.h"
 #include "qx_morvatin.h"
@@ -452,6 +453,50 @@ TEST_F(qx_morvatinmenu, grapheditor_edit_lets_the_user_choose) {
   graphchoice = 1;
   EXPECT_EQ(runs(e), std::vector<std::string>{op("qx_baseed_editgrapheditor", "1")});
   EXPECT_EQ(qx_winbox_getnbselect(), 0) << "the list is emptied after the pick";
+  qx_baseed_freeproject();
+}
+
+// A save a menu command starts that fails is shown in a box with the file
+// and why, once; a command whose save works shows none. The level editor
+// runs itself here (no stand-in), its file selectors answered.
+std::vector<std::string> savedboxes;
+int32_t savedbox() {
+  savedboxes.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+  return 0;
+}
+
+TEST_F(qx_morvatinmenu, a_failed_save_of_a_command_is_shown_in_a_box) {
+  qx_morvatin_setoprecorder(nullptr);
+  qx_test_hook files("qx_winbox_fileselectcb", qx_test_filehook::answer);
+  qx_test_hook request("qx_winbox_requestcb", savedbox);
+  char here[512];
+  qx_file_getcurrentdirectory(here);
+  qx_baseed_setptrbase(qx_baseed_newbase(nullptr));
+  struct savecase {
+    const char* title;
+    const char* item;
+    const char* file;  // answered to its selector
+    bool fails;
+  } cases[] = {
+      {"File", "Save as base", "nowhere/level.bse", true},
+      {"File", "Save as base", "level.bse", false},
+      {"Project", "Save as", "nowhere/game.prj", true},
+      {"Scene", "Save as wld3d", "nowhere/world.wld", false},  // no world edited: nothing saved
+  };
+  for (const savecase& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + " " + c.file);
+    qx_test_filehook::clear();
+    qx_test_filehook::paths.push_back(c.file);
+    savedboxes.clear();
+    qx_morvatin_runentry(qx_morvatin_findentry(c.title, c.item, nullptr), 0);
+    const std::vector<std::string> want =
+        c.fails ? std::vector<std::string>{"The file could not be written:\n" + std::string(here) + c.file +
+                                           "\nNo such file or directory."}
+                : std::vector<std::string>{};
+    EXPECT_EQ(savedboxes, want);
+  }
+  qx_baseed_closebase(qx_baseed_getptrbase());
+  qx_baseed_setptrbase(nullptr);
   qx_baseed_freeproject();
 }
 
