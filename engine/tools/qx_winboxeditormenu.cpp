@@ -155,18 +155,20 @@ void load(qx_twinboxeditor* e) {
 }
 
 // Only the file holds the encrypted text: the document is decrypted again
-// once written.
+// once written. A save that failed leaves the text unsaved, so that the
+// quit still says so.
 void save(qx_twinboxeditor* e, const char* path) {
   qx_winbox_texteditorencrypt(e->document, e->password);
+  int32_t result = 0;
   if (isetx(path)) {
     qx_winbox_texteditorcrunch(e->document, 5);
-    qx_winbox_texteditorsave(e->document, path);
+    result = qx_winbox_texteditorsave(e->document, path);
     qx_winbox_texteditorcrunch(e->document, 0);
   } else {
-    qx_winbox_texteditorsavetxt(e->document, path);
+    result = qx_winbox_texteditorsavetxt(e->document, path);
   }
   qx_winbox_texteditordecrypt(e->document, e->password);
-  e->savedtext = qx_winbox_editortextprint(e);
+  if (result == 0) e->savedtext = qx_winbox_editortextprint(e);
 }
 
 void savefile(qx_twinboxeditor* e) {
