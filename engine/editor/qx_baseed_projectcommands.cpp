@@ -12,6 +12,12 @@
 // kept whole, so that the project's save writes where the level was loaded
 // or saved, whatever folder is current. A level the load cannot open is
 // said in a request box, and so is a project name that names no file.
+//
+// A save asked for that fails never costs the level: the level is written
+// before the project, which names it only once written, and a close, a load,
+// a creation or the editor's end whose save failed frees nothing (a box
+// says which file and why). The editor's end for want of memory asks
+// nothing: it writes recovery copies beside the files instead.
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -183,7 +189,25 @@ bool findproject(char* path) {
   return false;
 }
 
-void letgo();
+// The end of leaving: the script plug-ins deleted, last to first, each
+// running its uninstall while the project and the level it may look at are
+// still there; then everything the editor holds freed.
+void letgo() {
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  for (int32_t i = qx_morvatinentry_getnbplugin() - 1; i >= 0; --i) qx_morvatinentry_deleteplugin(i);
+  qx_baseed_freeproject();
+  if (s->helpermodel) qx_scn3d_free(s->helpermodel);
+  s->helpermodel = nullptr;
+  if (s->base) qx_base_free(s->base);
+  s->base = nullptr;
+  s->basefilename[0] = 0;
+  if (s->world3d) qx_world3d_free(s->world3d);
+  s->world3d = nullptr;
+  s->world3dfilename[0] = 0;
+  if (s->scn3d) qx_scn3d_free(s->scn3d);
+  qx_baseed_setptrscn3d(nullptr);
+  s->scn3dfilename[0] = 0;
+}
 
 // The recovery copy of a file: its name with ".recovery" before its
 // extension ("levels/level01.bse" gives "levels/level01.recovery.bse", which
@@ -196,10 +220,11 @@ void recoveryname(const char* file, const char* folder, const char* extension, c
     const size_t slash = name.find_last_of('/'), dot = name.find_last_of('.');
     const bool dotted = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
     name.insert(dotted ? dot : name.size(), ".recovery");
-  } else {
+  }
+  // A name the texts cannot hold whole would name another file.
+  if (name.empty() || name.size() >= 512)
     name = std::string(folder) + (folder[0] && folder[std::strlen(folder) - 1] != '/' ? "/" : "") + "recovery" +
            extension;
-  }
   std::snprintf(out, 512, "%s", name.c_str());
 }
 
@@ -353,9 +378,9 @@ int32_t qx_baseed_recover() {
   }
   if (s->projectfield) {
     enterworkingdirectory();
-    char file[512];
-    qx_file_getfullname(file, s->projectfilename[0] ? s->projectfilename : "");
-    recoveryname(s->projectfilename[0] ? file : "", folder, ".prj", name);
+    char file[512] = {};
+    if (s->projectfilename[0]) qx_file_getfullname(file, s->projectfilename);
+    recoveryname(file, folder, ".prj", name);
     lost += keep("project", name, [&] { return qx_baseed_saveproject(name); });
   }
   if (s->wbuilderfilename[0]) {
@@ -374,30 +399,6 @@ bool qx_baseed_closeprojectasked() {
   qx_baseed_freeproject();
   return true;
 }
-
-namespace {
-
-// The end of leaving: the script plug-ins deleted, last to first, each
-// running its uninstall while the project and the level it may look at are
-// still there; then everything the editor holds freed.
-void letgo() {
-  qx_tbaseedstate* s = qx_baseed_getstate();
-  for (int32_t i = qx_morvatinentry_getnbplugin() - 1; i >= 0; --i) qx_morvatinentry_deleteplugin(i);
-  qx_baseed_freeproject();
-  if (s->helpermodel) qx_scn3d_free(s->helpermodel);
-  s->helpermodel = nullptr;
-  if (s->base) qx_base_free(s->base);
-  s->base = nullptr;
-  s->basefilename[0] = 0;
-  if (s->world3d) qx_world3d_free(s->world3d);
-  s->world3d = nullptr;
-  s->world3dfilename[0] = 0;
-  if (s->scn3d) qx_scn3d_free(s->scn3d);
-  qx_baseed_setptrscn3d(nullptr);
-  s->scn3dfilename[0] = 0;
-}
-
-}  // namespace
 
 void qx_baseed_freeproject() {
   qx_tbaseedstate* s = qx_baseed_getstate();

@@ -15,9 +15,9 @@
 
 #include "qx_base.h"
 #include "qx_baseed.h"
+#include "qx_baseedproject.h"
 #include "qx_crunch.h"
 #include "qx_field.h"
-#include "qx_baseedproject.h"
 #include "qx_file.h"
 #include "qx_filereplace.h"
 #include "qx_filechunck.h"

@@ -767,7 +767,8 @@ def gridclose(window, log):
     # A save that fails says so in a box; the close after it says so once
     # and stays open.
     missing = os.path.join(os.path.dirname(log.name), "missing", "grid")
-    requested(window, log, lambda: (click(window, WB_FILE), click(window, WB_SAVEAS), nameinline(window, missing, "fast")),
+    requested(window, log,
+              lambda: (click(window, WB_FILE), click(window, WB_SAVEAS), nameinline(window, missing, "fast")),
               "The file could not be written:\n%s.wbr\nNo such file or directory." % missing,
               "the world builder's Save as into a missing folder")
     requested(window, log, lambda: click(window, WB_CLOSEBOX), "The grid was not saved: its save failed.",

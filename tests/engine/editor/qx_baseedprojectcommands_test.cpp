@@ -403,17 +403,15 @@ TEST_F(qx_baseed_projectcommands, recovery_copies_beside_the_files_then_everythi
     EXPECT_EQ(st()->projectfield, nullptr);
     std::vector<std::string> said;
     for (const std::string& k : c.kept) {
-      said.push_back("qx_baseed_recover(): the " + std::string(k.find(".prj") != std::string::npos ? "project" : "level") +
-                     " is kept as: " + here + k);
+      const std::string what = k.find(".prj") != std::string::npos ? "project" : "level";
+      said.push_back("qx_baseed_recover(): the " + what + " is kept as: " + here + k);
       EXPECT_GT(qx_file_getsize(k.c_str()), 0) << k;
     }
     for (const std::string& line : said)
       EXPECT_EQ(std::count(printed.begin(), printed.end(), line), 1) << ::testing::PrintToString(printed);
-    if (c.lost)
-      EXPECT_EQ(std::count(printed.begin(), printed.end(),
-                           "qx_baseed_recover() error: the level could not be kept as: " + here + "gone/level.recovery.bse"),
-                1)
-          << ::testing::PrintToString(printed);
+    const std::string lostline =
+        "qx_baseed_recover() error: the level could not be kept as: " + here + "gone/level.recovery.bse";
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), lostline), c.lost) << ::testing::PrintToString(printed);
     if (!c.kept.empty() && c.kept[0].find(".bse") != std::string::npos) {
       qx_tbase* back = qx_base_load(c.kept[0].c_str());
       ASSERT_NE(back, nullptr);
