@@ -411,7 +411,8 @@ void qx_winbox_pictureerror(const char* file);
 // as the writer found them, how many failed when more than one did, then
 // the line after (what the command did about it; none when null). Each
 // failure is shown once: a save a tool already showed is not shown again
-// by the command around it. 1 when the box was shown, else 0.
+// by the command around it. 1 when the box was shown, else 0. Not a script
+// operation.
 int32_t qx_winbox_notwritten(int32_t mark, const char* after = nullptr);
 // The system information window, until it is closed.
 void qx_winbox_system();

@@ -196,7 +196,7 @@ int32_t qx_morvatin_isopenable(const char* name);
 // is -1 with the options not saved; no shortage leaves the mode.
 int32_t qx_morvatin_main();
 // 1 when the last run of the editor mode ended for want of memory (above),
-// else 0: the program's end says it by its status.
+// else 0: the program's end says it by its status. Not a script operation.
 int32_t qx_morvatin_endedshort();
 // Draws the project tree (unless the option morvatin_viewmode is 2); with
 // redraw 1 also the menu bar and one frame of the level editor's 3D view.

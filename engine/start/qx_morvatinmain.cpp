@@ -828,9 +828,9 @@ constexpr int32_t kShortTurns = 8;
 
 // A command that runs short of memory is that command's error: what the
 // editor holds (the level, the world, the scene) stays, and the mode goes
-// on; the views are drawn again.
-// A save the command started that failed is shown in a box with its file
-// and why, unless the tool that ran it showed it already.
+// on; the views are drawn again. A save the command started that failed is
+// shown in a box with its file and why, unless the tool that ran it showed
+// it already.
 int32_t qx_morvatin_runentry(const qx_tmorvatinentry* e, int32_t index) {
   const int32_t mark = qx_file_getnotwritten()->count;
   int32_t done = 1;
