@@ -232,7 +232,10 @@ void qx_groundgenerator_launch() {
   state.lights = state.occluders = 1;
   for (;;) {
     qx_keyboard_inkey();
+    // A save of a button that failed is shown with its file and why.
+    const int32_t mark = qx_file_getnotwritten()->count;
     actions(w);
+    qx_winbox_notwritten(mark);
     qx_winbox_windowdisplay(w);
     thumbnails(w);
     int32_t x = 0, y = 0;

@@ -9,6 +9,7 @@
 #include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_field.h"
+#include "qx_file.h"
 #include "qx_limnar.h"
 #include "qx_limnarstate.h"
 #include "qx_morvatinentry.h"
@@ -291,7 +292,11 @@ void checks(qx_twbwindow* w, qx_twinboxmenu* menu, int32_t event) {
   for (const dispatch& d : kDispatch) {
     const bool chosen = event > 0 && event == qx_winbox_getmenu(menu, d.title, d.item);
     if (chosen || (d.button && qx_winbox_windowtestressource(w, d.button))) {
+      // A save of the entry that failed is shown with its file and why
+      // (once: the picture's own save shows it already).
+      const int32_t mark = qx_file_getnotwritten()->count;
       d.action();
+      qx_winbox_notwritten(mark);
       return;
     }
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_filereplace.h"
 #include "qx_kestools.h"
 #include "qx_mem.h"
 #include "qx_plugin.h"
@@ -335,6 +336,54 @@ TEST_F(qx_winbox_dialog, request_answers) {
   EXPECT_EQ(seen.ints[1], 12);
   EXPECT_EQ(seen.ints[2], 34);
   EXPECT_EQ(line(499), "Cancel.") << "nothing printed";
+}
+
+// A save that failed is shown once in a box with its file and why, as the
+// file layer kept them: nothing when none failed since the mark, the count
+// when several did, the caller's line after; a box already shown is not
+// shown again to a command around it holding an older mark.
+std::vector<std::string> notwrittentexts;
+int32_t notwrittenhook() {
+  notwrittentexts.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+  return 0;
+}
+
+TEST_F(qx_winbox_dialog, a_failed_save_is_shown_once_with_its_file_and_why) {
+  qx_test_folder folder;
+  char here[512];
+  qx_file_getcurrentdirectory(here);
+  const std::string where = std::string(here) + "nowhere/";
+  auto fail = [](const char* name) {
+    EXPECT_EQ(qx_filereplace_write("qx_test_save", name, [](int32_t h) { return qx_file_write(h, "x", 1) == 1; }), -1);
+  };
+  qx_tcallback* entry = qx_plugin_callbackinsert("qx_winbox_requestcb", reinterpret_cast<void (*)()>(notwrittenhook));
+  notwrittentexts.clear();
+  const int32_t outer = qx_file_getnotwritten()->count;
+  EXPECT_EQ(qx_winbox_notwritten(outer), 0) << "nothing failed";
+  EXPECT_EQ(qx_filereplace_write("qx_test_save", "good.txt", [](int32_t h) { return qx_file_write(h, "x", 1) == 1; }),
+            0);
+  EXPECT_EQ(qx_winbox_notwritten(outer), 0) << "a save that worked";
+  int32_t mark = qx_file_getnotwritten()->count;
+  fail("nowhere/one.txt");
+  EXPECT_EQ(qx_winbox_notwritten(mark), 1);
+  EXPECT_EQ(qx_winbox_notwritten(mark), 0) << "shown once";
+  EXPECT_EQ(qx_winbox_notwritten(outer), 0) << "nor again by the command around it";
+  mark = qx_file_getnotwritten()->count;
+  fail("nowhere/two.txt");
+  fail("nowhere/three.txt");
+  EXPECT_EQ(qx_winbox_notwritten(mark, "Nothing was closed."), 1);
+  mark = qx_file_getnotwritten()->count;
+  qx_file_saynotwritten("qx_test_save", "file not written:", "");
+  EXPECT_EQ(qx_winbox_notwritten(mark), 1);
+  qx_plugin_callbackdelete(entry);
+  EXPECT_EQ(notwrittentexts,
+            (std::vector<std::string>{
+                "The file could not be written:\n" + where + "one.txt\nNo such file or directory.",
+                "The file could not be written:\n" + where +
+                    "three.txt\nNo such file or directory.\n2 saves failed: the console names each.\nNothing was "
+                    "closed.",
+                "The file could not be written:\nNo file was named."}));
+  EXPECT_STREQ(qx_file_getnotwritten()->reason, "no file named");
 }
 
 // The whole question shows, fitted to the box by whole words: a line too
