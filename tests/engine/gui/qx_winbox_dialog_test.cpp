@@ -360,6 +360,36 @@ TEST_F(qx_winbox_dialog, request_fits_its_text_by_whole_words) {
         << "row " << r;
 }
 
+// Text cut to what fits: lines past the room give way to the mark, and a
+// line wider than the room keeps what fits before the mark.
+TEST_F(qx_winbox_dialog, text_cut_with_its_mark) {
+  const int32_t cw = qx_winbox_getfontsizex(1);
+  ASSERT_EQ(qx_winbox_getfonttextsize(1, "abcdefghij"), 10 * cw) << "the table below counts fixed cells";
+  struct {
+    std::vector<std::string> lines;
+    int32_t rows;
+    std::vector<std::string> kept;
+  } cut[] = {
+      {{"a", "b", "c"}, 3, {"a", "b", "c"}},
+      {{"a", "b", "c", "d"}, 3, {"a", "b", "..."}},
+      {{"a", "b"}, 0, {"..."}},
+      {{"a"}, 0, {"a"}},
+  };
+  for (auto& c : cut) {
+    qx_winbox_cutlines(c.lines, c.rows);
+    EXPECT_EQ(c.lines, c.kept) << c.rows;
+  }
+  struct {
+    const char* text;
+    int32_t cells;
+    const char* shown;
+  } line[] = {
+      {"fits", 4, "fits"},        {"abcdefgh", 7, "abcd..."}, {"ab  cdefgh", 7, "ab..."},
+      {"abcdefgh", 2, "..."},     {"", 0, ""},                {nullptr, 5, ""},
+  };
+  for (const auto& c : line) EXPECT_EQ(qx_winbox_cuttext(c.text, 1, c.cells * cw), c.shown) << c.cells;
+}
+
 // The text fitted to a width by the font's measure: breaks at blanks, at
 // line feeds, and inside a word only when the word alone is wider than
 // the line.
@@ -648,6 +678,26 @@ TEST_F(qx_winbox_progressbar, bar_lengths) {
   int32_t presented = qx_lowdriver_headless_getsurface()->presented;
   qx_winbox_progress(nullptr, "Job", 2, 10);
   EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented, presented) << "no window, no frame";
+}
+
+// A text wider than the window is cut at the window's edge, its end
+// marked: nothing of it lands beside the window.
+TEST_F(qx_winbox_progressbar, a_text_wider_than_the_window_is_cut) {
+  randomscreen(6);
+  const std::vector<uint16_t> before = screen();
+  qx_twbwindow* w = qx_winbox_installprogress(-1, -1);
+  ASSERT_NE(w, nullptr);
+  const std::string text(200, 'w');
+  qx_winbox_progress(w, text.c_str(), 2, 0);
+  const int32_t x0 = qx_winbox_windowgetposx(w), y0 = qx_winbox_windowgetposy(w);
+  const int32_t x1 = x0 + qx_winbox_windowgetframesizex(w), y1 = y0 + qx_winbox_windowgetframesizey(w);
+  const std::vector<uint16_t> after = screen();
+  int32_t outside = 0;
+  for (int32_t y = 0; y < qx_screen_getsizey(); ++y)
+    for (int32_t x = 0; x < qx_screen_getsizex(); ++x)
+      if (x < x0 || x >= x1 || y < y0 || y >= y1) outside += after[y * 640 + x] != before[y * 640 + x];
+  EXPECT_EQ(outside, 0);
+  qx_winbox_uninstallprogress(w);
 }
 
 // A long job moves its bar far more often than a frame is worth: the
