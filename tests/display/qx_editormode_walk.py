@@ -558,8 +558,8 @@ def picks(window):
 # The ground generator's window: its height picture's box, the button
 # that loads it, Generate, the close box; the area its progress window
 # covers. The request box's Cancel.
-GG_THUMB, GG_HEIGHT, GG_GENERATE, GG_CLOSE = (368, 256, 432, 318), (428, 337), (398, 527), (668, 234)
-GG_SAVE = (664, 527)
+GG_THUMB, GG_HEIGHT, GG_GENERATE, GG_CLOSE = (368, 261, 432, 323), (428, 342), (398, 532), (668, 229)
+GG_SAVE = (664, 532)
 PROGRESS = (228, 275, 805, 497)
 REQUEST_CANCEL = (770, 450)
 
