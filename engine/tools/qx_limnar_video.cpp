@@ -194,9 +194,9 @@ bool generate(const makersettings& m) {
 }  // namespace
 
 void qx_limnar_createvideo() {
-  // The file names' labels end where the Part's buttons would start: the
-  // buttons go right of them, and the column of buttons on the right as
-  // far again, the window wider by as much.
+  // The file names' labels reach past x 104 units: their buttons stand
+  // right of them (40 units further), the column of buttons on the right
+  // 20 units further, and the window is 20 units wider.
   constexpr int32_t kwider = 20;
   qx_twbwindow* w = dialog("Create video", 204 + kwider, 137);
   if (!w) return;
