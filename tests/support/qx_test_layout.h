@@ -51,10 +51,11 @@ inline qx_test_rect qx_test_labelrect(const qx_twbressource& g) {
   qx_tbitmap* scratch = w > 0 && h > 0 ? qx_bitmap_create("label", w, h, 16) : nullptr;
   if (!scratch) return {0, 0, 0, 0};
   qx_bitmap_drawbox(scratch, 0, 0, w, h, 255, 255, 0, 255, 0, 255, 255, 255, 255);
+  // Magenta, which neither the caption nor its shadow is.
+  const uint16_t paper = *reinterpret_cast<const uint16_t*>(qx_bitmap_getpicture(scratch));
   qx_bitmap_drawtext(scratch, 1, 1, g.text, 2, 9, 255, 0, 0, 0);
   qx_bitmap_drawtext(scratch, 0, 0, g.text, 2, 9, 255, 255, 255, 255);
   const auto* p = reinterpret_cast<const uint16_t*>(qx_bitmap_getpicture(scratch));
-  const uint16_t paper = p[0];
   qx_test_rect ink{w, h, 0, 0};
   for (int32_t j = 0; j < h; ++j)
     for (int32_t i = 0; i < w; ++i)

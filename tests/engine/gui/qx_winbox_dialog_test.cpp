@@ -154,6 +154,54 @@ TEST_F(qx_winbox_dialog, rollmenu_answers_and_restores_the_screen) {
   qx_winbox_freemenu(m);
 }
 
+// A list that the screen cannot hold is cut to it: an item wider than the
+// room right of the list's place is cut at the room's edge, and a title of
+// more items than the rows below the place holds shows the first ones with
+// "..." on the last row, which chooses nothing. The list's frame shows
+// whole, its shadow within the screen.
+TEST_F(qx_winbox_dialog, rollmenu_cuts_a_list_the_screen_cannot_hold) {
+  qx_twinboxmenu* m = qx_winbox_createmenu();
+  qx_winbox_addmenu(m, "Wide", std::string(300, 'w').c_str());
+  for (int32_t i = 1; i <= 200; ++i) qx_winbox_addmenu(m, "Long", ("Item " + std::to_string(i)).c_str());
+  const int32_t ch = qx_winbox_getfontsizey(2), sx = qx_screen_getsizex(), sy = qx_screen_getsizey(), x = 100,
+                y = 50;
+  const int32_t rows = (sy - y - 27) / ch;  // the rows the list shows, the mark the last of them
+  struct {
+    const char* name;
+    int32_t code, row;  // the row clicked
+    int32_t expected;
+    int32_t edgex, edgey;  // a point of the frame's far edge, off the highlighted row
+  } cases[] = {
+      {"the wide item", 0, 0, 1, sx - 7, y + 5},
+      {"the last item shown", 256, rows - 2, rows - 1, x + 20, y + 20 + rows * ch},
+      {"the mark", 256, rows - 1, 0, x + 20, y + 20 + rows * ch},
+  };
+  // The frame's colour 1, within the steps its blend over the noise takes.
+  const auto frame = [](uint16_t p) {
+    const int32_t c = qx_winbox_getcolor1();
+    return std::abs((p >> 11) - (c >> 11)) <= 1 && std::abs((p >> 5 & 63) - (c >> 5 & 63)) <= 2 &&
+           std::abs((p & 31) - (c & 31)) <= 1;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    randomscreen(12);
+    const std::vector<uint16_t> before = screen();
+    std::vector<uint16_t> shown;
+    const int32_t px = x + 20, py = y + 10 + c.row * ch + ch / 2;
+    moveto(px, py);
+    idle(2);
+    whenpolled([&] { shown = screen(); });
+    click(px, py);
+    play();
+    EXPECT_EQ(qx_winbox_rollmenu(m, c.code, x, y), c.expected);
+    stop();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(frame(shown[c.edgey * sx + c.edgex])) << std::hex << shown[c.edgey * sx + c.edgex];
+    EXPECT_TRUE(screen() == before);
+  }
+  qx_winbox_freemenu(m);
+}
+
 // While the list is open the row under the mouse is highlighted: with the
 // mouse on row 0 and then on row 2, the presented lists differ in those two
 // rows only.
