@@ -310,8 +310,8 @@ void run() {
   for (int32_t k = 0; k < kNbIcon; ++k) icons[k] = qx_winbox_createicon(kIcons[k].icon);
   qx_twinboxmenu* menu = makemenu();
   S.menu = menu;
-  S.windowbitmap = qx_winbox_windowcreatebitmap("Limnar", 315, 208 + kPaletteTitle, 1, qx_winbox_getcolor1(), qx_winbox_getcolor2(),
-                                                qx_winbox_getcolor3());
+  S.windowbitmap = qx_winbox_windowcreatebitmap("Limnar", 315, 208 + kPaletteTitle, 1, qx_winbox_getcolor1(),
+                                                qx_winbox_getcolor2(), qx_winbox_getcolor3());
   S.window = qx_winbox_windowcreate("Limnar", S.windowbitmap, menu, 0, -1, -1);
   if (!S.window) {
     qx_bitmap_free(S.windowbitmap);

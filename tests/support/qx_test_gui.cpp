@@ -132,7 +132,8 @@ void qx_test_gui::lookover() {
   // The window editor's preview is the user's design, laid out as the
   // user placed it.
   if (!w || w == qx_winbox_wbeditorstate.preview) return;
-  const std::string key = std::to_string(reinterpret_cast<uintptr_t>(w)) + " " + std::to_string(w->count) + " " + w->title;
+  const std::string key =
+      std::to_string(reinterpret_cast<uintptr_t>(w)) + " " + std::to_string(w->count) + " " + w->title;
   if (!looked.insert(key).second) return;
   for (const std::string& fault : qx_test_labelfaults(w)) ADD_FAILURE() << fault;
 }

@@ -86,7 +86,8 @@ inline std::vector<std::string> qx_test_labelfaults(const qx_twbwindow* w) {
     const qx_twbressource& g = w->gadgets[i];
     const qx_test_rect label = qx_test_labelrect(g);
     if (label.empty()) continue;
-    if (!content.holds(label)) faults.push_back(std::string(w->title) + ": the label " + named(g) + " is cut by the edge");
+    if (!content.holds(label))
+      faults.push_back(std::string(w->title) + ": the label " + named(g) + " is cut by the edge");
     for (int32_t j = 0; j < w->count; ++j) {
       if (j == i) continue;
       const qx_twbressource& o = w->gadgets[j];
@@ -94,7 +95,8 @@ inline std::vector<std::string> qx_test_labelfaults(const qx_twbwindow* w) {
       // Inside a group box's frame (not on it) a label is the group's;
       // a text on a button is its caption.
       bool runs = body.meets(label);
-      if (o.type == QX_WB_GROUPBOX) runs = runs && !qx_test_rect{body.x0 + 2, body.y0 + 2, body.x1 - 2, body.y1 - 2}.holds(label);
+      if (o.type == QX_WB_GROUPBOX)
+        runs = runs && !qx_test_rect{body.x0 + 2, body.y0 + 2, body.x1 - 2, body.y1 - 2}.holds(label);
       if (g.type == QX_WB_TEXT && (o.type == QX_WB_SIMPLEBUTTON || o.type == QX_WB_BUTTON))
         runs = runs && !body.holds(label);
       if (runs) faults.push_back(std::string(w->title) + ": the label " + named(g) + " runs over " + named(o));

@@ -197,12 +197,14 @@ TEST_F(qx_limnar_window, a_swatch_gives_its_stored_alpha_and_the_brush_colour_sh
   dialogs->colours = {{128, 200, 30, 10}};  // the designer's colour for entry 5
   struct {
     const char* swatch;
+    int32_t entry;
     std::vector<int32_t> brush;
   } cases[] = {
-      {"Color200", {255, cube[1], cube[2], cube[3]}},
-      {"Color5", {128, 200, 30, 10}},
+      {"Color200", 200, {255, cube[1], cube[2], cube[3]}},
+      {"Color5", 5, {128, 200, 30, 10}},
   };
   struct seen {
+    int32_t entry;
     std::vector<int32_t> brush;
     uint16_t swatch;
   };
@@ -216,7 +218,8 @@ TEST_F(qx_limnar_window, a_swatch_gives_its_stored_alpha_and_the_brush_colour_sh
       qx_test_limnargadget("Brush color", &x, &y);
       const qx_tlowdriversurface* f = qx_lowdriver_headless_getsurface();
       const uint8_t* p = f->pixels + static_cast<size_t>(y) * f->pitch + 2 * static_cast<size_t>(x);
-      picks.push_back({std::vector<int32_t>(WS.brushcolor, WS.brushcolor + 4), static_cast<uint16_t>(p[0] | p[1] << 8)});
+      picks.push_back({WS.currentpalette, std::vector<int32_t>(WS.brushcolor, WS.brushcolor + 4),
+                       static_cast<uint16_t>(p[0] | p[1] << 8)});
     });
   }
   gadget("Quit");
@@ -227,6 +230,7 @@ TEST_F(qx_limnar_window, a_swatch_gives_its_stored_alpha_and_the_brush_colour_sh
   for (size_t i = 0; i < picks.size(); ++i) {
     SCOPED_TRACE(cases[i].swatch);
     const std::vector<int32_t>& b = cases[i].brush;
+    EXPECT_EQ(picks[i].entry, cases[i].entry);
     EXPECT_EQ(picks[i].brush, b);
     EXPECT_EQ(picks[i].swatch, static_cast<uint16_t>((b[1] >> 3) << 11 | (b[2] >> 2) << 5 | b[3] >> 3));
   }
