@@ -279,6 +279,9 @@ void qx_winbox_windowrefresh(qx_twbwindow* window);
 qx_twbwindow* qx_winbox_toolwindow(const char* title, int32_t w, int32_t h, int32_t x, int32_t y);
 // Puts the screen area back and frees the window (not what gadgets point to).
 void qx_winbox_windowkill(qx_twbwindow* window);
+// The window drawn last while it is still open, else null: the window a
+// user sees on top (each dialog draws its own before it waits for input).
+const qx_twbwindow* qx_winbox_getshownwindow();
 // Moves the window: the old place restored, the new one captured.
 void qx_winbox_windowsetpos(qx_twbwindow* window, int32_t x, int32_t y);
 int32_t qx_winbox_windowgetposx(qx_twbwindow* window);

@@ -204,10 +204,12 @@ int32_t qx_winbox_request(const char* text, int32_t x, int32_t y) {
   // nothing.
   // The white box (280 units of 2 pixels, 3 pixels inside each side)
   // holds eight lines; a longer text makes the box taller, up to the
-  // screen's height.
-  const std::vector<std::string> lines = qx_winbox_wraptext(text, 1, 2 * 280 - 6);
+  // screen's height. What the tallest box cannot hold is cut, its last row
+  // saying so; the console keeps the whole text.
+  std::vector<std::string> lines = qx_winbox_wraptext(text, 1, 2 * 280 - 6);
   const int32_t ch = std::max(qx_winbox_getfontsizey(1), 1), room = std::max(qx_screen_getsizey() / 2 - 60, 48);
   const int32_t extra = std::clamp((static_cast<int32_t>(lines.size()) * ch + 7) / 2, 48, room) - 48;
+  qx_winbox_cutlines(lines, 2 * (48 + extra) / ch);
   qx_twbwindow* w = qx_winbox_toolwindow("Request", 286, 72 + extra, x, y);
   if (!w) {
     qx_winbox_printconsol("Cancel.");

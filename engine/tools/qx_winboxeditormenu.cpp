@@ -55,7 +55,9 @@ bool finddialog(qx_twinboxeditor* e, bool replace) {
   qx_winbox_windowcreatetextressource(w, "Find by", "Find by", 2, 2, 0);
   int32_t at = 9;
   if (replace) {
-    qx_winbox_windowcreatecharinputressource(w, "Findtext", "", 2, 8, 64, find, 0);
+    // At (2, 9), as the Find dialog's input: a unit higher, the field's
+    // edge would run through the shadow of the "y" of "Find by".
+    qx_winbox_windowcreatecharinputressource(w, "Findtext", "", 2, 9, 64, find, 0);
     qx_winbox_windowcreatetextressource(w, "Replace by", "Replace by", 2, 20, 0);
     qx_winbox_windowcreatecharinputressource(w, "Replacestring", "", 2, 27, 64, with, 0);
     at = 27;

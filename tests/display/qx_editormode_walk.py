@@ -116,10 +116,11 @@ WB_GRID = (204, 188, 272, 256)
 WB_FLOOR, WB_DISPFLOOR = (520, 212), (505, 260)
 ASK_FIELD, ASK_OK = (600, 379), (398, 404)
 # The image editor: Load, Save, the filled box tool, a palette swatch.
-LM_LOAD, LM_SAVE, LM_BOX, LM_SWATCH, LM_QUIT = (215, 259), (241, 259), (215, 389), (330, 597), (215, 207)
+LM_LOAD, LM_SAVE, LM_BOX, LM_SWATCH, LM_QUIT = (215, 252), (241, 252), (215, 382), (330, 604), (215, 200)
 LM_OK = (246, 450)
-LM_FILE, LM_SAVEAS = (235, 185), (234, 279)  # the window's File and its Save as
-LM_BRUSHCOLOR = (709, 400)
+LM_FILE, LM_SAVEAS = (235, 178), (234, 272)  # the window's File and its Save as
+LM_BRUSHCOLOR = (709, 393)
+LM_BRUSHSWATCH = (698, 389, 718, 399)  # inside the "Brush color" swatch
 BASIC_CLOSE = (1014, 20)  # the script editor's close box (its window the screen's size)
 # The colour dialog (centred): the places of its sliders' labels, its close box.
 COLOUR_LABELS = [(570, 452 + 40 * i, 592, 472 + 40 * i) for i in range(4)]
@@ -558,8 +559,8 @@ def picks(window):
 # The ground generator's window: its height picture's box, the button
 # that loads it, Generate, the close box; the area its progress window
 # covers. The request box's Cancel.
-GG_THUMB, GG_HEIGHT, GG_GENERATE, GG_CLOSE = (368, 256, 432, 318), (428, 337), (398, 527), (668, 234)
-GG_SAVE = (664, 527)
+GG_THUMB, GG_HEIGHT, GG_GENERATE, GG_CLOSE = (368, 261, 432, 323), (428, 342), (398, 532), (668, 229)
+GG_SAVE = (664, 532)
 PROGRESS = (228, 275, 805, 497)
 REQUEST_CANCEL = (770, 450)
 
@@ -812,6 +813,9 @@ def colourdialog(window):
     label's place shows more than the panel's one colour)."""
     menu(window, 5, 6)  # Tools > Limnar
     click(window, LM_SWATCH)
+    away(window)
+    swatch = set(crop(window, LM_BRUSHSWATCH).convert("RGB").getdata())
+    check(len(swatch) == 1 and swatch != {(0, 0, 0)}, "the \"Brush color\" swatch shows the colour picked: %s" % swatch)
     click(window, LM_BRUSHCOLOR)
     away(window)
     shot = screenshot(window)

@@ -404,6 +404,26 @@ TEST_F(qx_winboxeditorwindow, find_dialog_sets_the_search_and_runs_it) {
   EXPECT_EQ(qx_winbox_editorcursor().line, 1);
 }
 
+// The Replace dialog: the text to find and its replacement typed into
+// their inputs, "Replace" replaces the next match from the cursor; the
+// inputs keep what the dialog's settings held.
+TEST_F(qx_winboxeditorwindow, replace_dialog_sets_both_texts_and_replaces_the_next_match) {
+  editorrun r(editordocument({"xx ab", "ab"}));
+  qx_winbox_editorcursor() = {};
+  place p = unitwindow(264, 71);
+  click(p.gx(2), p.gy(9));
+  type("ab");
+  click(p.gx(2), p.gy(27));
+  type("cd");
+  click(p.gx(2, 8), p.gy(59));
+  play();
+  r.menu("Find", "Replace");
+  stop();
+  EXPECT_STREQ(r.e.find, "ab");
+  EXPECT_STREQ(r.e.replace, "cd");
+  EXPECT_EQ(editorlines(r.e.document), (std::vector<std::string>{"xx cd", "ab"}));
+}
+
 // Save buffer writes every clipboard line with its line feed; Load buffer
 // reads them back one clipboard line per text line, carriage returns gone.
 TEST_F(qx_winboxeditorfiles, clipboard_buffer_round_trip) {
