@@ -39,6 +39,7 @@ struct filestate {
   char replaceproblem[160] = {};  // why the last replacement failed
   char openproblem[160] = {};     // why the last qx_file_open failed
   void (*closehook)(int32_t handle) = nullptr;
+  qx_tfilenotwritten notwritten = {};  // the last save said not written
 };
 filestate g;
 
@@ -428,11 +429,20 @@ void qx_file_saynotwritten(const char* operation, const char* what, const char* 
     std::snprintf(text, sizeof text, "%s() error: %s", operation, what ? what : "");
     qx_winbox_printerrorconsol(text);
   }
-  if (path && path[0]) std::snprintf(text, sizeof text, "%s: %s", path, g.replaceproblem);
+  qx_tfilenotwritten& n = g.notwritten;
+  ++n.count;
+  // Whole from the root: the folder current at the save may not be
+  // current when the screen shows it.
+  if (path && path[0]) qx_file_getfullname(n.path, path);
+  else n.path[0] = 0;
+  std::snprintf(n.reason, sizeof n.reason, "%s", n.path[0] ? g.replaceproblem : "no file named");
+  if (n.path[0]) std::snprintf(text, sizeof text, "%s: %s", path, g.replaceproblem);
   else std::snprintf(text, sizeof text, "no file named");
   qx_winbox_printerrorconsol(text);
   qx_keshook_adderror();
 }
+
+const qx_tfilenotwritten* qx_file_getnotwritten() { return &g.notwritten; }
 
 const char* qx_file_getreadproblem(const char* path, int32_t emptyok) {
   if (!path || !path[0]) return "no file named";
