@@ -68,8 +68,9 @@ thread_local bool throwpending;
 uint32_t shortages;
 
 // True when this allocation is to fail as if memory had run out. Inside a
-// throwing scope (and no soft one) the failure is thrown as a real shortage
-// is, once the caller hands its null on (handed).
+// soft or throwing scope it counts as a shortage, as a real one does; in a
+// throwing scope (and no soft one) it is thrown as a real shortage is, once
+// the caller hands its null on (handed).
 bool injected() {
   if (F.countdown <= 0) return false;
   if (F.countdown > 1) {
@@ -77,10 +78,8 @@ bool injected() {
     return false;
   }
   if (!F.repeat) F.countdown = 0;
-  if (throwdepth > 0 && softdepth == 0) {
-    ++shortages;
-    throwpending = true;
-  }
+  if (softdepth > 0 || throwdepth > 0) ++shortages;
+  if (throwdepth > 0 && softdepth == 0) throwpending = true;
   return true;
 }
 

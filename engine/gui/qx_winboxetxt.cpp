@@ -167,14 +167,18 @@ result readbitmaps(int32_t h, int32_t limit, qx_ttexteditor* d) {
   if (!readint(h, &k) || k < 0 || k > limit / 8) return kcorrupt;
   if (!k) return kok;
   d->bitmaps = static_cast<qx_tbitmap**>(
-      qx_mem_clearalloc(static_cast<uint32_t>(k) * sizeof(qx_tbitmap*), kSource, __LINE__));
+      qx_mem_tryclearalloc(static_cast<uint32_t>(k) * sizeof(qx_tbitmap*), kSource, __LINE__));
   if (!d->bitmaps) return kcorrupt;
   d->bitmapcount = k;
   int32_t offset = 4;
   for (int32_t i = 0; i < k; ++i) {
     if (qx_filechunck_openread(h, limit, "LMND", offset) < 0) break;
     int32_t after = qx_filechunck_close(h);
+    // A picture the file holds but memory could not take fails the whole
+    // read: a document without it would be half the file's.
+    const qx_tshortagewatch shortage;
     d->bitmaps[i] = qx_bitmap_loadchunck(h, limit, offset);
+    if (!d->bitmaps[i] && shortage.ranshort()) return kcorrupt;
     offset = after;
   }
   return kok;
@@ -196,12 +200,15 @@ qx_ttexteditor* readchildren(int32_t h, int32_t limit, int32_t version, qx_ttext
     qx_winbox_printcolorconsol(kCorrupt, 0x8000);
     return nullptr;
   }
+  // A part the heap could not take is no damage of the chunk: the heap has
+  // said so already.
+  const qx_tshortagewatch shortage;
   for (const auto& s : kSteps) {
     if (!child(h, limit, s.tag)) return nullptr;
     result r = s.read(h, limit, version, d);
     qx_filechunck_close(h);
     if (r != kok) {
-      qx_winbox_printcolorconsol(kCorrupt, 0x8000);
+      if (!shortage.ranshort()) qx_winbox_printcolorconsol(kCorrupt, 0x8000);
       return nullptr;
     }
   }
@@ -453,8 +460,11 @@ qx_ttexteditor* qx_winbox_texteditorloadchunck(int32_t h, int32_t limit, int32_t
 
 // ---- Files ----
 
+// A load that memory refused on its way gives no document: an empty one
+// would stand for the file (a missing or empty file gives one).
 qx_ttexteditor* qx_winbox_texteditorload(const char* filename) {
-  if (qx_file_getsize(filename) <= 0) return qx_winbox_texteditornew();
+  const qx_tshortagewatch shortage;
+  if (qx_file_getsize(filename) <= 0) return shortage.ranshort() ? nullptr : qx_winbox_texteditornew();
   return qx_filechunck_loadfile(filename, qx_winbox_texteditorloadchunck);
 }
 
@@ -465,18 +475,19 @@ int32_t qx_winbox_texteditorsave(qx_ttexteditor* d, const char* filename) {
 }
 
 qx_ttexteditor* qx_winbox_texteditorloadtxt(const char* filename) {
+  const qx_tshortagewatch shortage;
   int32_t size = qx_file_getsize(filename);
-  if (size <= 0) return qx_winbox_texteditornew();
+  if (size <= 0) return shortage.ranshort() ? nullptr : qx_winbox_texteditornew();
   int32_t h = -1;
   qx_file_open(filename, &h, QX_FILE_READ);
   qx_tfileowner owned(h);
-  if (h < 0) return qx_winbox_texteditornew();
-  auto* text = static_cast<char*>(qx_mem_tryalloc(static_cast<uint32_t>(size), kSource, __LINE__));
-  int32_t got = text ? qx_file_read(h, text, size) : 0;
+  if (h < 0) return shortage.ranshort() ? nullptr : qx_winbox_texteditornew();
+  qx_townedblock<char> text(static_cast<char*>(qx_mem_tryalloc(static_cast<uint32_t>(size), kSource, __LINE__)));
+  int32_t got = text ? qx_file_read(h, text.get(), size) : 0;
   qx_file_close(h);
-  qx_ttexteditor* d = fromtext(text, got, false);
-  qx_mem_dealloc(text, kSource, __LINE__);
-  return d;
+  // Not the lines memory could not hold, nor those read so far.
+  if (shortage.ranshort()) return nullptr;
+  return fromtext(text.get(), got, false);
 }
 
 int32_t qx_winbox_texteditorsavetxt(qx_ttexteditor* d, const char* filename) {

@@ -7,6 +7,7 @@
 
 #include "qx_mem.h"
 #include "qx_str.h"
+#include "qx_unwind.h"
 #include "qx_winboxgui.h"
 #include "qx_winboxstate.h"
 
@@ -273,13 +274,12 @@ void qx_winbox_texteditordeletebitmap(qx_ttexteditor* d, int32_t index) {
 qx_ttexteditor* qx_winbox_texteditorcopy(qx_ttexteditor* d) {
   if (!d) return nullptr;
   qx_winbox_texteditorcrunch(d, 0);
-  qx_ttexteditor* c = qx_winbox_texteditornew();
+  // Whatever stops the copy part-way (a failed request, or one thrown inside
+  // a script's call) frees what was made of it.
+  qx_towned<qx_ttexteditor, qx_winbox_texteditorfree> c(qx_winbox_texteditornew());
   if (!c) return nullptr;
   std::memcpy(c->name, d->name, sizeof c->name);
-  if (!qx_winbox_texteditorallocate(c, d->linecount)) {
-    qx_winbox_texteditorfree(c);
-    return nullptr;
-  }
+  if (!qx_winbox_texteditorallocate(c.get(), d->linecount)) return nullptr;
   if (d->linecount) {
     std::memcpy(c->lines, d->lines, static_cast<size_t>(d->linecount) * QX_TEXTEDITOR_LINESIZE);
     std::memcpy(c->info, d->info, static_cast<size_t>(d->linecount) * sizeof(qx_ttexteditorinfo));
@@ -287,14 +287,15 @@ qx_ttexteditor* qx_winbox_texteditorcopy(qx_ttexteditor* d) {
   if (d->bitmapcount) {
     c->bitmaps = static_cast<qx_tbitmap**>(
         qx_mem_clearalloc(static_cast<uint32_t>(d->bitmapcount) * sizeof(qx_tbitmap*), kSource, __LINE__));
-    if (!c->bitmaps) {
-      qx_winbox_texteditorfree(c);
-      return nullptr;
-    }
+    if (!c->bitmaps) return nullptr;
     c->bitmapcount = d->bitmapcount;
-    for (int32_t i = 0; i < d->bitmapcount; ++i) c->bitmaps[i] = qx_bitmap_copy(d->bitmaps[i]);
+    for (int32_t i = 0; i < d->bitmapcount; ++i) {
+      c->bitmaps[i] = qx_bitmap_copy(d->bitmaps[i]);
+      // A picture memory could not copy: no copy rather than one without it.
+      if (d->bitmaps[i] && !c->bitmaps[i]) return nullptr;
+    }
   }
-  return c;
+  return c.release();
 }
 
 int32_t qx_winbox_texteditorcmp(qx_ttexteditor* a, qx_ttexteditor* b) { return compare(a, b, qx_str_cmp); }
