@@ -411,6 +411,20 @@ int32_t qx_driver_scriptstop(void*, int32_t) {
   return -1;
 }
 
+qx_tpluginhosttable* qx_driver_scriptstart(int32_t, const char*, uint32_t, qx_tdriverstartfunction,
+                                           qx_tdriverallocfunction, qx_tdriverfreefunction,
+                                           qx_tdriverreallocfunction, const qx_twindowparams*) {
+  qx_lowmem_refusefromscript("qx_driver_start", kSource, __LINE__);
+  return nullptr;
+}
+
+int32_t qx_driver_scriptsetexternplugin(void*) {
+  qx_lowmem_scriptrefuse("qx_driver_setexternplugin() error: refused while a script runs: the driver's stop "
+                         "frees the value as the program's host table",
+                         kSource, __LINE__);
+  return 0;
+}
+
 // ---- System memory handed to scripts ----
 
 namespace {

@@ -311,6 +311,17 @@ QX_DRIVER_REQUIRED(QX_DRIVER_REQUIREDTRAIT)
 // (qx_lowmem_refusefromscript).
 int32_t qx_driver_scriptstop(void* hosttable, int32_t value);
 template <> inline constexpr auto qx_kes_bindscript<qx_driver_stop> = &qx_driver_scriptstop;
+// So does the start, which opens the heap anew; and the extern plug-in value
+// is the host table the program's end hands the stop to free: a script's
+// value there would be freed as one. Both refused from scripts.
+qx_tpluginhosttable* qx_driver_scriptstart(int32_t value, const char* commandline, uint32_t heapsize,
+                                           qx_tdriverstartfunction startoverride, qx_tdriverallocfunction alloc,
+                                           qx_tdriverfreefunction release, qx_tdriverreallocfunction reallocate,
+                                           const qx_twindowparams* wp);
+int32_t qx_driver_scriptsetexternplugin(void* value);
+template <> inline constexpr auto qx_kes_bindscript<qx_driver_start> = &qx_driver_scriptstart;
+template <> inline constexpr auto qx_kes_bindscript<qx_driver_setexternplugin> = &qx_driver_scriptsetexternplugin;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_driver_scriptsetexternplugin> = 1;
 // System memory a script is given is its own to give back: memdealloc and
 // memrealloc take only a block memalloc or memrealloc gave a script and it
 // has not given back (else refused with the script's error, the script
