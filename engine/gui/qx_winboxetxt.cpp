@@ -59,22 +59,37 @@ void cleartails(qx_ttexteditor* d) {
   }
 }
 
-// Back to level 0 from a packed level; false (the document then without
-// lines) when the packed bytes do not give back the lines.
+// Back to level 0 from a packed level, into blocks of its own first. Short
+// of memory the document stays packed as it was (false): its lines are
+// nowhere else. Packed bytes that do not give back the lines leave it
+// without lines (false, said).
 bool unpackdocument(qx_ttexteditor* d) {
-  char* packedlines = d->lines;
-  auto* packedinfo = reinterpret_cast<uint8_t*>(d->info);
-  int32_t textsize = d->packedlines, infosize = d->packedinfo, n = d->linecount, method = d->packlevel;
-  d->lines = nullptr;
-  d->info = nullptr;
-  d->linecount = d->infocount = d->linecapacity = 0;
-  d->packlevel = 0;
+  const int32_t n = d->linecount, method = d->packlevel;
+  qx_ttexteditor plain{};
+  auto drop = [&] {
+    qx_mem_dealloc(plain.lines, kSource, __LINE__);
+    qx_mem_dealloc(plain.info, kSource, __LINE__);
+  };
+  qx_tonunwind unwinding(drop);
+  const qx_tshortagewatch shortage;
   // The unpacking writes every byte of the lines and their info.
-  bool ok = qx_winbox_texteditorallocate(d, n, false) &&
-            unpack(packedlines, textsize, d->lines, n * QX_TEXTEDITOR_LINESIZE, method) &&
-            unpack(packedinfo, infosize, d->info, n * kInfoSize, method);
-  qx_mem_dealloc(packedlines, kSource, __LINE__);
-  qx_mem_dealloc(packedinfo, kSource, __LINE__);
+  bool ok = qx_winbox_texteditorallocate(&plain, n, false) &&
+            unpack(d->lines, d->packedlines, plain.lines, n * QX_TEXTEDITOR_LINESIZE, method) &&
+            unpack(d->info, d->packedinfo, plain.info, n * kInfoSize, method);
+  if (!ok && shortage.ranshort()) {
+    drop();
+    return false;
+  }
+  qx_mem_dealloc(d->lines, kSource, __LINE__);
+  qx_mem_dealloc(d->info, kSource, __LINE__);
+  d->lines = plain.lines;
+  d->info = plain.info;
+  d->linecount = plain.linecount;
+  d->infocount = plain.infocount;
+  d->linecapacity = plain.linecapacity;
+  d->packedlines = plain.packedlines;
+  d->packedinfo = plain.packedinfo;
+  d->packlevel = 0;
   if (!ok) {
     qx_winbox_texteditorallocate(d, 0);
     qx_winbox_printcolorconsol("qx_winbox_texteditorcrunch() error: [ETXT] packed data corrupt!", 0x8000);
@@ -273,8 +288,7 @@ int64_t totext(qx_ttexteditor* d, char* out, bool trailing) {
 // ---- Cipher ----
 
 void cipher(qx_ttexteditor* d, const char* password, int32_t direction) {
-  if (!d || !password) return;
-  qx_winbox_texteditorcrunch(d, 0);
+  if (!d || !password || !qx_winbox_texteditorunpack(d)) return;
   size_t length = std::strlen(password);
   if (!length) return;
   // The running sum and key position cross lines; only printable characters
@@ -302,6 +316,7 @@ void qx_winbox_texteditorcrunch(qx_ttexteditor* d, int32_t level) {
   // unpacked.
   if (d->linecount == 0 || d->linecount > QX_TEXTEDITOR_MAXPACKEDLINES) level = 0;
   if (level == d->packlevel) return;
+  // A document that could not be unpacked stays as it is.
   if (d->packlevel && !unpackdocument(d)) return;
   cleartails(d);
   if (!level) return;
@@ -322,6 +337,12 @@ void qx_winbox_texteditorcrunch(qx_ttexteditor* d, int32_t level) {
   d->packedlines = textsize;
   d->packedinfo = infosize;
   d->packlevel = level;
+}
+
+bool qx_winbox_texteditorunpack(qx_ttexteditor* d) {
+  if (!d) return false;
+  qx_winbox_texteditorcrunch(d, 0);
+  return d->packlevel == 0;
 }
 
 // ---- ETXT chunk ----
@@ -492,7 +513,10 @@ qx_ttexteditor* qx_winbox_texteditorloadtxt(const char* filename) {
 
 int32_t qx_winbox_texteditorsavetxt(qx_ttexteditor* d, const char* filename) {
   if (!d) return -1;
-  qx_winbox_texteditorcrunch(d, 0);
+  if (!qx_winbox_texteditorunpack(d)) {
+    qx_file_saynotwritten("qx_winbox_texteditorsavetxt", "not enough memory to unpack the lines", filename);
+    return -1;
+  }
   int64_t size = totext(d, nullptr, false);
   auto* text = static_cast<char*>(size ? qx_mem_tryalloc(static_cast<uint32_t>(size), kSource, __LINE__) : nullptr);
   const int32_t result = qx_filereplace_write("qx_winbox_texteditorsavetxt", filename, [&](int32_t h) {
@@ -513,8 +537,7 @@ qx_ttexteditor* qx_winbox_texteditorcreatefrombuffer(const char* buffer, int32_t
 void qx_winbox_texteditorconverttobuffer(qx_ttexteditor* d, char** buffer, int32_t* size) {
   if (buffer) *buffer = nullptr;
   if (size) *size = 0;
-  if (!d) return;
-  qx_winbox_texteditorcrunch(d, 0);
+  if (!d || !qx_winbox_texteditorunpack(d)) return;
   int64_t n = totext(d, nullptr, true);
   // 4,194,303 lines of 512 bytes at most: the text fits 32 bits.
   if (!n || n > INT32_MAX) return;

@@ -121,3 +121,39 @@ TEST_F(qx_winbox_etxtshortage, loads_and_copies_are_whole_or_nothing) {
     for (bool thrown : {true, false}) etxtshortage_walk(l, want, thrown);
   }
 }
+
+TEST_F(qx_winbox_etxtshortage, an_unpack_short_of_memory_keeps_the_packed_lines) {
+  etxtshortage_document sample(etxtshortage_sample());
+  ASSERT_TRUE(sample);
+  const int32_t lines = qx_winbox_texteditorgetnbline(sample.get());
+  for (int32_t n = 1; n < 1000; ++n) {
+    etxtshortage_document packed(qx_winbox_texteditorcopy(sample.get()));
+    ASSERT_TRUE(packed);
+    qx_winbox_texteditorcrunch(packed.get(), 3);
+    ASSERT_EQ(packed->packlevel, 3);
+    const std::string at = "request " + std::to_string(n) + " failing";
+    const qx_tshortagewatch shortage;
+    char* text = nullptr;
+    qx_lowmem_setfailure(n, 0);
+    {
+      // As a script's call meets it: the line read and the unpack under it.
+      qx_tmemthrowscope scope;
+      try {
+        qx_winbox_texteditorgetline(packed.get(), &text, nullptr, nullptr, 7);
+      } catch (const std::bad_alloc&) {
+        text = nullptr;
+      }
+    }
+    qx_lowmem_setfailure(0, 0);
+    if (!shortage.ranshort()) {
+      EXPECT_STREQ(text, "line 7 of the notes") << at;
+      return;
+    }
+    // No line, and the document as it was: packed, every line still there.
+    EXPECT_EQ(text, nullptr) << at;
+    EXPECT_EQ(packed->packlevel, 3) << at;
+    EXPECT_EQ(qx_winbox_texteditorgetnbline(packed.get()), lines) << at;
+    etxtshortage_whole(packed.get(), sample.get(), at);
+  }
+  ADD_FAILURE() << "the line was never read";
+}
