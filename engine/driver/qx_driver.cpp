@@ -543,6 +543,40 @@ int32_t qx_driver_scriptmemorycardsave(const char* name, const void* data, int32
   return qx_driver_memorycardsave(name, data, size);
 }
 
+// The transform kernels follow the record's native pointers for count
+// points of three floats: from a script the record lies whole in the
+// script address space, the points it reads are there too and the points
+// it writes lie in a block in use. morph reads destination and projected
+// and writes source; the others read source (and the matrix when they
+// rotate) and write destination (and projected when they project).
+namespace {
+
+int32_t scripttransform(const char* operation, qx_tdrivertransform* t, bool rotate, bool project, bool morph,
+                        int32_t (*kernel)(qx_tdrivertransform*)) {
+  if (!qx_lowmem_scriptreadable(operation, t, sizeof *t, kSource, __LINE__)) return 0;
+  if (t->count > 0) {
+    const uint64_t bytes = uint64_t{12} * static_cast<uint32_t>(t->count);
+    const int32_t n = bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
+    float* const read[] = {morph ? t->destination : t->source, morph ? t->projected : nullptr};
+    float* const written[] = {morph ? t->source : t->destination, !morph && project ? t->projected : nullptr};
+    for (const float* r : read)
+      if (!scriptreads(operation, r, n)) return 0;
+    if (!morph && rotate && !scriptreads(operation, t->matrix, 9 * sizeof(float))) return 0;
+    for (float* w : written)
+      if (!scriptwrites(operation, w, n)) return 0;
+  }
+  return kernel(t);
+}
+
+}  // namespace
+
+#define QX_DRIVER_SCRIPTTRANSFORMBODY(op, rotate, project, morph)                                     \
+  int32_t qx_driver_script##op(qx_tdrivertransform* t) {                                              \
+    return scripttransform("qx_driver_" #op, t, rotate, project, morph, qx_driver_##op);              \
+  }
+QX_DRIVER_SCRIPTTRANSFORMS(QX_DRIVER_SCRIPTTRANSFORMBODY)
+#undef QX_DRIVER_SCRIPTTRANSFORMBODY
+
 // ---- Handles handed to scripts ----
 
 namespace {

@@ -342,6 +342,21 @@ template <> inline constexpr auto qx_kes_bindscript<qx_driver_dspmove> = &qx_dri
 // The bytes from address to the end of the block of system memory a script
 // was given that holds it; 0 when none does. Not a script operation.
 uint32_t qx_driver_getscriptextent(const void* address);
+// A transform kernel's record from a script lies whole in the script
+// address space; the points and the matrix it reads lie there too, and the
+// points it writes in a block in use (as the fill's): else refused, 0.
+// (kernel, rotates, projects, morphs)
+#define QX_DRIVER_SCRIPTTRANSFORMS(X)                                                                        \
+  X(rotatepts2d, true, true, false) X(rotateblendpts2d, true, true, false) X(rotatepts2dfix, false, true, false) \
+  X(rotateblendpts2dfix, false, true, false) X(rotatepts3d, true, false, false)                              \
+  X(rotatepts3dfix, false, false, false) X(rotateblendpts3d, true, false, false)                             \
+  X(rotateblendpts3dfix, false, false, false) X(rotatenorm3d, true, false, false)                            \
+  X(rotateblendnorm3d, true, false, false) X(morph3d, false, false, true)
+#define QX_DRIVER_SCRIPTTRANSFORM(op, rotate, project, morph)                                   \
+  int32_t qx_driver_script##op(qx_tdrivertransform* t);                                          \
+  template <> inline constexpr auto qx_kes_bindscript<qx_driver_##op> = &qx_driver_script##op;
+QX_DRIVER_SCRIPTTRANSFORMS(QX_DRIVER_SCRIPTTRANSFORM)
+#undef QX_DRIVER_SCRIPTTRANSFORM
 // The data of a save record a script writes is size bytes it may read.
 int32_t qx_driver_scriptmemorycardsave(const char* name, const void* data, int32_t size);
 template <> inline constexpr auto qx_kes_bindscript<qx_driver_memorycardsave> = &qx_driver_scriptmemorycardsave;

@@ -59,6 +59,20 @@ FREED_CELL = ["qx_memarray_alloc($a113,$a110)", "qx_memarray_dealloc($a113,$a110
 RANGE = (["$a113=qx_virtualmem_new(1000,100,8)", "qx_virtualmem_alloc($a113,$a116,16)"],
          ["qx_virtualmem_free($a113)"])
 FREED_DESCRIPTOR = ["qx_virtualmem_alloc($a113,$a110,8)", "qx_virtualmem_dealloc($a113,$a110)"]
+
+
+def transform(written):
+    """A transform record of four points in $a114 (its native pointers as
+    pairs of 32-bit cells: source, destination, projected, matrix, then the
+    count) over 64-byte buffers $a115 and $a116; every field but the one at
+    cell `written` (which each kind sets) names a buffer."""
+    fields = {0: "$a115", 2: "$a115", 4: "$a116", 6: "$a115"}
+    setup = ["$a114=qx_mem_clearalloc(64)", "$a115=qx_mem_clearalloc(64)", "$a116=qx_mem_clearalloc(64)"]
+    setup += ["qx_array_setcellvoid(16,$a114,4,%d,0,%s)" % (i, b) for i, b in sorted(fields.items()) if i != written]
+    setup.append("qx_array_setcellint(16,$a114,4,8,0,4)")
+    return setup, ["qx_mem_dealloc($a114)", "qx_mem_dealloc($a115)", "qx_mem_dealloc($a116)"]
+
+
 # The tracking table freed at the end.
 SECURE = ([], ["qx_memsecure_reset()"])
 # A block to copy from or into.
@@ -204,6 +218,17 @@ ROWS = [
         around=BUFFER),
     row("qx_driver_memorycardsave", 'qx_driver_memorycardsave("blocks",{b},2147483647)', HEAPBLOCK, FREED_DRIVER,
         [refused("qx_driver_memorycardsave() error: " + PASTEND)] * 3 + [ACCEPTED]),
+] + [
+    # The transform kernels' records hold native pointers a script writes:
+    # the points written must lie in a block in use ({b} the field written).
+    row("qx_driver_" + op, "qx_array_setcellvoid(16,$a114,4,%d,0,{b})\nqx_driver_%s($a114)" % (written, op),
+        HEAPBLOCK, FREED_DRIVER,
+        [ACCEPTED] + [refused("qx_driver_%s() error: no room for 48 bytes in a block in use" % op)] * 2 +
+        [ACCEPTED], around=transform(written))
+    for op, written in [("rotatepts2d", 2), ("rotateblendpts2d", 2), ("rotatepts2dfix", 2),
+                        ("rotateblendpts2dfix", 2), ("rotatepts3d", 2), ("rotatepts3dfix", 2),
+                        ("rotateblendpts3d", 2), ("rotateblendpts3dfix", 2), ("rotatenorm3d", 2),
+                        ("rotateblendnorm3d", 2), ("morph3d", 0)]
 ] + [
     # Files, libraries and threads: only what the driver gave a script.
     row("qx_driver_" + op, "qx_driver_%s({b}%s)" % (op, rest), HEAPBLOCK, FREED_DRIVER,
