@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""The heap's and the driver's memory operations handed what they do not
-own, through `zerlan` in the text console (QX_DRIVER=console).
+"""The heap's and the driver's memory operations, and the driver's file,
+library, thread and transform operations, handed what they do not own,
+through `zerlan` in the text console (QX_DRIVER=console).
 
 Usage: qx_console_blocks.py <zerlan> [part of an operation's name]
 
