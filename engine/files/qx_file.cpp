@@ -472,8 +472,11 @@ void qx_file_saynotread(const char* operation, const char* path, const char* why
 
 void qx_file_reportread(const char* operation, const char* path, int32_t failed, int32_t emptyok,
                         const char* content, uint32_t shortages) {
+  // A read that ran short of memory was said as such; the file is not
+  // looked at again while memory is short.
+  if (qx_lowmem_getnbshortage() != shortages) return;
   const char* why = qx_file_getreadproblem(path, emptyok);
-  if (!why && failed && qx_lowmem_getnbshortage() == shortages) why = content;
+  if (!why && failed) why = content;
   if (why) qx_file_saynotread(operation, path, why);
 }
 

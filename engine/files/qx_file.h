@@ -127,10 +127,10 @@ const char* qx_file_getreadproblem(const char* path, int32_t emptyok);
 void qx_file_saynotread(const char* operation, const char* path, const char* why);
 // A read of the named file that failed (failed != 0), or that answered as if
 // it read (failed == 0), said as above when there is a why: the file's
-// problem above, else, for a failed read that did not run short of memory
-// since shortages (qx_lowmem_getnbshortage; the shortage said itself),
-// content (what the bytes are not; null: such a failure is not the file's).
-// Not a script operation.
+// problem above, else, for a failed read, content (what the bytes are not;
+// null: such a failure is not the file's). Nothing is said for a read that
+// ran short of memory since shortages (qx_lowmem_getnbshortage): the
+// shortage said itself. Not a script operation.
 void qx_file_reportread(const char* operation, const char* path, int32_t failed, int32_t emptyok,
                         const char* content, uint32_t shortages);
 // Ends a handle that an operation leaves by an exception: a replacement as
