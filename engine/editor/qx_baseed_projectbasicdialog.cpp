@@ -34,7 +34,7 @@ void exportcode(int32_t index) {
   const qx_tbaseedbasic* b = qx_baseed_basicentry(index);
   char path[512] = {};
   qx_winbox_fileselect("Save kex", "kex", path, -1, -1);
-  if (path[0]) qx_baseed_writefile(path, b->object, b->objectsize);
+  if (path[0]) qx_baseed_writefile("qx_baseed_basicproperty", path, b->object, b->objectsize);
 }
 
 }  // namespace

@@ -338,7 +338,9 @@ TEST_F(qx_help_test, outputs_replace_their_files_whole) {
     qx_help_textopen("doc.txt");
     for (int32_t i = 0; i < 100; ++i) qx_help_print("a line of text", 255, 0, 0, 0);
     std::vector<std::string> lines = qx_test_console([] { qx_help_textclose(); });
-    return lines == std::vector<std::string>{"qx_help error: cannot write the document:", "doc.txt"} ? 0 : 1;
+    return lines == std::vector<std::string>{"qx_help_textclose() error: file not written:", "doc.txt: File too large"}
+               ? 0
+               : 1;
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(read("doc.txt"), "first\n");
