@@ -4,6 +4,7 @@
 // dialog on a new, last script.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -117,6 +118,24 @@ TEST_F(qx_baseed_basicdialog, gadgets_edit_the_script) {
        [] {
          EXPECT_EQ(basicdialoganswers::titles, std::vector<std::string>{"Save kex kex"});
          EXPECT_EQ(qx_test_readfile("out.kex"), qx_test_bytes("KEX!"));
+       }},
+      // Where the code cannot be written the console says which file and
+      // why, and what stood there stays.
+      {"Export object code onto a folder", 143, 67, 0, nullptr,
+       [] {
+         std::filesystem::create_directory("taken.kex");
+         basicdialoganswers::file = "taken.kex";
+       },
+       [] {
+         const int32_t n = qx_winbox_getconsolnbline();
+         ASSERT_GE(n, 2);
+         char first[128], second[128];
+         int32_t colour = 0;
+         qx_winbox_getconsolline(n - 2, first, &colour);
+         qx_winbox_getconsolline(n - 1, second, &colour);
+         EXPECT_STREQ(first, "qx_baseed_basicproperty() error: file not written:");
+         EXPECT_STREQ(second, "taken.kex: Is a directory");
+         EXPECT_TRUE(std::filesystem::is_directory("taken.kex"));
        }},
       {"Remove object code", 222, 67, 0, nullptr, {},
        [] {

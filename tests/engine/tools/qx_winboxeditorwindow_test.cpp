@@ -384,6 +384,16 @@ TEST_F(qx_winboxeditorfiles, clipboard_buffer_round_trip) {
   editoranswers::file = folder.folder + "buffer.txt";
   r.menu("File", "Save buffer");
   EXPECT_EQ(qx_test_readfile(editoranswers::file), qx_test_bytes("one\ntwo\nthree\n"));
+  // A buffer that cannot be written (a folder stands there) is said, with
+  // the file and why; the folder stays.
+  editoranswers::file = folder.folder + "taken";
+  std::filesystem::create_directory(editoranswers::file);
+  const std::vector<std::string> said = qx_test_printed([&] { r.menu("File", "Save buffer"); }, true);
+  ASSERT_GE(said.size(), 2u);
+  EXPECT_EQ(said[said.size() - 2], "qx_winbox_texteditor() error: file not written:");
+  EXPECT_EQ(said.back(), editoranswers::file + ": Is a directory");
+  EXPECT_TRUE(std::filesystem::is_directory(editoranswers::file));
+  editoranswers::file = folder.folder + "buffer.txt";
   qx_test_writefile(editoranswers::file, qx_test_bytes("a\r\nb"));
   r.menu("File", "Load buffer");
   const qx_twinboxclipboard& b = qx_winbox_clipboard();
