@@ -19,6 +19,10 @@ import os
 import re
 import sys
 
+sys.dont_write_bytecode = True  # nothing written into the checkout
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from qx_sourcefiles import lines, readsources  # noqa: E402
+
 FOLDERS = ["engine", "include", "brisolgameengine", "sources", "tools"]
 ALLOWED = {
     "engine/files/qx_file.cpp",
@@ -29,36 +33,16 @@ ALLOWED = {
 CALL = re.compile(r"\bqx_file_openreplace\s*\(")
 
 
-def code(text):
-    """The text without its comments and string literals, lines kept."""
-    text = re.sub(r"/\*.*?\*/", lambda m: "\n" * m.group(0).count("\n"), text, flags=re.S)
-    text = re.sub(r'"(?:\\.|[^"\\\n])*"', '""', text)
-    return re.sub(r"//[^\n]*", "", text)
-
-
 def main():
     args = sys.argv[1:]
     if not args:
         sys.exit(__doc__)
-    root = args[0]
-    pretend = {}
-    if len(args) >= 4 and args[1] == "--pretend":
-        pretend[args[2]] = args[3]
-    files = {}
-    for folder in FOLDERS:
-        for base, _, names in os.walk(os.path.join(root, folder)):
-            for name in names:
-                if name.endswith((".cpp", ".h", ".hpp")):
-                    path = os.path.join(base, name)
-                    with open(path, encoding="utf-8", errors="replace") as handle:
-                        files[os.path.relpath(path, root)] = handle.read()
-    for name, line in pretend.items():
-        files[name] = files.get(name, "") + "\n" + line + "\n"
+    files = readsources(args[0], FOLDERS, args[1:])
     refused = []
     for name in sorted(files):
         if name in ALLOWED:
             continue
-        for number, line in enumerate(code(files[name]).split("\n"), 1):
+        for number, line in lines(files[name]):
             if CALL.search(line):
                 refused.append("%s:%d: qx_file_openreplace called outside qx_file and qx_filereplace: "
                                "write through qx_filereplace_write (or its begin and end)" % (name, number))
