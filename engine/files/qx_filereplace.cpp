@@ -17,8 +17,10 @@ void say(const char* operation, const char* path, const char* why) {
   char text[kTextSize + 200];
   std::snprintf(text, sizeof text, "%s() error: file not written:", operation ? operation : "");
   qx_winbox_printerrorconsol(text);
-  if (path && path[0]) std::snprintf(text, sizeof text, "%s: %s", path, why && why[0] ? why : "it could not be written");
-  else std::snprintf(text, sizeof text, "no file named");
+  if (path && path[0])
+    std::snprintf(text, sizeof text, "%s: %s", path, why && why[0] ? why : "it could not be written");
+  else
+    std::snprintf(text, sizeof text, "no file named");
   qx_winbox_printerrorconsol(text);
   qx_keshook_adderror();
 }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "qx_driver.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_filememory.h"

@@ -27,7 +27,8 @@ int32_t qx_packfile_save(const char* path, const char* name, const void* buffer,
   constexpr char kOperation[] = "qx_packfile_save";
   if (!path || !path[0]) return qx_filereplace_refuse(kOperation, path, nullptr);
   if (method < 0 || method > 5) return qx_filereplace_refuse(kOperation, path, "no packing method of that number");
-  if (size < 0 || (size > 0 && !buffer)) return qx_filereplace_refuse(kOperation, path, "no bytes of that size to pack");
+  if (size < 0 || (size > 0 && !buffer))
+    return qx_filereplace_refuse(kOperation, path, "no bytes of that size to pack");
   uint8_t header[kheader] = {'P', 'A', 'K', 'F'};
   // The name field holds at most 15 characters and is zero-filled after them.
   for (int32_t i = 0; name && i < 15 && name[i]; ++i) header[8 + i] = static_cast<uint8_t>(name[i]);

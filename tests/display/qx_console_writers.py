@@ -125,8 +125,8 @@ WRITERS = [
      -1),
     ("bytes as Kes", "blob.kes", [], 'qx_kestools_convertbintokes("src.h","{path}","blob")',
      "qx_kestools_convertbintokes", 0, -1),
-    ("compiled code", "object.kex", ["qx_baseed_freeproject()", "qx_baseed_insertbasic()", "$a101=qx_mem_clearalloc(16)",
-                                   "qx_baseed_basicsetobject(0,16,$a101)"],
+    ("compiled code", "object.kex", ["qx_baseed_freeproject()", "qx_baseed_insertbasic()",
+                                     "$a101=qx_mem_clearalloc(16)", "qx_baseed_basicsetobject(0,16,$a101)"],
      'qx_baseed_basicsetkexname(0,"{path}")\nqx_baseed_basicexport(0)', "qx_baseed_basicexport", None, None),
     # A frame of 320 x 240 stored as it is: more than a full disk takes.
     ("video", "clip.vid", ["$a101=qx_videostream_new()", "qx_videostream_setframepersecond($a101,10)"],

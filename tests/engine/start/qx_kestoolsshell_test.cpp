@@ -156,7 +156,8 @@ TEST_F(qx_kestoolsshell, file_commands_work_in_the_current_folder) {
   const std::vector<std::string> said =
       qx_test_printed([&] { result = qx_kestools_command("mk taken"); }, true);
   EXPECT_EQ(result, -1);
-  EXPECT_EQ(said, (std::vector<std::string>{"qx_kestools_command() error: file not written:", "taken: Is a directory"}));
+  EXPECT_EQ(said,
+            (std::vector<std::string>{"qx_kestools_command() error: file not written:", "taken: Is a directory"}));
   EXPECT_TRUE(fs::is_directory("taken"));
   fs::remove("taken");
   qx_test_printed([&] { result = qx_kestools_command("mk nowhere/x.txt"); }, true);

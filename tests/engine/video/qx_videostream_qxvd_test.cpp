@@ -474,7 +474,8 @@ TEST(qx_videostream_qxvd, a_recording_that_cannot_start_says_why) {
     SCOPED_TRACE(c.why);
     qx_tvideostream* s = qx_test_newvideo(16, 16, 10, c.mode);
     EXPECT_EQ(qx_videostream_open(s, c.file, 0), 0);
-    EXPECT_EQ(qx_test_consolelines(2), (std::vector<std::string>{"qx_videostream_open() error: file not written:", c.why}));
+    EXPECT_EQ(qx_test_consolelines(2),
+              (std::vector<std::string>{"qx_videostream_open() error: file not written:", c.why}));
     qx_videostream_free(s);
   }
   EXPECT_EQ(qx_test_readfile("old.vid"), qx_test_bytes("old recording"));
