@@ -266,6 +266,7 @@ void qx_kestools_linkkex(const char* target, const char* source) {
     ok = qx_file_lasterror() == 0;
   }
   if (!ok) {
+    qx_filereplace_refuse("qx_kestools_linkkex", text(target), qx_file_getreplaceproblem());
     qx_kestools_print("Error found when linking.");
     ++qx_kestools_state.nberror;
   }
