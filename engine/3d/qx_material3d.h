@@ -237,6 +237,8 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_material3d_generatet
 // (reported) and the handle setter a handle.
 template <> inline constexpr bool qx_kes_bindnullok<qx_material3d_free> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_material3d_savechunck> = true;
+// A save refused for a null material answers its failure.
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_material3d_save> = -1;
 qx_tbitmap* qx_material3d_scriptgeneratetexture(qx_tmaterial3d* material, qx_tbitmap* bitmap, int32_t kind,
                                                 int32_t size);
 template <> inline constexpr auto qx_kes_bindscript<qx_material3d_generatetexture> =

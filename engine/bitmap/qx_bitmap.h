@@ -256,8 +256,9 @@ int32_t qx_bitmap_save(qx_tbitmap* bitmap, const char* name);
 
 qx_tbitmap* qx_bitmap_loadlmr(const char* name);
 // Writes the bitmap's 8-bit form (the bitmap itself is unchanged): 0, or -1
-// with the old file untouched, among others for a size above 65,536 that the
-// four hexadecimal digits cannot hold.
+// with the old file untouched and the console told which file and why,
+// among others for a size above 65,536 that the four hexadecimal digits
+// cannot hold.
 int32_t qx_bitmap_savelmr(qx_tbitmap* bitmap, const char* name);
 
 // ---- Drawing ----

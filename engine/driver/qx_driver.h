@@ -70,8 +70,8 @@ QX_DRIVER_OPS(QX_DRIVER_DECL)
 // ---- Replacing a file whole ----
 // Not operations of the list (no hook, no script form): every writer of a
 // whole file writes a temporary beside its target and puts it in place only
-// once it is complete (qx_file_openreplace). Names are converted as for
-// fileopen.
+// once it is complete (qx_filereplace, through qx_file). Names are
+// converted as for fileopen.
 
 // A new, empty file beside target for writing (a stream for filewrite and
 // fileclose), or null; its file-system name into temporary (512 bytes).

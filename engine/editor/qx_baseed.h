@@ -370,7 +370,8 @@ void qx_baseed_editbasic(int32_t index);
 // print "Warning, file not found!" in red and keep what the script holds.
 void qx_baseed_basicimport(int32_t index);
 // The source written to location (else the script's name), the compiled
-// code to kexname.
+// code to kexname; a file that cannot be written is said on the console
+// with the file and why, and its old file stays.
 void qx_baseed_basicexport(int32_t index);
 void qx_baseed_basicimportall();
 void qx_baseed_basicexportall();

@@ -38,7 +38,7 @@ void exportcode(int32_t index) {
   if (!path[0]) return;
   // A write that fails is shown with its file and why.
   const int32_t mark = qx_file_getnotwritten()->count;
-  qx_baseed_writefile(path, b->object, b->objectsize);
+  qx_baseed_writefile("qx_baseed_basicproperty", path, b->object, b->objectsize);
   qx_winbox_notwritten(mark);
 }
 

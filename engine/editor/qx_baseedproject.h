@@ -39,9 +39,10 @@ void qx_baseed_basicimportautosave(int32_t index);
 // The whole file in a new engine block and its size; null when it is
 // missing, empty or cannot be read whole.
 uint8_t* qx_baseed_readfile(const char* name, int32_t* size);
-// The bytes as the whole file, replacing it (the old file stays when the
-// new one cannot be written whole).
-void qx_baseed_writefile(const char* name, const void* data, int32_t size);
+// The bytes as the whole file, replacing it: 0. When the new one cannot be
+// written whole the old file stays and the console says which file and why
+// under the operation's name: -1.
+int32_t qx_baseed_writefile(const char* operation, const char* name, const void* data, int32_t size);
 // Closing the open project as qx_baseed_closeproject does (asked whether
 // to save it, then freed): true when it was freed (or none was open);
 // false when the save the designer asked for failed, which a box said:

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 
 #include "qx_driver.h"
 #include "qx_driverreplace.h"
@@ -328,13 +327,13 @@ void qx_file_close(int32_t handle) {
   trimtable();
 }
 
-void qx_file_openreplace(const char* path, int32_t* handle) {
+void qx_file_openreplace(const char* path, int32_t* handle, bool disk) {
   if (handle) *handle = -1;
   if (!path || !path[0] || !handle) {
     g.lasterror = -1;
     return;
   }
-  if (qx_filememory_find(path) >= 0) {
+  if (!disk && qx_filememory_find(path) >= 0) {
     qx_file_open(path, handle, QX_FILE_WRITE);
     return;
   }
@@ -374,6 +373,8 @@ int32_t qx_file_closereplace(int32_t handle, int32_t ok) {
     return -1;
   }
   if (!h->replacing) {  // a memory file, written in place
+    if (h->state != 0) seterror(g.writeerror, "a write failed");
+    else if (!ok) setproblem("its content was not made whole");
     bool good = ok && h->state == 0;
     qx_file_close(handle);
     return good && g.lasterror == 0 ? 0 : -1;
@@ -415,31 +416,14 @@ void qx_file_abandon(int32_t handle) {
 
 void qx_file_setclosehook(void (*hook)(int32_t handle)) { g.closehook = hook; }
 
-qx_tfileowner::qx_tfileowner(const int32_t& handle) : handle_(handle), depth_(std::uncaught_exceptions()) {}
-
-qx_tfileowner::~qx_tfileowner() {
-  if (std::uncaught_exceptions() <= depth_ || handle_ < 0) return;
-  qx_tmemsoftscope soft;  // nothing thrown out of an unwind
-  qx_file_abandon(handle_);
-}
-
-void qx_file_saynotwritten(const char* operation, const char* what, const char* path) {
-  char text[kTextSize + 200];
-  if (operation) {
-    std::snprintf(text, sizeof text, "%s() error: %s", operation, what ? what : "");
-    qx_winbox_printerrorconsol(text);
-  }
+void qx_file_notenotwritten(const char* path, const char* why) {
   qx_tfilenotwritten& n = g.notwritten;
   ++n.count;
   // Whole from the root: the folder current at the save may not be
   // current when the screen shows it.
   if (path && path[0]) qx_file_getfullname(n.path, path);
   else n.path[0] = 0;
-  std::snprintf(n.reason, sizeof n.reason, "%s", n.path[0] ? g.replaceproblem : "no file named");
-  if (n.path[0]) std::snprintf(text, sizeof text, "%s: %s", path, g.replaceproblem);
-  else std::snprintf(text, sizeof text, "no file named");
-  qx_winbox_printerrorconsol(text);
-  qx_keshook_adderror();
+  std::snprintf(n.reason, sizeof n.reason, "%s", n.path[0] ? (why ? why : "") : "no file named");
 }
 
 const qx_tfilenotwritten* qx_file_getnotwritten() { return &g.notwritten; }

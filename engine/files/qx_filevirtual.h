@@ -7,7 +7,7 @@
 // appended to another file, whose last four bytes then give its start. The
 // module also builds containers, extracts them and appends them to files.
 //
-// Calls: qx_file, qx_filechunck, qx_filememory, qx_stringarray, qx_packfile,
+// Calls: qx_file, qx_filereplace, qx_filechunck, qx_filememory, qx_stringarray, qx_packfile,
 // qx_mem, qx_str, qx_winbox (builder messages), qx_sys (temporary names).
 #pragma once
 
@@ -54,6 +54,9 @@ qx_tfilevirtual* qx_filevirtual_findfile(const char* name, int32_t* index);
 
 // ---- Builder (one at a time) ----
 
+// The output is written beside its old file and takes its place at close;
+// an output that cannot be made, or put in place, is said on the console
+// with the file and why.
 void qx_filevirtual_createopen(const char* output);
 // 0, or -1 when the source is missing or empty.
 int32_t qx_filevirtual_createaddfile(const char* source, const char* member);
@@ -69,9 +72,12 @@ void qx_filevirtual_createclose();
 // (a container that cannot be read is said: which file and why);
 // a member name that is absolute, carries a drive letter or a ".." component
 // is refused, and backslash separators become "/". Extension "dat" mounts at 0,
-// any other at the appended offset.
+// any other at the appended offset. Each file replaces its old one whole; one
+// that cannot be written is said on the console, with the file and why.
 void qx_filevirtual_extract(const char* path);
 // Appends the container to the host file, followed by the host's former size.
+// The host is replaced whole (its permissions kept); a host that cannot be
+// written stays as it was, said on the console with the file and why.
 void qx_filevirtual_attach(const char* container, const char* host);
 
 // ---- Script operations ----

@@ -9,9 +9,9 @@
 #include <cstdint>
 
 // Replaces the file with the buffer packed by the method (0..5); the name's
-// first 15 characters go into the header. A method outside 0..5 or a
-// negative size writes nothing and returns -1; otherwise 0, or -1 when the
-// file could not be written (the old one kept, the console told why).
+// first 15 characters go into the header. 0, or -1 when the file could not
+// be written (the old one kept, the console told which and why), a method
+// outside 0..5 and a negative size among the reasons.
 int32_t qx_packfile_save(const char* path, const char* name, const void* buffer, int32_t method, int32_t size);
 // Loads and unpacks the file into a new engine block (freed by the caller
 // with qx_mem_dealloc) and copies the stored name into name (512 bytes; may

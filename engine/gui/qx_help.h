@@ -61,6 +61,10 @@ void qx_help_setwarnghtmltag(const char* open, const char* close);
 void qx_help_sethlinecolor(const char* picture, int32_t alpha, int32_t red, int32_t green, int32_t blue);
 
 // ---- Outputs ----
+// Each output file is written beside its old one and put in its place at
+// its close; a file that cannot be made or put in place (the content file's
+// too) is said on the console, with the file and why, under the operation
+// that found it.
 
 // Starts a text document (the console says so). An output already open is
 // ended as it stands first.

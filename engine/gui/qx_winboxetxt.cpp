@@ -513,14 +513,14 @@ qx_ttexteditor* qx_winbox_texteditorloadtxt(const char* filename) {
 
 int32_t qx_winbox_texteditorsavetxt(qx_ttexteditor* d, const char* filename) {
   if (!d) return -1;
-  if (!qx_winbox_texteditorunpack(d)) {
-    qx_file_saynotwritten("qx_winbox_texteditorsavetxt", "not enough memory to unpack the lines", filename);
-    return -1;
-  }
+  constexpr char kOperation[] = "qx_winbox_texteditorsavetxt";
+  if (!qx_winbox_texteditorunpack(d))
+    return qx_filereplace_refuse(kOperation, filename, "not enough memory to unpack the lines");
   int64_t size = totext(d, nullptr, false);
+  if (size > INT32_MAX) return qx_filereplace_refuse(kOperation, filename, "the text is larger than a file can hold");
   auto* text = static_cast<char*>(size ? qx_mem_tryalloc(static_cast<uint32_t>(size), kSource, __LINE__) : nullptr);
-  const int32_t result = qx_filereplace_write("qx_winbox_texteditorsavetxt", filename, [&](int32_t h) {
-    if (size && !text) return false;
+  if (size && !text) return qx_filereplace_refuse(kOperation, filename, "not enough memory");
+  const int32_t result = qx_filereplace_write(kOperation, filename, [&](int32_t h) {
     totext(d, text, false);
     return qx_file_write(h, text, static_cast<int32_t>(size)) == size;
   });

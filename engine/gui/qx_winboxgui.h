@@ -776,7 +776,7 @@ void qx_winbox_wbeditordelete(qx_twbeditorwindow* window, int32_t index);
 // Writes the resource file: statements, then the generated source. The new
 // file replaces the old one only once complete; with backup set a non-empty
 // file of the name is first copied to the name with ".bak" appended. 0, or
-// -1 with the old file kept and a console line naming it.
+// -1 with the old file kept and the console told which file and why.
 int32_t qx_winbox_wbeditorsave(const qx_twbeditorwindow* window, const char* filename, int32_t backup);
 // Reads the statements into the window, the old list freed first: what the
 // file holds in order is taken, statements missing keep the window's values,

@@ -342,6 +342,8 @@ template <> inline constexpr uint32_t qx_kes_bindnames<qx_kes_getvariabletype> =
 template <> inline constexpr uint32_t qx_kes_bindnames<qx_kes_getnamedclonedvar> = 2;
 template <> inline constexpr bool qx_kes_bindnullok<qx_kes_save> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_kes_savechunck> = true;
+// A listing refused for a null class answers its failure.
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_kes_disassembletofile> = -1;
 template <> inline constexpr bool qx_kes_bindnullok<qx_kes_registerintfunction> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_kes_registerfloatfunction> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_kes_registervoidfunction> = true;

@@ -196,9 +196,10 @@ int32_t qx_kestools_createprivatesource(const char* target, const char* source);
 int32_t qx_kestools_createdocsource(const char* target, const char* source);
 // The bytes of the source (none when missing) as a C byte array of the name,
 // 64 bytes a line; as Kes data directives, 32 bytes a line, under the label
-// of the name. A name that is no C (Kes) identifier writes nothing.
-void qx_kestools_convertbintoc(const char* source, const char* target, const char* name);
-void qx_kestools_convertbintokes(const char* source, const char* target, const char* name);
+// of the name. 0; -1 when the name is no C (Kes) identifier (nothing is
+// written) or the target cannot be written (said; the old file stays).
+int32_t qx_kestools_convertbintoc(const char* source, const char* target, const char* name);
+int32_t qx_kestools_convertbintokes(const char* source, const char* target, const char* name);
 
 // ---- Script operations ----
 

@@ -350,9 +350,6 @@ int32_t qx_sound_ginstall(qx_tkesclass* c);
 
 // A null sound is reported and answers -1.
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_sound_free> = -1;
-template <> inline constexpr int32_t qx_kes_bindfailure<qx_sound_save> = -1;
-template <> inline constexpr int32_t qx_kes_bindfailure<qx_sound_saveall> = -1;
-template <> inline constexpr int32_t qx_kes_bindfailure<qx_sound_savewav> = -1;
 // Both sounds are required; copysound needs only its target.
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_sound_appendsound> = 3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_sound_mixsound> = 3;
@@ -378,6 +375,10 @@ template <> inline constexpr auto qx_kes_bindscript<qx_sound_loadwav> = &qx_soun
 template <> inline constexpr auto qx_kes_bindscript<qx_sound_save> = &qx_sound_scriptsave;
 template <> inline constexpr auto qx_kes_bindscript<qx_sound_saveall> = &qx_sound_scriptsaveall;
 template <> inline constexpr auto qx_kes_bindscript<qx_sound_savewav> = &qx_sound_scriptsavewav;
+// The bindings run the script forms: a null sound answers -1 there.
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_sound_scriptsave> = -1;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_sound_scriptsaveall> = -1;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_sound_scriptsavewav> = -1;
 template <> inline constexpr auto qx_kes_bindscript<qx_sound_setglobalvolume> = &qx_sound_scriptsetglobalvolume;
 template <> inline constexpr auto qx_kes_bindscript<qx_sound_initmusic> = &qx_sound_scriptinitmusic;
 template <> inline constexpr auto qx_kes_bindscript<qx_sound_editorsave> = &qx_sound_scripteditorsave;

@@ -16,6 +16,7 @@
 #include "qx_driver.h"
 #include "qx_file.h"
 #include "qx_filememory.h"
+#include "qx_filereplace.h"
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
 #include "qx_kestools.h"
@@ -128,12 +129,10 @@ void ls() {
   qx_file_closegetfile();
 }
 
-// An empty file of the name, whatever it held before.
-void mk(const char* name) {
-  qx_file_kill(name);
-  int32_t handle = -1;
-  qx_file_open(name, &handle, QX_FILE_WRITE);
-  if (handle >= 0) qx_file_close(handle);
+// An empty file of the name, whatever it held before: 0, or -1 when it
+// cannot be made (said; what stood there stays).
+int32_t mk(const char* name) {
+  return qx_filereplace_write("qx_kestools_command", name, [](int32_t) { return true; });
 }
 
 // The line as a one-line script: compiled against the standard header from
@@ -188,10 +187,7 @@ int32_t command(const char* keyword, const char* line) {
   }
   if (is(keyword, "mkdir")) return qx_file_createdirectory(one);
   if (is(keyword, "rmdir")) return qx_file_deletedirectory(one);
-  if (is(keyword, "mk")) {
-    mk(one);
-    return 0;
-  }
+  if (is(keyword, "mk")) return mk(one);
   if (is(keyword, "rm")) {
     qx_file_kill(one);
     return 0;

@@ -7,6 +7,7 @@
 #include "qx_bitmap.h"
 #include "qx_file.h"
 #include "qx_filememory.h"
+#include "qx_filereplace.h"
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
 #include "qx_kestools.h"
@@ -218,22 +219,15 @@ void savebuffer(qx_twinboxeditor*) {
   char path[512];
   if (!askfile("Save document buffer", kBufferFilter, path)) return;
   const qx_twinboxclipboard& b = qx_winbox_clipboard();
-  int32_t h = -1;
-  qx_file_openreplace(path, &h);
-  qx_tfileowner owned(h);
-  if (h < 0) return;
-  bool ok = true;
-  for (int32_t i = 0; i < b.count && ok; ++i) {
-    const char* line = b.lines + static_cast<size_t>(i) * QX_TEXTEDITOR_LINESIZE;
-    int32_t n = qx_str_getsize(line);
-    ok = qx_file_write(h, line, n) == n && qx_file_write(h, "\n", 1) == 1;
-  }
-  if (qx_file_closereplace(h, ok ? 1 : 0) != 0) {
-    char text[512];
-    qx_str_copy(text, "Cannot write ");
-    qx_str_append(text, path);
-    qx_winbox_printconsol(text);
-  }
+  qx_filereplace_write("qx_winbox_texteditor", path, [&b](int32_t h) {
+    bool ok = true;
+    for (int32_t i = 0; i < b.count && ok; ++i) {
+      const char* line = b.lines + static_cast<size_t>(i) * QX_TEXTEDITOR_LINESIZE;
+      int32_t n = qx_str_getsize(line);
+      ok = qx_file_write(h, line, n) == n && qx_file_write(h, "\n", 1) == 1;
+    }
+    return ok;
+  });
 }
 
 void options(qx_twinboxeditor*) { qx_morvatinentry_option(); }

@@ -421,7 +421,7 @@ TEST_F(qx_winbox_dialog, a_failed_save_is_shown_once_with_its_file_and_why) {
   fail("nowhere/three.txt");
   EXPECT_EQ(qx_winbox_notwritten(mark, "Nothing was closed."), 1);
   mark = qx_file_getnotwritten()->count;
-  qx_file_saynotwritten("qx_test_save", "file not written:", "");
+  qx_filereplace_refuse("qx_test_save", "", "no folder");
   EXPECT_EQ(qx_winbox_notwritten(mark), 1);
   qx_plugin_callbackdelete(entry);
   EXPECT_EQ(notwrittentexts,

@@ -150,6 +150,19 @@ TEST_F(qx_kestoolsshell, file_commands_work_in_the_current_folder) {
   EXPECT_EQ(fs::file_size("full.txt"), 0u);
   ASSERT_TRUE(fs::is_regular_file("new file.txt"));
   EXPECT_EQ(fs::file_size("new file.txt"), 0u);
+  // Where no file can stand (a folder, a missing folder) mk says which and
+  // why, fails, and leaves what stood there.
+  fs::create_directory("taken");
+  const std::vector<std::string> said =
+      qx_test_printed([&] { result = qx_kestools_command("mk taken"); }, true);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(said,
+            (std::vector<std::string>{"qx_kestools_command() error: file not written:", "taken: Is a directory"}));
+  EXPECT_TRUE(fs::is_directory("taken"));
+  fs::remove("taken");
+  qx_test_printed([&] { result = qx_kestools_command("mk nowhere/x.txt"); }, true);
+  EXPECT_EQ(result, -1);
+  EXPECT_FALSE(fs::exists("nowhere"));
 
   // ls: volumes, directories, files; names padded to 59 columns, at least
   // one blank after a longer name.

@@ -42,8 +42,10 @@ std::vector<std::string> editorlines(qx_ttexteditor* d) {
 struct editoranswers {
   static inline int32_t requests = 0;
   static inline std::string file, password;
+  static inline std::vector<std::string> boxes;  // the texts of the boxes requests counted
   static int32_t request() {
     ++requests;
+    boxes.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
     return 0;
   }
   static int32_t fileselect() {
@@ -434,6 +436,20 @@ TEST_F(qx_winboxeditorfiles, clipboard_buffer_round_trip) {
   editoranswers::file = folder.folder + "buffer.txt";
   r.menu("File", "Save buffer");
   EXPECT_EQ(qx_test_readfile(editoranswers::file), qx_test_bytes("one\ntwo\nthree\n"));
+  // A buffer that cannot be written (a folder stands there) is said on the
+  // console and in a box, with the file and why; the folder stays.
+  editoranswers::file = folder.folder + "taken";
+  std::filesystem::create_directory(editoranswers::file);
+  qx_test_hook request("qx_winbox_requestcb", editoranswers::request);
+  editoranswers::boxes.clear();
+  const std::vector<std::string> said = qx_test_printed([&] { r.menu("File", "Save buffer"); }, true);
+  ASSERT_GE(said.size(), 2u);
+  EXPECT_EQ(said[said.size() - 2], "qx_winbox_texteditor() error: file not written:");
+  EXPECT_EQ(said.back(), editoranswers::file + ": Is a directory");
+  EXPECT_EQ(editoranswers::boxes,
+            std::vector<std::string>{"The file could not be written:\n" + editoranswers::file + "\nIs a directory."});
+  EXPECT_TRUE(std::filesystem::is_directory(editoranswers::file));
+  editoranswers::file = folder.folder + "buffer.txt";
   qx_test_writefile(editoranswers::file, qx_test_bytes("a\r\nb"));
   r.menu("File", "Load buffer");
   const qx_twinboxclipboard& b = qx_winbox_clipboard();
