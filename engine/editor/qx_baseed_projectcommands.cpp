@@ -14,6 +14,7 @@
 // said in a request box, and so is a project name that names no file.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "qx_base.h"
 #include "qx_baseed.h"
@@ -22,6 +23,7 @@
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_grapheditor.h"
+#include "qx_kescompiler.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_morvatinentry.h"
@@ -96,7 +98,15 @@ void listlevel(qx_tbaseedstate* s) {
   }
   qx_str_copy(key, "level");
   qx_str_appenddec(key, n);
-  qx_field_insertkey(s->projectfield, key, relative, "string");
+  // Element 0 of the key gives the name back whole: blanks inside it are
+  // kept as they are; a comma, a leading quote or blanks at its ends need
+  // the quotes.
+  const size_t size = std::strlen(relative);
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const bool quoted = std::strchr(relative, ',') || relative[0] == '"' || blank(relative[0]) ||
+                      (size > 0 && blank(relative[size - 1]));
+  const std::string value = quoted ? qx_kes_quotefield(relative) : std::string(relative);
+  if (value.size() < 512) qx_field_insertkey(s->projectfield, key, value.c_str(), "string");
 }
 
 // A level key's file that gives no level, said: not made yet, or not a
