@@ -410,14 +410,23 @@ void qx_baseed_basicencryptall();
 void qx_baseed_basicdecryptall();
 
 // Leaving the editor: the script plug-ins deleted (last first), the project
-// closed (asking to save), then the helper model and the edited level,
+// closed (asking to save only when leaving would lose work, as
+// qx_baseed_unsaved says), then the helper model and the edited level,
 // world and scene freed with their file names.
 void qx_baseed_exit();
-// 1 when leaving now would lose work: the open project or the edited level
-// differs from its file as its save would write it (a project or level
-// without a file counts, but for a level holding no more than File > New
-// base gives); 0 otherwise.
+// 1 when leaving now would lose work: the open project, its world-builder
+// grid or the edited level differs from its file as its save would write
+// it, and from what a save would have written of it as it was read (a
+// project or level without a file counts, but for a level holding no more
+// than File > New base gives); 0 otherwise.
 int32_t qx_baseed_unsaved();
+// What was read, kept for qx_baseed_unsaved: the open project with its
+// world-builder grid (nothing without a project) and a level with the file
+// it was loaded from (null forgets it). A file written by an earlier build may hold what a save no longer
+// writes; loaded and left as it was, it still counts as saved while the
+// file holds what it held then. The loads call them once they are done.
+void qx_baseed_keepreadproject();
+void qx_baseed_keepreadlevel(qx_tbase* level, const char* file);
 
 // The working directory: the project's files are named relative to it.
 // Set copies at most 511 characters; select takes the directory the file

@@ -12,6 +12,9 @@
 // kept whole, so that the project's save writes where the level was loaded
 // or saved, whatever folder is current. A level the load cannot open is
 // said in a request box, and so is a project name that names no file.
+//
+// Leaving the editor asks whether to save the project only when leaving
+// would lose work (qx_baseed_unsaved): a load keeps what it read for that.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -258,6 +261,11 @@ qx_tbase* qx_baseed_loadprojectfile(qx_tbase* level) {
     qx_baseed_importprojectfield();
     qx_baseed_importlevel();
   }
+  // What was read, with the level in the name order the project tree puts
+  // it in: leaving it as it is asks nothing.
+  if (s->base) qx_baseed_update(s->base);
+  qx_baseed_keepreadproject();
+  qx_baseed_keepreadlevel(s->base, s->basefilename);
   return s->base;
 }
 
@@ -272,7 +280,12 @@ void qx_baseed_exit() {
   if (!s->projectfield && s->base && qx_baseed_unsaved() &&
       qx_winbox_request("Do you want to save your level?", -1, -1) == 0)
     qx_baseed_savebase(s->base);
-  qx_baseed_closeproject(s->base);
+  // A project that would be saved as it is, level and all, is not asked
+  // about: leaving loses nothing.
+  if (s->projectfield && !qx_baseed_unsaved())
+    qx_baseed_freeproject();
+  else
+    qx_baseed_closeproject(s->base);
   if (s->helpermodel) qx_scn3d_free(s->helpermodel);
   s->helpermodel = nullptr;
   if (s->base) qx_base_free(s->base);
