@@ -10,6 +10,7 @@
 // also keeps what a save would have written of it then, with the bytes the
 // file held: while the file still holds those bytes and a save would write
 // the same as then, nothing was changed.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -107,7 +108,16 @@ void qx_baseed_keepreadproject() {
   qx_tbaseedstate* s = qx_baseed_getstate();
   Project = Grid = {};
   if (!s->projectfield) return;
+  // What a save writes once the editor mode's next pass has put the lists in
+  // name order (qx_baseed_update); the order they have now is kept.
+  const std::vector<qx_tbaseedbasic> basic(s->basic, s->basic + (s->basic ? s->nbbasic : 0));
+  const std::vector<qx_tfield*> fields(s->field, s->field + (s->field ? s->nbfield : 0));
+  const std::vector<qx_tgrapheditor*> graphs(s->grapheditor, s->grapheditor + (s->grapheditor ? s->nbgrapheditor : 0));
+  qx_baseed_update(nullptr);
   std::vector<uint8_t> bytes = project();
+  std::copy(basic.begin(), basic.end(), s->basic);
+  std::copy(fields.begin(), fields.end(), s->field);
+  std::copy(graphs.begin(), graphs.end(), s->grapheditor);
   keep(Project, s->projectfilename, std::move(bytes));
   keep(Grid, s->wbuilderfilename, grid());
 }
