@@ -9,7 +9,8 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    tools/gamedata/qx_gamedata_text.cpp tools/gamedata/qx_gamedata_maze.cpp
                                    tools/gamedata/qx_gamedata_minigame.cpp tools/gamedata/qx_gamedata_map.cpp
                                    tools/gamedata/qx_gamedata_trials.cpp tools/gamedata/qx_gamedata_tilegames.cpp
-                                   tools/gamedata/qx_gamedata_search.cpp
+                                   tools/gamedata/qx_gamedata_search.cpp tools/gamedata/qx_gamedata_shows.cpp
+                                   tools/gamedata/qx_gamedata_states.cpp
                                    # Levels
                                    tools/gamedata/qx_gamedata_levels.cpp
                                    # Levels 2 and 3: their places
@@ -23,7 +24,9 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    # Levels 7 and 8: their places
                                    tools/gamedata/qx_gamedata_sites0708.cpp
                                    # The opening's and the briefings' story pictures
-                                   tools/gamedata/qx_gamedata_story.cpp)
+                                   tools/gamedata/qx_gamedata_story.cpp
+                                   # Everyone the pictures show, from one table
+                                   tools/gamedata/qx_gamedata_people.cpp)
 target_include_directories(qx_gamedata PRIVATE tools)
 # Minigame places: the backdrops drawn from the game's own table of places;
 # the items the player carries, drawn as objects without words.
@@ -181,18 +184,51 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
     PASS_REGULAR_EXPRESSION "file bitmaps/nobackground.lmd\n.*file bitmaps/noquestionback.lmd\n.*file pages/nochoice.pge\n.*file pages/nodialogue.pge\n.*file pages/nopage.pge\n.*file pages/norender.pge\n")
 endif()
 
-# Every dialogue line stands over a picture of its place, never over a bare
-# backdrop; lines over a bare backdrop, made by each form a source writes a
-# line in, are shown to fail, and lines over a scene or a titled card pass.
+# Every line stands over a picture of what it names, never over a bare
+# backdrop: the dialogue lines and the captions typed over the story
+# pictures, each over what the picture shows (as the generator reads it from
+# its drawing description), naming in all four languages the things the
+# manifest says it names, in their state. Lines over a bare backdrop, over
+# a picture without what they name or with it in another state, made by
+# each form a source writes a line or a caption in, are shown to fail, and
+# so are lines whose languages name other things than their says line
+# gives (a small data set with one fault a line).
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_LINEPICTURES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_linepictures.py)
   add_test(NAME qx_gamedata.lines_stand_over_pictures_of_their_place
-           COMMAND python3 ${QX_GAMEDATA_LINEPICTURES} ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR})
+           COMMAND python3 ${QX_GAMEDATA_LINEPICTURES} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
+                   ${CMAKE_SOURCE_DIR})
   add_test(NAME qx_gamedata.a_line_over_a_bare_backdrop_fails
-           COMMAND python3 ${QX_GAMEDATA_LINEPICTURES} ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR}
+           COMMAND python3 ${QX_GAMEDATA_LINEPICTURES} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
+                   ${CMAKE_SOURCE_DIR}
                    --pretend "playdialogue(\"nopage\", \"zz99yy88\", \"n00_pe02_vc_xp04\", \"n12_mg01_fe00\"); {\"espagne02dialogue\", \"ab12cd34\", \"n00_pe04_dg_xp08\", \"n07_de02b\"}; {\"usa12dialogue\", \"ab12cd35\", \"n00_pe04_dg_xp04\", \"n07_ph04_fr\"}; crypt(\"yy88zz99\", \"n00_pe04_dg_xp08\", \"n07_de02c\");")
   set_tests_properties(qx_gamedata.a_line_over_a_bare_backdrop_fails PROPERTIES
     PASS_REGULAR_EXPRESSION "\\(pretended\\): line zz99yy88 stands over bitmaps/n12_mg01_fe00.lmd[^\n]*\n\\(pretended\\): line yy88zz99 stands over bitmaps/n07_de02c.lmd[^\n]*\n[0-9]+ lines read")
+  add_test(NAME qx_gamedata.a_line_over_a_picture_without_what_it_names_fails
+           COMMAND python3 ${QX_GAMEDATA_LINEPICTURES} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
+                   ${CMAKE_SOURCE_DIR}
+                   --pretend "{\"labotarndialog\", \"1c0896c7\", \"n00_pe03_dg_xp06\", \"n01_bg004b\"}; {\"perou01dialogue\", \"fh8fn8ld\", \"n00_pe03_dg_xp25\", \"n11_de01c\"}; void f() { ge_levelkit_view(1, \"bitmaps/n07_bg014a.lmd\"); ge_levelkit_lowcaption(\"w5hvukm3\"); } void g() { engine->viewpicture(\"bitmaps/n00_bg013b.lmd\"); effect->progressivetext(\"4y0fe38h\", 10, 500, 20, \"sounds/n00_sf07.snd\", 255, 1); }")
+  set_tests_properties(qx_gamedata.a_line_over_a_picture_without_what_it_names_fails PROPERTIES
+    PASS_REGULAR_EXPRESSION "\\(pretended\\): line 1c0896c7 over bitmaps/n01_bg004b.lmd names chest, which it does not show\n\\(pretended\\): line fh8fn8ld over bitmaps/n11_de01c.lmd names door open; it shows it shut\n\\(pretended\\): line w5hvukm3 over bitmaps/n07_bg014a.lmd names map, which it does not show\n[^\n]*names medal[^\n]*\n\\(pretended\\): line 4y0fe38h over bitmaps/n00_bg013b.lmd names map, which it does not show\n[^\n]*names photo[^\n]*\n[0-9]+ lines read")
+  set(QX_GAMEDATA_LINEFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/linepictures)
+  add_test(NAME qx_gamedata.lines_naming_other_things_than_their_says_fail
+           COMMAND python3 ${QX_GAMEDATA_LINEPICTURES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_LINEFIXTURE}/gamedata.txt
+                   ${QX_GAMEDATA_LINEFIXTURE})
+  set_tests_properties(qx_gamedata.lines_naming_other_things_than_their_says_fail PROPERTIES
+    PASS_REGULAR_EXPRESSION "fixture.cpp: caption aa08capt is typed over no picture the check can find\nsources/levels/fixture.cpp: line aa00door stands over bitmaps/bare.lmd, a backdrop with nothing on it\ncaption aa09capt: no source types it over a picture\n[^\n]*gamedata.txt:28: says aa06door, which no line says\nline aa03door names door in French, nothing in English, nothing in Spanish, nothing in German\nline aa03door names door in French; the manifest does not say it\nline aa04door names door in French; the manifest does not say it\n(line aa04door names door in [^\n]*\n){3}line aa05door names door in French, nothing in English, door in Spanish, door in German\n[^\n]*gamedata.txt:26: line aa05door does not name door in English\nsources/levels/fixture.cpp: line aa00door over bitmaps/bare.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa01door over bitmaps/shut.lmd names door open; it shows it shut\nsources/levels/fixture.cpp: line aa02door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa07capt over bitmaps/open.lmd names chest, which it does not show\n9 lines read")
+endif()
+
+# Whoever says a line is the one in the picture behind it: lines over a
+# picture of another speaker, a close-up or a scene, are shown to fail.
+if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
+  set(QX_GAMEDATA_SPEAKERS ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_speakers.py)
+  add_test(NAME qx_gamedata.speakers_stand_in_the_pictures_behind_their_lines
+           COMMAND python3 ${QX_GAMEDATA_SPEAKERS} ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR})
+  add_test(NAME qx_gamedata.a_line_over_a_picture_of_another_speaker_fails
+           COMMAND python3 ${QX_GAMEDATA_SPEAKERS} ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR}
+                   --pretend "{\"egypte01dialogue\", \"ab12cd34\", \"n02_pe10_dg_xp01\", \"n02_de01c\"}; say(\"ab12cd35\", \"n04_pe11_dg_xp01\", \"n04_de01d\"); {\"egypte01dialogue\", \"ab12cd36\", \"n02_pe10_dg_xp01\", \"n02_de01d\"}; {\"egypte01dialogue\", \"ab12cd37\", \"n00_pe02_dg_xp01\", \"n02_de01c\"};")
+  set_tests_properties(qx_gamedata.a_line_over_a_picture_of_another_speaker_fails PROPERTIES
+    PASS_REGULAR_EXPRESSION "\\(pretended\\): line ab12cd34 of tarek stands over bitmaps/n02_de01c.lmd, which shows nour\n\\(pretended\\): line ab12cd35 of youri stands over bitmaps/n04_de01d.lmd, which shows nadia\n[0-9]+ lines read")
 endif()
 
 # The checks' Python helpers import one another from the sources: none

@@ -16,7 +16,8 @@
 // (tools/gamedata/qx_gamedata_glyphs.cpp). Nothing depends on the time or
 // the machine: the same manifest gives the same bytes. --list checks the
 // texts as well and prints what the manifest makes, one "file NAME" or "key
-// KEY" a line. --check prints every page whose zones, labels and fixed
+// KEY" a line, then what each picture shows, "shows FILE THING ..." (the
+// things its drawing description puts in it, tools/gamedata/qx_gamedata_shows.h). --check prints every page whose zones, labels and fixed
 // places overlap or leave the page, every picture whose words are its
 // file name, every file two lines make, every zone of a level's page with
 // nothing drawn in it and every way back drawn without its control, every
@@ -41,6 +42,7 @@
 #include <initializer_list>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,7 @@
 #include "gamedata/qx_gamedata_objects.h"
 #include "gamedata/qx_gamedata_places.h"
 #include "gamedata/qx_gamedata_search.h"
+#include "gamedata/qx_gamedata_shows.h"
 #include "gamedata/qx_gamedata_text.h"
 #include "qx_bitmap.h"
 #include "qx_file.h"
@@ -119,6 +122,17 @@ struct font {
   int32_t cellw = 0, cellh = 0, perrow = 0;
 };
 
+// A thing the lines name, with its words in each language (kLanguages'
+// order), and the things one line names.
+struct vocabulary {
+  std::string where, name;
+  std::string words[4];
+};
+struct saying {
+  std::string where, key;
+  std::vector<std::string> seen, aside;
+};
+
 struct manifest {
   std::vector<font> fonts;
   std::vector<picture> pictures;
@@ -127,6 +141,8 @@ struct manifest {
   std::vector<qx_gamedata_key> keys;
   std::vector<qx_gamedata_maze> mazes;
   std::vector<textplace> places;
+  std::vector<vocabulary> things;
+  std::vector<saying> sayings;
   // Every file a line makes, with that line: a file made twice is refused.
   std::vector<std::pair<std::string, std::string>> made;
 };
@@ -278,6 +294,28 @@ const qx_gamedata_maze& findmaze(const manifest& m, const std::string& name) {
   fail("no maze " + name);
 }
 
+// A line's things are things of the manifest, in states some drawing
+// shows; its key is a key of the manifest, named by one says line.
+void checksayings(const manifest& m) {
+  auto known = [&m](const std::string& name) {
+    return std::any_of(m.things.begin(), m.things.end(), [&](const vocabulary& v) { return v.name == name; });
+  };
+  std::map<std::string, std::string> first;
+  for (const saying& s : m.sayings) {
+    if (std::none_of(m.keys.begin(), m.keys.end(), [&](const qx_gamedata_key& k) { return k.key == s.key; }))
+      fail(s.where + ": says names no key of the manifest: " + s.key);
+    if (!first.emplace(s.key, s.where).second) fail(s.where + ": " + s.key + " said twice, first at " + first[s.key]);
+    for (const std::string& t : s.seen) {
+      const size_t colon = t.find(':');
+      if (!known(t.substr(0, colon))) fail(s.where + ": no thing line names " + t.substr(0, colon));
+      if (colon != std::string::npos && !qx_gamedata_isstate(t.substr(colon + 1)))
+        fail(s.where + ": no drawing shows anything " + t.substr(colon + 1) + ": " + t);
+    }
+    for (const std::string& t : s.aside)
+      if (!known(t)) fail(s.where + ": no thing line names " + t);
+  }
+}
+
 manifest readmanifest(const std::string& path) {
   std::ifstream in(path);
   if (!in) fail("cannot read " + path);
@@ -406,6 +444,29 @@ manifest readmanifest(const std::string& path) {
                           number(w[i].substr(comma + 1), where)});
       }
       m.places.push_back(t);
+    } else if (kind == "thing") {
+      need(2);
+      vocabulary v{where, w[1], {}};
+      if (!qx_gamedata_isthing(v.name)) fail(where + ": no drawing shows a " + v.name);
+      for (size_t i = 0; i < std::size(kLanguages); ++i) {
+        v.words[i] = option(w, 2, kLanguages[i]);
+        if (v.words[i].empty()) fail(where + ": thing " + v.name + " needs its words " + kLanguages[i] + "=");
+      }
+      for (const vocabulary& t : m.things)
+        if (t.name == v.name) fail(where + ": thing " + v.name + " given twice, first at " + t.where);
+      m.things.push_back(v);
+    } else if (kind == "says") {
+      need(3);
+      saying s{where, w[1], {}, {}};
+      for (size_t i = 2; i < w.size(); ++i) {
+        if (w[i].rfind("aside=", 0) != 0) {
+          s.seen.push_back(w[i]);
+          continue;
+        }
+        std::istringstream list(w[i].substr(6));
+        for (std::string t; std::getline(list, t, ',');) s.aside.push_back(t);
+      }
+      m.sayings.push_back(s);
     } else if (kind == "key") {
       need(2);
       const qx_gamedata_fit fit = fitoption(m, option(w, 1, "fit"), where);
@@ -429,6 +490,7 @@ manifest readmanifest(const std::string& path) {
     const std::string fault = qx_gamedata_artcheck(p.art);
     if (!fault.empty()) fail(p.file + ": " + fault);
   }
+  checksayings(m);
   return m;
 }
 
@@ -733,6 +795,34 @@ std::vector<std::string> zonefaults(const manifest& m) {
   return faults;
 }
 
+// A picture of a level's objects draws them over each other, each filling
+// it: one that those drawn after it cover whole is not shown, whatever its
+// description says (qx_gamedata --list would claim it).
+std::vector<std::string> hiddenfaults(const manifest& m) {
+  std::vector<std::string> faults;
+  for (const picture& p : m.pictures) {
+    if (!qx_gamedata_islevelrole(p.art.role)) continue;
+    std::vector<std::string> kinds;
+    std::istringstream in(p.art.shape);
+    for (std::string k; in >> k;) kinds.push_back(k);
+    if (kinds.size() < 2) continue;
+    // Drawn at half size, which keeps every object's parts.
+    qx_gamedata_art half = p.art;
+    half.w = std::max(1, half.w / 2), half.h = std::max(1, half.h / 2);
+    const qx_gamedata_canvas full = qx_gamedata_drawart(half, {});
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      qx_gamedata_art without = half;
+      without.shape.clear();
+      for (size_t j = 0; j < kinds.size(); ++j)
+        if (j != i) without.shape += (without.shape.empty() ? "" : " ") + kinds[j];
+      const qx_gamedata_canvas c = qx_gamedata_drawart(without, {});
+      if (c.rgb == full.rgb && c.alpha == full.alpha)
+        faults.push_back(p.where + ": " + p.file + ": the " + kinds[i] + " is hidden under the things drawn after it");
+    }
+  }
+  return faults;
+}
+
 bool matches(const std::string& pattern, const std::string& file) {
   return fnmatch(pattern.c_str(), file.c_str(), 0) == 0;
 }
@@ -788,6 +878,7 @@ int32_t check(const manifest& m) {
     if (!z.routes.empty() && masks == 0) faults.push_back("maze " + z.name + ": its routes have no mask");
   }
   for (const std::string& f : restorefaults(m)) faults.push_back(f);
+  for (const std::string& f : hiddenfaults(m)) faults.push_back(f);
   // The items are told apart by their drawings alone: no two alike.
   std::vector<std::pair<const picture*, qx_gamedata_canvas>> objects;
   for (const picture& p : m.pictures)
@@ -816,6 +907,14 @@ void list(const manifest& m) {
   for (const char* language : kLanguages)
     std::printf("file locales/locales_%s.txt\nfile locales/credits_%s.txt\n", language, language);
   for (const qx_gamedata_key& k : m.keys) std::printf("key %s\n", k.key.c_str());
+  // What each picture shows, as its drawing description puts it in.
+  for (const picture& p : m.pictures) {
+    const std::vector<std::string> things = qx_gamedata_shows(p.art, spots(m, p.on));
+    if (things.empty()) continue;
+    std::printf("shows %s", p.file.c_str());
+    for (const std::string& t : things) std::printf(" %s", t.c_str());
+    std::printf("\n");
+  }
 }
 
 // The files are drawn by as many processes as the machine lends the tool,

@@ -98,6 +98,12 @@ inline constexpr int32_t qx_kes_bindresult = -1;
 // entry's other traits are then those of the wrapper. F itself by default.
 template <auto F>
 inline constexpr auto qx_kes_bindscript = F;
+// True for an operation that says each shortage of memory it meets as it
+// meets it and goes on (a mode that runs the user's commands for as long as
+// it lasts): its binding does not report them again when it returns. A
+// shortage that leaves the operation is still reported.
+template <auto F>
+inline constexpr bool qx_kes_bindsaysshortage = false;
 
 // ---- Record arguments (read by qx_kesbind.h), specialised per record type ----
 //

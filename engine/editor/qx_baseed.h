@@ -164,7 +164,8 @@ qx_tbase* qx_baseed_safeloadbase(qx_tbase* level);
 // ".bak"; without a file there (size 0) as save as.
 void qx_baseed_savebase(qx_tbase* level);
 // "Save base": checks and saves under the chosen path, which becomes
-// basefilename (whole).
+// basefilename (whole) once the level is written there; a save that fails
+// leaves basefilename as it was.
 void qx_baseed_saveasbase(qx_tbase* level);
 // "Save base" without the save: the chosen path becomes basefilename
 // (whole). 1 when a name was chosen, 0 for a null level or a cancel
@@ -293,8 +294,9 @@ void qx_baseed_saveasprojectfile();
 // given level (null when it was the one being edited, freed with the
 // project). Names from the keys outside the working directory are skipped.
 qx_tbase* qx_baseed_loadprojectfile(qx_tbase* level);
-// Asks whether to save when a project field exists, then frees the project.
-// The argument is not used.
+// Asks whether to save when a project field exists, then frees the project;
+// when the save asked for fails (said in a box) nothing is freed. The
+// argument is not used.
 void qx_baseed_closeproject(qx_tbase* level);
 // Frees the project without asking: scripts, templates, graphs, the
 // precompiled header, the world-builder grid, the helper model, the project
@@ -409,11 +411,25 @@ void qx_baseed_basicsetpassword(const char* text);
 void qx_baseed_basicencryptall();
 void qx_baseed_basicdecryptall();
 
-// Leaving the editor: the script plug-ins deleted (last first), the project
-// closed (asking to save only when leaving would lose work, as
-// qx_baseed_unsaved says), then the helper model and the edited level,
-// world and scene freed with their file names.
+// Leaving the editor (qx_baseed_leave, its answer dropped).
 void qx_baseed_exit();
+// Leaving the editor: asked whether to save the project and level when
+// leaving would lose work (qx_baseed_unsaved; without a project, the level
+// alone) and saved on Ok; then the script plug-ins deleted (last first),
+// the project freed, and the helper model and the edited level, world and
+// scene freed with their file names: 0. When a save asked for fails, a box
+// says which file and why and nothing is freed: -1, the editor open as it
+// was. Not a script operation (qx_baseed_exit is).
+int32_t qx_baseed_leave();
+// Leaving the editor when no question can be asked (the editor mode's end
+// for want of memory): the edited level, the open project and the
+// world-builder grid written as recovery copies beside their files (the
+// name with ".recovery" before its extension; "recovery.bse",
+// "recovery.prj" in the working directory, else the start-up directory,
+// for work without a file), each copy's name said on the console, then
+// everything let go of as qx_baseed_leave does. The number of copies that
+// could not be written (each said). Not a script operation.
+int32_t qx_baseed_recover();
 // 1 when leaving now would lose work: the open project, its world-builder
 // grid or the edited level differs from its file as its save would write
 // it, and from what a save would have written of it as it was read (a
@@ -422,9 +438,10 @@ void qx_baseed_exit();
 int32_t qx_baseed_unsaved();
 // What was read, kept for qx_baseed_unsaved: the open project with its
 // world-builder grid (nothing without a project) and a level with the file
-// it was loaded from (null forgets it). A file written by an earlier build may hold what a save no longer
-// writes; loaded and left as it was, it still counts as saved while the
-// file holds what it held then. The loads call them once they are done.
+// it was loaded from (null forgets it). A file written by an earlier build
+// may hold what a save no longer writes; loaded and left as it was, it
+// still counts as saved while the file holds what it held then. The loads
+// (and Project > Create) call them once they are done.
 void qx_baseed_keepreadproject();
 void qx_baseed_keepreadlevel(qx_tbase* level, const char* file);
 

@@ -125,7 +125,8 @@ void qx_baseed_projectcreate() {
                         -1) != 0)
     return;
   qx_tbaseedstate* s = qx_baseed_getstate();
-  qx_baseed_closeproject(s->base);
+  // A save asked for that failed keeps the open project: nothing is made.
+  if (!qx_baseed_closeprojectasked()) return;
   if (qx_winbox_request("Set the new project name, press Ok to continue.", -1, -1) != 0) return;
   char name[512] = "project_name";
   // A name dialog closed without "Ok" (its close box, or no input that can

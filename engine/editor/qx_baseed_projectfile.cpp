@@ -15,6 +15,7 @@
 
 #include "qx_base.h"
 #include "qx_baseed.h"
+#include "qx_baseedproject.h"
 #include "qx_crunch.h"
 #include "qx_field.h"
 #include "qx_file.h"
@@ -321,7 +322,8 @@ qx_tbase* qx_baseed_loadproject(qx_tbase* level, const char* filename) {
   if (size <= 0) return level;
   qx_tbaseedstate* s = qx_baseed_getstate();
   if (level && level == s->base) level = nullptr;
-  qx_baseed_closeproject(level);
+  // A save asked for that failed keeps the open project: nothing is read.
+  if (!qx_baseed_closeprojectasked()) return level;
   int32_t h = -1;
   qx_file_open(filename, &h, QX_FILE_READ);
   qx_tfileowner owned(h);

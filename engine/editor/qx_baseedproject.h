@@ -44,3 +44,8 @@ uint8_t* qx_baseed_readfile(const char* name, int32_t* size);
 // The bytes as the whole file, replacing it (the old file stays when the
 // new one cannot be written whole).
 void qx_baseed_writefile(const char* name, const void* data, int32_t size);
+// Closing the open project as qx_baseed_closeproject does (asked whether
+// to save it, then freed): true when it was freed (or none was open);
+// false when the save the designer asked for failed, which a box said:
+// the project and its level stay open, nothing freed.
+bool qx_baseed_closeprojectasked();

@@ -37,6 +37,7 @@ struct filestate {
   int writeerror = 0;            // errno of the last operation on a handle that failed
   char replaceproblem[160] = {};  // why the last replacement failed
   void (*closehook)(int32_t handle) = nullptr;
+  qx_tfilenotwritten notwritten = {};  // the last save said not written
 };
 filestate g;
 
@@ -412,11 +413,20 @@ void qx_file_saynotwritten(const char* operation, const char* what, const char* 
     std::snprintf(text, sizeof text, "%s() error: %s", operation, what ? what : "");
     qx_winbox_printerrorconsol(text);
   }
-  if (path && path[0]) std::snprintf(text, sizeof text, "%s: %s", path, g.replaceproblem);
+  qx_tfilenotwritten& n = g.notwritten;
+  ++n.count;
+  // Whole from the root: the folder current at the save may not be
+  // current when the screen shows it.
+  if (path && path[0]) qx_file_getfullname(n.path, path);
+  else n.path[0] = 0;
+  std::snprintf(n.reason, sizeof n.reason, "%s", n.path[0] ? g.replaceproblem : "no file named");
+  if (n.path[0]) std::snprintf(text, sizeof text, "%s: %s", path, g.replaceproblem);
   else std::snprintf(text, sizeof text, "no file named");
   qx_winbox_printerrorconsol(text);
   qx_keshook_adderror();
 }
+
+const qx_tfilenotwritten* qx_file_getnotwritten() { return &g.notwritten; }
 
 int32_t qx_file_read(int32_t handle, void* destination, int32_t count) {
   if (count == 0) return 0;

@@ -100,6 +100,18 @@ const char* qx_file_getreplaceproblem();
 // (a text console's standard error); the failure counts among the running
 // command's errors. Not a script operation.
 void qx_file_saynotwritten(const char* operation, const char* what, const char* path);
+// The last save said not written, kept for the screen to show: the file
+// (named from the root, cut at 511 bytes) and why, as the console lines
+// gave them. count grows by one with each failure said, so a
+// command that notes it before it starts knows afterwards whether one of
+// its saves failed.
+struct qx_tfilenotwritten {
+  int32_t count;     // saves said not written since the program started
+  char path[512];    // the file of the last one; "" when it named none
+  char reason[160];  // why: the system's reason, or "no file named"
+};
+// The record above; never null. Not a script operation.
+const qx_tfilenotwritten* qx_file_getnotwritten();
 // Ends a handle that an operation leaves by an exception: a replacement as
 // failed (its temporary removed, the old file kept), any other closed. A
 // handle already closed is left alone. Not a script operation.

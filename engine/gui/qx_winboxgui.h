@@ -279,6 +279,9 @@ void qx_winbox_windowrefresh(qx_twbwindow* window);
 qx_twbwindow* qx_winbox_toolwindow(const char* title, int32_t w, int32_t h, int32_t x, int32_t y);
 // Puts the screen area back and frees the window (not what gadgets point to).
 void qx_winbox_windowkill(qx_twbwindow* window);
+// The window drawn last while it is still open, else null: the window a
+// user sees on top (each dialog draws its own before it waits for input).
+const qx_twbwindow* qx_winbox_getshownwindow();
 // Moves the window: the old place restored, the new one captured.
 void qx_winbox_windowsetpos(qx_twbwindow* window, int32_t x, int32_t y);
 int32_t qx_winbox_windowgetposx(qx_twbwindow* window);
@@ -405,6 +408,15 @@ int32_t qx_winbox_request(const char* text, int32_t x, int32_t y);
 // Tells in a request box that the picture file could not be opened, with
 // the reason the bitmap module gave for its last read.
 void qx_winbox_pictureerror(const char* file);
+// Tells in a request box that a save failed, when one failed since mark
+// (the file layer's count of saves not written, qx_file_getnotwritten, as
+// the command began): "The file could not be written:", the file and why,
+// as the writer found them, how many failed when more than one did, then
+// the line after (what the command did about it; none when null). Each
+// failure is shown once: a save a tool already showed is not shown again
+// by the command around it. 1 when the box was shown, else 0. Not a script
+// operation.
+int32_t qx_winbox_notwritten(int32_t mark, const char* after = nullptr);
 // The system information window, until it is closed.
 void qx_winbox_system();
 // Draws the screen-top bar, waits for a button and answers as menudynamic.

@@ -331,7 +331,8 @@ resultof<F, Native> call() {
   const uint32_t shortages = qx_lowmem_getnbshortage();
   try {
     resultof<F, Native> r = run<F, File, Name, Line, Native>();
-    if (qx_lowmem_getnbshortage() != shortages) qx_kestools_reportshortage(File, Line, Name);
+    if (!qx_kes_bindsaysshortage<F> && qx_lowmem_getnbshortage() != shortages)
+      qx_kestools_reportshortage(File, Line, Name);
     return r;
   } catch (const std::bad_alloc&) {
     qx_kestools_reportshortage(File, Line, Name);

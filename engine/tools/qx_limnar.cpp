@@ -374,6 +374,7 @@ bool writefile(qx_tbitmap* bitmap, const char* name) {
     qx_winbox_request(text.c_str(), -1, -1);
     return false;
   }
+  const int32_t mark = qx_file_getnotwritten()->count;
   int32_t result = 0;
   if (qx_str_cmpcase(extension, "lmd") != 0) {
     result = qx_bitmap_saveall(bitmap, name);
@@ -384,10 +385,10 @@ bool writefile(qx_tbitmap* bitmap, const char* name) {
     result = qx_bitmap_saveall(copy, name);
     qx_bitmap_free(copy);
   }
-  if (result < 0) {
-    const std::string text = std::string("The picture could not be written:\n") + name;
-    qx_winbox_request(text.c_str(), -1, -1);
-  }
+  // The writer said which file and why: shown in the box every save's
+  // failure is shown in (a writer that said nothing still gets the name).
+  if (result < 0 && !qx_winbox_notwritten(mark))
+    qx_winbox_request((std::string("The file could not be written:\n") + name).c_str(), -1, -1);
   return result >= 0;
 }
 

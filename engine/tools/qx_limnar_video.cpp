@@ -194,7 +194,11 @@ bool generate(const makersettings& m) {
 }  // namespace
 
 void qx_limnar_createvideo() {
-  qx_twbwindow* w = dialog("Create video", 204, 137);
+  // The file names' labels reach past x 104 units: their buttons stand
+  // right of them (40 units further), the column of buttons on the right
+  // 20 units further, and the window is 20 units wider.
+  constexpr int32_t kwider = 20;
+  qx_twbwindow* w = dialog("Create video", 204 + kwider, 137);
   if (!w) return;
   makersettings m;
   qx_winbox_windowcreateintinputressource(w, "Crunch", "Crunch", 1, 2, 4, 0, 9, &m.crunch, 0);
@@ -210,18 +214,19 @@ void qx_limnar_createvideo() {
   qx_winbox_windowcreateintinputressource(w, "End frame", "End frame", 1, 99, 6, 0, 2147483647, &m.end, 0);
   qx_winbox_windowcreatecharinputressource(w, "Inputentry", "Inputentry", 0, 111, 24, m.input, 0);
   qx_winbox_windowcreatecharinputressource(w, "Outputentry", "Outputentry", 0, 125, 24, m.output, 0);
-  qx_winbox_windowcreatebuttonressource(w, "Input", "Input ", nullptr, 104, 111, 0, 0, 0);
-  qx_winbox_windowcreatebuttonressource(w, "Output", "Output", nullptr, 104, 125, 0, 0, 0);
-  qx_winbox_windowcreatebuttonressource(w, "Generate", "Generate", nullptr, 166, 2, 0, 0, 0);
-  qx_winbox_windowcreatebuttonressource(w, "Abort", " Abort  ", nullptr, 166, 15, 0, 0, 0);
-  qx_winbox_windowcreatebuttonressource(w, "Unlimited ", "Unlimited ", nullptr, 158, 47, 0, 0, 0);
+  qx_winbox_windowcreatebuttonressource(w, "Input", "Input ", nullptr, 104 + 2 * kwider, 111, 0, 0, 0);
+  qx_winbox_windowcreatebuttonressource(w, "Output", "Output", nullptr, 104 + 2 * kwider, 125, 0, 0, 0);
+  qx_winbox_windowcreatebuttonressource(w, "Generate", "Generate", nullptr, 166 + kwider, 2, 0, 0, 0);
+  qx_winbox_windowcreatebuttonressource(w, "Abort", " Abort  ", nullptr, 166 + kwider, 15, 0, 0, 0);
+  qx_winbox_windowcreatebuttonressource(w, "Unlimited ", "Unlimited ", nullptr, 158 + kwider, 47, 0, 0, 0);
   static const struct {
     const char* name;
     int32_t speed;
   } kDrives[] = {{"CD-Rom  1x", 1}, {"CD-Rom  2x", 2}, {"CD-Rom  4x", 4},
                  {"CD-Rom  6x", 6}, {"CD-Rom  8x", 8}, {"CD-Rom 12x", 12}};
   for (int32_t k = 0; k < 6; ++k)
-    qx_winbox_windowcreatebuttonressource(w, kDrives[k].name, kDrives[k].name, nullptr, 158, 60 + 13 * k, 0, 0, 0);
+    qx_winbox_windowcreatebuttonressource(w, kDrives[k].name, kDrives[k].name, nullptr, 158 + kwider, 60 + 13 * k, 0, 0,
+                                          0);
   const char* kTypes = "vid,avi,lmd,lmr,tga,bmp,dds,gif,iff,lbm,pcx,*";
   for (;;) {
     const bool startedited = qx_winbox_windowtestressource(w, "Start frame");

@@ -55,7 +55,9 @@ bool finddialog(qx_twinboxeditor* e, bool replace) {
   qx_winbox_windowcreatetextressource(w, "Find by", "Find by", 2, 2, 0);
   int32_t at = 9;
   if (replace) {
-    qx_winbox_windowcreatecharinputressource(w, "Findtext", "", 2, 8, 64, find, 0);
+    // At (2, 9), as the Find dialog's input: a unit higher, the field's
+    // edge would run through the shadow of the "y" of "Find by".
+    qx_winbox_windowcreatecharinputressource(w, "Findtext", "", 2, 9, 64, find, 0);
     qx_winbox_windowcreatetextressource(w, "Replace by", "Replace by", 2, 20, 0);
     qx_winbox_windowcreatecharinputressource(w, "Replacestring", "", 2, 27, 64, with, 0);
     at = 27;
@@ -155,18 +157,20 @@ void load(qx_twinboxeditor* e) {
 }
 
 // Only the file holds the encrypted text: the document is decrypted again
-// once written.
+// once written. A save that failed leaves the text unsaved, so that the
+// quit still says so.
 void save(qx_twinboxeditor* e, const char* path) {
   qx_winbox_texteditorencrypt(e->document, e->password);
+  int32_t result = 0;
   if (isetx(path)) {
     qx_winbox_texteditorcrunch(e->document, 5);
-    qx_winbox_texteditorsave(e->document, path);
+    result = qx_winbox_texteditorsave(e->document, path);
     qx_winbox_texteditorcrunch(e->document, 0);
   } else {
-    qx_winbox_texteditorsavetxt(e->document, path);
+    result = qx_winbox_texteditorsavetxt(e->document, path);
   }
   qx_winbox_texteditordecrypt(e->document, e->password);
-  e->savedtext = qx_winbox_editortextprint(e);
+  if (result == 0) e->savedtext = qx_winbox_editortextprint(e);
 }
 
 void savefile(qx_twinboxeditor* e) {
@@ -622,7 +626,10 @@ bool qx_winbox_editormenuact(qx_twinboxeditor* e, int32_t code, int32_t menucode
   for (size_t i = 0; i < sizeof kMenu / sizeof kMenu[0]; ++i) {
     const entry& m = kMenu[i];
     if (!m.action || !((menucode > 0 && kCodes.of[i] == menucode) || (m.key && m.key == code))) continue;
+    // A save of the entry that failed is shown with its file and why.
+    const int32_t mark = qx_file_getnotwritten()->count;
     if (!(m.edit && (e->flags & QX_EDITOR_READONLY))) m.action(e);
+    qx_winbox_notwritten(mark);
     return true;
   }
   return false;

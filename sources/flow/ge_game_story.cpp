@@ -5,15 +5,11 @@
 #include "ge_clickhint.hpp"
 #include "ge_cursor.hpp"
 #include "ge_effect.hpp"
-#include "ge_font.h"
 #include "ge_game.hpp"
 #include "ge_gamedoubles.hpp"
 #include "ge_gameengine.hpp"
 #include "ge_morvatinwrapper.hpp"
-#include "ge_scale.h"
-#include "ge_subtitle.h"
 #include "ge_zerlan.hpp"
-#include "qx_screen.h"
 #include "qx_sound.h"
 
 namespace {
@@ -48,15 +44,6 @@ struct storyscript {
   void caption(const char* key) {
     type(key);
     click();
-  }
-  // The text of key in the box of a low caption, where typing it would
-  // leave it, drawn at once and presented.
-  void lowbox(const char* key) {
-    const char16_t* text = ge_subtitle_gettext(ge_subtitle_find(key));
-    const int32_t lines = text ? ge_font_getnblines(0, text, 20) : 1;
-    const int32_t top = ge_scaley(680) - (lines - 1) * ge_font_getheight(0);
-    effect->drawtext(key, 10, top * 768 / qx_screen_getsizey(), 20);
-    present();
   }
   void strand(const char* a, const char* b) { effect->strandin(a, b); }
   void strandalone(const char* a) { effect->strandinclosing(a); }
@@ -178,16 +165,8 @@ void ge_game::openingsequence() {
   s.slide("bitmaps/n00_vgs016a.lmd", 1504, -480, 500, 25, 250, 0);
   s.slide("bitmaps/n00_vgs018a.lmd", -448, 80, 20, 80, 250, 0);
   s.slide("bitmaps/n00_vgs019a.lmd", 1568, 1120, 475, 400, 250, 0);
-  // The map, the diary and the treasure's photo wait for a click: the
-  // director's words naming them stand in their caption box beside them,
-  // drawn at once so that the wait reads as every caption's; she says
-  // them on the phone next.
-  s.lowbox("4y0fe38h");
-  s.click();
-  s.screens(1, 1);
-  s.flat("bitmaps/n00_bg013b.lmd");
-  s.alpha("bitmaps/n00_vgs014b.lmd");
-  s.present();
+  // The director's words naming the map, the diary and the treasure's
+  // photo are typed over them, once.
   s.caption("4y0fe38h");
   s.screens(0, 0);
   s.view("bitmaps/n00_vgs010a.lmd");
@@ -317,7 +296,7 @@ void ge_game::openingsequence() {
   s.flat("bitmaps/n00_vgs034b.lmd");
   s.present();
   s.click();
-  s.strand("bitmaps/n00_vgs034b.lmd", "bitmaps/n01_de01c.lmd");
+  s.strand("bitmaps/n00_vgs034b.lmd", "bitmaps/n01_de01d.lmd");
 
   s.audio->stop(s.music);
   s.audio->clearplaylist();

@@ -24,11 +24,16 @@ constexpr const char* kLabmusic = "sounds/n01_sab01.snd";
 
 // ---- Lines ----
 
-constexpr ge_levelkit_line kArrival = {"hoteladamdialog", "z5m7n3ol", "n00_pe02_dg_xp01", "n01_de01c"};
-constexpr ge_levelkit_line kWindow = {"hoteladamdialog", "4u3yar4m", "n00_pe02_dg_xp02", "n01_de01c"};
-constexpr ge_levelkit_line kTelevision = {"hoteladamdialog", "3de554h2", "n00_pe02_dg_xp03", "n01_de01c"};
-constexpr ge_levelkit_line kLockeddoor = {"hoteladamdialog", "5ry92ous", "n00_pe02_dg_xp05", "n01_de01c"};
-constexpr ge_levelkit_line kDesk = {"hoteladamdialog", "4t1fr3w7", "n00_pe02_dg_xp04", "n01_de01c"};
+// The hotel's lines stand over the room as it is: the device on the table
+// (n01_de01d) until it is taken, the table bare (n01_de01c) afterwards.
+constexpr ge_levelkit_line kArrival = {"hoteladamdialog", "z5m7n3ol", "n00_pe02_dg_xp01", "n01_de01d"};
+constexpr ge_levelkit_line kWindow[] = {{"hoteladamdialog", "4u3yar4m", "n00_pe02_dg_xp02", "n01_de01d"},
+                                        {"hoteladamdialog", "4u3yar4m", "n00_pe02_dg_xp02", "n01_de01c"}};
+constexpr ge_levelkit_line kTelevision[] = {{"hoteladamdialog", "3de554h2", "n00_pe02_dg_xp03", "n01_de01d"},
+                                            {"hoteladamdialog", "3de554h2", "n00_pe02_dg_xp03", "n01_de01c"}};
+constexpr ge_levelkit_line kLockeddoor = {"hoteladamdialog", "5ry92ous", "n00_pe02_dg_xp05", "n01_de01d"};
+constexpr ge_levelkit_line kDesk[] = {{"hoteladamdialog", "4t1fr3w7", "n00_pe02_dg_xp04", "n01_de01d"},
+                                      {"hoteladamdialog", "4t1fr3w7", "n00_pe02_dg_xp04", "n01_de01c"}};
 constexpr ge_levelkit_line kAftercall = {"hoteladamdialog", "0x7w41b2", "n00_pe02_dg_xp29", "n01_de01c"};
 
 constexpr ge_levelkit_line kLabarrival = {"labotarndialog", "2k851v4e", "n00_pe03_dg_xp01", "n01_bg004b"};
@@ -45,9 +50,10 @@ constexpr ge_levelkit_line kExplained = {"labotarndialog", "0w6es0m0", "n00_pe04
 constexpr ge_levelkit_line kCode = {"labotarndialog", "w1w5j69m", "n00_pe04_dg_xp04", "n01_de02c"};
 constexpr ge_levelkit_line kThanks = {"labotarndialog", "5d4d0v22", "n00_pe03_dg_xp05", "n01_bg004b"};
 constexpr ge_levelkit_line kKeypadfirst = {"labotarndialog", "xh9o1l1u", "n00_pe04_dg_xp02", "n01_bg004b"};
+// Said over the vault the code opened, the map found in it on the table.
 constexpr ge_levelkit_line kSolved[] = {
-    {"labotarndialog", "1c0896c7", "n00_pe03_dg_xp06", "n01_bg004b"},
-    {"labotarndialog", "65fkix8p", "n00_pe03_dg_xp06", "n01_bg004b"},
+    {"labotarndialog", "1c0896c7", "n00_pe03_dg_xp06", "n01_bg009b"},
+    {"labotarndialog", "65fkix8p", "n00_pe03_dg_xp06", "n01_bg009b"},
 };
 
 // The questions' background and speaker frame.
@@ -188,12 +194,12 @@ void ge_zerlan01usa::hotel() {
 
 void ge_zerlan01usa::onwindow() {
   ge_levelkit_disable(hotelpage, {"fenetre", "fenetreb"});
-  ge_levelkit_say(kWindow);
+  ge_levelkit_say(kWindow[devicetaken ? 1 : 0]);
 }
 
 void ge_zerlan01usa::ontelevision() {
   ge_levelkit_disable(hotelpage, {"television"});
-  ge_levelkit_say(kTelevision);
+  ge_levelkit_say(kTelevision[devicetaken ? 1 : 0]);
 }
 
 void ge_zerlan01usa::ondoor() { engine->exitloop(); }
@@ -205,7 +211,7 @@ void ge_zerlan01usa::onlockeddoor() {
 
 void ge_zerlan01usa::ondesk() {
   ge_levelkit_disable(hotelpage, {"bureau", "bureaub", "bureauc"});
-  ge_levelkit_say(kDesk);
+  ge_levelkit_say(kDesk[devicetaken ? 1 : 0]);
 }
 
 // The table close-up, where the device waits.

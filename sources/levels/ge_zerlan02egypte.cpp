@@ -76,7 +76,8 @@ constexpr ge_levelkit_line kHieroglyphs[] = {{"egypte02dialogue", "7fh8rq39", "n
 constexpr ge_levelkit_line kKey1 = {"egypte02dialogue", "9y44y8q7", "n00_pe03_dg_xp56", "n02_de02c"};
 constexpr ge_levelkit_line kFirstotherkey = {"egypte02dialogue", "o1z3zv1t", "n00_pe02_dg_xp54", "n02_de02c"};
 constexpr ge_levelkit_line kBeforegame = {"egypte02dialogue", "4fg6x14f", "n00_pe02_dg_xp54", "n02_de02c"};
-constexpr ge_levelkit_line kAftergame = {"egypte02dialogue", "3c9a5a45", "n00_pe03_dg_xp56", "n02_de02c"};
+// Said over the chest the three gifts opened, the map lifted out of it.
+constexpr ge_levelkit_line kAftergame = {"egypte02dialogue", "3c9a5a45", "n00_pe03_dg_xp56", "n02_de02d"};
 
 // The questions: their background "n02_de01b", the first speaker's frame
 // "n00_fg_fe17b" and the second's "n00_fg_fe18b".

@@ -571,7 +571,8 @@ void ge_zerlan03france::ending() {
       ge_levelkit_view(1, kBg015a),
       slide("bitmaps/n03_vgs017a.lmd", -896, 200, 64, 200, 300),
       ge_levelkit_click(),
-      ge_levelkit_view(1, kBg002b),
+      // The plinth's drawer out on the medal, then the medal held up.
+      ge_levelkit_view(1, "bitmaps/n03_bg009b.lmd"),
       ge_levelkit_lowcaption("9c0w4057"),
       ge_levelkit_present(),
       ge_levelkit_click(),
@@ -582,7 +583,6 @@ void ge_zerlan03france::ending() {
       ge_levelkit_view(1, kBg015a),
       slide("bitmaps/n03_vgs018a.lmd", 240, -608, 240, 80, 300),
       ge_levelkit_click(),
-      ge_levelkit_view(1, kBg002b),
       ge_levelkit_lowcaption("050r9r8v"),
   });
   if (ge_inventory* bar = ge_inventory::peekinstance()) bar->additem(6);

@@ -58,6 +58,14 @@ constexpr ge_levelkit_line hero(const char* key, const char* portrait) {
 constexpr ge_levelkit_line scholar(const char* key, const char* portrait) {
   return roomline(key, portrait, "n04_de02d");
 }
+// The hero in the library, over its shelves as they are: the drawer shut
+// (n04_de03d), or pulled open on the scholar's key (n04_de03e).
+constexpr ge_levelkit_line shelves(const char* key, const char* portrait) {
+  return roomline(key, portrait, "n04_de03d");
+}
+constexpr ge_levelkit_line openshelves(const char* key, const char* portrait) {
+  return roomline(key, portrait, "n04_de03e");
+}
 
 constexpr ge_levelkit_line kDoorfirst = streetline("r4916462", "n00_pe03_dg_xp36", "n04_de01e");
 constexpr ge_levelkit_line kDoorsecond = streetline("j803oz67", "n00_pe03_dg_xp37", "n04_de01e");
@@ -92,9 +100,12 @@ constexpr ge_levelkit_line kAnswered2[] = {hero("7p61q75c", "n00_pe02_dg_xp38"),
 constexpr ge_levelkit_line kLibraryagain = hero("z7pe8l1w", "n00_pe02_dg_xp39");
 // The library.
 constexpr ge_levelkit_line kButtonfirst = hero("9d2m64y5", "n00_pe02_dg_xp36");
-constexpr ge_levelkit_line kBooklines[] = {hero("35oykw9g", "n00_pe02_dg_xp39"), hero("2yqklt1n", "n00_pe03_dg_xp42")};
-constexpr ge_levelkit_line kDrawerlines[] = {hero("1a40174l", "n00_pe02_dg_xp39"), hero("p8llcr02", "n00_pe03_dg_xp43"),
-                                             hero("i8jkb330", "n00_pe02_dg_xp40")};
+constexpr ge_levelkit_line kBooklines[2][2] = {
+    {shelves("35oykw9g", "n00_pe02_dg_xp39"), shelves("2yqklt1n", "n00_pe03_dg_xp42")},
+    {openshelves("35oykw9g", "n00_pe02_dg_xp39"), openshelves("2yqklt1n", "n00_pe03_dg_xp42")}};
+constexpr ge_levelkit_line kDrawerlines[] = {openshelves("1a40174l", "n00_pe02_dg_xp39"),
+                                             openshelves("p8llcr02", "n00_pe03_dg_xp43"),
+                                             openshelves("i8jkb330", "n00_pe02_dg_xp40")};
 constexpr ge_levelkit_line kMazelost = hero("xlnu8a85", "n00_pe02_dg_xp32");
 // The hand-over of the key.
 constexpr ge_levelkit_line kHandover[] = {hero("6ht07irr", "n00_pe02_dg_xp36"), scholar("4e0p4i46", "n04_pe11_dg_xp08")};
@@ -585,6 +596,7 @@ void ge_zerlan04russie::libraryvisit() {
   engine->unloadpage(kLibraryopen);
   engine->unloadpage(kBacklibrary);
   librarypage = nullptr;
+  drawershown = 0;
   engine->poplevel();
   engine->displaymodules();
   if (libraryquit) {
@@ -597,8 +609,8 @@ void ge_zerlan04russie::libraryvisit() {
 
 void ge_zerlan04russie::onbook() {
   if (!question2done || mazeunlocked) return;
-  ge_levelkit_say(kBooklines[0]);
-  ge_levelkit_say(kBooklines[1]);
+  ge_levelkit_say(kBooklines[drawershown][0]);
+  ge_levelkit_say(kBooklines[drawershown][1]);
   bookread = 1;
 }
 
@@ -606,6 +618,7 @@ void ge_zerlan04russie::ondrawer() {
   if (!question2done || mazeunlocked) return;
   engine->unloadpage(kLibrary);
   librarypage = engine->loadpage(kLibraryopen);
+  drawershown = 1;
   ge_cursor::getinstance()->setpage(librarypage);
   if (bookread) ge_levelkit_disable(librarypage, {"livre"});
   do {

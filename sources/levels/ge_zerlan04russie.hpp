@@ -92,6 +92,7 @@ class ge_zerlan04russie : public qx_singleton<ge_zerlan04russie> {
   int32_t mazelostonce = 0;
   int32_t libraryquit = 0;
   int32_t bookread = 0;
+  int32_t drawershown = 0;  // the library shows its drawer pulled open
   // The labyrinth's error counter when the level started: only the errors
   // of this play count.
   int32_t errorsatstart = 0;

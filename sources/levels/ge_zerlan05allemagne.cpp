@@ -102,6 +102,7 @@ constexpr const char* kPaintingb = "pages/allemagne02_pp_tableau_b.pge";
 constexpr const char* kChesta = "pages/allemagne02_pp_coffre_a.pge";
 constexpr const char* kChestb = "pages/allemagne02_pp_coffre_b.pge";
 constexpr const char* kDollsa = "pages/allemagne02_pp_poupees_a.pge";
+constexpr const char* kDollsb = "pages/allemagne02_pp_poupees_b.pge";
 constexpr const char* kScaraba = "pages/allemagne02_pp_scarabee_a.pge";
 constexpr const char* kScarabb = "pages/allemagne02_pp_scarabee_b.pge";
 
@@ -110,6 +111,10 @@ constexpr ge_levelkit_line hall(const char* key, const char* portrait) {
 }
 constexpr ge_levelkit_line study(const char* key, const char* portrait) {
   return {"allemagne02dialogue", key, portrait, "n05_de02c"};
+}
+// Said over the study once the chest is open.
+constexpr ge_levelkit_line opened(const char* key, const char* portrait) {
+  return {"allemagne02dialogue", key, portrait, "n05_de02d"};
 }
 
 constexpr ge_levelkit_line kHallarrival = hall("h809t13y", "n00_pe02_dg_xp31");
@@ -124,12 +129,12 @@ constexpr ge_levelkit_line kStudyarrival[] = {study("x16ixl1g", "n00_pe02_dg_xp2
 constexpr ge_levelkit_line kNonewcode = study("798t1617", "n00_pe02_dg_xp29");
 constexpr ge_levelkit_line kNocodeyet = study("cbr9rmx5", "n00_pe02_dg_xp23");
 constexpr ge_levelkit_line kChestlines[] = {
-    study("yknjn291", "n00_pe03_dg_xp09"), study("0x01mx1a", "n00_pe02_dg_xp29"),
-    study("9og6e7x8", "n00_pe03_dg_xp08"), study("ib502zc3", "n00_pe02_dg_xp30"),
+    opened("yknjn291", "n00_pe03_dg_xp09"), opened("0x01mx1a", "n00_pe02_dg_xp29"),
+    opened("9og6e7x8", "n00_pe03_dg_xp08"), opened("ib502zc3", "n00_pe02_dg_xp30"),
 };
-constexpr ge_levelkit_line kChestend = study("86d87jl6", "n00_pe02_dg_xp30");
-constexpr ge_levelkit_line kChestchain[] = {study("6v6xfvw5", "n00_pe03_dg_xp32"),
-                                            study("j7h04ymg", "n00_pe03_dg_xp32")};
+constexpr ge_levelkit_line kChestend = opened("86d87jl6", "n00_pe02_dg_xp30");
+constexpr ge_levelkit_line kChestchain[] = {opened("6v6xfvw5", "n00_pe03_dg_xp32"),
+                                            opened("j7h04ymg", "n00_pe03_dg_xp32")};
 
 constexpr ge_levelkit_mail kHallmails[] = {
     {"bitmaps/n00_pe05_vc_xp01.lmd", {"oj9a1g94", "hn7m9530", "8u8l93bj", "h89928k1", "o3tw9c3e"}},
@@ -150,12 +155,16 @@ constexpr ge_levelkit_callline kClosingcall[] = {
 
 using L = ge_zerlan05allemagne;
 
+// Each close-up's line stands over the object seen close, with its digit.
+constexpr ge_levelkit_line closer(const char* key, const char* portrait, const char* background) {
+  return {"allemagne02dialogue", key, portrait, background};
+}
 constexpr L::closeup kDollsview = {"bitmaps/n05_de02_vg003.lmd", "pages/allemagne02poupeezoom.pge",
-                                   study("p76re6ug", "n00_pe02_dg_xp02")};
+                                   closer("p76re6ug", "n00_pe02_dg_xp02", "n05_de02e")};
 constexpr L::closeup kPaintingview = {"bitmaps/n05_de02_vg005.lmd", "pages/allemagne02tableauzoom.pge",
-                                      study("1rz2ey6r", "n00_pe02_dg_xp28")};
+                                      closer("1rz2ey6r", "n00_pe02_dg_xp28", "n05_de02f")};
 constexpr L::closeup kScarabview = {"bitmaps/n05_de02_vg004.lmd", "pages/allemagne02scarabeezoom.pge",
-                                    study("wsy3d1si", "n00_pe02_dg_xp28")};
+                                    closer("wsy3d1si", "n00_pe02_dg_xp28", "n05_de02g")};
 
 constexpr ge_levelkit_step kPaintingsteps[] = {
     ge_levelkit_view(0, "bitmaps/n05_bg001a.lmd"), ge_levelkit_view(1, "bitmaps/n05_bg002b.lmd"),
@@ -353,7 +362,7 @@ void ge_zerlan05allemagne::studyloop() {
 void ge_zerlan05allemagne::studyteardown() {
   ge_cursor_global::getinstance()->reset();
   ge_cursor::getinstance()->setpage(nullptr);
-  for (const char* page : {kPaintinga, kPaintingb, kChesta, kChestb, kDollsa, kScaraba, kScarabb, kStudy})
+  for (const char* page : {kPaintinga, kPaintingb, kChesta, kChestb, kDollsa, kDollsb, kScaraba, kScarabb, kStudy})
     engine->unloadpage(page);
   mainpage2 = nullptr;
   engine->poplevel();
@@ -379,6 +388,7 @@ void ge_zerlan05allemagne::oncodes() {
         break;
       case 2:
         engine->unloadpage(kDollsa);
+        engine->loadpage(kDollsb);
         dollsrevealed = 1;
         ge_levelkit_enable(mainpage2, {kDolls});
         break;
@@ -435,7 +445,7 @@ void ge_zerlan05allemagne::show(const closeup& c) {
   const char* const objects[] = {
       paintingrevealed ? kPaintingb : kPaintinga,
       chestrevealed ? kChestb : kChesta,
-      dollsrevealed ? "" : kDollsa,
+      dollsrevealed ? kDollsb : kDollsa,
       scarabrevealed ? kScarabb : kScaraba,
   };
   effect->showzoompage(mainpage2, "pages/allemagne02background.pge", c.zoom, objects, 4);

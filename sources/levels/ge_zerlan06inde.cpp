@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* kGarden = "pages/inde01.pge";
 constexpr const char* kGardenprincess = "pages/inde01princesse.pge";
+// The gate drawn open, once the guard has opened it.
+constexpr const char* kGardengate = "pages/inde01porte.pge";
 constexpr const char* kRoom = "pages/inde02.pge";
 constexpr const char* kRoomprincess = "pages/inde02princesse.pge";
 constexpr const char* kGrow = "sounds/n00_sf08a.snd";
@@ -32,20 +34,29 @@ constexpr const char* kRoomambience[] = {"sounds/n06_sal03.snd", "sounds/n06_sal
 
 // ---- The garden's lines ----
 
+// The garden's lines stand over the garden with its gate as it is: shut
+// (n06_de01d) until the guard opens it, open (n06_de01e) from then on; a
+// pair gives a line over each.
 constexpr ge_levelkit_line kArrival = {"inde01dialogue", "au91b6va", "n00_pe02_dg_xp41", "n06_de01d"};
-constexpr ge_levelkit_line kTajmahal = {"inde01dialogue", "q6hcojt5", "n00_pe03_dg_xp47", "n06_de01d"};
-constexpr ge_levelkit_line kTajmahalagain = {"inde01dialogue", "5z3el686", "n00_pe03_dg_xp21", "n06_de01d"};
-constexpr ge_levelkit_line kStatue[] = {
-    {"inde01dialogue", "4sh3af34", "n00_pe03_dg_xp14", "n06_de01d"},
-    {"inde01dialogue", "fx00t15o", "n00_pe03_dg_xp14", "n06_de01d"},
-    {"inde01dialogue", "w5387020", "n00_pe02_dg_xp19", "n06_de01d"},
-    {"inde01dialogue", "l5hi0905", "n00_pe03_dg_xp48", "n06_de01d"},
+constexpr ge_levelkit_line kTajmahal[] = {{"inde01dialogue", "q6hcojt5", "n00_pe03_dg_xp47", "n06_de01d"},
+                                          {"inde01dialogue", "q6hcojt5", "n00_pe03_dg_xp47", "n06_de01e"}};
+constexpr ge_levelkit_line kTajmahalagain[] = {{"inde01dialogue", "5z3el686", "n00_pe03_dg_xp21", "n06_de01d"},
+                                               {"inde01dialogue", "5z3el686", "n00_pe03_dg_xp21", "n06_de01e"}};
+constexpr ge_levelkit_line kStatue[2][4] = {
+    {{"inde01dialogue", "4sh3af34", "n00_pe03_dg_xp14", "n06_de01d"},
+     {"inde01dialogue", "fx00t15o", "n00_pe03_dg_xp14", "n06_de01d"},
+     {"inde01dialogue", "w5387020", "n00_pe02_dg_xp19", "n06_de01d"},
+     {"inde01dialogue", "l5hi0905", "n00_pe03_dg_xp48", "n06_de01d"}},
+    {{"inde01dialogue", "4sh3af34", "n00_pe03_dg_xp14", "n06_de01e"},
+     {"inde01dialogue", "fx00t15o", "n00_pe03_dg_xp14", "n06_de01e"},
+     {"inde01dialogue", "w5387020", "n00_pe02_dg_xp19", "n06_de01e"},
+     {"inde01dialogue", "l5hi0905", "n00_pe03_dg_xp48", "n06_de01e"}},
 };
 constexpr ge_levelkit_line kGateclosed = {"inde01dialogue", "jd51nvu4", "n00_pe02_dg_xp42", "n06_de01d"};
 constexpr ge_levelkit_line kGatefirst[] = {
-    {"inde01dialogue", "nun4ts94", "n00_pe02_dg_xp43", "n06_de01d"},
-    {"inde01dialogue", "3qa9376f", "n00_pe03_dg_xp48", "n06_de01d"},
-    {"inde01dialogue", "qoikig5a", "n00_pe02_dg_xp44", "n06_de01d"},
+    {"inde01dialogue", "nun4ts94", "n00_pe02_dg_xp43", "n06_de01e"},
+    {"inde01dialogue", "3qa9376f", "n00_pe03_dg_xp48", "n06_de01e"},
+    {"inde01dialogue", "qoikig5a", "n00_pe02_dg_xp44", "n06_de01e"},
 };
 constexpr ge_levelkit_line kGuardbusy = {"inde01dialogue", "bi548sr0", "n06_pe10_dg_xp02", "n06_de01c"};
 constexpr ge_levelkit_line kGuardrefuses[] = {
@@ -57,9 +68,10 @@ constexpr ge_levelkit_line kGuardagrees[] = {
     {"inde01dialogue", "y45568k5", "n06_pe10_dg_xp02", "n06_de01c"},
 };
 constexpr ge_levelkit_line kGuardopens = {"inde01dialogue", "767rfr7k", "n06_pe10_dg_xp02", "n06_de01c"};
-constexpr ge_levelkit_line kHideandseek = {"inde01dialogue", "406r25yz", "n06_pe11_dg_xp07", "n06_de01d"};
-constexpr ge_levelkit_line kHidelost = {"inde01dialogue", "960jo44i", "n06_pe11_dg_xp06", "n06_de01d"};
-constexpr ge_levelkit_line kHidewon = {"inde01dialogue", "v1475d2b", "n06_pe11_dg_xp07", "n06_de01d"};
+// The princess waits in the garden once the gate has been opened.
+constexpr ge_levelkit_line kHideandseek = {"inde01dialogue", "406r25yz", "n06_pe11_dg_xp07", "n06_de01e"};
+constexpr ge_levelkit_line kHidelost = {"inde01dialogue", "960jo44i", "n06_pe11_dg_xp06", "n06_de01e"};
+constexpr ge_levelkit_line kHidewon = {"inde01dialogue", "v1475d2b", "n06_pe11_dg_xp07", "n06_de01e"};
 
 // ---- The room's lines ----
 
@@ -158,6 +170,7 @@ ge_zerlan06inde::ge_zerlan06inde() {
 
 void ge_zerlan06inde::setup1() {
   mainpage = ge_levelkit_setup(kGardenscene);
+  if (gateopen) engine->loadpage(kGardengate);
   if (!princesswaiting) {
     ge_levelkit_disable(mainpage, {"n06_de01_zc05"});
   } else {
@@ -194,6 +207,7 @@ void ge_zerlan06inde::loop1() {
 }
 
 void ge_zerlan06inde::teardown1() {
+  engine->unloadpage(kGardengate);
   ge_levelkit_teardown(kGardenend);
   mainpage = nullptr;
   ge_levelkit_stop(musicchannel);
@@ -201,7 +215,7 @@ void ge_zerlan06inde::teardown1() {
 
 void ge_zerlan06inde::ontajmahal() {
   if (tajmahalseen) {
-    ge_levelkit_say(kTajmahalagain);
+    ge_levelkit_say(kTajmahalagain[gateopen ? 1 : 0]);
     ge_levelkit_disable(mainpage, {"n06_de01_zc01"});
     return;
   }
@@ -210,15 +224,16 @@ void ge_zerlan06inde::ontajmahal() {
   effect->showzoompage(mainpage, "pages/inde01background.pge", "pages/inde01tajmahalzoom.pge", nullptr, 0);
   ge_levelkit_redraw();
   effect->slidealphashrink("bitmaps/n06_de01_vg001.lmd", 512, 384, 250, kShrink, ge_game::getsoundvolume());
-  ge_levelkit_say(kTajmahal);
+  ge_levelkit_say(kTajmahal[gateopen ? 1 : 0]);
   tajmahalseen = 1;
   ge_levelkit_zonecursor(mainpage, "n06_de01_zc01", "interaction");
 }
 
 void ge_zerlan06inde::onstatue() {
-  ge_levelkit_chain(kStatue[0], kStatue[1]);
-  ge_levelkit_say(kStatue[2]);
-  ge_levelkit_say(kStatue[3]);
+  const ge_levelkit_line* lines = kStatue[gateopen ? 1 : 0];
+  ge_levelkit_chain(lines[0], lines[1]);
+  ge_levelkit_say(lines[2]);
+  ge_levelkit_say(lines[3]);
   ge_levelkit_disable(mainpage, {"n06_de01_zc02"});
 }
 
@@ -265,6 +280,8 @@ void ge_zerlan06inde::onguard() {
       game->askquestion("n06_de01b", "n00_fg_fe17b", "h6m0hl74", "", "");
       ge_levelkit_say(kGuardopens);
       gateopen = 1;
+      engine->loadpage(kGardengate);
+      ge_levelkit_redraw();
       ge_levelkit_enable(mainpage, {"n06_de01_zc03"});
       ge_levelkit_exitnamed(mainpage, "porte_de01", 5, "n06_de01_zc03");
     }

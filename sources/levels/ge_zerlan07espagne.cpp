@@ -17,8 +17,12 @@ namespace {
 
 constexpr ge_levelkit_scene kCloister = {"espagne01dialogue", "pages/espagne01.pge", {}};
 constexpr ge_levelkit_scene kCrypt = {"espagne02dialogue", "pages/espagne02.pge", {}};
-// The keypad over the wall's slab, once its panel has opened.
+// The arch's grille drawn open, once Lina has opened it.
+constexpr const char* kGrillepage = "pages/espagne01_pp_grille.pge";
+// The keypad over the wall's slab, once its panel has opened; the picture
+// on the wall clean, once restored.
 constexpr const char* kKeypadpage = "pages/espagne02_pp_clavier.pge";
+constexpr const char* kPicturepage = "pages/espagne02_pp_tableau.pge";
 
 constexpr const char* kCloisterambience[] = {"sounds/n07_sal01.snd", "sounds/n07_sal02.snd", "sounds/n07_sal03.snd",
                                              "sounds/n07_sal04.snd", "sounds/n07_sal09.snd"};
@@ -36,10 +40,16 @@ constexpr ge_levelkit_line crypt(const char* key, const char* portrait, const ch
 
 constexpr ge_levelkit_line kWelcome[] = {cloister("ry192750", "n00_pe04_dg_xp03", "n07_de01c"),
                                          cloister("650zoz91", "n00_pe04_dg_xp03", "n07_de01c")};
-constexpr ge_levelkit_line kCloseup = cloister("4zl1grmb", "n00_pe02_dg_xp42", "n07_de01d");
-constexpr ge_levelkit_line kCloseupagain = cloister("avyg291z", "n00_pe02_dg_xp08", "n07_de01d");
-constexpr ge_levelkit_line kMonk = cloister("c034m7uu", "n00_pe03_dg_xp26", "n07_de01d");
-constexpr ge_levelkit_line kMonkagain = cloister("4rs9jq4a", "n00_pe03_dg_xp14", "n07_de01d");
+// Said over the cloister with the arch's grille as it is: shut (n07_de01e)
+// until Lina opens it, then open (n07_de01d).
+constexpr ge_levelkit_line kCloseup[] = {cloister("4zl1grmb", "n00_pe02_dg_xp42", "n07_de01e"),
+                                         cloister("4zl1grmb", "n00_pe02_dg_xp42", "n07_de01d")};
+constexpr ge_levelkit_line kCloseupagain[] = {cloister("avyg291z", "n00_pe02_dg_xp08", "n07_de01e"),
+                                              cloister("avyg291z", "n00_pe02_dg_xp08", "n07_de01d")};
+constexpr ge_levelkit_line kMonk[] = {cloister("c034m7uu", "n00_pe03_dg_xp26", "n07_de01e"),
+                                      cloister("c034m7uu", "n00_pe03_dg_xp26", "n07_de01d")};
+constexpr ge_levelkit_line kMonkagain[] = {cloister("4rs9jq4a", "n00_pe03_dg_xp14", "n07_de01e"),
+                                           cloister("4rs9jq4a", "n00_pe03_dg_xp14", "n07_de01d")};
 constexpr ge_levelkit_line kDooropen = cloister("3l122856", "n00_pe02_dg_xp19", "n07_de01d");
 // The arch shut by its grille while Lina keeps the key.
 constexpr ge_levelkit_line kDoorshut = cloister("bi1cluwu", "n00_pe02_dg_xp41", "n07_de01e");
@@ -167,6 +177,7 @@ ge_zerlan07espagne::ge_zerlan07espagne() {
   cloistersetup();
   cloisterintro();
   cloisterloop();
+  engine->unloadpage(kGrillepage);
   ge_levelkit_teardown(kCloister);
   currentpage = nullptr;
   if (engine->isquit()) return;
@@ -175,6 +186,7 @@ ge_zerlan07espagne::ge_zerlan07espagne() {
   ge_levelkit_say(kCryptentry);
   cryptloop();
   engine->unloadpage(kKeypadpage);
+  engine->unloadpage(kPicturepage);
   ge_levelkit_teardown(kCrypt);
   mainpage2 = nullptr;
   ge_levelkit_stop(musicchannel);
@@ -229,12 +241,17 @@ void ge_zerlan07espagne::onquestion() {
   ge_levelkit_enable(currentpage, {"n07_de01_zc05"});
   ge_levelkit_disable(currentpage, {"n07_de01_zc01"});
   ge_levelkit_exitnamed(currentpage, "porte_de01", 2, "n07_de01_zc05");
+  // Lina has opened the grille: the arch shows it open from now on.
+  if (questionpassed) {
+    engine->loadpage(kGrillepage);
+    ge_levelkit_redraw();
+  }
 }
 
 // The carved capital seen close once, then one more remark.
 void ge_zerlan07espagne::oncloseup() {
   if (closeupseen) {
-    ge_levelkit_say(kCloseupagain);
+    ge_levelkit_say(kCloseupagain[questionpassed ? 1 : 0]);
     ge_levelkit_disable(currentpage, {"n07_de01_zc02", "n07_de01_zc03"});
     return;
   }
@@ -246,7 +263,7 @@ void ge_zerlan07espagne::oncloseup() {
   ge_levelkit_waitclick();
   ge_levelkit_redraw();
   effect->slidealphashrink("bitmaps/n07_de01_vg001.lmd", 512, 384, 250, "sounds/n00_sf08b.snd", volume);
-  ge_levelkit_say(kCloseup);
+  ge_levelkit_say(kCloseup[questionpassed ? 1 : 0]);
   closeupseen = 1;
   ge_levelkit_zonecursor(currentpage, "n07_de01_zc02", "interaction");
   ge_levelkit_zonecursor(currentpage, "n07_de01_zc03", "interaction");
@@ -255,10 +272,10 @@ void ge_zerlan07espagne::oncloseup() {
 
 void ge_zerlan07espagne::onmonk() {
   if (!zone4talked) {
-    ge_levelkit_say(kMonk);
+    ge_levelkit_say(kMonk[questionpassed ? 1 : 0]);
     zone4talked = 1;
   } else {
-    ge_levelkit_say(kMonkagain);
+    ge_levelkit_say(kMonkagain[questionpassed ? 1 : 0]);
     ge_levelkit_disable(currentpage, {"n07_de01_zc04"});
   }
 }
@@ -342,6 +359,9 @@ void ge_zerlan07espagne::onpicture() {
   if (ge_inventory* bar = ge_inventory::peekinstance())
     for (int32_t relic : {4, 6, 8}) bar->removeitem(relic);
   afterthepicture();
+  ge_levelkit_redraw();
+  // The picture stays clean on the wall from now on.
+  engine->loadpage(kPicturepage);
   ge_levelkit_redraw();
   ge_levelkit_say(kAfterpicture[0]);
   ge_levelkit_say(kAfterpicture[1]);

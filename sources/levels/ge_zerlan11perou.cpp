@@ -18,6 +18,8 @@ namespace {
 constexpr const char* kScene = "pages/perou01.pge";
 constexpr const char* kDoorpage = "pages/perou01porte.pge";
 constexpr const char* kKeypage = "pages/perou01cle.pge";
+// The door drawn open once it has opened.
+constexpr const char* kOpenpage = "pages/perou01ouverte.pge";
 constexpr const char* kSlidesound = "sounds/n00_sf05.snd";
 constexpr const char* kNote = "bitmaps/n11_de01_vg001.lmd";
 constexpr int32_t kKey = 28;
@@ -29,12 +31,15 @@ constexpr ge_levelkit_line kRuins = {"perou01dialogue", "66u7k62v", "n00_pe02_dg
 constexpr ge_levelkit_line kVillager = {"perou01dialogue", "667zilu9", "n00_pe02_dg_xp16", "n11_de01c"};
 constexpr ge_levelkit_line kKeeperasks = {"perou01dialogue", "jq202up8", "n00_pe02_dg_xp12", "n11_de01c"};
 constexpr ge_levelkit_line kKeepergives = {"perou01dialogue", "2t53402a", "n00_pe02_dg_xp17", "n11_de01c"};
-constexpr ge_levelkit_line kKeyplaced = {"perou01dialogue", "hcv5k25b", "n00_pe03_dg_xp21", "n11_de01c"};
+// Once the stone key is set in the door, the lines stand over the ruins
+// with it there (n11_de01d).
+constexpr ge_levelkit_line kKeyplaced = {"perou01dialogue", "hcv5k25b", "n00_pe03_dg_xp21", "n11_de01d"};
 constexpr ge_levelkit_line kDoorlocked[] = {{"perou01dialogue", "19q9kf96", "n00_pe03_dg_xp11", "n11_de01c"}, {"perou01dialogue", "6iyh5440", "n00_pe02_dg_xp18", "n11_de01c"}};
-constexpr ge_levelkit_line kDoorwithkey[] = {{"perou01dialogue", "s2f7u9xa", "n00_pe03_dg_xp20", "n11_de01c"}, {"perou01dialogue", "4w5l6yoh", "n00_pe03_dg_xp20", "n11_de01c"}};
+constexpr ge_levelkit_line kDoorwithkey[] = {{"perou01dialogue", "s2f7u9xa", "n00_pe03_dg_xp20", "n11_de01d"}, {"perou01dialogue", "4w5l6yoh", "n00_pe03_dg_xp20", "n11_de01d"}};
 constexpr ge_levelkit_line kBeforemaze = {"perou01dialogue", "a6sm4b92", "n00_pe02_dg_xp12", "n11_de01c"};
-constexpr ge_levelkit_line kNotefar = {"perou01dialogue", "168o6vjv", "n00_pe03_dg_xp16", "n11_de01c"};
-constexpr ge_levelkit_line kNoteread[] = {{"perou01dialogue", "ak0bsg4m", "n00_pe02_dg_xp15", "n11_de01c"}, {"perou01dialogue", "274f74b1", "n00_pe03_dg_xp26", "n11_de01c"}};
+constexpr ge_levelkit_line kNotefar[] = {{"perou01dialogue", "168o6vjv", "n00_pe03_dg_xp16", "n11_de01c"},
+                                         {"perou01dialogue", "168o6vjv", "n00_pe03_dg_xp16", "n11_de01d"}};
+constexpr ge_levelkit_line kNoteread[] = {{"perou01dialogue", "ak0bsg4m", "n00_pe02_dg_xp15", "n11_de01d"}, {"perou01dialogue", "274f74b1", "n00_pe03_dg_xp26", "n11_de01d"}};
 
 constexpr ge_levelkit_mail kMails[] = {
     {"bitmaps/n00_pe05_vc_xp01.lmd", {"702d6y4f", "hn7m9530", "8u8l93bj", "h89928k1", "k9g3ni3f"}},
@@ -101,6 +106,7 @@ ge_zerlan11perou::~ge_zerlan11perou() {
   ge_gameengine* e = ge_gameengine::getinstance();
   e->unloadpage(kKeypage);
   e->unloadpage(kDoorpage);
+  e->unloadpage(kOpenpage);
   e->unloadpage(kScene);
   ge_minigame_lab_inca::deleteinstance();
 }
@@ -147,7 +153,7 @@ void ge_zerlan11perou::loop() {
 }
 
 void ge_zerlan11perou::teardown() {
-  ge_levelkit_teardown({"perou01dialogue", kScene, {kKeypage, kDoorpage}});
+  ge_levelkit_teardown({"perou01dialogue", kScene, {kKeypage, kDoorpage, kOpenpage}});
   page = nullptr;
 }
 
@@ -217,7 +223,7 @@ void ge_zerlan11perou::ondoor() {
 
 void ge_zerlan11perou::onnote() {
   if (!doorinspected) {
-    ge_levelkit_say(kNotefar);
+    ge_levelkit_say(kNotefar[keyplaced ? 1 : 0]);
     ge_levelkit_disable(page, {"n11_de01_zc01"});
     return;
   }
@@ -240,6 +246,7 @@ void ge_zerlan11perou::onnote() {
 void ge_zerlan11perou::opendoor() {
   engine->unloadpage(kKeypage);
   engine->unloadpage(kDoorpage);
+  engine->loadpage(kOpenpage);
   ge_levelkit_redraw();
   ge_levelkit_waitclick();
   beforemaze();

@@ -27,12 +27,14 @@ constexpr ge_levelkit_scene kScene = {"usa12dialogue", "pages/usa12.pge", {}};
 constexpr const char* kAmbience[] = {"sounds/n00_sal02b.snd", "sounds/n01_sal01.snd", "sounds/n01_sal02.snd",
                                      "sounds/n01_sal03.snd", "sounds/n01_sal04.snd"};
 
-constexpr ge_levelkit_line kComputer = {"usa12dialogue", "7z4q0614", "n00_pe03_dg_xp02", "n01_bg004b"};
-constexpr ge_levelkit_line kScanner = {"usa12dialogue", "3x7l6n5j", "n00_pe02_dg_xp29", "n01_bg004b"};
+// Said at headquarters, over its computers and bench (n12_de01c), and
+// over the scanner with the scroll's pieces beside it.
+constexpr ge_levelkit_line kComputer = {"usa12dialogue", "7z4q0614", "n00_pe03_dg_xp02", "n12_de01c"};
+constexpr ge_levelkit_line kScanner = {"usa12dialogue", "3x7l6n5j", "n00_pe02_dg_xp29", "n12_bg006c"};
 constexpr ge_levelkit_line kChief = {"usa12dialogue", "4xv10324", "n00_pe05_dg_xp01", "n12_bg001b"};
 // Said over the scanner it speaks of.
 constexpr ge_levelkit_line kMatt = {"usa12dialogue", "2d5k98t0", "n00_pe04_dg_xp04", "n12_bg006b"};
-constexpr ge_levelkit_line kUpdate = {"usa12dialogue", "1j2r8z3i", "n00_pe03_dg_xp08", "n01_bg004b"};
+constexpr ge_levelkit_line kUpdate = {"usa12dialogue", "1j2r8z3i", "n00_pe03_dg_xp08", "n12_de01c"};
 
 // The story's pictures are laid flat from the top-left corner.
 constexpr ge_levelkit_step flat(int32_t screen, const char* file) { return ge_levelkit_flat(screen, file, 0, 0); }

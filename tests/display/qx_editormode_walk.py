@@ -127,10 +127,11 @@ WB_GRID = (204, 188, 272, 256)
 WB_FLOOR, WB_DISPFLOOR = (520, 212), (505, 260)
 ASK_FIELD, ASK_OK = (600, 379), (398, 404)
 # The image editor: Load, Save, the filled box tool, a palette swatch.
-LM_LOAD, LM_SAVE, LM_BOX, LM_SWATCH, LM_QUIT = (215, 259), (241, 259), (215, 389), (330, 597), (215, 207)
+LM_LOAD, LM_SAVE, LM_BOX, LM_SWATCH, LM_QUIT = (215, 252), (241, 252), (215, 382), (330, 604), (215, 200)
 LM_OK = (246, 450)
-LM_FILE, LM_SAVEAS = (235, 185), (234, 279)  # the window's File and its Save as
-LM_BRUSHCOLOR = (709, 400)
+LM_FILE, LM_SAVEAS = (235, 178), (234, 272)  # the window's File and its Save as
+LM_BRUSHCOLOR = (709, 393)
+LM_BRUSHSWATCH = (698, 389, 718, 399)  # inside the "Brush color" swatch
 BASIC_CLOSE = (1014, 20)  # the script editor's close box (its window the screen's size)
 # The colour dialog (centred): the places of its sliders' labels, its close box.
 COLOUR_LABELS = [(570, 452 + 40 * i, 592, 472 + 40 * i) for i in range(4)]
@@ -569,8 +570,8 @@ def picks(window):
 # The ground generator's window: its height picture's box, the button
 # that loads it, Generate, the close box; the area its progress window
 # covers. The request box's Cancel.
-GG_THUMB, GG_HEIGHT, GG_GENERATE, GG_CLOSE = (368, 256, 432, 318), (428, 337), (398, 527), (668, 234)
-GG_SAVE = (664, 527)
+GG_THUMB, GG_HEIGHT, GG_GENERATE, GG_CLOSE = (368, 261, 432, 323), (428, 342), (398, 532), (668, 229)
+GG_SAVE = (664, 532)
 PROGRESS = (228, 275, 805, 497)
 REQUEST_CANCEL = (770, 450)
 
@@ -775,6 +776,18 @@ def gridclose(window, log):
     away(window)
     share = differing(screenshot(window), shown)
     check(share == 0, "Cancel: the world builder stays as it was (%.4f differ)" % share)
+    # A save that fails says so in a box; the close after it says so once
+    # and stays open.
+    missing = os.path.join(os.path.dirname(log.name), "missing", "grid")
+    requested(window, log,
+              lambda: (click(window, WB_FILE), click(window, WB_SAVEAS), nameinline(window, missing, "fast")),
+              "The file could not be written:\n%s.wbr\nNo such file or directory." % missing,
+              "the world builder's Save as into a missing folder")
+    requested(window, log, lambda: click(window, WB_CLOSEBOX), "The grid was not saved: its save failed.",
+              "the world builder's close after the failed save")
+    away(window)
+    share = differing(crop(window, WB_GRID), shown.crop(WB_GRID))
+    check(share == 0, "the close after the failed save: the world builder stays open (%.4f differ)" % share)
     click(window, WB_CLOSEBOX)
     click(window, REQUEST_OK)
     away(window)
@@ -811,6 +824,9 @@ def colourdialog(window):
     label's place shows more than the panel's one colour)."""
     menu(window, 5, 6)  # Tools > Limnar
     click(window, LM_SWATCH)
+    away(window)
+    swatch = set(crop(window, LM_BRUSHSWATCH).convert("RGB").getdata())
+    check(len(swatch) == 1 and swatch != {(0, 0, 0)}, "the \"Brush color\" swatch shows the colour picked: %s" % swatch)
     click(window, LM_BRUSHCOLOR)
     away(window)
     shot = screenshot(window)
@@ -884,6 +900,53 @@ def loadedunchanged(folder, zerlan, log):
               proc.returncode)
         after = open(level01, "rb").read() if os.path.exists(level01) else None
         check(before is not None and after == before, "the level file untouched")
+
+
+def failedsave(folder, zerlan, log):
+    """A save that fails is seen and loses no level: in a new project, a
+    level with a light, Project > Save naming the level with 300
+    characters shows a box with the file and why, and the project saved
+    names no such level; File > Save as base into a missing folder shows
+    its box too. File > Exit, Ok, Ok, the missing folder again: the box
+    says nothing was closed and the editor stays. Exit once more, a good name:
+    the program ends, the level read back with its light, the project
+    naming it."""
+    project = os.path.join(folder, "workspaces", "failing")
+    long = "n" * 300
+    with running(folder, zerlan, log) as (proc, window):
+        if window is None:
+            return
+        create(window, "failing")
+        lightadded(window)
+        requested(window, log, lambda: (menu(window, 2, 1), nameinline(window, long, "fast")),
+                  # The console's echo of the box cuts so long a line: its start.
+                  "The file could not be written:\n%s/levels/%s" % (project, long[:40]),
+                  "Project > Save naming the level with 300 characters")
+        prj = os.path.join(project, "failing.prj")
+        check(os.path.exists(prj) and long.encode() not in open(prj, "rb").read(),
+              "the project saved names no level that was not written")
+        missing = os.path.join(folder, "missing", "level")
+        requested(window, log, lambda: (menu(window, 0, 5), nameinline(window, missing, "fast")),
+                  "The file could not be written:\n%s.bse\nNo such file or directory." % missing,
+                  "File > Save as base into a missing folder")
+        stays = "Nothing was closed: save under another name (File > Save as base), or try again."
+        menu(window, 0, 23)  # File > Exit
+        click(window, REQUEST_OK)  # "Do you want to quit Morvatin?"
+        click(window, REQUEST_OK)  # "Do you want to save your project and level?"
+        nameinline(window, missing, "fast")  # the level named where it cannot be written
+        check(waitfor(lambda: said(log, stays), 10) and proc.poll() is None,
+              "File > Exit, Ok, Ok, the save failing again: a box says nothing was closed, the editor runs")
+        click(window, REQUEST_OK)
+        check(proc.poll() is None, "Ok: the editor stays open")
+        menu(window, 0, 23)
+        click(window, REQUEST_OK)
+        click(window, REQUEST_OK)
+        nameinline(window, "kept", "fast")
+        check(ended(proc) == 0, "Exit, Ok, Ok and a good name: the program ended with status 0 (%s)" % proc.returncode)
+        saved = os.path.join(project, "levels", "kept.bse")
+        names = [n for n, _ in placed(saved)[0]] if os.path.exists(saved) else None
+        check(names is not None and names.count("No_name") == 1, "the level read back, its light in it: %s" % names)
+        check(os.path.exists(prj) and b"levels/kept.bse" in open(prj, "rb").read(), "the project names the level")
 
 
 @contextlib.contextmanager
@@ -1096,8 +1159,9 @@ def fixtures(folder):
 
 
 def session(folder, zerlan, log, body):
-    """One run of the editor mode: body(window), then File > Exit, Ok, Ok and
-    the program's end with status 0."""
+    """One run of the editor mode: body(window), then File > Exit, Ok (and Ok
+    to the save question when work would be lost) and the program's end
+    with status 0."""
     proc, window = editor(folder, zerlan, log)
     try:
         check(window is not None, "the editor mode opened a window")
@@ -1163,6 +1227,7 @@ def main(program, script):
                 scriptload(window, log)
 
             session(folder, zerlan, log, names)
+            failedsave(folder, zerlan, log)
 
             manager = windowmanager()
             try:

@@ -1,51 +1,425 @@
 #!/usr/bin/env python3
-"""Every dialogue line stands over a picture of its place.
+"""Every line stands over a picture of what it names.
 
-Usage: qx_gamedata_linepictures.py MANIFEST ROOT [--pretend TEXT]
+Usage: qx_gamedata_linepictures.py TOOL MANIFEST ROOT [--pretend TEXT]
 
-Reads the dialogue lines of the game's sources under ROOT as the names
-check finds them (qx_gamedata_names.py: playdialogue calls, the levels'
-records of a line and their helpers' calls) and the pictures of the
-manifest. A line's background is what the player looks at while the line
-is said: a backdrop with nothing drawn on it (role=backdrop without show=,
-the plain ground an intro card's texts are typed on) shows no place, and
-fails. --pretend adds TEXT as if a source held it.
-Prints each such line and exits 1 when there is one.
+A line is what the player reads over a picture: a dialogue line (the
+levels' records and calls of a line, as the names check finds them, and
+the lines of a level's helpers that give the background themselves:
+hero("key", "portrait")), or a caption typed over a story picture. A
+caption's picture is what the drawing screen holds when it is typed: the
+sources are read in order as the calls of a story script (pictures viewed
+or laid flat on a screen, slid in or out, curtains and zooms, captions), a
+level's own helpers read through their bodies where they are called; each
+function starts from empty screens but for the scene page a level has
+loaded (a table of steps goes on from the one before it). The briefings'
+records pair their two pictures with their two captions.
+
+What a picture shows comes from the generator (TOOL --list MANIFEST:
+"shows FILE THING[:STATE] ..."), read from the drawing description it draws
+from. What a line names comes from the manifest: "thing NAME fr=... uk=...
+es=... de=..." gives the words of a thing in each language, "says KEY
+THING[:STATE] ... aside=THING,..." the things the line of that key names
+(seen, in that state; aside: spoken of without being there); the texts
+stand beside the manifest (texts_<language>.txt).
+
+Faults, printed one a line:
+- a line over a backdrop with nothing drawn on it;
+- a caption key of the manifest (fit= a caption place) that no source
+  types over a picture;
+- a line whose languages name different things (by the things' words);
+- a line naming a thing its says line leaves out, or a says line giving a
+  thing the text does not name in some language, or a says line for a key
+  no line says;
+- a line over a picture that does not show a thing it names, or shows it
+  in another state.
+--pretend adds TEXT as if a source held it. Exits 1 when there is a fault.
 """
 import pathlib
+import re
 import shlex
+import subprocess
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import qx_gamedata_names  # noqa: E402
 
+LANGUAGES = ("fr", "uk", "es", "de")
+LANGUAGENAMES = {"fr": "French", "uk": "English", "es": "Spanish", "de": "German"}
+# The fits of the captions' keys: the levels' caption places, and the
+# opening's captions, measured by font, cells and lines.
+CAPTIONFITS = ("captiontop", "captionlow", "captioncorner", "0,20,4")
 
-def blankbackdrops(manifest):
-    """The pictures of the manifest drawn as a bare backdrop."""
-    blank = set()
-    for raw in pathlib.Path(manifest).read_text(encoding="utf-8").splitlines():
-        words = shlex.split(raw, comments=True)
-        if len(words) < 2 or words[0] != "picture":
+
+# ---- The manifest ----
+
+class Manifest:
+    def __init__(self, path):
+        self.pictures = {}   # file: (w, h, alpha, role, options)
+        self.captions = set()  # keys of captions (fit= a caption place)
+        self.keys = set()
+        self.things = {}     # name: {language: compiled words}
+        self.says = {}       # key: (seen [(thing, state)], aside [thing], where)
+        self.backgrounds = {}  # page file: its background picture
+        for number, raw in enumerate(pathlib.Path(path).read_text(encoding="utf-8").splitlines(), 1):
+            words = shlex.split(raw, comments=True)
+            if not words:
+                continue
+            options = dict(w.split("=", 1) for w in words[1:] if "=" in w)
+            if words[0] == "picture":
+                self.pictures[words[1]] = (int(words[2]), int(words[3]), "alpha" in words[4:], options.get("role"),
+                                           options)
+            elif words[0] == "page":
+                background = "bitmaps/" + words[3]
+                self.backgrounds[words[1]] = background
+                self.pictures.setdefault(background, (int(words[4]), int(words[5]), False, "backdrop", options))
+            elif words[0] == "key":
+                names = [w for w in words[1:] if "=" not in w]
+                self.keys |= set(names)
+                if options.get("fit") in CAPTIONFITS:
+                    self.captions |= set(names)
+            elif words[0] == "thing":
+                self.things[words[1]] = {lang: re.compile(r"(?<!\w)(?:" + options[lang] + r")(?!\w)", re.IGNORECASE)
+                                         for lang in LANGUAGES}
+            elif words[0] == "says":
+                seen, aside = [], []
+                for w in words[2:]:
+                    if w.startswith("aside="):
+                        aside += w[6:].split(",")
+                    else:
+                        thing, _, state = w.partition(":")
+                        seen.append((thing, state))
+                self.says[words[1]] = (seen, aside, f"{path}:{number}")
+
+    def bare(self, file, shows):
+        """A backdrop with nothing drawn on it: no words, no things (a
+        scene page's background shows the objects of its zones)."""
+        entry = self.pictures.get(file)
+        return entry is not None and entry[3] == "backdrop" and not entry[4].get("show") and not shows.get(file)
+
+    def full(self, file):
+        """An opaque picture covering the screen: drawn, it hides what was there."""
+        entry = self.pictures.get(file)
+        return entry is not None and entry[0] >= 1024 and entry[1] >= 768 and not entry[2]
+
+    def offscreen(self, file, x, y):
+        entry = self.pictures.get(file)
+        w, h = (entry[0], entry[1]) if entry else (1, 1)
+        return x >= 1024 or y >= 768 or x + w <= 0 or y + h <= 0
+
+
+def readtexts(folder):
+    texts = {}
+    for lang in LANGUAGES:
+        table = {}
+        for raw in pathlib.Path(folder, f"texts_{lang}.txt").read_text(encoding="utf-8").splitlines():
+            if not raw.strip() or raw.lstrip().startswith("#"):
+                continue
+            key, _, text = raw.partition(" ")
+            table[key] = text.replace("\\", " ")
+        texts[lang] = table
+    return texts
+
+
+def readshows(tool, manifest):
+    listed = subprocess.run([tool, "--list", manifest], check=True, capture_output=True, text=True).stdout
+    shows = {}
+    for line in listed.splitlines():
+        words = line.split()
+        if words and words[0] == "shows":
+            shows[words[1]] = words[2:]
+    return shows
+
+
+# ---- The sources: calls in order ----
+
+STRING = r'"(?:[^"\\]|\\.)*"'
+CONSTANT = re.compile(r'constexpr\s+(?:const\s+)?char\s*(?:const\s*)?\*?\s*(k\w+)\s*(?:\[\])?\s*=\s*(' + STRING + r')\s*;')
+CALL = re.compile(r"\b([A-Za-z_]\w*)\s*\(")
+LINEHELPER = re.compile(r"ge_levelkit_line\s+(\w+)\s*\(([^)]*)\)\s*\{\s*return\s+(.*?);\s*\}", re.S)
+
+
+def uncomment(text):
+    """The source without its comments, strings kept, each comment a blank."""
+    return re.sub(STRING + r"|//[^\n]*|/\*.*?\*/", lambda m: m.group(0) if m.group(0).startswith('"') else " ",
+                  text, flags=re.S)
+
+
+def arguments(text, start):
+    """The top-level arguments of the call whose '(' is at start, as texts."""
+    depth, args, current, i = 0, [], "", start
+    while i < len(text):
+        c = text[i]
+        if c == '"':
+            end = re.compile(STRING).match(text, i).end()
+            current += text[i:end]
+            i = end
             continue
-        options = dict(w.split("=", 1) for w in words[4:] if "=" in w)
-        if options.get("role") == "backdrop" and not options.get("show"):
-            blank.add(words[1])
-    return blank
+        if c in "({[":
+            depth += 1
+            if depth > 1:
+                current += c
+        elif c in ")}]":
+            depth -= 1
+            if depth == 0:
+                args.append(current.strip())
+                return args
+            current += c
+        elif c == "," and depth == 1:
+            args.append(current.strip())
+            current = ""
+        else:
+            current += c
+        i += 1
+    return args
+
+
+def value(arg, constants):
+    """A string's text, an integer, None for nullptr, else ... (unknown)."""
+    if re.fullmatch(STRING, arg):
+        return arg[1:-1]
+    if re.fullmatch(r"-?\d+", arg):
+        return int(arg)
+    if arg == "nullptr":
+        return None
+    return constants.get(arg, ...)
+
+
+class Screens:
+    """What the two screens hold while a script runs: the pictures drawn on
+    each since the last one covering it; screen 1 starts from the scene a
+    level has loaded, when there is one."""
+
+    def __init__(self, manifest):
+        self.manifest = manifest
+        self.scene = None
+        self.reset()
+
+    def reset(self):
+        self.held = {0: [], 1: [self.scene] if self.scene else []}
+        self.draw = 1
+
+    def put(self, screen, file):
+        if not isinstance(file, str) or not file.startswith("bitmaps/") or screen not in self.held:
+            return
+        if self.manifest.full(file):
+            self.held[screen] = [file]
+        elif file not in self.held[screen]:
+            self.held[screen].append(file)
+
+    def take(self, screen, file):
+        if screen in self.held and file in self.held[screen]:
+            self.held[screen].remove(file)
+
+
+# The framework's calls, as a script makes them (a level's own helpers are
+# read through their bodies): pictures drawn (on the screen given first as
+# a number, else on the drawing screen), slid in or out, shown by a curtain
+# or a zoom; the drawing screen chosen; texts typed or drawn; scene pages
+# loaded and unloaded.
+DRAWS = {"viewpicture", "ge_levelkit_view", "ge_levelkit_flat", "drawflatsprite", "drawalphasprite", "zoomin"}
+SLIDES = {"slide", "ge_levelkit_slide", "slidemode"}
+TEXTS = {"ge_levelkit_caption", "progressivetext", "drawtext"}
+PAGES = {"loadpage", "ge_levelkit_load", "ge_levelkit_setup"}
+UNLOADS = {"ge_levelkit_teardown", "ge_levelkit_unload"}
+HELPER = re.compile(r"(?<![\w:])(?:constexpr\s+)?[\w:<>]+[\s*&]+(\w+)\s*\(([^()]*)\)\s*(?:const\s*)?\{")
+KEYWORDS = {"if", "for", "while", "switch", "return", "else", "do"}
+
+
+def bodyend(text, brace):
+    """The index just past the block whose '{' is at brace."""
+    depth = 0
+    for i in range(brace, len(text)):
+        if text[i] == '"':
+            continue
+        depth += {"{": 1, "}": -1}.get(text[i], 0)
+        if depth == 0:
+            return i + 1
+    return len(text)
+
+
+class Script:
+    """A source read as a story script: its text constants, helpers
+    (functions with parameters, read through their bodies where they are
+    called, their parameters bound to the call's values) and scene
+    records."""
+
+    def __init__(self, text, manifest):
+        self.text = uncomment(text)
+        self.manifest = manifest
+        self.constants = {name: literal[1:-1] for name, literal in CONSTANT.findall(self.text)}
+        self.scenes = {name: self.constants.get(page, page.strip('"')) for name, page in re.findall(
+            r"ge_levelkit_scene\s+(k\w+)\s*=\s*\{\s*" + STRING + r"\s*,\s*(" + STRING + r"|k\w+)", self.text)}
+        self.helpers = {}
+        for m in HELPER.finditer(self.text):
+            # Each parameter's name and default value (... when it has none).
+            params = []
+            for p in m.group(2).split(","):
+                declared, _, default = p.partition("=")
+                if declared.strip():
+                    params.append((declared.split()[-1].lstrip("*&"), value(default.strip(), {}) if default else ...))
+            if m.group(1) in KEYWORDS or not params:
+                continue
+            self.helpers[m.group(1)] = (params, self.text[m.end() - 1:bodyend(self.text, m.end() - 1)])
+        self.expanding = []
+        self.screens = Screens(manifest)
+        self.found = []
+
+    def background(self, page):
+        return self.manifest.backgrounds.get(page) if isinstance(page, str) else None
+
+    def scan(self, text, bindings, top):
+        # Each function starts from empty screens: at its head, and past the
+        # end of the one before (a table goes on from the one before it).
+        boundaries = sorted(m.start() for m in re.finditer(r"^\}(?!;)|^[A-Za-z][^;=\n]*\)\s*(?:const\s*)?\{", text,
+                                                              re.M)) if top else []
+        for call in CALL.finditer(text):
+            while boundaries and boundaries[0] < call.start():
+                boundaries.pop(0)
+                self.screens.reset()
+            raw = arguments(text, call.end() - 1)
+            args = [bindings[a] if a in bindings else value(a, self.constants) for a in raw]
+            self.call(call.group(1), raw, args)
+
+    def call(self, name, raw, args):
+        s = self.screens
+        # A helper of the source is read through its body (a call of its own
+        # name inside it is the framework's); a call that does not fit its
+        # parameters is the framework's.
+        helper = self.helpers.get(name)
+        required = sum(default is ... for _, default in helper[0]) if helper else 0
+        if helper and name not in self.expanding and required <= len(args) <= len(helper[0]):
+            params, body = helper
+            bindings = {p: args[i] if i < len(args) else default for i, (p, default) in enumerate(params)}
+            self.expanding.append(name)
+            self.scan(body, bindings, False)
+            self.expanding.pop()
+            return
+        if not args:
+            return
+        if name == "setscreen" and args[0] in s.held:
+            s.draw = args[0]
+        elif name in DRAWS:
+            screen, file = (args[0], args[1]) if isinstance(args[0], int) and len(args) > 1 else (s.draw, args[0])
+            if screen in s.held:
+                s.draw = screen
+                s.put(screen, file)
+        elif name in SLIDES and len(args) >= 5:
+            x, y = args[3], args[4]
+            if isinstance(x, int) and isinstance(y, int) and self.manifest.offscreen(args[0], x, y):
+                s.take(s.draw, args[0])
+            else:
+                s.put(s.draw, args[0])
+        elif name in ("strandin", "strandinkeyed") and len(args) == 2:
+            s.put(s.draw, args[1])
+        elif name in ("strandinclosing", "strandinkeyedclosing"):
+            s.put(s.draw, args[0])
+        elif name == "zoomout":
+            s.take(s.draw, args[0])
+        elif name in TEXTS or name == "ge_levelkit_lowcaption":
+            if isinstance(args[0], str) and args[0] in self.manifest.keys:
+                self.found.append((args[0], list(s.held[s.draw])))
+        elif name in PAGES:
+            first = raw[0].strip("{} ").split(",")[0].strip()
+            page = self.scenes.get(first) or value(first, self.constants)
+            if self.background(page):
+                s.scene = self.background(page)
+                s.put(1, s.scene)
+        elif name in UNLOADS:
+            s.scene = None
+
+    def captions(self):
+        self.scan(self.text, {}, True)
+        # A briefing's record: its two pictures, then their two captions.
+        for pictures, keys in re.findall(r'\{\s*("bitmaps/[^"]+"\s*,\s*"bitmaps/[^"]+")\s*\}\s*,\s*'
+                                         r'\{\s*("\w{8}"\s*,\s*"\w{8}")\s*\}', self.text):
+            for picture, key in zip(re.findall(STRING, pictures), re.findall(STRING, keys)):
+                self.found.append((key[1:-1], [picture[1:-1]]))
+        return self.found
+
+
+def captions(text, manifest):
+    """(key, pictures) of every caption the source types over a picture; an
+    empty list of pictures when the screen holds none the check knows."""
+    return Script(text, manifest).captions()
+
+
+def dialoguelines(text):
+    """(key, background) of every dialogue line of the source: the names
+    check's forms, and the calls of a level's line helpers that give the
+    background themselves."""
+    found = [(key, background) for _, key, _, background in qx_gamedata_names.lines(text)]
+    helpers = {}
+    for name, params, body in LINEHELPER.findall(text):
+        # A helper of a key and a portrait: the background is its body's
+        # last text (the record's last field, or the last argument of the
+        # helper it calls).
+        literal = re.findall(STRING, body)
+        if len([p for p in params.split(",") if p.strip()]) == 2 and literal:
+            helpers[name] = literal[-1][1:-1]
+    for name, background in helpers.items():
+        for key, _ in re.findall(r"\b" + name + r'\(\s*"([a-z0-9]{8})"\s*,\s*"([A-Za-z0-9_]+)"\s*\)', text):
+            found.append((key, background))
+    return found
+
+
+# ---- The rule ----
+
+def named(manifest, texts, key):
+    """The things the line of the key names, by language."""
+    return {lang: {thing for thing, words in manifest.things.items() if words[lang].search(texts[lang].get(key, ""))}
+            for lang in LANGUAGES}
 
 
 def main(argv):
-    manifest, root = argv[1:3]
-    sources = qx_gamedata_names.readsources(root, argv[4] if len(argv) > 4 and argv[3] == "--pretend" else None)
-    blank = blankbackdrops(manifest)
-    faults, count = [], 0
-    for where, text in sources:
-        for _, key, _, background in qx_gamedata_names.lines(text):
-            count += 1
-            if f"bitmaps/{background}.lmd" in blank:
-                faults.append(f"{where}: line {key} stands over bitmaps/{background}.lmd, a backdrop with nothing on it")
-    for fault in faults:
+    tool, manifestpath, root = argv[1:4]
+    pretend = argv[5] if len(argv) > 5 and argv[4] == "--pretend" else None
+    manifest = Manifest(manifestpath)
+    texts = readtexts(pathlib.Path(manifestpath).parent)
+    shows = readshows(tool, manifestpath)
+    lines = []  # (where, key, pictures)
+    for where, text in qx_gamedata_names.readsources(root, pretend):
+        lines += [(where, key, [f"bitmaps/{background}.lmd"]) for key, background in dialoguelines(text)]
+        lines += [(where, key, pictures) for key, pictures in captions(text, manifest)]
+    faults = []
+    placed = set()
+    for where, key, pictures in lines:
+        placed.add(key)
+        if not pictures:
+            faults.append(f"{where}: caption {key} is typed over no picture the check can find")
+        for picture in pictures:
+            if manifest.bare(picture, shows):
+                faults.append(f"{where}: line {key} stands over {picture}, a backdrop with nothing on it")
+    for key in sorted(manifest.captions - placed):
+        faults.append(f"caption {key}: no source types it over a picture")
+    for key, (_, _, said) in sorted(manifest.says.items()):
+        if key not in placed:
+            faults.append(f"{said}: says {key}, which no line says")
+    for key in sorted(placed):
+        bylanguage = named(manifest, texts, key)
+        if len({frozenset(v) for v in bylanguage.values()}) > 1:
+            faults.append(f"line {key} names " + ", ".join(
+                f"{', '.join(sorted(bylanguage[lang])) or 'nothing'} in {LANGUAGENAMES[lang]}" for lang in LANGUAGES))
+        seen, aside, said = manifest.says.get(key, ([], [], "the manifest"))
+        recorded = {thing for thing, _ in seen} | set(aside)
+        for lang in LANGUAGES:
+            for thing in sorted(bylanguage[lang] - recorded):
+                faults.append(f"line {key} names {thing} in {LANGUAGENAMES[lang]}; {said} does not say it")
+            for thing in sorted(recorded - bylanguage[lang]):
+                faults.append(f"{said}: line {key} does not name {thing} in {LANGUAGENAMES[lang]}")
+    for where, key, pictures in lines:
+        seen, _, _ = manifest.says.get(key, ([], [], None))
+        drawn = [t for p in pictures for t in shows.get(p, [])]
+        for thing, state in seen:
+            states = [t.partition(":")[2] for t in drawn if t.partition(":")[0] == thing]
+            at = f"{where}: line {key} over {' + '.join(pictures) or 'nothing'}"
+            if not states:
+                faults.append(f"{at} names {thing}, which it does not show")
+            elif state and state not in states:
+                faults.append(f"{at} names {thing} {state}; it shows it {' or '.join(s or 'stateless' for s in states)}")
+    for fault in dict.fromkeys(faults):
         print(fault)
-    print(f"{count} lines read, {len(blank)} bare backdrops in the manifest")
+    print(f"{len(lines)} lines read over their pictures, {len(manifest.says)} lines' things in the manifest")
     return 1 if faults else 0
 
 

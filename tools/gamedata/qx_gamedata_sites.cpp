@@ -1,4 +1,5 @@
 #include "gamedata/qx_gamedata_sites.h"
+#include "gamedata/qx_gamedata_people.h"
 #include "gamedata/qx_gamedata_tilegames.h"
 
 #include <algorithm>
@@ -65,7 +66,8 @@ void qx_gamedata_site_stall(qx_gamedata_canvas& c, double x1, double y1, double 
   block(c, a, 0.02, 0.55, 0.98, 0.68, 2, kTrunk);
   block(c, a, 0.06, 0.68, 0.12, 1, 1, kDark);
   block(c, a, 0.88, 0.68, 0.94, 1, 1, kDark);
-  for (double f : {0.15, 0.45, 0.7}) qx_gamedata_disc(c, a.x(f + 0.08), a.y(0.48), a.w() * 0.07, a.h() * 0.07, kBronze);
+  // The souvenirs on the counter: little bronze statuettes.
+  for (double f : {0.15, 0.45, 0.7}) qx_gamedata_site_statuette(c, a.x(f + 0.02), a.y(0.3), a.x(f + 0.14), a.y(0.56));
 }
 
 // The old photos of the site: a paper print, sky over sand, and its own
@@ -83,10 +85,9 @@ area photoprint(qx_gamedata_canvas& c, const area& a) {
   return p;
 }
 
-void photoman(qx_gamedata_canvas& c, const area& p, double fx) {
-  block(c, p, fx - 0.05, 0.55, fx + 0.05, 0.97, 4, kDark);
-  qx_gamedata_disc(c, p.x(fx), p.y(0.48), p.w() * 0.045, p.h() * 0.07, pal::skin);
-  block(c, p, fx - 0.05, 0.38, fx + 0.05, 0.44, 2, pal::cream);
+// A person of the table standing in the photo, faded with it.
+void photoman(qx_gamedata_canvas& c, const area& p, double fx, const char* who) {
+  qx_gamedata_drawperson(c, who, qx_gamedata_framing::figure, p.x(fx - 0.1), p.y(0.34), p.x(fx + 0.1), p.y(0.97));
 }
 
 }  // namespace
@@ -96,7 +97,7 @@ void qx_gamedata_site_photo(qx_gamedata_canvas& c, double x1, double y1, double 
   block(c, p, 0.1, 0.2, 0.6, 1, 2, kStone);
   block(c, p, 0.3, 0.6, 0.4, 1, 2, kDark);
   for (double f : {0.16, 0.46}) block(c, p, f, 0.35, f + 0.08, 1, 2, kShade);
-  photoman(c, p, 0.78);
+  photoman(c, p, 0.78, "grandfather");
 }
 
 void qx_gamedata_site_photogreattemple(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
@@ -118,7 +119,7 @@ void qx_gamedata_site_photoboat(qx_gamedata_canvas& c, double x1, double y1, dou
 void qx_gamedata_site_photopalm(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area p = photoprint(c, {x1, y1, x2, y2});
   qx_gamedata_site_palm(c, p.x(0.15), p.y(0.05), p.x(0.6), p.y(1));
-  photoman(c, p, 0.72);
+  photoman(c, p, 0.72, "stranger");
 }
 
 void qx_gamedata_site_chest(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {

@@ -45,17 +45,38 @@ void qx_gamedata_sites0708_fountain(qx_gamedata_canvas& c, double x1, double y1,
   for (double dx : {-0.18, 0.18}) qx_gamedata_line(c, a.x(0.5), a.y(0.12), a.x(0.5 + dx), a.y(0.45), 3, kWater);
 }
 
-// A panel of blue and white tiles.
+// A panel of blue and white tiles, the middle row painted with the three
+// relics the monks kept: a map, a medal and an icon.
 void qx_gamedata_sites0708_tiles(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
   block(c, a, 0, 0, 1, 1, 2, pal::cream);
   for (int32_t row = 0; row < 4; ++row)
     for (int32_t col = 0; col < 4; ++col) {
       const double fx = col / 4.0, fy = row / 4.0;
-      qx_gamedata_disc(c, a.x(fx + 0.125), a.y(fy + 0.125), a.w() * 0.08, a.h() * 0.08, kBlue);
+      if (row != 1 && row != 2) qx_gamedata_disc(c, a.x(fx + 0.125), a.y(fy + 0.125), a.w() * 0.08, a.h() * 0.08, kBlue);
       qx_gamedata_line(c, a.x(fx), a.y(fy), a.x(fx + 0.25), a.y(fy), 1, kShadow);
       qx_gamedata_line(c, a.x(fx), a.y(fy), a.x(fx), a.y(fy + 0.25), 1, kShadow);
     }
+  // The relics across the two middle rows, in blue: the map folded in
+  // three with its cross, the medal on its ribbon, the icon's arched panel
+  // with a haloed figure.
+  const area map{a.x(0.04), a.y(0.3), a.x(0.34), a.y(0.7)};
+  qx_gamedata_polygon(c, {map.x(0), map.y(0.15), map.x(0.33), map.y(0.05), map.x(0.66), map.y(0.15), map.x(1), map.y(0.05),
+                          map.x(1), map.y(0.85), map.x(0.66), map.y(0.95), map.x(0.33), map.y(0.85), map.x(0), map.y(0.95)},
+                      kBlue);
+  qx_gamedata_line(c, map.x(0.6), map.y(0.35), map.x(0.85), map.y(0.6), 2, pal::cream);
+  qx_gamedata_line(c, map.x(0.85), map.y(0.35), map.x(0.6), map.y(0.6), 2, pal::cream);
+  const area medal{a.x(0.36), a.y(0.28), a.x(0.64), a.y(0.72)};
+  qx_gamedata_polygon(c, {medal.x(0.15), medal.y(0), medal.x(0.85), medal.y(0), medal.x(0.62), medal.y(0.42),
+                          medal.x(0.38), medal.y(0.42)},
+                      kBlue);
+  qx_gamedata_disc(c, medal.x(0.5), medal.y(0.7), medal.w() * 0.44, medal.h() * 0.27, kBlue);
+  qx_gamedata_disc(c, medal.x(0.5), medal.y(0.7), medal.w() * 0.24, medal.h() * 0.15, pal::cream);
+  const area icon{a.x(0.68), a.y(0.28), a.x(0.94), a.y(0.72)};
+  block(c, icon, 0.1, 0, 0.9, 1, icon.w() * 0.3, kBlue);
+  qx_gamedata_disc(c, icon.x(0.5), icon.y(0.3), icon.w() * 0.16, icon.w() * 0.16, pal::cream);
+  qx_gamedata_polygon(c, {icon.x(0.3), icon.y(0.9), icon.x(0.4), icon.y(0.5), icon.x(0.6), icon.y(0.5), icon.x(0.7), icon.y(0.9)},
+                      pal::cream);
 }
 
 // A round hut of mud under a thatched cone, its doorway dark.

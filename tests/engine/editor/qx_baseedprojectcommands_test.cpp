@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -279,6 +280,148 @@ TEST_F(qx_baseed_projectcommands, the_levels_world_builder_grid_goes_with_the_pr
   ASSERT_NE(qx_wbuilder_getblock(2, 1), nullptr);
   EXPECT_EQ(qx_wbuilder_getblock(2, 1)->floorheight, 5) << "the edited grid was saved";
   qx_wbuilder_free();
+}
+
+// A save that fails never ends in a lost level. Each command that lets go
+// of the project (leaving, Project > Close, Load and Create), answered Ok
+// to "save your project and level?", with the new level named where no file
+// can be written (a folder that is not there, a name longer than the system
+// takes), shows the file and why in a box and frees nothing: the project
+// and its level stay, the name is forgotten, and the project saved on the
+// way names no level file that was not written. Named well, leaving writes
+// the level and the project that names it, then lets go.
+TEST_F(qx_baseed_projectcommands, a_failed_save_keeps_the_project_and_its_level) {
+  struct failname {
+    std::string file;
+    const char* why;
+  };
+  // Typed in the level selector, which opens in the project's levels folder.
+  const failname names[] = {{"nowhere/one.bse", "No such file or directory"},
+                            {std::string(300, 'n') + ".bse", "File name too long"}};
+  struct command {
+    const char* what;
+    void (*run)();
+    const char* notasked;  // what the command goes on to ask once the project is closed
+  };
+  const command commands[] = {
+      {"leave", [] { EXPECT_EQ(qx_baseed_leave(), -1); }, nullptr},
+      {"close", [] { qx_baseed_closeproject(nullptr); }, nullptr},
+      {"load", [] { EXPECT_EQ(qx_baseed_loadprojectfile(st()->base), st()->base); }, "Load project"},
+      {"create", qx_baseed_projectcreate, "Set the new project name, press Ok to continue."},
+  };
+  prjdialogs::request = 0;
+  for (const command& c : commands)
+    for (const failname& n : names) {
+      SCOPED_TRACE(std::string(c.what) + " " + n.file.substr(0, 30));
+      qx_baseed_freeproject();
+      const std::string here = levelproject();
+      qx_tbase* level = st()->base;
+      qx_base_insertlight(level, "lamp");
+      prjdialogs::file = n.file;
+      prjdialogs::asked.clear();
+      c.run();
+      ASSERT_NE(st()->projectfield, nullptr) << "the project stays open";
+      EXPECT_EQ(st()->base, level) << "with its level";
+      EXPECT_EQ(qx_base_getnblight(level), 1);
+      EXPECT_STREQ(st()->basefilename, "") << "the unwritten name forgotten";
+      const std::string box = "The file could not be written:\n" + here + "levels/" + n.file + "\n" + n.why +
+                              ".\nNothing was closed: save under another name (File > Save as base), or try again.";
+      EXPECT_EQ(std::count(prjdialogs::asked.begin(), prjdialogs::asked.end(), box), 1)
+          << ::testing::PrintToString(prjdialogs::asked);
+      if (c.notasked)
+        EXPECT_EQ(std::count(prjdialogs::asked.begin(), prjdialogs::asked.end(), c.notasked), 0);
+      EXPECT_EQ(qx_field_getkeyindex(st()->projectfield, "level1"), -1) << "no level key for the unwritten file";
+      const std::vector<uint8_t> prj = qx_test_readfile("game.prj");
+      EXPECT_EQ(std::search(prj.begin(), prj.end(), n.file.begin(), n.file.end()), prj.end());
+      EXPECT_FALSE(std::filesystem::exists("levels/nowhere"));
+    }
+  prjdialogs::file = "kept.bse";
+  EXPECT_EQ(qx_baseed_leave(), 0);
+  EXPECT_EQ(st()->projectfield, nullptr);
+  EXPECT_EQ(st()->base, nullptr);
+  const std::vector<uint8_t> prj = qx_test_readfile("game.prj");
+  const std::string kept = "levels/kept.bse";
+  EXPECT_NE(std::search(prj.begin(), prj.end(), kept.begin(), kept.end()), prj.end()) << "the project names it";
+  qx_tbase* back = qx_base_load("levels/kept.bse");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(qx_base_getnblight(back), 1);
+  qx_base_free(back);
+}
+
+// Without a project, leaving offers the level alone; its save failing keeps
+// it (and the name it had, none here); saved under a good name, leaving
+// goes on.
+TEST_F(qx_baseed_projectcommands, leaving_with_a_loose_level_whose_save_fails_keeps_it) {
+  st()->base = qx_baseed_newbase(nullptr);
+  qx_base_insertlight(st()->base, "lamp");
+  prjdialogs::request = 0;
+  prjdialogs::file = "nowhere/loose.bse";
+  EXPECT_EQ(qx_baseed_leave(), -1);
+  EXPECT_NE(st()->base, nullptr);
+  EXPECT_STREQ(st()->basefilename, "");
+  EXPECT_EQ(prjdialogs::asked.front(), "Do you want to save your level?");
+  EXPECT_EQ(prjdialogs::asked.back().rfind("The file could not be written:\n" + prjhere() + "nowhere/loose.bse\n", 0),
+            0u);
+  prjdialogs::file = "loose.bse";
+  EXPECT_EQ(qx_baseed_leave(), 0);
+  EXPECT_EQ(st()->base, nullptr);
+  EXPECT_GT(qx_file_getsize("loose.bse"), 0);
+}
+
+// The editor's end when nothing can be asked: the level, the project and
+// the grid written as recovery copies beside their files (".recovery"
+// before the extension; "recovery.bse" where the level has no file), each
+// said on the console; one that cannot be written is said and counted; then
+// everything is let go of, without a question.
+TEST_F(qx_baseed_projectcommands, recovery_copies_beside_the_files_then_everything_let_go) {
+  struct recovercase {
+    const char* what;
+    bool project;
+    const char* levelfile;  // "" for a level never saved
+    std::vector<std::string> kept;
+    int32_t lost;
+  };
+  const std::string here = prjhere();
+  const recovercase cases[] = {
+      {"a project and its level", true, "levels/level01.bse",
+       {"levels/level01.recovery.bse", "game.recovery.prj"}, 0},
+      {"a level without a file", false, "", {"recovery.bse"}, 0},
+      {"a level whose folder is gone", false, "gone/level.bse", {}, 1},
+  };
+  for (const recovercase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.project) {
+      levelproject();
+    } else {
+      st()->base = qx_baseed_newbase(nullptr);
+      qx_baseed_projectsetworkingdirectory(here.c_str());
+    }
+    if (c.levelfile[0]) qx_str_copy(st()->basefilename, (here + c.levelfile).c_str());
+    qx_base_insertlight(st()->base, "lamp");
+    int32_t lost = -1;
+    const std::vector<std::string> printed = qx_test_printed([&] { lost = qx_baseed_recover(); }, true);
+    EXPECT_EQ(lost, c.lost);
+    EXPECT_TRUE(prjdialogs::asked.empty()) << "nothing asked";
+    EXPECT_EQ(st()->base, nullptr);
+    EXPECT_EQ(st()->projectfield, nullptr);
+    std::vector<std::string> said;
+    for (const std::string& k : c.kept) {
+      const std::string what = k.find(".prj") != std::string::npos ? "project" : "level";
+      said.push_back("qx_baseed_recover(): the " + what + " is kept as: " + here + k);
+      EXPECT_GT(qx_file_getsize(k.c_str()), 0) << k;
+    }
+    for (const std::string& line : said)
+      EXPECT_EQ(std::count(printed.begin(), printed.end(), line), 1) << ::testing::PrintToString(printed);
+    const std::string lostline =
+        "qx_baseed_recover() error: the level could not be kept as: " + here + "gone/level.recovery.bse";
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), lostline), c.lost) << ::testing::PrintToString(printed);
+    if (!c.kept.empty() && c.kept[0].find(".bse") != std::string::npos) {
+      qx_tbase* back = qx_base_load(c.kept[0].c_str());
+      ASSERT_NE(back, nullptr);
+      EXPECT_EQ(qx_base_getnblight(back), 1) << "the level as it was edited";
+      qx_base_free(back);
+    }
+  }
 }
 
 // Leaving the editor deletes the script plug-ins, last first, each running

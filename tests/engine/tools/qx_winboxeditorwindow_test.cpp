@@ -296,6 +296,36 @@ TEST_F(qx_winboxeditorfiles, quit_and_load_questions_say_when_the_text_is_not_sa
   EXPECT_EQ(r.e.leaving, 0) << "Cancel stays";
 }
 
+// A save that fails (a folder that is not there) shows its file and why in
+// a box, and leaves the text unsaved: the quit still says so. The same
+// save into the test's folder asks nothing and the quit asks plainly.
+TEST_F(qx_winboxeditorfiles, a_failed_save_is_shown_and_leaves_the_text_unsaved) {
+  static std::vector<std::string> asked;
+  asked.clear();
+  auto request = +[]() -> int32_t {
+    asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    return -1;
+  };
+  qx_test_hook ask("qx_winbox_requestcb", request);
+  qx_test_hook files("qx_winbox_fileselectcb", editoranswers::fileselect);
+  const std::string quit = "Do you want to quit Basic editor?";
+  const std::string unsaved = "The text was changed since it was opened or last saved to a file (File > Save F9).\n";
+  editorrun r(editordocument({"hello"}));
+  r.key('X');
+  for (const char* name : {"nowhere/typed.txt", "nowhere/typed.etx"}) {
+    editoranswers::file = folder.folder + name;
+    r.menu("File", "Save as");
+  }
+  qx_winbox_editorquit(&r.e);
+  editoranswers::file = folder.folder + "typed.txt";
+  r.key(QX_EDITOR_F1 + 8);  // Save F9: the file named has none yet, so it asks
+  qx_winbox_editorquit(&r.e);
+  const std::string box = "The file could not be written:\n" + folder.folder + "nowhere/typed.";
+  EXPECT_EQ(asked, (std::vector<std::string>{box + "txt\nNo such file or directory.",
+                                             box + "etx\nNo such file or directory.", unsaved + quit, quit}));
+  EXPECT_EQ(qx_test_readfile(folder.folder + "typed.txt"), qx_test_bytes("Xhello"));
+}
+
 // Run compiles the text, binds the engine, runs main and says so; a text
 // that does not compile says "Errors found.". The console opens each time.
 TEST_F(qx_winboxeditorrun, a_two_line_script_runs_its_main) {
@@ -372,6 +402,26 @@ TEST_F(qx_winboxeditorwindow, find_dialog_sets_the_search_and_runs_it) {
   stop();
   EXPECT_STREQ(r.e.find, "ab");
   EXPECT_EQ(qx_winbox_editorcursor().line, 1);
+}
+
+// The Replace dialog: the text to find and its replacement typed into
+// their inputs, "Replace" replaces the next match from the cursor; the
+// inputs keep what the dialog's settings held.
+TEST_F(qx_winboxeditorwindow, replace_dialog_sets_both_texts_and_replaces_the_next_match) {
+  editorrun r(editordocument({"xx ab", "ab"}));
+  qx_winbox_editorcursor() = {};
+  place p = unitwindow(264, 71);
+  click(p.gx(2), p.gy(9));
+  type("ab");
+  click(p.gx(2), p.gy(27));
+  type("cd");
+  click(p.gx(2, 8), p.gy(59));
+  play();
+  r.menu("Find", "Replace");
+  stop();
+  EXPECT_STREQ(r.e.find, "ab");
+  EXPECT_STREQ(r.e.replace, "cd");
+  EXPECT_EQ(editorlines(r.e.document), (std::vector<std::string>{"xx cd", "ab"}));
 }
 
 // Save buffer writes every clipboard line with its line feed; Load buffer

@@ -69,11 +69,11 @@ TEST_F(ge_game_story_f, the_opening_sequence_asks_for_its_clicks_and_leaves_the_
   });
   const std::vector<std::string> transcript = qx_test_console([&] { flow->openingsequence(); });
   saveframe(framepath("arrival"));
-  // Every caption, every wait for a click and the title card: 28 clicks;
+  // Every caption, every wait for a click and the title card: 27 clicks;
   // the timed waits pass by themselves.
   int32_t clicks = 0;
   for (const std::string& s : player.done()) clicks += s == "click";
-  EXPECT_EQ(clicks, 28);
+  EXPECT_EQ(clicks, 27);
   // The treasure's photo does not wait for its click unannounced: the
   // director's words naming it are typed in their box beside it.
   EXPECT_NE(photo, picturepixel("bitmaps/n00_vgs010a.lmd", 725, 550));
@@ -91,9 +91,9 @@ TEST_F(ge_game_story_f, the_opening_sequence_asks_for_its_clicks_and_leaves_the_
   int32_t tx = -1, ty = -1;
   for (int32_t y = 200; y < 568 && tx < 0; y += 8)
     for (int32_t x = 300; x < 724 && tx < 0; x += 8)
-      if (picturepixel("bitmaps/n01_de01c.lmd", x, y) != picturepixel("bitmaps/n00_vgs034b.lmd", x, y)) tx = x, ty = y;
+      if (picturepixel("bitmaps/n01_de01d.lmd", x, y) != picturepixel("bitmaps/n00_vgs034b.lmd", x, y)) tx = x, ty = y;
   ASSERT_GE(tx, 0);
-  EXPECT_EQ(shown(tx, ty), picturepixel("bitmaps/n01_de01c.lmd", tx, ty));
+  EXPECT_EQ(shown(tx, ty), picturepixel("bitmaps/n01_de01d.lmd", tx, ty));
   EXPECT_EQ(ge_cursor::getinstance()->isshown(), 1);
   EXPECT_EQ(ge_cursor::getinstance()->getlock(), 0);
   EXPECT_EQ(engine()->getmoduleflagdisplay("inventory"), 1);

@@ -399,7 +399,7 @@ TEST_F(ge_game_walk, a_new_game_plays_the_opening_then_level_one_and_its_score) 
   auto still = std::make_shared<int32_t>(0);
   auto last = std::make_shared<uint32_t>(0);
   int32_t openingclicks = 0;
-  for (int32_t i = 0; i < 28; ++i)
+  for (int32_t i = 0; i < 27; ++i)
     p.add(
         "opening",
         [still, last] {
@@ -436,7 +436,7 @@ TEST_F(ge_game_walk, a_new_game_plays_the_opening_then_level_one_and_its_score) 
   std::vector<std::string> lines = qx_test_console([&] { flow->mainloop(); });
 
   EXPECT_EQ(p.left(), 0u) << ::testing::PrintToString(p.done());
-  EXPECT_EQ(openingclicks, 28);
+  EXPECT_EQ(openingclicks, 27);
   EXPECT_EQ(levelsplayed, 1);
   EXPECT_EQ(ge_interface_score::peekinstance(), nullptr);
   std::vector<std::string> notbuilt;

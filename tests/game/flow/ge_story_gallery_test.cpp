@@ -96,7 +96,7 @@ TEST_F(ge_story_gallery, every_stop_of_the_opening) {
     ge_game* flow = ge_game::getinstance();
     flow->loadlocales();
     ge_test_player player(true);
-    shootstops(player, code, "opening", 28);
+    shootstops(player, code, "opening", 27);
     flow->openingsequence();
     EXPECT_EQ(player.left(), 0u);
     ge_game::deleteinstance();

@@ -1,0 +1,141 @@
+#include "gamedata/qx_gamedata_shows.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "gamedata/qx_gamedata_levels.h"
+#include "gamedata/qx_gamedata_story.h"
+
+namespace {
+
+// The drawings that show something under another name than their own, or
+// in a state: the thing (or things) each shows, as the lines name them.
+// Any other drawing shows the thing of its own name.
+struct shown {
+  const char* kind;
+  const char* things;
+};
+const shown kShown[] = {
+    // Ways in, shut or open: the words call a gate or a grille a door.
+    {"door", "door:shut"},
+    {"cryptdoor", "door:shut"},
+    {"opendoor", "door:open"},
+    {"gate", "door:shut"},
+    {"opengate", "door:open"},
+    {"grille", "door:open"},
+    {"shutgrille", "door:shut"},
+    {"gatedarch", "arch door:shut"},
+    {"openarch", "arch door:open"},
+    {"carveddoor", "door:shut map medal"},
+    {"temple", "temple statue door"},
+    // What holds a find, shut or open on it: a chest is any strongbox (a
+    // vault, a reliquary).
+    {"chest", "chest:shut"},
+    {"markedchest", "chest:shut"},
+    {"openchest", "chest:open"},
+    {"drawer", "drawer:shut"},
+    {"opendrawer", "drawer:open key"},
+    {"plinthdrawer", "drawer:open medal"},
+    {"desk", "desk drawer"},
+    {"vault", "chest:shut"},
+    {"openvault", "chest:open files"},
+    // The stone key, set in its door.
+    {"stonekey", "key"},
+    // Pictures on a wall: the crypt's, under its soot and cleaned.
+    {"sootpainting", "painting:sooty"},
+    {"cloisterpainting", "painting:restored chest"},
+    {"ballpainting", "painting"},
+    // Maps: the treasures' old map, the map of the eight marks, the world
+    // on its parchment, the torn parchment made whole.
+    {"oldmap", "map"},
+    {"secretmap", "map"},
+    {"worldmap", "map"},
+    {"wholescroll", "scroll:whole map"},
+    {"markedscroll", "scroll:whole map"},
+    // A scroll unrolled, read down its length.
+    {"longscroll", "scroll"},
+    // Photos of the temple site.
+    {"photogreattemple", "photo"},
+    {"photoboat", "photo"},
+    {"photopalm", "photo"},
+    {"treasurephoto", "photo"},
+    // The pocket device, lying, ringing, carried; the video phone at home.
+    {"pocketdevice", "device"},
+    {"videophone", "device"},
+    {"ringing", "device"},
+    // Things drawn together, or holding others.
+    {"boxontable", "table puzzlebox"},
+    {"shopwindow", "shopwindow dolls"},
+    {"bookcase", "bookcase book"},
+    {"shelves", "shelves book"},
+    {"stall", "stall statuette"},
+    {"tiles", "tiles map medal"},
+    // The collector's composers in stone.
+    {"composerpipe", "statue"},
+    {"composerfork", "statue"},
+    {"composerharp", "statue"},
+    {"composerbow", "statue"},
+    // The ball's dancers, alone and in pairs.
+    {"dancer1", "dancer"},
+    {"dancer2", "dancer"},
+    {"dancer3", "dancer"},
+    {"dancer4", "dancer"},
+    {"waltzers1", "dancer"},
+    {"waltzers2", "dancer"},
+    {"waltzers3", "dancer"},
+};
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// What one drawing shows.
+void addshown(std::vector<std::string>& out, const std::string& kind) {
+  for (const shown& s : kShown)
+    if (kind == s.kind) {
+      for (const std::string& t : words(s.things)) out.push_back(t);
+      return;
+    }
+  out.push_back(kind);
+}
+
+// Every drawing's things, "THING" or "THING:STATE" each.
+const std::vector<std::string>& allshown() {
+  static const std::vector<std::string> all = [] {
+    std::vector<std::string> out;
+    for (const std::string& k : qx_gamedata_levelobjects()) addshown(out, k);
+    for (const std::string& k : qx_gamedata_storynames()) addshown(out, k);
+    return out;
+  }();
+  return all;
+}
+
+}  // namespace
+
+std::vector<std::string> qx_gamedata_shows(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
+  std::vector<std::string> out;
+  if (qx_gamedata_islevelrole(art.role) || art.role == "backdrop") {
+    // A level object's picture, or a scene page's background: what the
+    // page's shape puts under its zones, then the zones' objects.
+    for (const std::string& k : words(art.shape)) addshown(out, k);
+    for (const qx_gamedata_spot& s : spots)
+      if (!s.object.empty()) addshown(out, s.object);
+  } else if (qx_gamedata_isstoryrole(art.role)) {
+    for (const std::string& k : qx_gamedata_storythings(art)) addshown(out, k);
+  }
+  return out;
+}
+
+bool qx_gamedata_isthing(const std::string& name) {
+  return std::any_of(allshown().begin(), allshown().end(),
+                     [&](const std::string& s) { return s.substr(0, s.find(':')) == name; });
+}
+
+bool qx_gamedata_isstate(const std::string& name) {
+  return std::any_of(allshown().begin(), allshown().end(), [&](const std::string& s) {
+    return s.find(':') != std::string::npos && s.substr(s.find(':') + 1) == name;
+  });
+}
