@@ -32,6 +32,25 @@ struct namecase {
 const char kFolder[] = "It ends in a folder separator: the file's name comes after it.";
 const char kDots[] = "A name of dots only names no file.";
 
+// Each case's name through the rule: the name handed back, the answer (a
+// name left), and the box said for a refusal, none otherwise.
+template <size_t N, class F>
+void runcases(const namecase (&cases)[N], F rule) {
+  qx_test_hook request("qx_winbox_requestcb", tellrequest);
+  for (const namecase& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " with the row at " + c.row);
+    told.clear();
+    char path[512];
+    qx_str_copy(path, c.typed);
+    EXPECT_EQ(rule(c, path), c.path[0] != 0);
+    EXPECT_STREQ(path, c.path);
+    if (c.reason)
+      EXPECT_EQ(told, std::vector<std::string>{std::string("The name cannot be used:\n") + c.typed + "\n" + c.reason});
+    else
+      EXPECT_TRUE(told.empty());
+  }
+}
+
 }  // namespace
 
 TEST(qx_winbox_filename, a_name_is_made_a_file_name_or_refused_with_the_reason) {
@@ -58,19 +77,9 @@ TEST(qx_winbox_filename, a_name_is_made_a_file_name_or_refused_with_the_reason) 
       {"level", "*", "*", "level", nullptr},
       {".hidden.bse", "bse", "bse", ".hidden.bse", nullptr},
   };
-  qx_test_hook request("qx_winbox_requestcb", tellrequest);
-  for (const namecase& c : cases) {
-    SCOPED_TRACE(std::string(c.typed) + " with the row at " + c.row);
-    told.clear();
-    char path[512];
-    qx_str_copy(path, c.typed);
-    EXPECT_EQ(qx_winbox_filenametyped("Save base", c.filters, c.row, path), c.reason == nullptr);
-    EXPECT_STREQ(path, c.path);
-    if (c.reason)
-      EXPECT_EQ(told, std::vector<std::string>{std::string("The name cannot be used:\n") + c.typed + "\n" + c.reason});
-    else
-      EXPECT_TRUE(told.empty());
-  }
+  runcases(cases, [](const namecase& c, char* path) {
+    return qx_winbox_filenametyped("Save base", c.filters, c.row, path);
+  });
 }
 
 // The same rule without a list of types (the image editor decides its
@@ -86,20 +95,9 @@ TEST(qx_winbox_filename, without_a_list_the_row_and_the_refusals_still_hold) {
       {"..", "", "", "", kDots},
       {"", "", "bmp", "", nullptr},
   };
-  qx_test_hook request("qx_winbox_requestcb", tellrequest);
-  for (const namecase& c : cases) {
-    SCOPED_TRACE(std::string(c.typed) + " with the row at " + c.row);
-    told.clear();
-    char path[512];
-    qx_str_copy(path, c.typed);
-    EXPECT_EQ(qx_winbox_filenamewithtype(path, c.row), c.path[0] != 0);
-    EXPECT_STREQ(path, c.path);
-    if (c.reason)
-      EXPECT_EQ(told, std::vector<std::string>{std::string("The name cannot be used:\n") + c.typed + "\n" + c.reason});
-    else
-      EXPECT_TRUE(told.empty());
-  }
+  runcases(cases, [](const namecase& c, char* path) { return qx_winbox_filenamewithtype(path, c.row); });
   // The extension after the dot still has to fit the 511 characters.
+  qx_test_hook request("qx_winbox_requestcb", tellrequest);
   told.clear();
   char path[512];
   qx_str_copy(path, (std::string(508, 'n') + ".").c_str());
