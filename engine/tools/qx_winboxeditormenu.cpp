@@ -15,6 +15,7 @@
 #include "qx_morvatinentry.h"
 #include "qx_str.h"
 #include "qx_sys.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 #include "qx_winboxeditor.h"
 #include "qx_winboxgui.h"
@@ -143,12 +144,17 @@ void load(qx_twinboxeditor* e) {
   if (changed(e) && qx_winbox_request(asking(e, "Do you want to load another document?").c_str(), -1, -1) != 0) return;
   char path[512];
   if (!askfile("Load document", kFilter, path)) return;
-  qx_str_copy(e->filename, path);
+  const qx_tshortagewatch shortage;
   qx_ttexteditor* loaded = isetx(path) ? qx_winbox_texteditorload(path) : qx_winbox_texteditorloadtxt(path);
-  // What cannot be read gives an empty document.
+  // What cannot be read gives an empty document; what memory could not take
+  // or cannot hold unpacked leaves the open one as it is.
+  if (!loaded && shortage.ranshort()) return;
   if (!loaded) loaded = qx_winbox_texteditornew();
-  if (!loaded) return;
-  qx_winbox_texteditorcrunch(loaded, 0);
+  if (!qx_winbox_texteditorunpack(loaded)) {
+    qx_winbox_texteditorfree(loaded);
+    return;
+  }
+  qx_str_copy(e->filename, path);
   qx_winbox_texteditorfree(e->document);
   e->document = loaded;
   qx_winbox_texteditordecrypt(e->document, e->password);
