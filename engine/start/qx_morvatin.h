@@ -162,18 +162,17 @@ void qx_morvatin_browsehelp();
 // ---- Open a file by extension (qx_morvatincommand.cpp) ----
 
 // Opens the file the command line names (qx_morvatin_commandfile; the name
-// is printed) with the tool its
-// extension calls for, ignoring case: a picture (lmr, lmd, iff, lbm, gif,
-// tga, dds) shown full screen until a mouse button, a video stream (vid)
-// played with its sound, a sound (snd, wav) handed to the sound editor, a
-// scene (scn) or world (wld) flown through, a level (bse) test-run, a
-// project (prj) loaded into the level editor (its result 0, the level it
-// gives becoming the edited one), a script (kes, kex, kez) run from its
-// label main. Except for a script in a text console, the file's directory
-// becomes current first. 1 when the file
-// was handled (a script with errors too); 0 for an empty line, a missing or
-// empty file, another extension, a picture, sound, scene, world or level
-// that does not load, or a project.
+// is printed) with the tool its extension calls for, ignoring case: a
+// picture (lmr, lmd, iff, lbm, gif, tga, dds) shown full screen until a
+// mouse button, a video stream (vid) played with its sound, a sound (snd,
+// wav) handed to the sound editor, a scene (scn) or world (wld) flown
+// through, a level (bse) test-run, a project (prj) loaded into the level
+// editor (its result 0, the level it gives becoming the edited one), a
+// script (kes, kex, kez) run from its label main. Except for a script in a
+// text console, the file's directory becomes current first. 1 when the
+// file was handled (a script with errors too); 0 for an empty line, a
+// missing or empty file, another extension, a picture, sound, scene, world
+// or level that does not load, or a project.
 int32_t qx_morvatin_command(const char* line);
 // The file a command line names, into name (512 bytes): the line's first
 // element, up to a comma, its blanks kept and quotes removed

@@ -1083,7 +1083,8 @@ def spacename(folder, zerlan, log):
         lightadded(window)
         menu(window, 2, 1)  # Project > Save: the new level named first
         nameinline(window, "level one", "human")
-        check(waitfor(lambda: os.path.exists(saved), 20), "Project > Save of the typed \"level one\": levels/level one.bse")
+        check(waitfor(lambda: os.path.exists(saved), 20),
+              "Project > Save of the typed \"level one\": levels/level one.bse")
         prj = os.path.join(project, "walk.prj")
         levels = levelkeys(prj) if os.path.exists(prj) else []
         check("levels/level one.bse" in levels, "the project lists levels/level one.bse whole: %s" % levels)
@@ -1095,7 +1096,8 @@ def spacename(folder, zerlan, log):
         if window is None:
             return
         projectload(window, levels.index("levels/level one.bse"))
-        check(not said(log, "The level file does not exist yet"), "Project > Load of levels/level one.bse: nothing said")
+        check(not said(log, "The level file does not exist yet"),
+              "Project > Load of levels/level one.bse: nothing said")
         menu(window, 0, 5)  # File > Save as base
         nameinline(window, "spaceback", "fast")
         back = os.path.join(project, "levels", "spaceback.bse")
@@ -1128,8 +1130,8 @@ def badnames(window, log, folder):
     base: refused in the box that says why, nothing written; a name ending
     in a dot takes .bse once."""
     mine = os.path.join(folder, "mine")
-    cases = [(mine + "/", NO_FILE_FOLDER), (os.path.join(mine, "."), NO_FILE_DOTS), (os.path.join(mine, ".."), NO_FILE_DOTS),
-             (".", NO_FILE_DOTS), ("..", NO_FILE_DOTS)]
+    cases = [(mine + "/", NO_FILE_FOLDER), (os.path.join(mine, "."), NO_FILE_DOTS),
+             (os.path.join(mine, ".."), NO_FILE_DOTS), (".", NO_FILE_DOTS), ("..", NO_FILE_DOTS)]
     for typed_, reason in cases:
         requested(window, log, lambda: (menu(window, 0, 5), nameinline(window, typed_, "fast")),
                   "The name cannot be used:\n%s\n%s" % (typed_, reason), "Save as base of \"%s\"" % typed_)
