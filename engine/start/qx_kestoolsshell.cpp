@@ -200,7 +200,8 @@ int32_t command(const char* keyword, const char* line) {
     field(two, line, 2);
     return qx_driver_run(one, two);
   }
-  if (is(keyword, "open")) return qx_morvatin_command(one);
+  // The name whole, commas and blanks in it too.
+  if (is(keyword, "open")) return qx_morvatin_command(qx_kes_quotefield(one).c_str());
   return script(line);
 }
 
@@ -218,7 +219,8 @@ bool answered(const char* line) {
     printerror(std::string("Error: unknown option: ") + first);
     return true;
   }
-  if (qx_morvatin_isopenable(first) && qx_file_getsize(first) <= 0) {
+  char named[kLine];
+  if (qx_morvatin_isopenable(first) && qx_file_getsize(first) <= 0 && !qx_morvatin_commandfile(line, named)) {
     // A name that is there and cannot be read (a folder, a file it may not
     // read, an empty one) says why.
     const char* why = qx_file_getreadproblem(first, 0);

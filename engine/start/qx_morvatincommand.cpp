@@ -191,10 +191,30 @@ int32_t qx_morvatin_isopenable(const char* name) {
   return extension[0] && find(extension) ? 1 : 0;
 }
 
+bool qx_morvatin_commandfile(const char* line, char* name) {
+  name[0] = 0;
+  if (!line || qx_kes_getelement(name, line, 0) < 0) return false;
+  if (qx_file_getsize(name) > 0) return true;
+  // The program's entry turned every blank of its command line into a
+  // comma: a name with blanks comes back by joining the elements again.
+  char joined[512], element[512];
+  qx_str_copy(joined, name);
+  for (int32_t n = 1; qx_kes_getelement(element, line, n) == 0; ++n) {
+    if (qx_str_getsize(joined) + 1 + qx_str_getsize(element) > 511) break;
+    qx_str_appendchar(joined, ' ');
+    qx_str_append(joined, element);
+    if (qx_file_getsize(joined) > 0) {
+      qx_str_copy(name, joined);
+      return true;
+    }
+  }
+  return false;
+}
+
 int32_t qx_morvatin_command(const char* line) {
   if (!line || !line[0]) return 0;
   char name[512];
-  if (qx_kes_getfield(name, line, 0) < 0) name[0] = 0;
+  qx_morvatin_commandfile(line, name);
   qx_winbox_printconsol(name);
   if (qx_file_getsize(name) <= 0) return 0;
 
