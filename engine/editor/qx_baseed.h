@@ -1127,6 +1127,14 @@ void qx_baseed_scriptbasicsetobject(int32_t index, int32_t size, uint32_t data);
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_closebase> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_updatecursorpos> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_loadproject> = true;
+// A script's load of a project file it does not read whole says which file
+// and why: one that does not open (the binding), one that holds no project
+// or a damaged one (its script form).
+qx_tbase* qx_baseed_scriptloadproject(qx_tbase* level, const char* filename);
+template <> inline constexpr auto qx_kes_bindscript<qx_baseed_loadproject> = &qx_baseed_scriptloadproject;
+template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_scriptloadproject> = true;
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_baseed_scriptloadproject> = {
+    .name = 1, .unopened = true};
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_closeproject> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_loadprojectfile> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_compilebasic> = true;

@@ -899,6 +899,12 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatehs
     1u << 5 | 1u << 6 | 1u << 8 | 1u << 9;
 template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevscrollerressource> =
     1u << 5 | 1u << 6 | 1u << 8 | 1u << 9;
+// A script's load of a document whose file does not open (which gives a new
+// empty document) or does not hold one says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_winbox_texteditorload> = {
+    .name = 0, .content = "damaged or not a text document", .unopened = true, .emptyok = true};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_winbox_texteditorloadtxt> = {
+    .name = 0, .unopened = true, .emptyok = true};
 
 // The toolkit's script operations in their order of registration. B(name)
 // is an operation that is bound; L(name) one whose part of the toolkit

@@ -185,6 +185,9 @@ void qx_kes_abandoncompilation();
 // file is missing or holds no KPCH chunk (silently), is of a version up to
 // 5714 or is damaged (reported; nothing is appended then).
 int32_t qx_kes_loadprecompiledheader(const char* filename);
+// A script's load that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kes_loadprecompiledheader> = {
+    .name = 0, .content = "damaged or not a precompiled header"};
 // Writes what the current compilation added to the tables (each table from
 // its mark on), replacing the file only once the new one is complete: 1, or
 // 0 when it could not be written.

@@ -8,6 +8,7 @@
 // Processes are started by the driver with an explicit argument vector
 // (the program, and the argument text as its one argument): no command
 // interpreter of the system ever sees a line typed here.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -220,7 +221,13 @@ bool answered(const char* line) {
   }
   char named[kLine];
   if (qx_morvatin_isopenable(first) && qx_file_getsize(first) <= 0 && !qx_morvatin_commandfile(line, named)) {
-    printerror(std::string("Error: file missing: ") + first);
+    // A name that is there and cannot be read (a folder, a file it may not
+    // read, an empty one) says why.
+    const char* why = qx_file_getreadproblem(first, 0);
+    if (!why || !std::strcmp(why, std::strerror(ENOENT)))
+      printerror(std::string("Error: file missing: ") + first);
+    else
+      printerror(std::string("Error: file not read: ") + first + ": " + why);
     return true;
   }
   return false;
