@@ -89,6 +89,27 @@ inline constexpr uint32_t qx_kes_bindchecked = 0xFFFFFFFFu;
 // (qx_hold.h), and the operation is not called.
 template <auto F>
 inline constexpr uint32_t qx_kes_bindconsumes = 0;
+// Bit n set: parameter n is a fixed-size text by reference (a char or
+// char16_t pointer: 512 bytes or 512 UTF-16 units). One the operation
+// writes (not const) must have room for a whole text in one block in use,
+// one it only reads must lie whole in the script address space; else the
+// call is refused with a message naming the operation and the script's
+// error report, and answers the entry's failure result. Null passes on.
+template <auto F>
+inline constexpr uint32_t qx_kes_bindtexts = 0;
+// The text parameters of a function by their type: every char and char16_t
+// pointer (for a module whose every text travels by reference).
+template <class R, class... A>
+constexpr uint32_t qx_kes_textparameters(R (*)(A...)) {
+  uint32_t bits = 0, bit = 1;
+  ((bits |= (__is_same(A, char*) || __is_same(A, const char*) || __is_same(A, char16_t*) ||
+                     __is_same(A, const char16_t*)
+                 ? bit
+                 : 0u),
+    bit <<= 1),
+   ...);
+  return bits;
+}
 // The registered result kind when the entry has one the type does not say
 // (a 32-bit handle registered as void); -1: from the result type.
 template <auto F>

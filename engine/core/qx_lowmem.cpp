@@ -1286,8 +1286,15 @@ bool qx_lowmem_scriptreadable(const char* operation, const void* source, uint32_
 bool qx_lowmem_scriptwritable(const char* operation, void* destination, uint32_t size, const char* file,
                               int32_t line) {
   if (size == 0) return true;
-  uint32_t room = qx_mem_getextent(destination);
-  if (room < size) room = qx_driver_getscriptextent(destination);
+  uint32_t room = 0;
+  if (installed()) {
+    room = qx_mem_getextent(destination);
+    if (room < size) room = qx_driver_getscriptextent(destination);
+  } else if (destination && qx_is32(destination) && qx_is32range(qx_to32(destination), size)) {
+    // Before the heap manager is installed the driver's memory has no
+    // blocks to go by: the script address space bounds the write.
+    room = size;
+  }
   if (room >= size) return true;
   char reason[80];
   std::snprintf(reason, sizeof reason, "no room for %u bytes in a block in use", size);

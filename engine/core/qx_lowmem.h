@@ -240,7 +240,8 @@ bool qx_lowmem_scriptreadable(const char* operation, const void* source, uint32_
 // Whether a script may have size bytes written at destination: they lie in
 // one block in use of the heap (qx_mem_getextent) or in one block of the
 // driver's memory a script was given (qx_driver_getscriptextent), so no
-// header or neighbour is written over. Refused as above otherwise.
+// header or neighbour is written over; before the heap manager is
+// installed, in the script address space. Refused as above otherwise.
 bool qx_lowmem_scriptwritable(const char* operation, void* destination, uint32_t size, const char* file,
                               int32_t line);
 void qx_lowmem_scriptinit(uint32_t size);

@@ -406,6 +406,29 @@ void* qx_xarray_getpoolcellat(const qx_txarray* x, const void* memory, const voi
   return qx_xarray_ispoolcell(x, cell) ? cell : nullptr;
 }
 
+int32_t qx_xarray_getpoolextent(const void* memory, uint32_t size, const void* address, uint32_t* extent) {
+  if (extent) *extent = 0;
+  auto readable = [](uintptr_t a, uint32_t n) {
+    return a % 4 == 0 && a <= 0xFFFFFFFFu && qx_is32range(static_cast<qx_addr32>(a), n);
+  };
+  const auto first = reinterpret_cast<uintptr_t>(memory);
+  if (size < static_cast<uint32_t>(kCellHeader) || !readable(first, kCellHeader)) return 0;
+  // A pool's block starts with its first cell's header, which names the
+  // block record, which names this memory and its container.
+  const poolblock* b = headof(static_cast<const uint8_t*>(memory) + kCellHeader)->block;
+  const auto ba = reinterpret_cast<uintptr_t>(b);
+  if (!readable(ba, sizeof(poolblock)) || b->node.pointer != b || b->memory != memory) return 0;
+  const qx_txarray* x = b->owner;
+  if (!readable(reinterpret_cast<uintptr_t>(x), sizeof(qx_txarray)) || !pooled(x) || x->cellsize < 1) return 0;
+  const uint8_t* cell = static_cast<const uint8_t*>(qx_xarray_getpoolcellat(x, memory, address));
+  if (cell && extent) {
+    const auto at = reinterpret_cast<uintptr_t>(address), end = first + size;
+    const uintptr_t cellend = reinterpret_cast<uintptr_t>(cell) + static_cast<uint32_t>(x->cellsize);
+    *extent = static_cast<uint32_t>((cellend < end ? cellend : end) - at);
+  }
+  return 1;
+}
+
 void qx_xarray_deletecurrentcell(qx_txarray* x, void* cell, const char* file, int32_t line) {
   if (!x || !cell) return;
   if (pooled(x)) {

@@ -118,6 +118,13 @@ int32_t qx_xarray_ispoolcell(const qx_txarray* x, const void* cell);
 // container's, or the address falls in no cell in use (or in a cell's
 // header).
 void* qx_xarray_getpoolcellat(const qx_txarray* x, const void* memory, const void* address);
+// Whether memory, the data of a heap block in use of size bytes, is the
+// cell memory of a pooled container's block: then 1, and in *extent the
+// bytes from address to the end of the cell in use holding it (0 when it
+// lies in none, or in a cell's header); else 0. Found from the block's
+// first cell header and checked against the block and the container it
+// names, never more than size bytes from memory. Not a script operation.
+int32_t qx_xarray_getpoolextent(const void* memory, uint32_t size, const void* address, uint32_t* extent);
 void qx_xarray_deleteblock(qx_txarray* x, int32_t index, int32_t n, const char* file, int32_t line);
 void qx_xarray_deleteall(qx_txarray* x, const char* file, int32_t line);
 // Gives back memory holding no cell in use (reserve spare cells, empty blocks).
