@@ -604,6 +604,37 @@ QX_XARRAY_SETTERS(QX_XARRAY_DEFINE_SET)
 #undef QX_XARRAY_DEFINE_GET
 #undef QX_XARRAY_DEFINE_SET
 
+namespace {
+
+// The bytes a script's typed access reaches: the cell's address plus the
+// offset, or null when the index names no cell (nothing is then moved).
+const uint8_t* reached(const qx_txarray* x, int32_t index, int32_t offset) {
+  const auto* cell = static_cast<const uint8_t*>(qx_xarray_getcell(x, index, 0));
+  return cell ? cell + offset : nullptr;
+}
+
+}  // namespace
+
+#define QX_XARRAY_SCRIPTGETTER(name, type, accessor)                                                          \
+  type qx_xarray_scriptgetcell##name(const qx_txarray* x, int32_t index, int32_t offset) {                   \
+    const uint8_t* at = reached(x, index, offset);                                                           \
+    if (at && !qx_lowmem_scriptreadable("qx_xarray_getcell" #name, at, qx_array_width##name, kSource, __LINE__)) \
+      return static_cast<type>(0);                                                                                         \
+    return qx_xarray_getcell##name(x, index, offset);                                                         \
+  }
+#define QX_XARRAY_SCRIPTSETTER(name, type, accessor)                                                          \
+  void qx_xarray_scriptsetcell##name(qx_txarray* x, int32_t index, int32_t offset, type value) {              \
+    const uint8_t* at = reached(x, index, offset);                                                           \
+    if (at && !qx_lowmem_scriptwritable("qx_xarray_setcell" #name, const_cast<uint8_t*>(at), qx_array_width##name, \
+                                        kSource, __LINE__))                                                  \
+      return;                                                                                                \
+    qx_xarray_setcell##name(x, index, offset, value);                                                         \
+  }
+QX_XARRAY_GETTERS(QX_XARRAY_SCRIPTGETTER)
+QX_XARRAY_SETTERS(QX_XARRAY_SCRIPTSETTER)
+#undef QX_XARRAY_SCRIPTGETTER
+#undef QX_XARRAY_SCRIPTSETTER
+
 // ---- Script operations ----
 
 int32_t qx_xarray_ginstall(qx_tkesclass* c) {

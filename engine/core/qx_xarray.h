@@ -294,3 +294,19 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcellfloat>
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_setcellfloat> = 0;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcellvoid> = 0;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_setcellvoid> = 0;
+// A script's typed access reads only the script address space and writes
+// only inside one block in use at the cell's address plus the offset it
+// gives; else refused with "<operation>() error: ..." and the script's
+// error report (0 read, nothing written) and the script goes on.
+#define QX_XARRAY_SCRIPTGETTER(name, type, accessor)                                                          \
+  type qx_xarray_scriptgetcell##name(const qx_txarray* x, int32_t index, int32_t offset);                    \
+  template <> inline constexpr auto qx_kes_bindscript<qx_xarray_getcell##name> = &qx_xarray_scriptgetcell##name; \
+  template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_scriptgetcell##name> = 0;
+#define QX_XARRAY_SCRIPTSETTER(name, type, accessor)                                                          \
+  void qx_xarray_scriptsetcell##name(qx_txarray* x, int32_t index, int32_t offset, type value);              \
+  template <> inline constexpr auto qx_kes_bindscript<qx_xarray_setcell##name> = &qx_xarray_scriptsetcell##name; \
+  template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_scriptsetcell##name> = 0;
+QX_XARRAY_GETTERS(QX_XARRAY_SCRIPTGETTER)
+QX_XARRAY_SETTERS(QX_XARRAY_SCRIPTSETTER)
+#undef QX_XARRAY_SCRIPTGETTER
+#undef QX_XARRAY_SCRIPTSETTER
