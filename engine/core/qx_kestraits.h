@@ -168,4 +168,28 @@ struct liverecord {
   void back(int32_t) {}
 };
 
+// The script address argument n holds, whatever lies there (defined in
+// qx_kesbind.h).
+template <class T>
+uint32_t word(int32_t n);
+
+// A record the engine owns, looked up by its script address alone, for a
+// record whose type a binding may see only declared.
+template <class T, T* (*Find)(uint32_t)>
+struct liveaddress {
+  T* value = nullptr;
+  void read(int32_t n) { value = Find(word<T>(n)); }
+  T* pass() { return value; }
+  void back(int32_t) {}
+};
+
+}  // namespace qx_kesglue
+
+// A class a script names is one the machine holds (its class table): any
+// other address, such as a block the script wrote or a freed class, reads
+// as none, so that no registration or run writes into what is no class.
+qx_tkesclass* qx_kes_findclass(uint32_t address);
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tkesclass*, Name, false> : liveaddress<qx_tkesclass, qx_kes_findclass> {};
 }  // namespace qx_kesglue

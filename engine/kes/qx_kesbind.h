@@ -100,6 +100,13 @@ T* record(int32_t n) {
   return a && qx_is32range(a, sizeof(T)) ? static_cast<T*>(qx_from32(a)) : nullptr;
 }
 
+template <class T>
+uint32_t word(int32_t n) {
+  uint32_t a = 0;
+  qx_kes_getargumentvoid(n, &a);
+  return a;
+}
+
 // One argument: read before the call, passed, written back after it (the
 // declaration, with its default, is in qx_kestraits.h).
 template <class T, bool Name, bool Array>
