@@ -281,15 +281,22 @@ bool readable(const char* operation, const void* source, int32_t cellsize, int64
 
 // An insertion of n cells: the cells in use, and those it grows into when
 // the block stays (the capacity is unchanged).
+// The cells of a script's pair, which the operation may free or move: no
+// live record of a module.
+bool releasable(const char* operation, void* const* cells) {
+  return !cells || qx_lowmem_scriptreleasable(operation, *cells, kSource, __LINE__);
+}
+
 bool insertable(const char* operation, const int32_t* count, void* const* cells, int32_t cellsize, int32_t n) {
   if (!count || !cells || *count <= 0) return true;
+  if (!releasable(operation, cells)) return false;
   const int64_t now = static_cast<int64_t>(*count) + (n > 0 ? n : 0);
   const bool stays = now <= INT32_MAX && capacity(*count) == capacity(static_cast<int32_t>(now));
   return holds(operation, *cells, cellsize, stays ? now : *count);
 }
 
 bool deletable(const char* operation, const int32_t* count, void* const* cells, int32_t cellsize) {
-  return !count || !cells || holds(operation, *cells, cellsize, *count);
+  return !count || !cells || (releasable(operation, cells) && holds(operation, *cells, cellsize, *count));
 }
 
 template <void (*Sort)(int32_t, void*, int32_t, qx_tarraycompare, void*, void*)>
@@ -312,6 +319,14 @@ void qx_array_scriptsort(int32_t count, void* cells, int32_t cellsize, qx_tkescl
 void qx_array_scriptbubblesort(int32_t count, void* cells, int32_t cellsize, qx_tkesclass* klass, int32_t function,
                                void* scratch, void* user) {
   sortbyscript<qx_array_bubblesort>("qx_array_bubblesort", count, cells, cellsize, klass, function, scratch, user);
+}
+
+void qx_array_scriptaquire(int32_t count, void** cells, int32_t cellsize, const char* file, int32_t line) {
+  if (releasable("qx_array_aquire", cells)) qx_array_aquire(count, cells, cellsize, file, line);
+}
+
+void qx_array_scriptfree(int32_t* count, void** cells, const char* file, int32_t line) {
+  if (releasable("qx_array_free", cells)) qx_array_free(count, cells, file, line);
 }
 
 void qx_array_scriptcopy(int32_t* count, void** cells, int32_t cellsize, int32_t n, const void* source,

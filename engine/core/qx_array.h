@@ -179,7 +179,11 @@ template <> inline constexpr auto qx_kes_bindscript<qx_array_bubblesort> = &qx_a
 // lies in one block in use and a typed read in the script address space.
 // Anything else is refused with "<operation>() error: ..." and the
 // script's error report, the pair and the cells untouched; the script goes
-// on (null, 0 or nothing, as a refused index gives).
+// on (null, 0 or nothing, as a refused index gives). Cells an operation
+// may free or move are no live record of a module that keeps its records
+// (qx_lowmem_scriptreleasable): such a record is its module's to free.
+void qx_array_scriptaquire(int32_t count, void** cells, int32_t cellsize, const char* file, int32_t line);
+void qx_array_scriptfree(int32_t* count, void** cells, const char* file, int32_t line);
 void qx_array_scriptcopy(int32_t* count, void** cells, int32_t cellsize, int32_t n, const void* source,
                          const char* file, int32_t line);
 void* qx_array_scriptinsertblock(int32_t* count, void** cells, int32_t cellsize, int32_t index, int32_t n,
@@ -197,7 +201,7 @@ void qx_array_scriptdeletecell(int32_t* count, void** cells, int32_t cellsize, i
 void qx_array_scriptdeletecellfirst(int32_t* count, void** cells, int32_t cellsize, const char* file, int32_t line);
 void qx_array_scriptdeletecellend(int32_t* count, void** cells, int32_t cellsize, const char* file, int32_t line);
 #define QX_ARRAY_SCRIPTPAIRS(X)                                                                                   \
-  X(copy, 5) X(insertblock, 5) X(insertcell, 4) X(insertcellfirst, 3) X(insertcellend, 3) X(insertarray, 6)      \
+  X(aquire, 3) X(free, 2) X(copy, 5) X(insertblock, 5) X(insertcell, 4) X(insertcellfirst, 3) X(insertcellend, 3) X(insertarray, 6)      \
   X(deleteblock, 5) X(deletecell, 4) X(deletecellfirst, 3) X(deletecellend, 3)
 #define QX_ARRAY_SCRIPTPAIR(op, at)                                                                    \
   template <> inline constexpr auto qx_kes_bindscript<qx_array_##op> = &qx_array_script##op;        \

@@ -232,6 +232,15 @@ uint32_t qx_mem_scriptgetblocksize(const void* block) {
   return qx_mem_getblocksize(block);
 }
 
+void qx_mem_scriptdealloc(void* block, const char* file, int32_t line) {
+  if (qx_lowmem_scriptreleasable("qx_mem_dealloc", block, kSource, __LINE__)) qx_mem_dealloc(block, file, line);
+}
+
+void* qx_mem_scriptrealloc(void* block, uint32_t size, const char* file, int32_t line) {
+  if (!qx_lowmem_scriptreleasable("qx_mem_realloc", block, kSource, __LINE__)) return nullptr;
+  return qx_mem_realloc(block, size, file, line);
+}
+
 void* qx_mem_scriptcopyalloc(const void* source, uint32_t size, const char* file, int32_t line) {
   if (!qx_lowmem_scriptreadable("qx_mem_copyalloc", source, size, kSource, __LINE__)) return nullptr;
   return qx_mem_copyalloc(source, size, file, line);

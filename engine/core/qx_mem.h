@@ -95,5 +95,14 @@ template <> inline constexpr auto qx_kes_bindscript<qx_mem_install> = &qx_mem_sc
 uint32_t qx_mem_scriptgetblocksize(const void* block);
 void* qx_mem_scriptcopyalloc(const void* source, uint32_t size, const char* file, int32_t line);
 template <> inline constexpr auto qx_kes_bindscript<qx_mem_getblocksize> = &qx_mem_scriptgetblocksize;
+// A script's free and reallocation of a live record of a module that keeps
+// its records are refused naming the module (qx_lowmem_scriptreleasable):
+// nothing freed, null.
+void qx_mem_scriptdealloc(void* block, const char* file, int32_t line);
+void* qx_mem_scriptrealloc(void* block, uint32_t size, const char* file, int32_t line);
+template <> inline constexpr auto qx_kes_bindscript<qx_mem_dealloc> = &qx_mem_scriptdealloc;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_scriptdealloc> = 1;
+template <> inline constexpr auto qx_kes_bindscript<qx_mem_realloc> = &qx_mem_scriptrealloc;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_scriptrealloc> = 2;
 template <> inline constexpr auto qx_kes_bindscript<qx_mem_copyalloc> = &qx_mem_scriptcopyalloc;
 template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_scriptcopyalloc> = 2;
