@@ -29,6 +29,7 @@ void qx_unicode_appendtab(char16_t* text);
 void qx_unicode_appendchar(char16_t* text, int32_t unit);
 
 // ---- CRC: one table step per unit, so only its low 8 bits enter ----
+// An absent text (which the script operations pass on unchecked) gives 0.
 
 uint32_t qx_unicode_getcrc(const char16_t* text);
 uint32_t qx_unicode_getcrccase(const char16_t* text);
