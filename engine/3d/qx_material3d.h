@@ -276,3 +276,7 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_material3d_scriptgen
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_material3d_free> = 0x1;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_material3d_setbitmap> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_material3d_scriptarrayinsert> = 0x4;
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_material3d_load> = {
+    .name = 0, .content = "damaged or not a material file"};

@@ -207,3 +207,7 @@ struct argument<qx_toctree*, Name, false> {
   void back(int32_t) {}
 };
 }  // namespace qx_kesglue
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_octree_load> = {
+    .name = 0, .content = "damaged or not an octree file"};

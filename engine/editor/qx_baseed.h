@@ -414,13 +414,13 @@ void qx_baseed_basicdecryptall();
 
 // Leaving the editor (qx_baseed_leave, its answer dropped).
 void qx_baseed_exit();
-// Leaving the editor: asked whether to save the project and level (or,
-// without a project, the level alone when it holds unsaved work) and saved
-// on Ok; then the script plug-ins deleted (last first), the project freed,
-// and the helper model and the edited level, world and scene freed with
-// their file names: 0. When a save asked for fails, a box says which file
-// and why and nothing is freed: -1, the editor open as it was. Not a script
-// operation (qx_baseed_exit is).
+// Leaving the editor: asked whether to save the project and level when
+// leaving would lose work (qx_baseed_unsaved; without a project, the level
+// alone) and saved on Ok; then the script plug-ins deleted (last first),
+// the project freed, and the helper model and the edited level, world and
+// scene freed with their file names: 0. When a save asked for fails, a box
+// says which file and why and nothing is freed: -1, the editor open as it
+// was. Not a script operation (qx_baseed_exit is).
 int32_t qx_baseed_leave();
 // Leaving the editor when no question can be asked (the editor mode's end
 // for want of memory): the edited level, the open project and the
@@ -431,11 +431,20 @@ int32_t qx_baseed_leave();
 // everything let go of as qx_baseed_leave does. The number of copies that
 // could not be written (each said). Not a script operation.
 int32_t qx_baseed_recover();
-// 1 when leaving now would lose work: the open project or the edited level
-// differs from its file as its save would write it (a project or level
-// without a file counts, but for a level holding no more than File > New
-// base gives); 0 otherwise.
+// 1 when leaving now would lose work: the open project, its world-builder
+// grid or the edited level differs from its file as its save would write
+// it, and from what a save would have written of it as it was read (a
+// project or level without a file counts, but for a level holding no more
+// than File > New base gives); 0 otherwise.
 int32_t qx_baseed_unsaved();
+// What was read, kept for qx_baseed_unsaved: the open project with its
+// world-builder grid (nothing without a project) and a level with the file
+// it was loaded from (null forgets it). A file written by an earlier build
+// may hold what a save no longer writes; loaded and left as it was, it
+// still counts as saved while the file holds what it held then. The loads
+// (and Project > Create) call them once they are done.
+void qx_baseed_keepreadproject();
+void qx_baseed_keepreadlevel(qx_tbase* level, const char* file);
 
 // The working directory: the project's files are named relative to it.
 // Set copies at most 511 characters; select takes the directory the file
@@ -1118,6 +1127,14 @@ void qx_baseed_scriptbasicsetobject(int32_t index, int32_t size, uint32_t data);
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_closebase> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_updatecursorpos> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_loadproject> = true;
+// A script's load of a project file it does not read whole says which file
+// and why: one that does not open (the binding), one that holds no project
+// or a damaged one (its script form).
+qx_tbase* qx_baseed_scriptloadproject(qx_tbase* level, const char* filename);
+template <> inline constexpr auto qx_kes_bindscript<qx_baseed_loadproject> = &qx_baseed_scriptloadproject;
+template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_scriptloadproject> = true;
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_baseed_scriptloadproject> = {
+    .name = 1, .unopened = true};
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_closeproject> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_loadprojectfile> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_compilebasic> = true;

@@ -74,6 +74,7 @@ qx_tbase* load(qx_tbase* level, bool safe) {
   qx_baseed_resetview();
   // The project tree lists the new level's objects in name order.
   qx_baseed_update(loaded);
+  qx_baseed_keepreadlevel(loaded, qx_baseed_getstate()->basefilename);
   return loaded;
 }
 

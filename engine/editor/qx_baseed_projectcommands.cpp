@@ -18,6 +18,9 @@
 // a creation or the editor's end whose save failed frees nothing (a box
 // says which file and why). The editor's end for want of memory asks
 // nothing: it writes recovery copies beside the files instead.
+//
+// Leaving the editor asks whether to save the project only when leaving
+// would lose work (qx_baseed_unsaved): a load keeps what it read for that.
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -30,6 +33,7 @@
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_grapheditor.h"
+#include "qx_kescompiler.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_morvatinentry.h"
@@ -107,7 +111,15 @@ void listlevel(qx_tbaseedstate* s) {
   }
   qx_str_copy(key, "level");
   qx_str_appenddec(key, n);
-  qx_field_insertkey(s->projectfield, key, relative, "string");
+  // Element 0 of the key gives the name back whole: blanks inside it are
+  // kept as they are; a comma, a leading quote or blanks at its ends need
+  // the quotes.
+  const size_t size = std::strlen(relative);
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const bool quoted = std::strchr(relative, ',') || relative[0] == '"' || blank(relative[0]) ||
+                      (size > 0 && blank(relative[size - 1]));
+  const std::string value = quoted ? qx_kes_quotefield(relative) : std::string(relative);
+  if (value.size() < 512) qx_field_insertkey(s->projectfield, key, value.c_str(), "string");
 }
 
 // A level key's file that gives no level, said: not made yet, or not a
@@ -343,6 +355,11 @@ qx_tbase* qx_baseed_loadprojectfile(qx_tbase* level) {
     qx_baseed_importprojectfield();
     qx_baseed_importlevel();
   }
+  // What was read, with the level in the name order the project tree puts
+  // it in: leaving it as it is asks nothing.
+  if (s->base) qx_baseed_update(s->base);
+  qx_baseed_keepreadproject();
+  qx_baseed_keepreadlevel(s->base, s->basefilename);
   return s->base;
 }
 
@@ -355,7 +372,9 @@ int32_t qx_baseed_leave() {
   // the level is the work to keep: offered for saving when it differs from
   // its file, or holds anything and has none.
   if (s->projectfield) {
-    if (!savedasked()) return -1;
+    // A project that would be saved as it is, level and all, is not asked
+    // about: leaving loses nothing.
+    if (qx_baseed_unsaved() && !savedasked()) return -1;
   } else if (s->base && qx_baseed_unsaved() &&
              qx_winbox_request("Do you want to save your level?", -1, -1) == 0) {
     const int32_t mark = qx_file_getnotwritten()->count;

@@ -185,7 +185,11 @@ void qx_baseed_projectcreate() {
   if (qx_file_getsize(s->projectfilename) <= 0) {
     qx_file_getfullname(where, s->projectfilename);
     refuse("The project file cannot be written: save the project elsewhere with Project > Save as.", where);
+    return;
   }
+  // Kept as a load keeps what it read: left as it was made, leaving asks
+  // nothing.
+  qx_baseed_keepreadproject();
 }
 
 void qx_baseed_projectupdate() {

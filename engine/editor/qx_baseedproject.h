@@ -19,8 +19,10 @@ bool qx_baseed_safefilename(const char* name, const char* caller);
 // (open true), uninstall takes it back (false), and a project loaded or
 // created forgets where files were chosen before (true again).
 void qx_baseed_openfileselectfolders(bool open);
-// Element n (from 0) of a key value, split by the compiler's splitter.
-void qx_baseed_element(const char* value, int32_t n, char* out);
+// Element n (from 0) of a key value (qx_kes_getelement: split at commas,
+// blanks inside an element kept, so a file name with blanks comes back
+// whole); false, out empty, when the value has none.
+bool qx_baseed_element(const char* value, int32_t n, char* out);
 // The key's value read as an int is not 0 (a missing key is 0).
 bool qx_baseed_keyon(qx_tfield* field, const char* name);
 

@@ -5,11 +5,13 @@
 // file (qx_filememory), a member of a mounted container (qx_filevirtual) or a
 // disk file reached through the driver; lookups try them in that order.
 // Disk files read in small pieces go through a sliding read-ahead window.
-// Nothing here prints: failures show in qx_file_lasterror and in results of
-// 0 (or a handle of -1).
+// Failures show in qx_file_lasterror and in results of 0 (or a handle of
+// -1); nothing prints but the line of a read that failed, said for the
+// caller that asked for the file (qx_file_saynotread).
 //
 // Calls: qx_driver (disk files, directories), qx_filememory, qx_filevirtual,
-// qx_mem, qx_str, qx_sys (half floats).
+// qx_mem, qx_str, qx_sys (half floats), qx_winbox and the script machine's
+// hook (the line of a read that failed).
 #pragma once
 
 #include <cstdint>
@@ -118,6 +120,27 @@ struct qx_tfilenotwritten {
 void qx_file_notenotwritten(const char* path, const char* why);
 // The record above; never null. Not a script operation.
 const qx_tfilenotwritten* qx_file_getnotwritten();
+// Why a file of the name cannot be read whole, in words for a person: "no
+// file named" for an empty name; when it does not open, the system's
+// reason ("No such file or directory", "Is a directory", "Permission
+// denied") or "not a regular file" (a device, FIFO or socket); "empty file"
+// when it holds no byte (unless emptyok). Null when it opens with bytes in
+// it (a memory file or a member of a mounted container as well). The last
+// error stays as it was. Not a script operation.
+const char* qx_file_getreadproblem(const char* path, int32_t emptyok);
+// The console line of a read that failed: "<operation>() error: file not
+// read: <path>: <why>" ("... file not read: no file named" for an empty
+// path) as an error line (a text console's standard error); the failure
+// counts among the running command's errors. Not a script operation.
+void qx_file_saynotread(const char* operation, const char* path, const char* why);
+// A read of the named file that failed (failed != 0), or that answered as if
+// it read (failed == 0), said as above when there is a why: the file's
+// problem above, else, for a failed read, content (what the bytes are not;
+// null: such a failure is not the file's). Nothing is said for a read that
+// ran short of memory since shortages (qx_lowmem_getnbshortage): the
+// shortage said itself. Not a script operation.
+void qx_file_reportread(const char* operation, const char* path, int32_t failed, int32_t emptyok,
+                        const char* content, uint32_t shortages);
 // Ends a handle that an operation leaves by an exception: a replacement as
 // failed (its temporary removed, the old file kept), any other closed. A
 // handle already closed is left alone. Not a script operation.
@@ -272,3 +295,11 @@ QX_FILE_BUFFERCHECK(qx_file_readcpu)
 QX_FILE_BUFFERCHECK(qx_file_write)
 QX_FILE_BUFFERCHECK(qx_file_writecpu)
 #undef QX_FILE_BUFFERCHECK
+// A script's copy from a source that does not open says which and why (a
+// missing backup's file has nothing to keep: no word).
+#define QX_FILE_SOURCEREAD(fn) \
+  template <> inline constexpr qx_tkesbindread qx_kes_bindreads<fn> = {.name = 0, .unopened = true, .emptyok = true};
+QX_FILE_SOURCEREAD(qx_file_copy)
+QX_FILE_SOURCEREAD(qx_file_append)
+QX_FILE_SOURCEREAD(qx_file_middle)
+#undef QX_FILE_SOURCEREAD

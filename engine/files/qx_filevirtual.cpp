@@ -7,6 +7,7 @@
 #include "qx_filememory.h"
 #include "qx_filereplace.h"
 #include "qx_kesbind.h"
+#include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_packfile.h"
 #include "qx_str.h"
@@ -509,8 +510,13 @@ void qx_filevirtual_extract(const char* path) {
   if (!path) return;
   char extension[512];
   qx_str_getfileextension(extension, path);
+  const uint32_t shortages = qx_lowmem_getnbshortage();
   qx_tfilevirtual* c = qx_filevirtual_insert(path, qx_str_cmpcase(extension, "dat") == 0 ? 0 : -1);
-  if (!c) return;
+  if (!c) {
+    // Nothing extracted: which container, and why.
+    qx_file_reportread("qx_filevirtual_extract", path, 1, 0, "damaged or not a container", shortages);
+    return;
+  }
   uint8_t* block = static_cast<uint8_t*>(qx_mem_alloc(kblock, kSource, __LINE__));
   for (int32_t i = 0; block && i < qx_filevirtual_getnbfile(c); ++i) {
     const char* member = qx_filevirtual_getfilename(c, i);

@@ -68,7 +68,8 @@ int32_t qx_filevirtual_createaddpackdirectory(const char* directory, const char*
                                               int32_t method);
 void qx_filevirtual_createclose();
 
-// Writes every member of the container to disk under the current directory;
+// Writes every member of the container to disk under the current directory
+// (a container that cannot be read is said: which file and why);
 // a member name that is absolute, carries a drive letter or a ".." component
 // is refused, and backslash separators become "/". Extension "dat" mounts at 0,
 // any other at the appended offset. Each file replaces its old one whole; one
@@ -98,3 +99,12 @@ int32_t qx_filevirtual_ginstall(qx_tkesclass* c);
   X(qx_filevirtual_createopen) X(qx_filevirtual_createaddfile) X(qx_filevirtual_createadddirectory)                \
   X(qx_filevirtual_createaddpackfile) X(qx_filevirtual_createaddpackdirectory) X(qx_filevirtual_createclose)       \
   X(qx_filevirtual_extract) X(qx_filevirtual_attach)
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_filevirtual_insert> = {
+    .name = 0, .content = "damaged or not a container"};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_filevirtual_createaddfile> = {
+    .name = 0, .failure = -1};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_filevirtual_createaddpackfile> = {
+    .name = 0, .failure = -1};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_filevirtual_attach> = {.name = 0, .unopened = true};

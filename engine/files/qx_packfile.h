@@ -29,3 +29,7 @@ int32_t qx_packfile_ginstall(qx_tkesclass* c);
 // Registered by qx_packfile_ginstall in this order, all as int functions;
 // load writes the buffer and size back into its arguments 2 and 3.
 #define QX_PACKFILE_GFUNCS(X) X(qx_packfile_ginstall) X(qx_packfile_load) X(qx_packfile_save)
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_packfile_load> = {
+    .name = 0, .failure = -1, .content = "damaged or not a packed file"};

@@ -126,6 +126,9 @@ template <> inline constexpr uint32_t qx_kes_bindnames<qx_help_comnt> = 1;
 template <> inline constexpr uint32_t qx_kes_bindnames<qx_help_codes> = 1;
 template <> inline constexpr uint32_t qx_kes_bindnames<qx_help_warng> = 1;
 template <> inline constexpr uint32_t qx_kes_bindnames<qx_help_phtml> = 1;
+// A script's copy of a text file that does not open says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_help_ifile> = {
+    .name = 0, .unopened = true, .emptyok = true};
 
 // The script operations in their order of registration (L(name): an
 // operation that keeps its place and registers nothing; none now).

@@ -609,15 +609,26 @@ int32_t qx_winbox_listselect(int32_t* value, char* buffer, int32_t x, int32_t y,
 // a comma-separated list of the extensions the caller reads or writes ("*"
 // for every file). The name keeps the folders it was typed with; a name
 // without an extension takes the type row's; one whose extension the list
-// does not name (and holds no "*") is refused as qx_winbox_filenametyped
-// says, the path left empty. A hook's answer is taken as it is.
+// does not name (and holds no "*"), or of which no file can be made, is
+// refused as qx_winbox_filenametyped says, the path left empty. A hook's
+// answer is taken as it is.
 void qx_winbox_fileselect(const char* title, const char* filters, char* path, int32_t x, int32_t y);
 // The rule above for a name the selector handed back with the type its row
 // showed: true when the path (512 bytes) names a file the list takes, the
-// row's extension appended when it had none; false, the path emptied,
-// after a request box that says why ("The name cannot be used:", the name,
-// what the titled command takes).
+// row's extension appended when it had none (after a dot it ends in, not a
+// second one: "trail." gives "trail.bse"); false, the path emptied, after a
+// request box that says why ("The name cannot be used:", the name, then
+// what the titled command takes, or why no file can be made of it: it ends
+// in a folder separator, or its last part is only dots).
 bool qx_winbox_filenametyped(const char* title, const char* filters, const char* row, char* path);
+// The same without a list of types, for a caller that decides itself what
+// an extension means: a name no file can be made of refused in the box,
+// the row's extension given to a name without one ("*" or an empty row
+// gives none). False, the path emptied, when refused.
+bool qx_winbox_filenamewithtype(char* path, const char* row);
+// Why no file can be made of the name, or null: it ends in a folder
+// separator ("/", "\" or ":"), or its last part is only dots.
+const char* qx_winbox_filenameproblem(const char* name);
 // The extension of a name's last part (after its last folder separator),
 // empty without a dot there; 512 bytes.
 void qx_winbox_lastextension(char* extension, const char* name);
@@ -888,6 +899,12 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatehs
     1u << 5 | 1u << 6 | 1u << 8 | 1u << 9;
 template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevscrollerressource> =
     1u << 5 | 1u << 6 | 1u << 8 | 1u << 9;
+// A script's load of a document whose file does not open (which gives a new
+// empty document) or does not hold one says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_winbox_texteditorload> = {
+    .name = 0, .content = "damaged or not a text document", .unopened = true, .emptyok = true};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_winbox_texteditorloadtxt> = {
+    .name = 0, .unopened = true, .emptyok = true};
 
 // The toolkit's script operations in their order of registration. B(name)
 // is an operation that is bound; L(name) one whose part of the toolkit

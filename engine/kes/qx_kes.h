@@ -355,3 +355,9 @@ template <> inline constexpr int32_t qx_kes_bindresult<qx_kes_setparentclass> = 
 template <> inline constexpr int32_t qx_kes_bindresult<qx_kes_getvariablevoid> = QX_KES_VOID;
 template <> inline constexpr int32_t qx_kes_bindresult<qx_kes_getvariablearesult> = QX_KES_VOID;
 template <> inline constexpr int32_t qx_kes_bindresult<qx_kes_getclonedvarvoid> = QX_KES_VOID;
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kes_load> = {
+    .name = 0, .content = "damaged or not a compiled script"};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kes_compile> = {
+    .name = 0, .content = "does not compile"};

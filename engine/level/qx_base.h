@@ -352,3 +352,7 @@ template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_insertpathfind
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_inserteventbox> = 0x2;
 // A save refused for a null level answers the save's failure.
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_base_save> = -1;
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_base_load> = {
+    .name = 0, .content = "damaged or not a level file"};

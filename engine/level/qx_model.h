@@ -144,3 +144,7 @@ template <> inline constexpr int32_t qx_kes_bindfailure<qx_model_save> = -1;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_model_insertskin> = 0x4;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_model_insertanim> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_model_replaceanim> = 0x2;
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_model_load> = {
+    .name = 1, .content = "damaged or not a model file"};

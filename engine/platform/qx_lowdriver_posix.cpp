@@ -368,8 +368,14 @@ FILE* openregular(const char* name, int flags, const char* how) {
   int fd = open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  int error = 0;
+  if (fstat(fd, &st) != 0) error = errno;
+  // Why, in errno for the caller's report: a folder, or no regular file.
+  else if (!S_ISREG(st.st_mode)) error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
+  if (error) {
     close(fd);
+    errno = error;
     return nullptr;
   }
   FILE* f = fdopen(fd, how);

@@ -8,6 +8,7 @@
 // Processes are started by the driver with an explicit argument vector
 // (the program, and the argument text as its one argument): no command
 // interpreter of the system ever sees a line typed here.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -199,7 +200,8 @@ int32_t command(const char* keyword, const char* line) {
     field(two, line, 2);
     return qx_driver_run(one, two);
   }
-  if (is(keyword, "open")) return qx_morvatin_command(one);
+  // The name whole, commas and blanks in it too.
+  if (is(keyword, "open")) return qx_morvatin_command(qx_kes_quotefield(one).c_str());
   return script(line);
 }
 
@@ -217,8 +219,15 @@ bool answered(const char* line) {
     printerror(std::string("Error: unknown option: ") + first);
     return true;
   }
-  if (qx_morvatin_isopenable(first) && qx_file_getsize(first) <= 0) {
-    printerror(std::string("Error: file missing: ") + first);
+  char named[kLine];
+  if (qx_morvatin_isopenable(first) && qx_file_getsize(first) <= 0 && !qx_morvatin_commandfile(line, named)) {
+    // A name that is there and cannot be read (a folder, a file it may not
+    // read, an empty one) says why.
+    const char* why = qx_file_getreadproblem(first, 0);
+    if (!why || !std::strcmp(why, std::strerror(ENOENT)))
+      printerror(std::string("Error: file missing: ") + first);
+    else
+      printerror(std::string("Error: file not read: ") + first + ": " + why);
     return true;
   }
   return false;

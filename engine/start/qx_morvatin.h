@@ -161,20 +161,27 @@ void qx_morvatin_browsehelp();
 
 // ---- Open a file by extension (qx_morvatincommand.cpp) ----
 
-// Opens the file named by field 0 of the command line (blank, comma or
-// parenthesis ended, quotes removed; the name is printed) with the tool its
-// extension calls for, ignoring case: a picture (lmr, lmd, iff, lbm, gif,
-// tga, dds) shown full screen until a mouse button, a video stream (vid)
-// played with its sound, a sound (snd, wav) handed to the sound editor, a
-// scene (scn) or world (wld) flown through, a level (bse) test-run, a
-// project (prj) loaded into the level editor (its result 0, the level it
-// gives becoming the edited one), a script (kes, kex, kez) run from its
-// label main. Except for a script in a text console, the file's directory
-// becomes current first. 1 when the file
-// was handled (a script with errors too); 0 for an empty line, a missing or
-// empty file, another extension, a picture, sound, scene, world or level
-// that does not load, or a project.
+// Opens the file the command line names (qx_morvatin_commandfile; the name
+// is printed) with the tool its extension calls for, ignoring case: a
+// picture (lmr, lmd, iff, lbm, gif, tga, dds) shown full screen until a
+// mouse button, a video stream (vid) played with its sound, a sound (snd,
+// wav) handed to the sound editor, a scene (scn) or world (wld) flown
+// through, a level (bse) test-run, a project (prj) loaded into the level
+// editor (its result 0, the level it gives becoming the edited one), a
+// script (kes, kex, kez) run from its label main. Except for a script in a
+// text console, the file's directory becomes current first. 1 when the
+// file was handled (a script with errors too); 0 for an empty line, a
+// missing or empty file, another extension, a picture, sound, scene, world
+// or level that does not load, or a project.
 int32_t qx_morvatin_command(const char* line);
+// The file a command line names, into name (512 bytes): the line's first
+// element, up to a comma, its blanks kept and quotes removed
+// (qx_kes_getelement); when that names no file, the first elements joined
+// again by blanks, up to the first join that names one (the program's entry
+// turns each blank of its command line into a comma, so "level one.bse"
+// arrives as "level,one.bse"). True when a file of that name is there;
+// otherwise name holds the first element.
+bool qx_morvatin_commandfile(const char* line, char* name);
 // 1 when the extension of the name (ignoring case) is one that
 // qx_morvatin_command opens, whether or not the file is there.
 int32_t qx_morvatin_isopenable(const char* name);

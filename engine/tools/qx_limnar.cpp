@@ -353,19 +353,13 @@ int32_t asklevel() {
 
 // A picture's name from the file selector: as it was typed or chosen, its
 // folders kept; a name without an extension takes the type the selector's
-// type row showed ("*" gives none). False when nothing was chosen.
+// type row showed ("*" gives none); one no file can be made of is refused
+// in the selector's box. False when nothing was chosen or it was refused.
 bool picturename(const char* title, const char* list, char* path) {
   char type[512];
   qx_winbox_fileselectname(title, list, path, type, -1, -1);
-  if (!path[0]) return false;
-  char extension[512];
-  qx_winbox_lastextension(extension, path);
-  if (!extension[0] && type[0] && std::strcmp(type, "*") != 0 &&
-      std::strlen(path) + 1 + std::strlen(type) < 512) {
-    qx_str_append(path, ".");
-    qx_str_append(path, type);
-  }
-  return true;
+  // A hook's answer, which leaves the type empty, is taken as it is.
+  return type[0] ? qx_winbox_filenamewithtype(path, type) : path[0] != 0;
 }
 
 // Writes the picture in the format its name says. A name whose extension

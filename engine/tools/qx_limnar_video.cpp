@@ -5,9 +5,11 @@
 
 #include "qx_bitmap.h"
 #include "qx_driver.h"
+#include "qx_file.h"
 #include "qx_keyboard.h"
 #include "qx_limnar.h"
 #include "qx_limnarstate.h"
+#include "qx_lowmem.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
 #include "qx_sound.h"
@@ -20,7 +22,11 @@ void qx_limnar_viewvideo(const char* file, const char* soundfile, int32_t, int32
   qx_sound_init();
   qx_driver_settimer();
   qx_tvideostream* stream = qx_videostream_new();
-  if (file && qx_videostream_open(stream, file, 1)) {
+  const uint32_t shortages = qx_lowmem_getnbshortage();
+  if (!file || !qx_videostream_open(stream, file, 1)) {
+    // Nothing plays: which file, and why.
+    qx_file_reportread("qx_limnar_viewvideo", file, 1, 0, "damaged or not a video stream", shortages);
+  } else {
     // The stream's name leads the player to its default sound file: the
     // video's own folder and name, whatever name the file stores inside.
     char folder[512], name[512], full[1024];

@@ -245,3 +245,8 @@ int32_t qx_videostream_ginstall(qx_tkesclass* c);
   X(qx_videostream_setsampleperframe) X(qx_videostream_setnbframe) X(qx_videostream_write)                         \
   X(qx_videostream_newplayer) X(qx_videostream_getplayervideostream) X(qx_videostream_setplayeraudiostream)        \
   X(qx_videostream_streamplayer) X(qx_videostream_runplayer) X(qx_videostream_freeplayer)
+
+// The script form of open: a stream a script opens for reading and that
+// does not open says which file and why.
+int32_t qx_videostream_scriptopen(qx_tvideostream* stream, const char* file, int32_t mode);
+template <> inline constexpr auto qx_kes_bindscript<qx_videostream_open> = &qx_videostream_scriptopen;

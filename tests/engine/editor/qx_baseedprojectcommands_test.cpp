@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "qx_file.h"
 #include "qx_kestools.h"
 #include "qx_morvatin.h"
+#include "qx_obj3drec.h"
 #include "qx_str.h"
 #include "qx_test_dialog.h"
 #include "qx_test_engine.h"
@@ -638,5 +641,145 @@ TEST_F(qx_baseed_projectcommands, leaving_without_a_project_offers_an_unsaved_le
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->lightcount, 1);
     qx_base_free(kept);
+  }
+}
+
+// Level names as a designer types them, blanks, commas and parentheses in
+// them: Project > Save writes the level under the name and lists it once,
+// Project > Load offers it and loads it from that file (also when the
+// project's keys come back from project.cfg).
+TEST_F(qx_baseed_projectcommands, level_names_with_blanks_and_commas_come_back_whole) {
+  struct namecase {
+    const char* typed;
+    const char* key;  // the level key's value
+  } cases[] = {
+      {"level one.bse", "levels/level one.bse"},
+      {"my level (2).bse", "levels/my level (2).bse"},
+      {"one, two.bse", "\"levels/one, two.bse\""},
+  };
+  for (const char* autoload : {"0", "1"})
+    for (const namecase& c : cases) {
+      SCOPED_TRACE(std::string(c.typed) + ", autoloadconfig " + autoload);
+      const std::string here = levelproject();
+      qx_field_insertkey(st()->projectfield, "autoloadconfig", autoload, "bool");
+      qx_base_insertlight(st()->base, "lamp");
+      prjdialogs::file = c.typed;
+      qx_baseed_saveprojectfile();
+      EXPECT_EQ(st()->basefilename, here + "levels/" + c.typed);
+      EXPECT_TRUE(std::filesystem::exists(here + "levels/" + c.typed));
+      EXPECT_STREQ(qx_field_getnamedkeyvalue(st()->projectfield, "level1"), c.key);
+      qx_baseed_saveprojectfile();
+      EXPECT_EQ(qx_field_getkeyindex(st()->projectfield, "level2"), -1) << "listed once";
+      prjdialogs::request = -1;
+      qx_baseed_closeproject(nullptr);
+      ASSERT_EQ(chdir(here.c_str()), 0);
+      prjdialogs::asked.clear();
+      prjdialogs::file = "game.prj";
+      prjdialogs::row = 1;
+      qx_tbase* loaded = qx_baseed_loadprojectfile(nullptr);
+      EXPECT_EQ(prjdialogs::asked, (std::vector<std::string>{"Load project", "Select level"})) << "nothing said";
+      EXPECT_EQ(prjdialogs::rows, (std::vector<std::string>{"levels/level01.bse", c.key}));
+      ASSERT_NE(loaded, nullptr);
+      EXPECT_NE(qx_base_getnamedlight(loaded, "lamp"), nullptr);
+      EXPECT_EQ(st()->basefilename, here + "levels/" + c.typed);
+      EXPECT_STREQ(qx_field_getnamedkeyvalue(st()->projectfield, "level1"), c.key);
+      qx_baseed_freeproject();
+      ASSERT_EQ(chdir(here.c_str()), 0);
+    }
+}
+
+namespace {
+
+// The level file as an earlier build wrote it: its scene objects' flags
+// with the bits a frame's display sets (an object's FLAG chunk follows its
+// PACK chunk). How many objects it changed.
+int32_t framebits(const std::string& path, uint32_t bits) {
+  std::vector<uint8_t> bytes = qx_test_readfile(path);
+  int32_t changed = 0;
+  for (size_t at = 0; at + 24 <= bytes.size(); ++at) {
+    if (std::memcmp(&bytes[at], "PACK", 4) != 0 || std::memcmp(&bytes[at + 12], "FLAG", 4) != 0) continue;
+    for (int32_t b = 0; b < 4; ++b) bytes[at + 20 + b] |= static_cast<uint8_t>(bits >> (8 * b));
+    ++changed;
+  }
+  qx_test_writefile(path, bytes);
+  return changed;
+}
+
+}  // namespace
+
+// Leaving the editor with a project open asks whether to save it only when
+// leaving would lose work: not after a load, nor after a save; after an
+// edit of the level or of the project, yes. A level file of an earlier
+// build is compared with what was read of it: left as it was, nothing is
+// asked; edited, or its file changed under it since, the question comes.
+TEST_F(qx_baseed_projectcommands, leaving_with_nothing_changed_asks_nothing) {
+  const std::vector<std::string> asked = {"Do you want to save your project and level?"};
+  struct leavecase {
+    const char* what;
+    bool earlier;                      // the level file as an earlier build wrote it
+    std::function<void()> then;        // what the designer does after the load
+    std::vector<std::string> question;
+  } cases[] = {
+      {"loaded", false, [] {}, {}},
+      {"loaded, saved", false, [] { qx_baseed_saveprojectfile(); }, {}},
+      {"a light added", false, [] { qx_base_insertlight(st()->base, "lamp"); }, asked},
+      {"a project key added", false, [] { qx_field_insertkey(st()->projectfield, "extra", "1", "string"); }, asked},
+      {"a light added, saved", false,
+       [] {
+         qx_base_insertlight(st()->base, "lamp");
+         qx_baseed_saveprojectfile();
+       },
+       {}},
+      {"earlier build, loaded", true, [] {}, {}},
+      {"earlier build, a light added", true, [] { qx_base_insertlight(st()->base, "lamp"); }, asked},
+      {"earlier build, its file changed since", true,
+       [] { framebits("level.bse", QX_OBJ3D_CLIPX); }, asked},
+      {"earlier build, its file gone", true, [] { std::filesystem::remove("level.bse"); }, asked},
+  };
+  for (const leavecase& c : cases) {
+    SCOPED_TRACE(c.what);
+    project({"level.bse"}, "0");
+    if (c.earlier) {
+      ASSERT_GT(framebits("level.bse", QX_OBJ3D_DISPLAYED | QX_OBJ3D_INVIEW), 0);
+      qx_tbase* read = qx_base_load("level.bse");
+      ASSERT_NE(read, nullptr);
+      ASSERT_EQ(qx_base_save(read, "again.bse"), 0);
+      qx_base_free(read);
+      ASSERT_NE(qx_test_readfile("again.bse"), qx_test_readfile("level.bse")) << "a save writes other bytes";
+    }
+    const std::vector<uint8_t> file = qx_test_readfile("level.bse");
+    prjdialogs::file = "game.prj";
+    prjdialogs::row = 0;
+    ASSERT_NE(qx_baseed_loadprojectfile(nullptr), nullptr);
+    c.then();
+    prjdialogs::asked.clear();
+    prjdialogs::request = -1;  // Cancel: nothing saved
+    qx_baseed_exit();
+    EXPECT_EQ(prjdialogs::asked, c.question);
+    EXPECT_EQ(st()->projectfield, nullptr);
+    EXPECT_EQ(st()->base, nullptr);
+    if (c.earlier && c.question.empty()) EXPECT_EQ(qx_test_readfile("level.bse"), file) << "the file left alone";
+  }
+}
+
+// The same without a project: a level of an earlier build loaded by File >
+// Load base and left alone asks nothing on leaving.
+TEST_F(qx_baseed_projectcommands, an_earlier_builds_level_left_alone_asks_nothing) {
+  qx_tbase* made = qx_baseed_newbase(nullptr);
+  qx_base_insertlight(made, "lamp");
+  ASSERT_EQ(qx_base_save(made, "old.bse"), 0);
+  qx_base_free(made);
+  ASSERT_GT(framebits("old.bse", QX_OBJ3D_DISPLAYED), 0);
+  for (bool edited : {false, true}) {
+    SCOPED_TRACE(edited ? "a second light" : "left alone");
+    prjdialogs::file = "old.bse";
+    st()->base = qx_baseed_loadbase(nullptr);
+    ASSERT_NE(st()->base, nullptr);
+    if (edited) qx_base_insertlight(st()->base, "second");
+    prjdialogs::asked.clear();
+    prjdialogs::request = -1;
+    qx_baseed_exit();
+    EXPECT_EQ(prjdialogs::asked,
+              edited ? std::vector<std::string>{"Do you want to save your level?"} : std::vector<std::string>{});
   }
 }

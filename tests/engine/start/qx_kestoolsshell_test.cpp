@@ -277,6 +277,11 @@ TEST_F(qx_kestoolsshell, open_runs_a_script_file) {
   EXPECT_EQ(lines.back(), "opened:1");
   EXPECT_EQ(shell("open \"missing.kes\"", &result), std::vector<std::string>{"missing.kes"});
   EXPECT_EQ(result, 0);
+  // The name whole, blanks and commas in it too.
+  qx_test_writefile("my script, v2.kes", qx_test_bytes("label main\nqx_winbox_printconsol(\"v2\")\nreturn 0\n"));
+  lines = shell("open \"my script, v2.kes\"", &result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(lines, (std::vector<std::string>{"my script, v2.kes", "Executing...", "v2", "Operations done."}));
 }
 
 // An empty line in a text console runs an empty script, then prompts with
