@@ -609,33 +609,29 @@ void qx_dsp_scriptflushblur16(const void* source, void* destination, int32_t cou
     qx_dsp_flushblur16(source, destination, count);
 }
 
-void qx_dsp_scriptboxdouble16(const void* source, void* destination, int32_t width, int32_t height) {
-  if (doubles("qx_dsp_boxdouble16", source, destination, width, height))
-    qx_dsp_boxdouble16(source, destination, width, height);
-}
-
-void qx_dsp_scriptboxzoom16(const void* source, int32_t sourcewidth, int32_t sourceheight, void* destination,
-                            int32_t destinationwidth, int32_t destinationheight) {
-  if (zooms("qx_dsp_boxzoom16", source, sourcewidth, sourceheight, destination, destinationwidth, destinationheight))
-    qx_dsp_boxzoom16(source, sourcewidth, sourceheight, destination, destinationwidth, destinationheight);
-}
+// The block doublings and the resizes, plain and byte-swapped.
+#define QX_DSP_DOUBLEFORM(op)                                                                 \
+  void qx_dsp_script##op(const void* source, void* destination, int32_t width, int32_t height) { \
+    if (doubles("qx_dsp_" #op, source, destination, width, height))                            \
+      qx_dsp_##op(source, destination, width, height);                                         \
+  }
+#define QX_DSP_ZOOMFORM(op)                                                                                      \
+  void qx_dsp_script##op(const void* source, int32_t sourcewidth, int32_t sourceheight, void* destination,       \
+                         int32_t destinationwidth, int32_t destinationheight) {                                  \
+    if (zooms("qx_dsp_" #op, source, sourcewidth, sourceheight, destination, destinationwidth, destinationheight)) \
+      qx_dsp_##op(source, sourcewidth, sourceheight, destination, destinationwidth, destinationheight);           \
+  }
+QX_DSP_DOUBLEFORM(boxdouble16)
+QX_DSP_DOUBLEFORM(boxdoubleinvert16)
+QX_DSP_ZOOMFORM(boxzoom16)
+QX_DSP_ZOOMFORM(boxzoominvert16)
+#undef QX_DSP_DOUBLEFORM
+#undef QX_DSP_ZOOMFORM
 
 void qx_dsp_scriptinvert16(const void* source, void* destination, int32_t length) {
   const uint32_t bytes = span(length / 2, 2);
   if (reads("qx_dsp_invert16", source, bytes) && writes("qx_dsp_invert16", destination, bytes))
     qx_dsp_invert16(source, destination, length);
-}
-
-void qx_dsp_scriptboxdoubleinvert16(const void* source, void* destination, int32_t width, int32_t height) {
-  if (doubles("qx_dsp_boxdoubleinvert16", source, destination, width, height))
-    qx_dsp_boxdoubleinvert16(source, destination, width, height);
-}
-
-void qx_dsp_scriptboxzoominvert16(const void* source, int32_t sourcewidth, int32_t sourceheight, void* destination,
-                                  int32_t destinationwidth, int32_t destinationheight) {
-  if (zooms("qx_dsp_boxzoominvert16", source, sourcewidth, sourceheight, destination, destinationwidth,
-            destinationheight))
-    qx_dsp_boxzoominvert16(source, sourcewidth, sourceheight, destination, destinationwidth, destinationheight);
 }
 
 int32_t qx_dsp_ginstall(qx_tkesclass* c) {

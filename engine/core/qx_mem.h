@@ -36,9 +36,11 @@ uint32_t qx_mem_getblocksize(const void* block);
 // Not a script operation.
 int32_t qx_mem_isblock(const void* block);
 // The bytes from address to the end of the block in use holding it: a
-// block's data (after the class word of ours), or a free-list's or another
-// pooled container's cell in use; 0 when it lies in none. What a count a
-// script gives with an array is checked against. Not a script operation.
+// block's data (after the class word of ours; a block of the heap manager
+// whose first word reads -1 is taken for one of ours), or a free-list's or
+// another pooled container's cell in use; 0 when it lies in none. What a
+// count a script gives with an array is checked against. Not a script
+// operation.
 uint32_t qx_mem_getextent(const void* address);
 
 // Allocations sized by outside data: as qx_mem_alloc and qx_mem_clearalloc

@@ -121,10 +121,10 @@ int32_t qx_unicode_ginstall(qx_tkesclass* c);
   X(qx_unicode_appendhex, 1, -1, -1) X(qx_unicode_appendfloat, 1, -1, -1) X(qx_unicode_convertstr, 3, -1, -1)    \
   X(qx_unicode_getfiledirectory, 3, -1, -1) X(qx_unicode_getfilename, 3, -1, -1) X(qx_unicode_getfileextension,  \
   3, -1, -1)                                                                                                    
-#define QX_UNICODE_TEXTTRAITS(fn, mask, first, later)                  \
-  template <> inline constexpr uint32_t qx_kes_bindchecked<fn> = mask;  \
-  template <> inline constexpr uint32_t qx_kes_bindtexts<fn> = qx_kes_textparameters(&fn); \
-  template <> inline constexpr int32_t qx_kes_bindfailure<fn> = first;  \
+#define QX_UNICODE_TEXTTRAITS(fn, mask, first, later)                                       \
+  template <> inline constexpr uint32_t qx_kes_bindchecked<fn> = mask;                       \
+  template <> inline constexpr uint32_t qx_kes_bindtexts<fn> = qx_kes_textparameters(&fn);  \
+  template <> inline constexpr int32_t qx_kes_bindfailure<fn> = first;                       \
   template <> inline constexpr int32_t qx_kes_bindlaterfailure<fn> = later;
 QX_UNICODE_TEXTS(QX_UNICODE_TEXTTRAITS)
 #undef QX_UNICODE_TEXTTRAITS
