@@ -96,6 +96,16 @@ int32_t qx_array_getcellindex(int32_t count, const void* cells, int32_t cellsize
   X(float, float)           \
   X(void, const void*)
 
+// One line per type: name, bytes its accessor reads or writes (the 64-bit
+// integer forms move their low word only). What a script's typed access is
+// checked for, here and wherever the same accessors serve scripts.
+#define QX_ARRAY_WIDTHS(X)                                                                                      \
+  X(int8, 1) X(uint8, 1) X(int16, 2) X(uint16, 2) X(int32, 4) X(uint32, 4) X(int64, 4) X(uint64, 4) X(float16, 2) \
+  X(float32, 4) X(float64, 8) X(int, 4) X(float, 4) X(void, 4)
+#define QX_ARRAY_WIDTH(name, bytes) inline constexpr uint32_t qx_array_width##name = bytes;
+QX_ARRAY_WIDTHS(QX_ARRAY_WIDTH)
+#undef QX_ARRAY_WIDTH
+
 #define QX_ARRAY_GETTER(name, result) \
   result qx_array_getcell##name(int32_t count, const void* cells, int32_t cellsize, int32_t index, int32_t offset);
 #define QX_ARRAY_SETTER(name, type)                                                                           \
@@ -154,10 +164,59 @@ template <> inline constexpr int32_t qx_kes_bindfailure<qx_array_create> = -1;
 // Script form of both sorts: (count, cells, cell size, class, function,
 // scratch, user value). The compare pushes the two cell addresses and runs
 // the class from the function's index; the integer it ends with orders them.
-// The user value stays with the engine.
+// The user value stays with the engine. The cells and the scratch cell are
+// checked as below.
 void qx_array_scriptsort(int32_t count, void* cells, int32_t cellsize, qx_tkesclass* klass, int32_t function,
                          void* scratch, void* user);
 void qx_array_scriptbubblesort(int32_t count, void* cells, int32_t cellsize, qx_tkesclass* klass, int32_t function,
                                void* scratch, void* user);
 template <> inline constexpr auto qx_kes_bindscript<qx_array_sort> = &qx_array_scriptsort;
 template <> inline constexpr auto qx_kes_bindscript<qx_array_bubblesort> = &qx_array_scriptbubblesort;
+// A script's pair is only two numbers: the script forms check that the
+// cells an operation touches lie in one block in use (count x cell size
+// bytes from cells; the cells an insertion grows into when the block stays),
+// that a source read lies in the script address space, that a typed write
+// lies in one block in use and a typed read in the script address space.
+// Anything else is refused with "<operation>() error: ..." and the
+// script's error report, the pair and the cells untouched; the script goes
+// on (null, 0 or nothing, as a refused index gives). Cells an operation
+// may free or move are no live record of a module that keeps its records
+// (qx_lowmem_scriptreleasable): such a record is its module's to free.
+void qx_array_scriptaquire(int32_t count, void** cells, int32_t cellsize, const char* file, int32_t line);
+void qx_array_scriptfree(int32_t* count, void** cells, const char* file, int32_t line);
+void qx_array_scriptcopy(int32_t* count, void** cells, int32_t cellsize, int32_t n, const void* source,
+                         const char* file, int32_t line);
+void* qx_array_scriptinsertblock(int32_t* count, void** cells, int32_t cellsize, int32_t index, int32_t n,
+                                 const char* file, int32_t line);
+void* qx_array_scriptinsertcell(int32_t* count, void** cells, int32_t cellsize, int32_t index, const char* file,
+                                int32_t line);
+void* qx_array_scriptinsertcellfirst(int32_t* count, void** cells, int32_t cellsize, const char* file, int32_t line);
+void* qx_array_scriptinsertcellend(int32_t* count, void** cells, int32_t cellsize, const char* file, int32_t line);
+void* qx_array_scriptinsertarray(int32_t* count, void** cells, int32_t cellsize, int32_t index, int32_t n,
+                                 const void* source, const char* file, int32_t line);
+void qx_array_scriptdeleteblock(int32_t* count, void** cells, int32_t cellsize, int32_t index, int32_t n,
+                                const char* file, int32_t line);
+void qx_array_scriptdeletecell(int32_t* count, void** cells, int32_t cellsize, int32_t index, const char* file,
+                               int32_t line);
+void qx_array_scriptdeletecellfirst(int32_t* count, void** cells, int32_t cellsize, const char* file, int32_t line);
+void qx_array_scriptdeletecellend(int32_t* count, void** cells, int32_t cellsize, const char* file, int32_t line);
+#define QX_ARRAY_SCRIPTPAIRS(X)                                                                                   \
+  X(aquire, 3) X(free, 2) X(copy, 5) X(insertblock, 5) X(insertcell, 4) X(insertcellfirst, 3) X(insertcellend, 3) X(insertarray, 6)      \
+  X(deleteblock, 5) X(deletecell, 4) X(deletecellfirst, 3) X(deletecellend, 3)
+#define QX_ARRAY_SCRIPTPAIR(op, at)                                                                    \
+  template <> inline constexpr auto qx_kes_bindscript<qx_array_##op> = &qx_array_script##op;        \
+  template <> inline constexpr int32_t qx_kes_bindsource<qx_array_script##op> = at;
+QX_ARRAY_SCRIPTPAIRS(QX_ARRAY_SCRIPTPAIR)
+#undef QX_ARRAY_SCRIPTPAIR
+#define QX_ARRAY_SCRIPTGETTER(name, result)                                                                    \
+  result qx_array_scriptgetcell##name(int32_t count, const void* cells, int32_t cellsize, int32_t index,      \
+                                      int32_t offset);                                                        \
+  template <> inline constexpr auto qx_kes_bindscript<qx_array_getcell##name> = &qx_array_scriptgetcell##name;
+#define QX_ARRAY_SCRIPTSETTER(name, type)                                                                       \
+  void qx_array_scriptsetcell##name(int32_t count, void* cells, int32_t cellsize, int32_t index, int32_t offset, \
+                                    type value);                                                              \
+  template <> inline constexpr auto qx_kes_bindscript<qx_array_setcell##name> = &qx_array_scriptsetcell##name;
+QX_ARRAY_GETTERS(QX_ARRAY_SCRIPTGETTER)
+QX_ARRAY_SETTERS(QX_ARRAY_SCRIPTSETTER)
+#undef QX_ARRAY_SCRIPTGETTER
+#undef QX_ARRAY_SCRIPTSETTER

@@ -2,6 +2,7 @@
 #include "qx_kesbind.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -508,6 +509,130 @@ void qx_dsp_boxzoominvert16(const void* source, int32_t sourcewidth, int32_t sou
 }
 
 // ---- Script operations ----
+
+namespace {
+
+constexpr char kSource[] = QX_SOURCE(qx_dsp);
+
+// n items of each bytes, 0 for a count of 0 or less; past what any block
+// can hold it stays so (and is refused).
+uint32_t span(int64_t n, int64_t each) {
+  if (n <= 0) return 0;
+  const uint64_t bytes = static_cast<uint64_t>(n) * static_cast<uint64_t>(each);
+  return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes);
+}
+
+// Bytes a script's operation reads: none, or bytes of the script address
+// space (a missing buffer lies outside it).
+bool reads(const char* operation, const void* source, uint32_t bytes) {
+  if (!bytes) return true;
+  if (source) return qx_lowmem_scriptreadable(operation, source, bytes, kSource, __LINE__);
+  char reason[80];
+  std::snprintf(reason, sizeof reason, "%u bytes to read lie outside the script address space", bytes);
+  qx_lowmem_scriptrefuseat(operation, reason, source, kSource, __LINE__);
+  return false;
+}
+
+// Bytes a script's operation writes: none, or room in one block in use.
+bool writes(const char* operation, void* destination, uint32_t bytes) {
+  return !bytes || qx_lowmem_scriptwritable(operation, destination, bytes, kSource, __LINE__);
+}
+
+// A pixel conversion of count source words through a table of tablebytes,
+// out bytes written per word.
+bool converts(const char* operation, const void* source, void* destination, const void* table, int32_t count,
+              uint32_t tablebytes, int32_t out) {
+  return count <= 0 || (reads(operation, source, span(count, 2)) && reads(operation, table, tablebytes) &&
+                        writes(operation, destination, span(count, out)));
+}
+
+// A block of width x height words read and its doubled block written.
+bool doubles(const char* operation, const void* source, void* destination, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return true;
+  const uint32_t words = span(width, height);
+  return reads(operation, source, span(words, 2)) && writes(operation, destination, span(words, 8));
+}
+
+// A source block read and a destination block written, words each.
+bool zooms(const char* operation, const void* source, int32_t sw, int32_t sh, void* destination, int32_t dw,
+           int32_t dh) {
+  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return true;
+  return reads(operation, source, span(span(sw, sh), 2)) && writes(operation, destination, span(span(dw, dh), 2));
+}
+
+}  // namespace
+
+void qx_dsp_scriptfill(void* destination, int32_t value, int32_t count) {
+  if (writes("qx_dsp_fill", destination, span(count, 1))) qx_dsp_fill(destination, value, count);
+}
+
+void qx_dsp_scriptmove(const void* source, void* destination, int32_t length) {
+  if (reads("qx_dsp_move", source, span(length, 1)) && writes("qx_dsp_move", destination, span(length, 1)))
+    qx_dsp_move(source, destination, length);
+}
+
+uint32_t qx_dsp_scriptgetcrc(const void* buffer, int32_t length) {
+  return reads("qx_dsp_getcrc", buffer, span(length, 1)) ? qx_dsp_getcrc(buffer, length) : 0;
+}
+
+void qx_dsp_scriptflush8to16(const void* source, void* destination, const uint16_t* table, int32_t count) {
+  if (count <= 0 || (reads("qx_dsp_flush8to16", source, span(count, 1)) &&
+                     reads("qx_dsp_flush8to16", table, 256 * 2) &&
+                     writes("qx_dsp_flush8to16", destination, span(count, 2))))
+    qx_dsp_flush8to16(source, destination, table, count);
+}
+
+void qx_dsp_scriptflushdouble16(const void* source, void* destination, int32_t count) {
+  if (reads("qx_dsp_flushdouble16", source, span(count, 2)) &&
+      writes("qx_dsp_flushdouble16", destination, span(count, 4)))
+    qx_dsp_flushdouble16(source, destination, count);
+}
+
+// The table conversions: one entry per 16-bit word, of the table's type.
+#define QX_DSP_CONVERTFORM(op, type, out)                                                                        \
+  void qx_dsp_script##op(const void* source, void* destination, const type* table, int32_t count) {            \
+    if (converts("qx_dsp_" #op, source, destination, table, count, 65536 * sizeof(type), out))                 \
+      qx_dsp_##op(source, destination, table, count);                                                          \
+  }
+QX_DSP_CONVERTFORM(flush16to8, uint8_t, 1)
+QX_DSP_CONVERTFORM(flushdouble16to8, uint8_t, 2)
+QX_DSP_CONVERTFORM(flush16to15, uint32_t, 2)
+QX_DSP_CONVERTFORM(flushdouble16to15, uint32_t, 4)
+QX_DSP_CONVERTFORM(flush16to24, uint32_t, 3)
+QX_DSP_CONVERTFORM(flushdouble16to24, uint32_t, 6)
+QX_DSP_CONVERTFORM(flush16to32, uint32_t, 4)
+QX_DSP_CONVERTFORM(flushdouble16to32, uint32_t, 8)
+#undef QX_DSP_CONVERTFORM
+
+void qx_dsp_scriptflushblur16(const void* source, void* destination, int32_t count) {
+  if (reads("qx_dsp_flushblur16", source, span(count, 2)) && writes("qx_dsp_flushblur16", destination, span(count, 2)))
+    qx_dsp_flushblur16(source, destination, count);
+}
+
+// The block doublings and the resizes, plain and byte-swapped.
+#define QX_DSP_DOUBLEFORM(op)                                                                 \
+  void qx_dsp_script##op(const void* source, void* destination, int32_t width, int32_t height) { \
+    if (doubles("qx_dsp_" #op, source, destination, width, height))                            \
+      qx_dsp_##op(source, destination, width, height);                                         \
+  }
+#define QX_DSP_ZOOMFORM(op)                                                                                      \
+  void qx_dsp_script##op(const void* source, int32_t sourcewidth, int32_t sourceheight, void* destination,       \
+                         int32_t destinationwidth, int32_t destinationheight) {                                  \
+    if (zooms("qx_dsp_" #op, source, sourcewidth, sourceheight, destination, destinationwidth, destinationheight)) \
+      qx_dsp_##op(source, sourcewidth, sourceheight, destination, destinationwidth, destinationheight);           \
+  }
+QX_DSP_DOUBLEFORM(boxdouble16)
+QX_DSP_DOUBLEFORM(boxdoubleinvert16)
+QX_DSP_ZOOMFORM(boxzoom16)
+QX_DSP_ZOOMFORM(boxzoominvert16)
+#undef QX_DSP_DOUBLEFORM
+#undef QX_DSP_ZOOMFORM
+
+void qx_dsp_scriptinvert16(const void* source, void* destination, int32_t length) {
+  const uint32_t bytes = span(length / 2, 2);
+  if (reads("qx_dsp_invert16", source, bytes) && writes("qx_dsp_invert16", destination, bytes))
+    qx_dsp_invert16(source, destination, length);
+}
 
 int32_t qx_dsp_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_DSP_GFUNCS);

@@ -89,6 +89,27 @@ inline constexpr uint32_t qx_kes_bindchecked = 0xFFFFFFFFu;
 // (qx_hold.h), and the operation is not called.
 template <auto F>
 inline constexpr uint32_t qx_kes_bindconsumes = 0;
+// Bit n set: parameter n is a fixed-size text by reference (a char or
+// char16_t pointer: 512 bytes or 512 UTF-16 units). One the operation
+// writes (not const) must have room for a whole text in one block in use,
+// one it only reads must lie whole in the script address space; else the
+// call is refused with a message naming the operation and the script's
+// error report, and answers the entry's failure result. Null passes on.
+template <auto F>
+inline constexpr uint32_t qx_kes_bindtexts = 0;
+// The text parameters of a function by their type: every char and char16_t
+// pointer (for a module whose every text travels by reference).
+template <class R, class... A>
+constexpr uint32_t qx_kes_textparameters(R (*)(A...)) {
+  uint32_t bits = 0, bit = 1;
+  ((bits |= (__is_same(A, char*) || __is_same(A, const char*) || __is_same(A, char16_t*) ||
+                     __is_same(A, const char16_t*)
+                 ? bit
+                 : 0u),
+    bit <<= 1),
+   ...);
+  return bits;
+}
 // The registered result kind when the entry has one the type does not say
 // (a 32-bit handle registered as void); -1: from the result type.
 template <auto F>
@@ -171,4 +192,28 @@ struct liverecord {
   void back(int32_t) {}
 };
 
+// The script address argument n holds, whatever lies there (defined in
+// qx_kesbind.h).
+template <class T>
+uint32_t word(int32_t n);
+
+// A record the engine owns, looked up by its script address alone, for a
+// record whose type a binding may see only declared.
+template <class T, T* (*Find)(uint32_t)>
+struct liveaddress {
+  T* value = nullptr;
+  void read(int32_t n) { value = Find(word<T>(n)); }
+  T* pass() { return value; }
+  void back(int32_t) {}
+};
+
+}  // namespace qx_kesglue
+
+// A class a script names is one the machine holds (its class table): any
+// other address, such as a block the script wrote or a freed class, reads
+// as none, so that no registration or run writes into what is no class.
+qx_tkesclass* qx_kes_findclass(uint32_t address);
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tkesclass*, Name, false> : liveaddress<qx_tkesclass, qx_kes_findclass> {};
 }  // namespace qx_kesglue

@@ -10,6 +10,7 @@
 
 #include "qx_driver.h"
 #include "qx_dsp.h"
+#include "qx_hold.h"
 #include "qx_keyset.h"
 #include "qx_sizeindex.h"
 #include "qx_kesbind.h"
@@ -1286,13 +1287,47 @@ bool qx_lowmem_scriptreadable(const char* operation, const void* source, uint32_
 bool qx_lowmem_scriptwritable(const char* operation, void* destination, uint32_t size, const char* file,
                               int32_t line) {
   if (size == 0) return true;
-  uint32_t room = qx_mem_getextent(destination);
-  if (room < size) room = qx_driver_getscriptextent(destination);
+  uint32_t room = 0;
+  if (installed()) {
+    room = qx_mem_getextent(destination);
+    if (room < size) room = qx_driver_getscriptextent(destination);
+  } else if (destination && qx_is32(destination) && qx_is32range(qx_to32(destination), size)) {
+    // Before the heap manager is installed the driver's memory has no
+    // blocks to go by: the script address space bounds the write.
+    room = size;
+  }
   if (room >= size) return true;
   char reason[80];
   std::snprintf(reason, sizeof reason, "no room for %u bytes in a block in use", size);
   qx_lowmem_scriptrefuseat(operation, reason, destination, file, line);
   return false;
+}
+
+bool qx_lowmem_scriptreleasable(const char* operation, const void* block, const char* file, int32_t line) {
+  if (!block) return true;
+  // A record from the allocation interface starts after the class word in
+  // front of its heap block.
+  const char* module = qx_hold_findrecord(block);
+  if (!module) module = qx_hold_findrecord(static_cast<const uint8_t*>(block) + 4);
+  if (!module) return true;
+  char reason[80];
+  std::snprintf(reason, sizeof reason, "a live record of %s, which frees it", module);
+  qx_lowmem_scriptrefuseat(operation, reason, block, file, line);
+  return false;
+}
+
+void qx_lowmem_scriptdealloc(void* block, const char* file, int32_t line) {
+  if (qx_lowmem_scriptreleasable("qx_lowmem_dealloc", block, kSource, __LINE__)) qx_lowmem_dealloc(block, file, line);
+}
+
+void qx_lowmem_scriptdeallocalign(void* block, const char* file, int32_t line) {
+  if (qx_lowmem_scriptreleasable("qx_lowmem_deallocalign", block, kSource, __LINE__))
+    qx_lowmem_deallocalign(block, file, line);
+}
+
+void* qx_lowmem_scriptrealloc(void* block, uint32_t size, const char* file, int32_t line) {
+  if (!qx_lowmem_scriptreleasable("qx_lowmem_realloc", block, kSource, __LINE__)) return nullptr;
+  return qx_lowmem_realloc(block, size, file, line);
 }
 
 void qx_lowmem_scriptinit(uint32_t) { qx_lowmem_refusefromscript("qx_lowmem_init", kSource, __LINE__); }

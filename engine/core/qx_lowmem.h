@@ -240,9 +240,26 @@ bool qx_lowmem_scriptreadable(const char* operation, const void* source, uint32_
 // Whether a script may have size bytes written at destination: they lie in
 // one block in use of the heap (qx_mem_getextent) or in one block of the
 // driver's memory a script was given (qx_driver_getscriptextent), so no
-// header or neighbour is written over. Refused as above otherwise.
+// header or neighbour is written over; before the heap manager is
+// installed, in the script address space. Refused as above otherwise.
 bool qx_lowmem_scriptwritable(const char* operation, void* destination, uint32_t size, const char* file,
                               int32_t line);
+// Whether a script may free or move the block: it is no live record of a
+// module that keeps its records (qx_hold_findrecord, also just after an
+// allocation interface's class word), which the module frees itself.
+// Refused as above naming the module otherwise.
+bool qx_lowmem_scriptreleasable(const char* operation, const void* block, const char* file, int32_t line);
+// A script's free, aligned free and reallocation: what the heap takes from
+// any caller, but for a live record of a module (above).
+void qx_lowmem_scriptdealloc(void* block, const char* file, int32_t line);
+void qx_lowmem_scriptdeallocalign(void* block, const char* file, int32_t line);
+void* qx_lowmem_scriptrealloc(void* block, uint32_t size, const char* file, int32_t line);
+template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_dealloc> = &qx_lowmem_scriptdealloc;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_lowmem_scriptdealloc> = 1;
+template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_deallocalign> = &qx_lowmem_scriptdeallocalign;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_lowmem_scriptdeallocalign> = 1;
+template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_realloc> = &qx_lowmem_scriptrealloc;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_lowmem_scriptrealloc> = 2;
 void qx_lowmem_scriptinit(uint32_t size);
 void qx_lowmem_scriptreset();
 void qx_lowmem_scriptaddcustomheap(void* memory, int32_t size);

@@ -159,9 +159,15 @@ uint32_t qx_mem_getextent(const void* address) {
       if (!cell) continue;
       return at >= cell + kClassWord ? static_cast<uint32_t>(cell + 128 * (c + 1) - at) : 0;
     }
-    // Else one of our heap blocks, its class word first.
-    if (at < memory + kClassWord || liveclass(memory + kClassWord) != kHeapBlock) return 0;
+    // One of our heap blocks: its data after the class word.
+    if (liveclass(memory + kClassWord) == kHeapBlock)
+      return at >= memory + kClassWord ? static_cast<uint32_t>(end - at) : 0;
   }
+  // Another pooled container's block (the script machine's texts): only the
+  // cell in use counts, the headers between cells being the pool's links.
+  uint32_t extent = 0;
+  if (qx_xarray_getpoolextent(memory, size, address, &extent)) return extent;
+  // A block of the heap manager itself.
   return static_cast<uint32_t>(end - at);
 }
 
@@ -224,6 +230,15 @@ uint32_t qx_mem_scriptgetblocksize(const void* block) {
     return 0;
   }
   return qx_mem_getblocksize(block);
+}
+
+void qx_mem_scriptdealloc(void* block, const char* file, int32_t line) {
+  if (qx_lowmem_scriptreleasable("qx_mem_dealloc", block, kSource, __LINE__)) qx_mem_dealloc(block, file, line);
+}
+
+void* qx_mem_scriptrealloc(void* block, uint32_t size, const char* file, int32_t line) {
+  if (!qx_lowmem_scriptreleasable("qx_mem_realloc", block, kSource, __LINE__)) return nullptr;
+  return qx_mem_realloc(block, size, file, line);
 }
 
 void* qx_mem_scriptcopyalloc(const void* source, uint32_t size, const char* file, int32_t line) {

@@ -35,9 +35,12 @@ uint32_t qx_mem_getblocksize(const void* block);
 // about: nothing outside the heap and the script arena is read), else 0.
 // Not a script operation.
 int32_t qx_mem_isblock(const void* block);
-// The bytes from address to the end of the block in use holding it (a heap
-// block's data, or a free-list cell's); 0 when it lies in none. What a count
-// a script gives with an array is checked against. Not a script operation.
+// The bytes from address to the end of the block in use holding it: a
+// block's data (after the class word of ours; a block of the heap manager
+// whose first word reads -1 is taken for one of ours), or a free-list's or
+// another pooled container's cell in use; 0 when it lies in none. What a
+// count a script gives with an array is checked against. Not a script
+// operation.
 uint32_t qx_mem_getextent(const void* address);
 
 // Allocations sized by outside data: as qx_mem_alloc and qx_mem_clearalloc
@@ -94,5 +97,14 @@ template <> inline constexpr auto qx_kes_bindscript<qx_mem_install> = &qx_mem_sc
 uint32_t qx_mem_scriptgetblocksize(const void* block);
 void* qx_mem_scriptcopyalloc(const void* source, uint32_t size, const char* file, int32_t line);
 template <> inline constexpr auto qx_kes_bindscript<qx_mem_getblocksize> = &qx_mem_scriptgetblocksize;
+// A script's free and reallocation of a live record of a module that keeps
+// its records are refused naming the module (qx_lowmem_scriptreleasable):
+// nothing freed, null.
+void qx_mem_scriptdealloc(void* block, const char* file, int32_t line);
+void* qx_mem_scriptrealloc(void* block, uint32_t size, const char* file, int32_t line);
+template <> inline constexpr auto qx_kes_bindscript<qx_mem_dealloc> = &qx_mem_scriptdealloc;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_scriptdealloc> = 1;
+template <> inline constexpr auto qx_kes_bindscript<qx_mem_realloc> = &qx_mem_scriptrealloc;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_scriptrealloc> = 2;
 template <> inline constexpr auto qx_kes_bindscript<qx_mem_copyalloc> = &qx_mem_scriptcopyalloc;
 template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_scriptcopyalloc> = 2;

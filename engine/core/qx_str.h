@@ -131,7 +131,10 @@ int32_t qx_str_ginstall(qx_tkesclass* c);
 // Texts by reference (the binding checks them) are the first argument of
 // every operation that writes or searches one; the others travel by value.
 // Operations that write a text report a missing one with -1; the rest with 0.
-// All are int functions but qx_str_dectofloat.
+// A text by reference is a whole 512-byte text: one written has room for
+// it in one block in use, one read lies in the script address space (else
+// refused with a message, as a missing one). All are int functions but
+// qx_str_dectofloat.
 #define QX_STR_BYREF(X)                                                                                             \
   X(qx_str_getchar, 1, 0) X(qx_str_setchar, 1, 0) X(qx_str_clear, 1, -1) X(qx_str_copy, 1, -1)                       \
   X(qx_str_append, 1, -1) X(qx_str_appendcr, 1, -1) X(qx_str_appendtab, 1, -1) X(qx_str_appendchar, 1, -1)          \
@@ -144,6 +147,7 @@ int32_t qx_str_ginstall(qx_tkesclass* c);
 #define QX_STR_BYREFTRAITS(fn, mask, failure)                                  \
   template <> inline constexpr uint32_t qx_kes_bindarrays<fn> = mask;          \
   template <> inline constexpr uint32_t qx_kes_bindchecked<fn> = mask;         \
+  template <> inline constexpr uint32_t qx_kes_bindtexts<fn> = mask;           \
   template <> inline constexpr int32_t qx_kes_bindfailure<fn> = failure;       \
   template <> inline constexpr int32_t qx_kes_bindresult<fn> = QX_KES_INT;
 QX_STR_BYREF(QX_STR_BYREFTRAITS)

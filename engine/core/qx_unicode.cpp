@@ -26,8 +26,8 @@ void qx_unicode_appendcr(char16_t* text) { tc::appendunit(text, u'\n'); }
 void qx_unicode_appendtab(char16_t* text) { tc::appendunit(text, u'\t'); }
 void qx_unicode_appendchar(char16_t* text, int32_t unit) { tc::appendunit(text, static_cast<char16_t>(unit)); }
 
-uint32_t qx_unicode_getcrc(const char16_t* text) { return tc::getcrc(text, false); }
-uint32_t qx_unicode_getcrccase(const char16_t* text) { return tc::getcrc(text, true); }
+uint32_t qx_unicode_getcrc(const char16_t* text) { return text ? tc::getcrc(text, false) : 0; }
+uint32_t qx_unicode_getcrccase(const char16_t* text) { return text ? tc::getcrc(text, true) : 0; }
 
 int32_t qx_unicode_cmp(const char16_t* a, const char16_t* b) { return tc::cmp(a, b); }
 int32_t qx_unicode_cmpcase(const char16_t* a, const char16_t* b) { return tc::cmpcase(a, b); }

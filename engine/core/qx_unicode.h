@@ -29,6 +29,7 @@ void qx_unicode_appendtab(char16_t* text);
 void qx_unicode_appendchar(char16_t* text, int32_t unit);
 
 // ---- CRC: one table step per unit, so only its low 8 bits enter ----
+// An absent text (which the script operations pass on unchecked) gives 0.
 
 uint32_t qx_unicode_getcrc(const char16_t* text);
 uint32_t qx_unicode_getcrccase(const char16_t* text);
@@ -101,7 +102,10 @@ int32_t qx_unicode_ginstall(qx_tkesclass* c);
   X(qx_unicode_appenddec) X(qx_unicode_appendhex) X(qx_unicode_appendfloat) X(qx_unicode_convertstr)            \
   X(qx_unicode_getfiledirectory) X(qx_unicode_getfilename) X(qx_unicode_getfileextension)                      
 // Every text is taken by reference: X(operation, texts that must be present,
-// result for a missing first text, result for a missing later one).
+// result for a missing first text, result for a missing later one). Each
+// is a whole text (512 units, or 512 bytes for an 8-bit one): one written
+// has room for it in one block in use, one read lies in the script address
+// space; else refused with a message and the same result.
 #define QX_UNICODE_TEXTS(X) \
   X(qx_unicode_getchar, 1, 0, 0) X(qx_unicode_setchar, 1, 0, 0) X(qx_unicode_clear, 1, -1, -1)                   \
   X(qx_unicode_copy, 3, -1, -1) X(qx_unicode_getsize, 1, -1, -1) X(qx_unicode_getcrc, 0, 0, 0)                   \
@@ -117,9 +121,10 @@ int32_t qx_unicode_ginstall(qx_tkesclass* c);
   X(qx_unicode_appendhex, 1, -1, -1) X(qx_unicode_appendfloat, 1, -1, -1) X(qx_unicode_convertstr, 3, -1, -1)    \
   X(qx_unicode_getfiledirectory, 3, -1, -1) X(qx_unicode_getfilename, 3, -1, -1) X(qx_unicode_getfileextension,  \
   3, -1, -1)                                                                                                    
-#define QX_UNICODE_TEXTTRAITS(fn, mask, first, later)                  \
-  template <> inline constexpr uint32_t qx_kes_bindchecked<fn> = mask;  \
-  template <> inline constexpr int32_t qx_kes_bindfailure<fn> = first;  \
+#define QX_UNICODE_TEXTTRAITS(fn, mask, first, later)                                       \
+  template <> inline constexpr uint32_t qx_kes_bindchecked<fn> = mask;                       \
+  template <> inline constexpr uint32_t qx_kes_bindtexts<fn> = qx_kes_textparameters(&fn);  \
+  template <> inline constexpr int32_t qx_kes_bindfailure<fn> = first;                       \
   template <> inline constexpr int32_t qx_kes_bindlaterfailure<fn> = later;
 QX_UNICODE_TEXTS(QX_UNICODE_TEXTTRAITS)
 #undef QX_UNICODE_TEXTTRAITS

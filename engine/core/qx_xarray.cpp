@@ -406,6 +406,29 @@ void* qx_xarray_getpoolcellat(const qx_txarray* x, const void* memory, const voi
   return qx_xarray_ispoolcell(x, cell) ? cell : nullptr;
 }
 
+int32_t qx_xarray_getpoolextent(const void* memory, uint32_t size, const void* address, uint32_t* extent) {
+  if (extent) *extent = 0;
+  auto readable = [](uintptr_t a, uint32_t n) {
+    return a % 4 == 0 && a <= 0xFFFFFFFFu && qx_is32range(static_cast<qx_addr32>(a), n);
+  };
+  const auto first = reinterpret_cast<uintptr_t>(memory);
+  if (size < static_cast<uint32_t>(kCellHeader) || !readable(first, kCellHeader)) return 0;
+  // A pool's block starts with its first cell's header, which names the
+  // block record, which names this memory and its container.
+  const poolblock* b = headof(static_cast<const uint8_t*>(memory) + kCellHeader)->block;
+  const auto ba = reinterpret_cast<uintptr_t>(b);
+  if (!readable(ba, sizeof(poolblock)) || b->node.pointer != b || b->memory != memory) return 0;
+  const qx_txarray* x = b->owner;
+  if (!readable(reinterpret_cast<uintptr_t>(x), sizeof(qx_txarray)) || !pooled(x) || x->cellsize < 1) return 0;
+  const uint8_t* cell = static_cast<const uint8_t*>(qx_xarray_getpoolcellat(x, memory, address));
+  if (cell && extent) {
+    const auto at = reinterpret_cast<uintptr_t>(address), end = first + size;
+    const uintptr_t cellend = reinterpret_cast<uintptr_t>(cell) + static_cast<uint32_t>(x->cellsize);
+    *extent = static_cast<uint32_t>((cellend < end ? cellend : end) - at);
+  }
+  return 1;
+}
+
 void qx_xarray_deletecurrentcell(qx_txarray* x, void* cell, const char* file, int32_t line) {
   if (!x || !cell) return;
   if (pooled(x)) {
@@ -580,6 +603,37 @@ QX_XARRAY_GETTERS(QX_XARRAY_DEFINE_GET)
 QX_XARRAY_SETTERS(QX_XARRAY_DEFINE_SET)
 #undef QX_XARRAY_DEFINE_GET
 #undef QX_XARRAY_DEFINE_SET
+
+namespace {
+
+// The bytes a script's typed access reaches: the cell's address plus the
+// offset, or null when the index names no cell (nothing is then moved).
+const uint8_t* reached(const qx_txarray* x, int32_t index, int32_t offset) {
+  const auto* cell = static_cast<const uint8_t*>(qx_xarray_getcell(x, index, 0));
+  return cell ? cell + offset : nullptr;
+}
+
+}  // namespace
+
+#define QX_XARRAY_SCRIPTGETTER(name, type, accessor)                                                          \
+  type qx_xarray_scriptgetcell##name(const qx_txarray* x, int32_t index, int32_t offset) {                   \
+    const uint8_t* at = reached(x, index, offset);                                                           \
+    if (at && !qx_lowmem_scriptreadable("qx_xarray_getcell" #name, at, qx_array_width##name, kSource, __LINE__)) \
+      return static_cast<type>(0);                                                                                         \
+    return qx_xarray_getcell##name(x, index, offset);                                                         \
+  }
+#define QX_XARRAY_SCRIPTSETTER(name, type, accessor)                                                          \
+  void qx_xarray_scriptsetcell##name(qx_txarray* x, int32_t index, int32_t offset, type value) {              \
+    const uint8_t* at = reached(x, index, offset);                                                           \
+    if (at && !qx_lowmem_scriptwritable("qx_xarray_setcell" #name, const_cast<uint8_t*>(at), qx_array_width##name, \
+                                        kSource, __LINE__))                                                  \
+      return;                                                                                                \
+    qx_xarray_setcell##name(x, index, offset, value);                                                         \
+  }
+QX_XARRAY_GETTERS(QX_XARRAY_SCRIPTGETTER)
+QX_XARRAY_SETTERS(QX_XARRAY_SCRIPTSETTER)
+#undef QX_XARRAY_SCRIPTGETTER
+#undef QX_XARRAY_SCRIPTSETTER
 
 // ---- Script operations ----
 

@@ -118,6 +118,13 @@ int32_t qx_xarray_ispoolcell(const qx_txarray* x, const void* cell);
 // container's, or the address falls in no cell in use (or in a cell's
 // header).
 void* qx_xarray_getpoolcellat(const qx_txarray* x, const void* memory, const void* address);
+// Whether memory, the data of a heap block in use of size bytes, is the
+// cell memory of a pooled container's block: then 1, and in *extent the
+// bytes from address to the end of the cell in use holding it (0 when it
+// lies in none, or in a cell's header); else 0. Found from the block's
+// first cell header and checked against the block and the container it
+// names, never more than size bytes from memory. Not a script operation.
+int32_t qx_xarray_getpoolextent(const void* memory, uint32_t size, const void* address, uint32_t* extent);
 void qx_xarray_deleteblock(qx_txarray* x, int32_t index, int32_t n, const char* file, int32_t line);
 void qx_xarray_deleteall(qx_txarray* x, const char* file, int32_t line);
 // Gives back memory holding no cell in use (reserve spare cells, empty blocks).
@@ -287,3 +294,19 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcellfloat>
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_setcellfloat> = 0;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_getcellvoid> = 0;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_setcellvoid> = 0;
+// A script's typed access reads only the script address space and writes
+// only inside one block in use at the cell's address plus the offset it
+// gives; else refused with "<operation>() error: ..." and the script's
+// error report (0 read, nothing written) and the script goes on.
+#define QX_XARRAY_SCRIPTGETTER(name, type, accessor)                                                          \
+  type qx_xarray_scriptgetcell##name(const qx_txarray* x, int32_t index, int32_t offset);                    \
+  template <> inline constexpr auto qx_kes_bindscript<qx_xarray_getcell##name> = &qx_xarray_scriptgetcell##name; \
+  template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_scriptgetcell##name> = 0;
+#define QX_XARRAY_SCRIPTSETTER(name, type, accessor)                                                          \
+  void qx_xarray_scriptsetcell##name(qx_txarray* x, int32_t index, int32_t offset, type value);              \
+  template <> inline constexpr auto qx_kes_bindscript<qx_xarray_setcell##name> = &qx_xarray_scriptsetcell##name; \
+  template <> inline constexpr uint32_t qx_kes_bindchecked<qx_xarray_scriptsetcell##name> = 0;
+QX_XARRAY_GETTERS(QX_XARRAY_SCRIPTGETTER)
+QX_XARRAY_SETTERS(QX_XARRAY_SCRIPTSETTER)
+#undef QX_XARRAY_SCRIPTGETTER
+#undef QX_XARRAY_SCRIPTSETTER

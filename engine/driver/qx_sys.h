@@ -177,6 +177,7 @@ float qx_sys_float16tofloat32(int32_t half);
 
 // ---- Script operations ----
 
+#include "qx_array.h"
 #include "qx_kestraits.h"
 #include "qx_systhread.h"
 
@@ -212,6 +213,23 @@ int32_t qx_sys_ginstall(qx_tkesclass* c);
 #define QX_SYS_CHECKFIRST(fn) template <> inline constexpr uint32_t qx_kes_bindchecked<fn> = 1;
 QX_SYS_ACCESSORS(QX_SYS_CHECKFIRST)
 QX_SYS_CHECKFIRST(qx_sys_getnametmp)
+// A script's typed access reads only the script address space and writes
+// only inside one block in use (at the address plus the offset, the
+// accessor's width); else refused with "<operation>() error: ..." and the
+// script's error report (0 read, nothing written), the script going on.
+#define QX_SYS_SCRIPTGETTER(name, result)                                                                      \
+  result qx_sys_scriptget##name(const void* address, int32_t offset);                                          \
+  template <> inline constexpr auto qx_kes_bindscript<qx_sys_get##name> = &qx_sys_scriptget##name;             \
+  QX_SYS_CHECKFIRST(qx_sys_scriptget##name)
+#define QX_SYS_SCRIPTSETTER(name, type)                                                                        \
+  decltype(qx_sys_set##name(nullptr, 0, static_cast<type>(0))) qx_sys_scriptset##name(void* address, int32_t offset,         \
+                                                                        type value);                           \
+  template <> inline constexpr auto qx_kes_bindscript<qx_sys_set##name> = &qx_sys_scriptset##name;             \
+  QX_SYS_CHECKFIRST(qx_sys_scriptset##name)
+QX_ARRAY_GETTERS(QX_SYS_SCRIPTGETTER)
+QX_ARRAY_SETTERS(QX_SYS_SCRIPTSETTER)
+#undef QX_SYS_SCRIPTGETTER
+#undef QX_SYS_SCRIPTSETTER
 #undef QX_SYS_CHECKFIRST
 template <> inline constexpr int32_t qx_kes_bindsource<qx_sys_assert> = 1;
 template <> inline constexpr bool qx_kes_bindnullok<qx_sys_setfield> = true;

@@ -224,6 +224,13 @@ int32_t qx_kes_getoperandclass(const qx_tkesoperand* o) {
 
 int32_t qx_kes_getnbclass() { return qx_kes_machine.nbclass; }
 
+qx_tkesclass* qx_kes_findclass(uint32_t address) {
+  if (!address) return nullptr;
+  for (int32_t i = 0; i < qx_kes_machine.nbclass; ++i)
+    if (qx_to32(qx_kes_machine.klass[i]) == address) return qx_kes_machine.klass[i];
+  return nullptr;
+}
+
 qx_tkesclass* qx_kes_getindexedclass(int32_t index) {
   if (index < 0 || index >= qx_kes_machine.nbclass) return nullptr;
   return qx_kes_machine.klass[index];

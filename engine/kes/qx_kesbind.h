@@ -45,8 +45,10 @@
 // memory: the heap's refusal, or a std::bad_alloc the operation did not turn
 // into its own failure, gives the entry's failure result, a console line
 // naming the operation and the script's error report; no exception leaves
-// a binding. A pointer result of an entry registered as
-// int (qx_kes_bindresult) answers 0. An operation whose
+// a binding. A text by reference (qx_kes_bindtexts) without room for a
+// whole text is refused with a message naming the operation, the script's
+// error report and the entry's failure result. A pointer result of an entry
+// registered as int (qx_kes_bindresult) answers 0. An operation whose
 // script form differs from its signature names a wrapper in
 // qx_kes_bindscript; the entry keeps the operation's name. An entry that
 // reads a file by name (qx_kes_bindreads) says a script's read that failed:
@@ -100,6 +102,13 @@ T* record(int32_t n) {
   uint32_t a = 0;
   qx_kes_getargumentvoid(n, &a);
   return a && qx_is32range(a, sizeof(T)) ? static_cast<T*>(qx_from32(a)) : nullptr;
+}
+
+template <class T>
+uint32_t word(int32_t n) {
+  uint32_t a = 0;
+  qx_kes_getargumentvoid(n, &a);
+  return a;
 }
 
 // One argument: read before the call, passed, written back after it (the
@@ -276,6 +285,22 @@ bool present(T value) {
   return static_cast<bool>(value);
 }
 
+// A text by reference (qx_kes_bindtexts) that may be handed to the
+// operation: none, or a whole text of its kind where the operation writes
+// (room in one block in use) or reads (in the script address space);
+// refused with "<operation>() error: ..." and the script's error otherwise.
+template <class T>
+bool textroom(const char* operation, T value, const char* file, int32_t line) {
+  using unit = std::remove_cv_t<std::remove_pointer_t<T>>;
+  static_assert(std::is_same_v<unit, char> || std::is_same_v<unit, char16_t>, "a text is a char or char16_t pointer");
+  constexpr uint32_t bytes = 512 * sizeof(unit);
+  if (!value) return true;
+  if constexpr (std::is_const_v<std::remove_pointer_t<T>>)
+    return qx_lowmem_scriptreadable(operation, value, bytes, file, line);
+  else
+    return qx_lowmem_scriptwritable(operation, value, bytes, file, line);
+}
+
 // The holder of a record the operation frees or takes over, when one holds
 // it (records and script addresses; other kinds are never held).
 template <class T>
@@ -383,6 +408,17 @@ resultof<F, Native> run() {
     if (missing >= 0) {
       qx_kestools_reporterror(File, Line);
       return failure(missing);
+    }
+    // Texts by reference: room for what the operation may write or read.
+    constexpr uint32_t texts = qx_kes_bindtexts<F>;
+    if constexpr (texts != 0) {
+      auto room = [&]<size_t K>() -> bool {
+        if constexpr (((texts >> K) & 1) != 0) return textroom(Name, std::get<K>(a).pass(), File, Line);
+        else return true;
+      };
+      int32_t refused = -1;
+      ((refused = refused < 0 && !room.template operator()<I>() ? static_cast<int32_t>(I) : refused), ...);
+      if (refused >= 0) return failure(refused);
     }
     // Records the operation frees or takes over: not while held.
     constexpr uint32_t consumed = qx_kes_bindconsumes<F>;

@@ -57,15 +57,6 @@ int32_t qx_kes_execcallfunction(void) {
 
 namespace {
 
-// The loaded class at a script address, or null: a class operand may come
-// from a variable, so only addresses of classes in the class table count.
-qx_tkesclass* loadedclass(qx_addr32 a) {
-  if (!a) return nullptr;
-  for (int32_t i = 0; i < qx_kes_machine.nbclass; ++i)
-    if (qx_to32(qx_kes_machine.klass[i]) == a) return qx_kes_machine.klass[i];
-  return nullptr;
-}
-
 // Pops the entry a call pushed for itself and continues after it. Should a
 // nested run have left the stack without that entry, the run stops there
 // rather than jump outside the class.
@@ -81,7 +72,9 @@ int32_t resume(const char* fault) {
 }  // namespace
 
 int32_t qx_kes_execcallkesfunction(void) {
-  qx_tkesclass* callee = loadedclass(qx_kesexec_readaddress(qx_kesexec_operand(0)));
+  // A class operand may come from a variable: only a class of the class
+  // table counts.
+  qx_tkesclass* callee = qx_kes_findclass(qx_kesexec_readaddress(qx_kesexec_operand(0)));
   if (!callee) {
     qx_kesexec_next();
     return 0;

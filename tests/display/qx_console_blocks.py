@@ -1,6 +1,8 @@
 #!/usr/bin/python3
-"""The heap's and the driver's memory operations, and the driver's file,
-library, thread and transform operations, handed what they do not own,
+"""The heap's and the driver's memory operations, the memory module's
+fills, moves and pixel rows, the texts by reference, the arrays' pairs and
+typed accesses, the driver's file, library, thread and transform
+operations and the bindings taking a class, handed what they do not own,
 through `zerlan` in the text console (QX_DRIVER=console).
 
 Usage: qx_console_blocks.py <zerlan> [part of an operation's name]
@@ -12,7 +14,11 @@ called in turn with each kind of argument in the place the row names:
   and ranges' records);
 - heap: the heap itself (qx_lowmem_getheap);
 - freed: what the operation would take, made and given back before;
-- null.
+- null;
+and, where a row names them, kinds of its own: a block too small for what
+is written, an address just past a block's end, an engine record (a
+bitmap, the driver's host table, the running class), an offset into a
+container's cell.
 Each kind either is refused, with the message the row gives and the
 script's error report, or is taken as the operation's own contract says
 (no report). After each kind the script goes on; at its end the heap is
@@ -96,13 +102,15 @@ ACCEPTED = ("accepted", None)
 GENERIC = refused()  # a record that is none: the script's error report alone
 
 
-def row(name, call, foreign, freed, expect, around=([], []), after=()):
+def row(name, call, foreign, freed, expect, around=([], []), after=(), more=()):
     """A table row: the operation's call ({b} the argument), what stands for
     a foreign argument (setup, teardown), the lines making a freed one, what
     each kind must give (foreign, heap, freed, null), lines around the whole
-    script and lines after each call."""
-    return {"name": name, "call": call, "foreign": foreign, "freed": freed,
-            "expect": dict(zip(KINDS, expect)), "around": around, "after": list(after)}
+    script, lines after each call and further kinds of the row's own
+    (name, (setup, teardown), outcome)."""
+    arguments = {"foreign": foreign, "heap": (HEAP, []), "freed": (freed, []), "null": (NULL, [])}
+    kinds = [(kind, arguments[kind], outcome) for kind, outcome in zip(KINDS, expect or [])] + list(more)
+    return {"name": name, "call": call, "kinds": kinds, "around": around, "after": list(after)}
 
 
 ROWS = [
@@ -244,6 +252,219 @@ ROWS = [
         ("threadgetstate", "", "a thread", ACCEPTED)]
 ]
 
+
+# ---- Rows whose kinds are the row's own ----
+# What stands for a block with room: the driver's system memory a script
+# was given, of size bytes.
+def driverblock(size):
+    return (["$a110=qx_driver_memalloc(%d)" % size], ["qx_driver_memdealloc($a110)"])
+
+
+# A block too small for what the operation writes: a free-list cell holds
+# 124 bytes.
+SMALL = ("small", (["$a110=qx_mem_alloc(16)"], ["qx_mem_dealloc($a110)"]))
+# Just past a block's end: the end of that cell, where the next one's
+# class word stands.
+SMALLEND = ("past a block's end", (["$a109=qx_mem_alloc(16)", "$a110=$a109+124"], ["qx_mem_dealloc($a109)"]))
+# An engine record: a bitmap, whose module keeps its live ones and whose
+# record begins with its name text.
+RECORD = ("record", (['$a110=qx_bitmap_create("record",16,16,16)'], ["qx_bitmap_free($a110)"]))
+# The driver's host table, which its stop frees; the running class.
+HOSTTABLE = ("host table", (["$a110=qx_driver_getexternplugin()"], []))
+SCRIPTCLASS = ("class", (["$a110=qx_kes_getindexedclass(0)"], []))
+# The heap block in front of a bitmap record (the allocation interface's
+# class word comes first).
+RECORDBLOCK = ("record's block", (['$a108=qx_bitmap_create("record",16,16,16)', "$a110=$a108-4"],
+                                  ["qx_bitmap_free($a108)"]))
+
+
+def noroom(operation, size):
+    return refused("%s() error: no room for %d bytes in a block in use" % (operation, size))
+
+
+def outside(operation, size):
+    return refused("%s() error: %d bytes to read lie outside the script address space" % (operation, size))
+
+
+def liverecord(module):
+    return refused("error: a live record of %s, which frees it" % module)
+
+
+# The memory module's buffers: sources of 1,024 bytes and a table of
+# 262,144 (the largest a conversion reads).
+DSP_BUFFERS = (["$a114=qx_mem_clearalloc(1024)", "$a115=qx_mem_clearalloc(262144)"],
+               ["qx_mem_dealloc($a114)", "qx_mem_dealloc($a115)"])
+# Each operation writing about 200 bytes at {b}: (operation, call, bytes).
+DSP_WRITES = [
+    ("fill", "qx_dsp_fill({b},0,200)", 200), ("move", "qx_dsp_move($a114,{b},200)", 200),
+    ("flush8to16", "qx_dsp_flush8to16($a114,{b},$a115,100)", 200),
+    ("flushdouble16", "qx_dsp_flushdouble16($a114,{b},50)", 200),
+    ("flush16to8", "qx_dsp_flush16to8($a114,{b},$a115,200)", 200),
+    ("flushdouble16to8", "qx_dsp_flushdouble16to8($a114,{b},$a115,100)", 200),
+    ("flush16to15", "qx_dsp_flush16to15($a114,{b},$a115,100)", 200),
+    ("flushdouble16to15", "qx_dsp_flushdouble16to15($a114,{b},$a115,50)", 200),
+    ("flush16to24", "qx_dsp_flush16to24($a114,{b},$a115,66)", 198),
+    ("flushdouble16to24", "qx_dsp_flushdouble16to24($a114,{b},$a115,33)", 198),
+    ("flush16to32", "qx_dsp_flush16to32($a114,{b},$a115,50)", 200),
+    ("flushdouble16to32", "qx_dsp_flushdouble16to32($a114,{b},$a115,25)", 200),
+    ("flushblur16", "qx_dsp_flushblur16($a114,{b},100)", 200),
+    ("boxdouble16", "qx_dsp_boxdouble16($a114,{b},5,5)", 200),
+    ("boxzoom16", "qx_dsp_boxzoom16($a114,4,4,{b},10,10)", 200),
+    ("invert16", "qx_dsp_invert16($a114,{b},200)", 200),
+    ("boxdoubleinvert16", "qx_dsp_boxdoubleinvert16($a114,{b},5,5)", 200),
+    ("boxzoominvert16", "qx_dsp_boxzoominvert16($a114,4,4,{b},10,10)", 200),
+]
+# What an operation reads at {b}, past the script address space.
+DSP_READS = [
+    ("getcrc", "qx_dsp_getcrc({b},2147483647)", 2147483647),
+    ("move from", "qx_dsp_move({b},$a114,2147483647)", 2147483647),
+    ("flush16to32 through a table", "qx_dsp_flush16to32($a114,$a114,{b}+2147418112,1)", 262144),
+]
+
+
+def textrows(module, operations, unit, other, record):
+    """Rows of a text module: (operation, arguments after {b}, writes).
+    A written text needs room for 512 units in one block in use; a read
+    one lies in the script address space, which every block does."""
+    rows = []
+    for op, rest, writes, checked in operations:
+        name = "qx_%s_%s" % (module, op)
+        # The 8-bit text of convertstr, the UTF-16 one of convertunicode.
+        size = {"convertstr": 512, "convertunicode": 1024}.get(op, 512 * unit)
+        if writes:
+            expect = [ACCEPTED, noroom(name, size), noroom(name, size), GENERIC if checked else ACCEPTED]
+            more = [SMALL + (noroom(name, size),)]
+            if record:
+                # A record that begins with its name text: an 8-bit text is
+                # that name; a UTF-16 one has no room in the record's block.
+                more.append(RECORD + (noroom(name, size) if size > 512 else ACCEPTED,))
+        else:
+            expect = [ACCEPTED, ACCEPTED, ACCEPTED, GENERIC if checked else ACCEPTED]
+            more = [SMALL + (ACCEPTED,)]
+        rows.append(row(name, "%s({b}%s)" % (name, rest), driverblock(1024), FREED_MEM, expect, around=other,
+                        more=more))
+    return rows
+
+
+# 8-bit texts by reference: (operation, further arguments, writes, reported when missing).
+STR_TEXTS = [(op, rest, True, True) for op, rest in [
+    ("setchar", ",3,65"), ("clear", ""), ("copy", ',"abc"'), ("append", ',"abc"'), ("appendcr", ""),
+    ("appendtab", ""), ("appendchar", ",65"), ("replace", ',"a","b"'), ("replacecase", ',"a","b"'),
+    ("replacewordonly", ',"a","b"'), ("replacecasewordonly", ',"a","b"'), ("middle", ',"abcdef",1,2'),
+    ("ucase", ""), ("lcase", ""), ("ltrim", ""), ("rtrim", ""), ("inttodec", ",12"), ("inttohex", ",12"),
+    ("inttobin", ",12"), ("floattodec", ",1.5"), ("appenddec", ",12"), ("appendhex", ",12"),
+    ("appendfloat", ",1.5"), ("convertunicode", ',"abc"'), ("getfiledirectory", ',"d/n.e"'),
+    ("getfilename", ',"d/n.e"'), ("getfileextension", ',"d/n.e"')]] + [
+    ("getchar", ",3", False, True), ("find", ',"a"', False, True), ("findcase", ',"a"', False, True)]
+# UTF-16 texts, every one by reference; $a117 is an empty wide text.
+WIDE = (["$a117=qx_mem_clearalloc(1024)"], ["qx_mem_dealloc($a117)"])
+UNICODE_TEXTS = [(op, rest, True, True) for op, rest in [
+    ("setchar", ",3,65"), ("clear", ""), ("copy", ",$a117"), ("append", ",$a117"), ("appendcr", ""),
+    ("appendtab", ""), ("appendchar", ",65"), ("replace", ",$a117,$a117"), ("replacecase", ",$a117,$a117"),
+    ("replacewordonly", ",$a117,$a117"), ("replacecasewordonly", ",$a117,$a117"), ("middle", ",$a117,0,1"),
+    ("ucase", ""), ("lcase", ""), ("ltrim", ""), ("rtrim", ""), ("inttodec", ",12"), ("inttohex", ",12"),
+    ("inttobin", ",12"), ("floattodec", ",1.5"), ("appenddec", ",12"), ("appendhex", ",12"),
+    ("appendfloat", ",1.5"), ("convertstr", ",$a117"), ("getfiledirectory", ",$a117"),
+    ("getfilename", ",$a117"), ("getfileextension", ",$a117")]] + [
+    (op, rest, False, checked) for op, rest, checked in [
+        ("getchar", ",3", True), ("getsize", "", True), ("getcrc", "", False), ("getcrccase", "", False),
+        ("cmp", ",$a117", True), ("cmpcase", ",$a117", True), ("find", ",$a117", True),
+        ("findcase", ",$a117", True), ("findwordonly", ",$a117", True), ("findcasewordonly", ",$a117", True),
+        ("dectoint", "", True), ("dectofloat", "", True)]]
+
+# Typed accesses (width 4 here): a write lies in one block in use, a read
+# in the script address space.
+TYPED_SETTERS = ["int8", "int16", "int32", "int64", "float16", "float32", "float64", "int", "float", "void"]
+WIDTHS = {"int8": 1, "int16": 2, "float16": 2, "float64": 8}
+
+ROWS += [
+    row("qx_dsp_" + op, call, driverblock(256), FREED_MEM, [ACCEPTED] + [noroom("qx_dsp_" + op, n)] * 3,
+        around=DSP_BUFFERS, more=[SMALL + (noroom("qx_dsp_" + op, n),)])
+    for op, call, n in DSP_WRITES
+] + [
+    row("qx_dsp_" + op, call, driverblock(256), FREED_MEM, [outside("qx_dsp_" + op.split()[0], n)] * 4,
+        around=DSP_BUFFERS)
+    for op, call, n in DSP_READS
+] + textrows("str", STR_TEXTS, 1, ([], []), True) + textrows("unicode", UNICODE_TEXTS, 2, WIDE, False) + [
+    # The cells of an array pair: the typed write at cell 0 of {b}.
+    row("qx_array_setcell" + t, "qx_array_setcell%s(16,{b},4,0,0,1)" % t, driverblock(64), FREED_MEM,
+        [ACCEPTED, noroom("qx_array_setcell" + t, WIDTHS.get(t, 4)), noroom("qx_array_setcell" + t, WIDTHS.get(t, 4)),
+         ACCEPTED], more=[SMALLEND + (noroom("qx_array_setcell" + t, WIDTHS.get(t, 4)),)])
+    for t in TYPED_SETTERS
+] + [
+    row("qx_sys_set" + t, "qx_sys_set%s({b},0,1)" % t, driverblock(64), FREED_MEM,
+        [ACCEPTED, noroom("qx_sys_set" + t, WIDTHS.get(t, 4)), noroom("qx_sys_set" + t, WIDTHS.get(t, 4)), GENERIC],
+        more=[SMALLEND + (noroom("qx_sys_set" + t, WIDTHS.get(t, 4)),)])
+    for t in TYPED_SETTERS
+] + [
+    # Reads past the script address space (they faulted).
+    row("qx_array_getcellint past the address space", "qx_array_getcellint(16,{b},4,0,2147483647)",
+        driverblock(64), FREED_MEM, [outside("qx_array_getcellint", 4)] * 3 + [ACCEPTED]),
+    row("qx_sys_getfloat64 past the address space", "qx_sys_getfloat64({b},2147483647)", driverblock(64),
+        FREED_MEM, [outside("qx_sys_getfloat64", 8)] * 3 + [GENERIC]),
+] + [
+    # A container's cell, reached at an offset {b} of cell 0 of a plain
+    # array of one 4-byte cell: the cell, the class word in front of its
+    # block, past the address space.
+    row("qx_xarray_%s%s" % (access, t),
+        "qx_xarray_%s%s($a113,0,{b}%s)" % (access, t, ",1" if access == "setcell" else ""), None, None, None,
+        around=(["$a113=qx_xarray_newarray(4)", "qx_xarray_insertcell($a113,0)"], ["qx_xarray_free($a113)"]),
+        more=[("the cell", (["$a110=0"], []), ACCEPTED),
+              ("the class word", (["$a110=-4"], []),
+               noroom("qx_xarray_setcell" + t, 4) if access == "setcell" else ACCEPTED),
+              ("past the address space", (["$a110=2147483647"], []),
+               noroom("qx_xarray_setcell" + t, 4) if access == "setcell" else outside("qx_xarray_getcell" + t, 4))])
+    for access, t in [("setcell", "int"), ("getcell", "int"), ("setcell", "void"), ("getcell", "void")]
+] + [
+    # A pair's count of 40 cells of 4 bytes in {b}: the cells moved lie in
+    # one block in use, and the block is no module's record.
+    row("qx_array_" + op, "$d109=40\nqx_array_%s($d109,{b},4%s)" % (op, rest), driverblock(256), FREED_MEM,
+        [ACCEPTED, noroom("qx_array_" + op, n), noroom("qx_array_" + op, n), noroom("qx_array_" + op, n)],
+        more=[SMALL + (noroom("qx_array_" + op, n),), RECORD + (liverecord("qx_bitmap"),)],
+        after=["$a108=$a110"])
+    for op, rest, n in [("insertcell", ",0", 164), ("deletecell", ",0", 160), ("insertcellend", "", 164)]
+] + [
+    # An array's free and padding take the cells' block: never a record.
+    row("qx_array_free of a record", "$d109=1\nqx_array_free($d109,{b})", (["$a110=0"], []), FREED_MEM,
+        [ACCEPTED, refused(NOTBLOCK), refused(NOTBLOCK), ACCEPTED],
+        more=[RECORD[:1] + ((['$a110=qx_bitmap_create("record",16,16,16)', "$a108=$a110"],
+                             ["qx_bitmap_free($a108)"]),) + (liverecord("qx_bitmap"),)]),
+    row("qx_array_aquire of a record", "qx_array_aquire(1,{b},4)", None, None, None,
+        more=[("none", (["$a110=0"], ["qx_mem_dealloc($a110)"]), ACCEPTED),
+              ("freed", (FREED_MEM, []), refused(NOTBLOCK)),
+              RECORD[:1] + ((['$a110=qx_bitmap_create("record",16,16,16)', "$a108=$a110"],
+                             ["qx_bitmap_free($a108)"]),) + (liverecord("qx_bitmap"),)]),
+] + [
+    # Raw frees and reallocations of a module's live record.
+    row(name + " of records", call, (["$a110=0"], []), FREED_MEM, [ACCEPTED, refused(), refused(), ACCEPTED],
+        after=after,
+        more=[RECORD + (liverecord("qx_bitmap"),), HOSTTABLE + (liverecord("qx_driver"),),
+              SCRIPTCLASS + (liverecord("qx_kes"),)] + ([RECORDBLOCK + (liverecord("qx_bitmap"),)]
+                                                          if name.startswith("qx_lowmem") else []))
+    for name, call, after in [
+        ("qx_mem_dealloc", "qx_mem_dealloc({b})", []), ("qx_mem_realloc", "$a111=qx_mem_realloc({b},100)", FREE_A121),
+        ("qx_lowmem_dealloc", "qx_lowmem_dealloc({b})", []),
+        ("qx_lowmem_deallocalign", "qx_lowmem_deallocalign({b})", []),
+        ("qx_lowmem_realloc", "$a111=qx_lowmem_realloc({b},100)", ["qx_lowmem_dealloc($a111)"])]
+] + [
+    # A class a script names is one the script machine holds.
+    # The tools' ginstall binds nothing for what reads as no class, as for
+    # none, and answers 0.
+    row(op + " of what is no class", "%s({b}%s)" % (op, rest), HEAPBLOCK, FREED_MEM,
+        [ACCEPTED if op == "qx_kestools_ginstall" else GENERIC] * 4,
+        more=[RECORD + (ACCEPTED if op == "qx_kestools_ginstall" else GENERIC,)])
+    for op, rest in [("qx_%s_ginstall" % m, "") for m in [
+        "morvatin", "array", "bitmap", "crunch", "crypt", "dsp", "eng3d", "render", "file", "filechunck",
+        "filememory", "filevirtual", "base", "actor", "automat", "model", "player", "projectile", "eventbox",
+        "particle", "videostream", "weapon", "baseed", "wbuilder", "groundgenerator", "kes", "joystick",
+        "keyboard", "field", "list", "material3d", "lowmem", "mem", "memarray", "memsecure", "mouse", "obj3d",
+        "octree", "packfile", "path", "pathfind", "screen", "fog", "shadow3d", "sound", "soundmixer", "scn3d",
+        "str", "unicode", "sys", "profile", "virtualmem", "world3d", "skin", "xarray", "hashtable", "treenode",
+        "importer3d", "converter3d", "network", "plugin", "kestools"]]
+                     + [("qx_kes_execute", ",0,0,0,0"), ("qx_kes_getlabeladress", ',"main"'),
+                        ("qx_kes_free", ""), ("qx_kes_setuserbreakpoint", ",0")]
+]
+
 # The heap still serves the script at its end.
 HEAP_WHOLE = ["$a112=qx_mem_alloc(4096)", "qx_lowmem_checkall()", "qx_mem_dealloc($a112)",
               'qx_winbox_printconsol("heap whole")']
@@ -251,11 +472,7 @@ HEAP_WHOLE = ["$a112=qx_mem_alloc(4096)", "qx_lowmem_checkall()", "qx_mem_deallo
 
 def script(r):
     lines = ["label main", "qx_sys_setdebugmode(1)", "$d111=0"] + r["around"][0]
-    for kind in KINDS:
-        if kind == "foreign":
-            setup, teardown = r["foreign"]
-        else:
-            setup, teardown = {"heap": HEAP, "freed": r["freed"], "null": NULL}[kind], []
+    for _, (setup, teardown), _ in r["kinds"]:
         lines += setup + [r["call"].replace("{b}", "$a110")] + r["after"] + teardown
         # A mark the disassembly of a report cannot hold: its number is made
         # at run time.
@@ -287,14 +504,13 @@ def run(zerlan, r):
     check("%s: ends without a signal" % name, done.returncode >= 0, "signal %d\n%s" % (-done.returncode, tail))
     lines = out.splitlines()
     marks = [i for i, line in enumerate(lines) if line.startswith("mark:")]
-    if [lines[i] for i in marks] != ["mark:%d" % (n + 1) for n in range(len(KINDS))]:
+    if [lines[i] for i in marks] != ["mark:%d" % (n + 1) for n in range(len(r["kinds"]))]:
         check("%s: goes on after every kind" % name, False, tail)
         return
     start = 0
-    for kind, end in zip(KINDS, marks):
+    for (kind, _, (outcome, message)), end in zip(r["kinds"], marks):
         said = lines[start:end]
         start = end + 1
-        outcome, message = r["expect"][kind]
         reported = REPORT in said
         if outcome == "accepted":
             check("%s, %s: taken without a report" % (name, kind), not reported, "\n".join(said)[-1500:])
@@ -303,7 +519,7 @@ def run(zerlan, r):
             if message:
                 check("%s, %s: says %r" % (name, kind, message), any(message in line for line in said),
                       "\n".join(said)[-1500:])
-    status = 1 if any(o == "refused" for o, _ in r["expect"].values()) else 0
+    status = 1 if any(o == "refused" for _, _, (o, _) in r["kinds"]) else 0
     check("%s: exit status %d" % (name, status), done.returncode == status, "%d\n%s" % (done.returncode, tail))
     check("%s: the heap is whole and the script ends" % name, "heap whole" in lines and "script ended" in lines,
           tail)

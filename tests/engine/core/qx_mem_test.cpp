@@ -10,6 +10,7 @@
 #include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_sys.h"
+#include "qx_xarray.h"
 
 namespace {
 
@@ -96,6 +97,34 @@ TEST_F(qx_mem_f, extent_is_the_room_left_in_the_block_holding_an_address) {
     if (i != 7) qx_mem_dealloc(small[i], kMemtag, 5);
     qx_mem_dealloc(large[i], kMemtag, 6);
   }
+}
+
+// Blocks the allocation interface did not make: a block of the heap
+// manager itself holds its whole data (cleared: a first word of -1 would
+// read as the class word of one of ours); the block of another pooled
+// container (the script machine's texts are one) holds only its cells in
+// use, the headers between them being the pool's links.
+TEST_F(qx_mem_f, extent_of_the_heap_managers_blocks_and_other_pools_cells) {
+  auto* raw = static_cast<uint8_t*>(qx_lowmem_clearalloc(200, kMemtag, 1));
+  const uint32_t size = qx_lowmem_getblocksize(raw);
+  ASSERT_GE(size, 200u);
+  EXPECT_EQ(qx_mem_getextent(raw), size);
+  EXPECT_EQ(qx_mem_getextent(raw + 150), size - 150);
+  qx_txarray* texts = qx_xarray_newfreelist(512, kMemtag, 2);
+  auto* first = static_cast<uint8_t*>(qx_xarray_insertcellend(texts, kMemtag, 3));
+  auto* second = static_cast<uint8_t*>(qx_xarray_insertcellend(texts, kMemtag, 4));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  for (uint8_t* cell : {first, second}) {
+    EXPECT_EQ(qx_mem_getextent(cell), 512u);
+    EXPECT_EQ(qx_mem_getextent(cell + 500), 12u);
+    EXPECT_EQ(qx_mem_getextent(cell - 1), 0u) << "the cell's header";
+  }
+  qx_xarray_deletecurrentcell(texts, second, kMemtag, 5);
+  EXPECT_EQ(qx_mem_getextent(second), 0u) << "a released cell";
+  EXPECT_EQ(qx_mem_getextent(first), 512u);
+  qx_xarray_free(texts, kMemtag, 6);
+  qx_lowmem_dealloc(raw, kMemtag, 7);
 }
 
 TEST_F(qx_mem_f, switching_the_free_lists) {
