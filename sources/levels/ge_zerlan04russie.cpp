@@ -497,16 +497,19 @@ void ge_zerlan04russie::secondquestion() {
         ge_levelkit_chain(kNotyet[0], kNotyet[1]);
         break;
       case 2:
-        ge_levelkit_chain(kDrawerhint[0], kDrawerhint[1]);
+        // One exchange from the guide's hint to the way back to the
+        // library: the room shows again only when the door takes a click.
+        ge_levelkit_exchange(kDrawerhint[0], 0, 5);
+        ge_levelkit_exchange(kDrawerhint[1], 1, 5);
         engine->setscreen(1);
         engine->displaymodules();
-        ge_levelkit_say(kAnswered2[0]);
-        ge_levelkit_say(kAnswered2[1]);
+        ge_levelkit_exchange(kAnswered2[0], 2, 5);
+        ge_levelkit_exchange(kAnswered2[1], 3, 5);
         open = false;
         question2done = 1;
         ge_levelkit_enable(roompage, {kLibrarydoor});
         ge_levelkit_disable(roompage, {kScholar});
-        ge_levelkit_say(kLibraryagain);
+        ge_levelkit_exchange(kLibraryagain, 4, 5);
         ge_levelkit_addmail(kAnsweredmail);
         break;
       default:
