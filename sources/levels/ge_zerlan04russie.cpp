@@ -9,6 +9,7 @@
 #include "ge_gameengine.hpp"
 #include "ge_inventory.hpp"
 #include "ge_levelkit.hpp"
+#include "ge_minigame_places.hpp"
 #include "ge_minigamelabycode.hpp"
 #include "ge_page.hpp"
 #include "ge_question.hpp"
@@ -534,7 +535,8 @@ void ge_zerlan04russie::onhandover() {
   }
 }
 
-// The key's two documents, each in the player's language.
+// The key's two documents, each in the player's language: the deed, and
+// the scholar's note with the order of the signs.
 void ge_zerlan04russie::languagepictures() {
   ge_cursor* cursor = ge_cursor::getinstance();
   ge_effect* effect = ge_effect::getinstance();
@@ -542,7 +544,7 @@ void ge_zerlan04russie::languagepictures() {
   cursor->setlock(1);
   const std::string language = engine->getlanguage();
   const std::string first = "bitmaps/n04_de02_vg002a_" + language + ".lmd";
-  const std::string second = "bitmaps/n04_de02_vg002b_" + language + ".lmd";
+  const std::string second = GE_LABYCODE_NOTE + language + ".lmd";
   engine->setscreen(1);
   effect->slide("bitmaps/n04_de02_vg001a.lmd", 1024, 84, 112, 84, 250, kSlide, volume, 0);
   ge_levelkit_waitclick();
