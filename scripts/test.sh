@@ -18,8 +18,9 @@
 # and a skip that no setting of the machine or the build explains
 # (scripts/skips.py holds the few that are) fails its step. A fuzz step
 # that cannot run (no compiler, no targets) fails. Last, the tests must have
-# left the checkout as they found it: "git status" is compared with its
-# state before them (a developer's uncommitted work stays out of it).
+# left the checkout as they found it: "git status", the files .gitignore
+# covers included (outside build/), is compared with its state before them
+# (a developer's uncommitted work stays out of it): scripts/checkout.sh.
 # Usage: scripts/test.sh [normal|asan|tsan|fuzz]...
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -37,24 +38,15 @@ source scripts/cache.sh
 hz=$(getconf CLK_TCK)
 times=$(mktemp -d); trap 'rm -rf "$times"' EXIT
 
-checkout() {  # the checkout's changes: each entry of git's status with the hash of its file
-  git status --porcelain=v1 -z --untracked-files=all | while IFS= read -r -d '' entry; do
-    printf '%s %s\n' "$entry" "$(git hash-object -- "${entry:3}" 2>/dev/null || echo -)"
-  done
-}
 clean=
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   clean=$times/checkout
-  checkout >"$clean"
+  bash scripts/checkout.sh snapshot >"$clean"
 else
   echo "not a git checkout: whether the tests leave it as they found it is not checked"
 fi
 unchanged() {  # fails when the checkout differs from its state before the tests
-  checkout >"$times/checkout.after"
-  cmp -s "$clean" "$times/checkout.after" && return 0
-  echo "the tests changed the checkout (git status, before < > after):"
-  diff "$clean" "$times/checkout.after" | grep '^[<>]'
-  return 1
+  bash scripts/checkout.sh compare "$clean"
 }
 cpu() {  # process id: CPU ticks of its children that have ended
   awk '{print $16 + $17}' "/proc/$1/stat"

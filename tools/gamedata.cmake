@@ -24,7 +24,9 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    # Levels 7 and 8: their places
                                    tools/gamedata/qx_gamedata_sites0708.cpp
                                    # The opening's and the briefings' story pictures
-                                   tools/gamedata/qx_gamedata_story.cpp)
+                                   tools/gamedata/qx_gamedata_story.cpp
+                                   # Everyone the pictures show, from one table
+                                   tools/gamedata/qx_gamedata_people.cpp)
 target_include_directories(qx_gamedata PRIVATE tools)
 # Minigame places: the backdrops drawn from the game's own table of places;
 # the items the player carries, drawn as objects without words.
@@ -214,6 +216,19 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
                    ${QX_GAMEDATA_LINEFIXTURE})
   set_tests_properties(qx_gamedata.lines_naming_other_things_than_their_says_fail PROPERTIES
     PASS_REGULAR_EXPRESSION "fixture.cpp: caption aa08capt is typed over no picture the check can find\nsources/levels/fixture.cpp: line aa00door stands over bitmaps/bare.lmd, a backdrop with nothing on it\ncaption aa09capt: no source types it over a picture\n[^\n]*gamedata.txt:28: says aa06door, which no line says\nline aa03door names door in French, nothing in English, nothing in Spanish, nothing in German\nline aa03door names door in French; the manifest does not say it\nline aa04door names door in French; the manifest does not say it\n(line aa04door names door in [^\n]*\n){3}line aa05door names door in French, nothing in English, door in Spanish, door in German\n[^\n]*gamedata.txt:26: line aa05door does not name door in English\nsources/levels/fixture.cpp: line aa00door over bitmaps/bare.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa01door over bitmaps/shut.lmd names door open; it shows it shut\nsources/levels/fixture.cpp: line aa02door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa07capt over bitmaps/open.lmd names chest, which it does not show\n9 lines read")
+endif()
+
+# Whoever says a line is the one in the picture behind it: lines over a
+# picture of another speaker, a close-up or a scene, are shown to fail.
+if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
+  set(QX_GAMEDATA_SPEAKERS ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_speakers.py)
+  add_test(NAME qx_gamedata.speakers_stand_in_the_pictures_behind_their_lines
+           COMMAND python3 ${QX_GAMEDATA_SPEAKERS} ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR})
+  add_test(NAME qx_gamedata.a_line_over_a_picture_of_another_speaker_fails
+           COMMAND python3 ${QX_GAMEDATA_SPEAKERS} ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR}
+                   --pretend "{\"egypte01dialogue\", \"ab12cd34\", \"n02_pe10_dg_xp01\", \"n02_de01c\"}; say(\"ab12cd35\", \"n04_pe11_dg_xp01\", \"n04_de01d\"); {\"egypte01dialogue\", \"ab12cd36\", \"n02_pe10_dg_xp01\", \"n02_de01d\"}; {\"egypte01dialogue\", \"ab12cd37\", \"n00_pe02_dg_xp01\", \"n02_de01c\"};")
+  set_tests_properties(qx_gamedata.a_line_over_a_picture_of_another_speaker_fails PROPERTIES
+    PASS_REGULAR_EXPRESSION "\\(pretended\\): line ab12cd34 of tarek stands over bitmaps/n02_de01c.lmd, which shows nour\n\\(pretended\\): line ab12cd35 of youri stands over bitmaps/n04_de01d.lmd, which shows nadia\n[0-9]+ lines read")
 endif()
 
 # The checks' Python helpers import one another from the sources: none

@@ -59,6 +59,7 @@
 #include "qx_bitmap.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_filereplace.h"
 #include "qx_filevirtual.h"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
@@ -631,45 +632,45 @@ void writetext(int32_t h, const std::string& text) {
 }
 
 void writepage(const page& p) {
-  int32_t h = -1;
-  qx_file_openreplace(p.file.c_str(), &h);
-  if (h < 0) fail("cannot write " + p.file);
-  qx_filechunck_openwrite(h, "PAGE");
-  auto ints = [h](const char* tag, std::initializer_list<int32_t> values) {
-    qx_filechunck_openwrite(h, tag);
-    for (int32_t v : values) qx_filechunck_writeint(h, v);
+  const int32_t written = qx_filereplace_write("qx_gamedata", p.file.c_str(), [&p](int32_t h) {
+    qx_filechunck_openwrite(h, "PAGE");
+    auto ints = [h](const char* tag, std::initializer_list<int32_t> values) {
+      qx_filechunck_openwrite(h, tag);
+      for (int32_t v : values) qx_filechunck_writeint(h, v);
+      qx_filechunck_close(h);
+    };
+    auto text = [h](const char* tag, const std::string& value) {
+      qx_filechunck_openwrite(h, tag);
+      writetext(h, value);
+      qx_filechunck_close(h);
+    };
+    ints("VERS", {kPageVersion});
+    text("NAME", p.name);
+    ints("FLAG", {p.flag});
+    ints("OFFS", {p.offx, p.offy});
+    text("BITM", p.background);
+    qx_filechunck_openwrite(h, "EVEN");
+    qx_filechunck_writeint(h, static_cast<int32_t>(p.zones.size()));
+    for (const zone& z : p.zones) {
+      writetext(h, z.name);
+      writetext(h, z.text1);
+      writetext(h, z.text2);
+      writetext(h, z.cursor);
+      for (int32_t v : {z.x1, z.x2, z.y1, z.y2}) qx_filechunck_writeint(h, v);
+    }
     qx_filechunck_close(h);
-  };
-  auto text = [h](const char* tag, const std::string& value) {
-    qx_filechunck_openwrite(h, tag);
-    writetext(h, value);
+    qx_filechunck_openwrite(h, "LABE");
+    qx_filechunck_writeint(h, static_cast<int32_t>(p.labels.size()));
+    for (const label& l : p.labels) {
+      writetext(h, l.name);
+      writetext(h, l.key);
+      for (int32_t v : {l.font, l.x, l.y, l.r, l.g, l.b, l.width, l.align}) qx_filechunck_writeint(h, v);
+    }
     qx_filechunck_close(h);
-  };
-  ints("VERS", {kPageVersion});
-  text("NAME", p.name);
-  ints("FLAG", {p.flag});
-  ints("OFFS", {p.offx, p.offy});
-  text("BITM", p.background);
-  qx_filechunck_openwrite(h, "EVEN");
-  qx_filechunck_writeint(h, static_cast<int32_t>(p.zones.size()));
-  for (const zone& z : p.zones) {
-    writetext(h, z.name);
-    writetext(h, z.text1);
-    writetext(h, z.text2);
-    writetext(h, z.cursor);
-    for (int32_t v : {z.x1, z.x2, z.y1, z.y2}) qx_filechunck_writeint(h, v);
-  }
-  qx_filechunck_close(h);
-  qx_filechunck_openwrite(h, "LABE");
-  qx_filechunck_writeint(h, static_cast<int32_t>(p.labels.size()));
-  for (const label& l : p.labels) {
-    writetext(h, l.name);
-    writetext(h, l.key);
-    for (int32_t v : {l.font, l.x, l.y, l.r, l.g, l.b, l.width, l.align}) qx_filechunck_writeint(h, v);
-  }
-  qx_filechunck_close(h);
-  qx_filechunck_close(h);
-  if (qx_file_closereplace(h, 1) != 0) fail("cannot write " + p.file);
+    qx_filechunck_close(h);
+    return true;
+  });
+  if (written != 0) fail("cannot write " + p.file);
 }
 
 // ---- Texts ----

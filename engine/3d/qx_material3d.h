@@ -237,6 +237,8 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_material3d_generatet
 // (reported) and the handle setter a handle.
 template <> inline constexpr bool qx_kes_bindnullok<qx_material3d_free> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_material3d_savechunck> = true;
+// A save refused for a null material answers its failure.
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_material3d_save> = -1;
 qx_tbitmap* qx_material3d_scriptgeneratetexture(qx_tmaterial3d* material, qx_tbitmap* bitmap, int32_t kind,
                                                 int32_t size);
 template <> inline constexpr auto qx_kes_bindscript<qx_material3d_generatetexture> =
@@ -274,3 +276,7 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_material3d_scriptgen
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_material3d_free> = 0x1;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_material3d_setbitmap> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_material3d_scriptarrayinsert> = 0x4;
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_material3d_load> = {
+    .name = 0, .content = "damaged or not a material file"};

@@ -18,11 +18,13 @@
 #include "qx_bitmap.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_filereplace.h"
 #include "qx_morvatinentry.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_sys.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
 
@@ -228,46 +230,45 @@ int32_t readcache(const char* path, const char* name, want w, int32_t fk, int32_
   return 0;
 }
 
-// Rewrites the cache file with every enabled kind at every size.
+// Rewrites the cache file with every enabled kind at every size. A file
+// that cannot be written is said (the texture is made all the same).
 void writecache(qx_tmaterial3d* material, const char* path, int32_t alpha) {
   printpair("Saving TXC:", path, 0);
-  int32_t h = -1;
-  qx_file_openreplace(path, &h);
-  qx_tfileowner owned(h);
-  if (h < 0) return;
-  qx_filechunck_openwrite(h, "TXCH");
-  qx_filechunck_openwrite(h, "VERS");
-  qx_filechunck_writeint(h, QX_ENGINE_VERSION);
-  qx_filechunck_close(h);
-  qx_filechunck_openwrite(h, "ALPH");
-  qx_filechunck_writeint(h, alpha);
-  qx_filechunck_close(h);
-  bool ok = true;
-  const int32_t width = material->bitmap->sizex;
-  for (int32_t k = 0; k < 5 && ok; ++k) {
-    if (!S.kinds[k] || width < 1) continue;
-    const int32_t least = k < 3 ? 256 : 512;
-    for (int32_t s = width > least ? width : least; s >= 1 && ok; s /= 2) {
-      qx_tbitmap* t = qx_material3d_generatetexture(material, nullptr, k, s);
-      if (!t) {
-        ok = false;
-        break;
+  qx_filereplace_write("qx_material3d_getcachedtexture", path, [&](int32_t h) {
+    qx_filechunck_openwrite(h, "TXCH");
+    qx_filechunck_openwrite(h, "VERS");
+    qx_filechunck_writeint(h, QX_ENGINE_VERSION);
+    qx_filechunck_close(h);
+    qx_filechunck_openwrite(h, "ALPH");
+    qx_filechunck_writeint(h, alpha);
+    qx_filechunck_close(h);
+    bool ok = true;
+    const int32_t width = material->bitmap->sizex;
+    for (int32_t k = 0; k < 5 && ok; ++k) {
+      if (!S.kinds[k] || width < 1) continue;
+      const int32_t least = k < 3 ? 256 : 512;
+      for (int32_t s = width > least ? width : least; s >= 1 && ok; s /= 2) {
+        qx_tbitmap* t = qx_material3d_generatetexture(material, nullptr, k, s);
+        if (!t) {
+          ok = false;
+          break;
+        }
+        qx_towned<qx_tbitmap, qx_bitmap_free> texture(t);
+        qx_bitmap_crunch(t, 3);
+        qx_filechunck_openwrite(h, "BTCH");
+        qx_filechunck_openwrite(h, "TYPE");
+        qx_filechunck_writeint(h, k);
+        qx_filechunck_close(h);
+        qx_filechunck_openwrite(h, "SIZE");
+        qx_filechunck_writeint(h, s);
+        qx_filechunck_close(h);
+        qx_bitmap_savechunck(t, h);
+        qx_filechunck_close(h);
       }
-      qx_bitmap_crunch(t, 3);
-      qx_filechunck_openwrite(h, "BTCH");
-      qx_filechunck_openwrite(h, "TYPE");
-      qx_filechunck_writeint(h, k);
-      qx_filechunck_close(h);
-      qx_filechunck_openwrite(h, "SIZE");
-      qx_filechunck_writeint(h, s);
-      qx_filechunck_close(h);
-      qx_bitmap_savechunck(t, h);
-      qx_filechunck_close(h);
-      qx_bitmap_free(t);
     }
-  }
-  qx_filechunck_close(h);
-  qx_file_closereplace(h, ok ? 1 : 0);
+    qx_filechunck_close(h);
+    return ok;
+  });
 }
 
 // The texture read from the file, turned into the requested kind.

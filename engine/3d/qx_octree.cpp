@@ -9,6 +9,7 @@
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_filechunckfields.h"
+#include "qx_filereplace.h"
 #include "qx_kesbind.h"
 #include "qx_mem.h"
 #include "qx_octreewalk.h"
@@ -601,15 +602,10 @@ qx_toctree* qx_octree_loadchunck(int32_t handle, int32_t limit, int32_t position
 
 void qx_octree_save(qx_toctree* octree, const char* name) {
   if (!name || !name[0]) return;
-  int32_t handle = -1;
-  qx_file_openreplace(name, &handle);
-  qx_tfileowner owned(handle);
-  bool ok = handle >= 0;
-  if (ok) qx_octree_savechunck(octree, handle);
-  if (handle >= 0 && qx_file_closereplace(handle, ok) != 0) ok = false;
-  if (!ok) {
-    qx_file_saynotwritten("qx_octree_save", "file not written:", name);
-  }
+  qx_filereplace_write("qx_octree_save", name, [octree](int32_t handle) {
+    qx_octree_savechunck(octree, handle);
+    return true;
+  });
 }
 
 qx_toctree* qx_octree_load(const char* name) { return qx_filechunck_loadfile(name, qx_octree_loadchunck); }

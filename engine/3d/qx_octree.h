@@ -126,7 +126,8 @@ int32_t qx_octree_savechunck(qx_toctree* octree, int32_t handle);
 // Only a well-formed tree is taken; anything else gives null (a missing
 // OTRE with a console message).
 qx_toctree* qx_octree_loadchunck(int32_t handle, int32_t limit, int32_t position);
-// Replaces the file with the OTRE chunk; the old file stays when that fails.
+// Replaces the file with the OTRE chunk; the old file stays when that fails,
+// and the console says which file and why.
 void qx_octree_save(qx_toctree* octree, const char* name);
 // The first OTRE chunk of a file; null when it is missing or empty.
 qx_toctree* qx_octree_load(const char* name);
@@ -206,3 +207,7 @@ struct argument<qx_toctree*, Name, false> {
   void back(int32_t) {}
 };
 }  // namespace qx_kesglue
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_octree_load> = {
+    .name = 0, .content = "damaged or not an octree file"};

@@ -256,8 +256,9 @@ int32_t qx_bitmap_save(qx_tbitmap* bitmap, const char* name);
 
 qx_tbitmap* qx_bitmap_loadlmr(const char* name);
 // Writes the bitmap's 8-bit form (the bitmap itself is unchanged): 0, or -1
-// with the old file untouched, among others for a size above 65,536 that the
-// four hexadecimal digits cannot hold.
+// with the old file untouched and the console told which file and why,
+// among others for a size above 65,536 that the four hexadecimal digits
+// cannot hold.
 int32_t qx_bitmap_savelmr(qx_tbitmap* bitmap, const char* name);
 
 // ---- Drawing ----
@@ -564,6 +565,16 @@ template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_bitmap_merge> = 0x2
 #define QX_BITMAP_FAILMINUSONE(fn) template <> inline constexpr int32_t qx_kes_bindfailure<fn> = -1;
 QX_BITMAP_NULLMINUSONE(QX_BITMAP_FAILMINUSONE)
 #undef QX_BITMAP_FAILMINUSONE
+// The readers of a picture file by name: a script's failed read says the
+// file and why (the reader's own words when the file opens).
+#define QX_BITMAP_READERS(X) \
+  X(qx_bitmap_load) X(qx_bitmap_loadall) X(qx_bitmap_loadlmr) X(qx_bitmap_loadiff) X(qx_bitmap_loadpcx) \
+  X(qx_bitmap_loadgif) X(qx_bitmap_loadtga) X(qx_bitmap_loadbmp) X(qx_bitmap_loaddds)
+#define QX_BITMAP_READS(fn)                                                                            \
+  template <> inline constexpr qx_tkesbindread qx_kes_bindreads<fn> = {                                \
+      .name = 0, .content = "damaged or not a picture", .reason = &qx_bitmap_getloaderror};
+QX_BITMAP_READERS(QX_BITMAP_READS)
+#undef QX_BITMAP_READS
 // Free and saveall take a null bitmap themselves.
 template <> inline constexpr bool qx_kes_bindnullok<qx_bitmap_free> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_bitmap_saveall> = true;

@@ -21,8 +21,10 @@
 #include "qx_bitmapinternal.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_filereplace.h"
 #include "qx_mem.h"
 #include "qx_str.h"
+#include "qx_unwind.h"
 
 namespace {
 
@@ -260,15 +262,10 @@ int32_t qx_bitmap_savechunck(qx_tbitmap* bitmap, int32_t handle) {
 
 int32_t qx_bitmap_save(qx_tbitmap* bitmap, const char* name) {
   if (!bitmap) return -1;
-  int32_t handle = -1;
-  qx_file_openreplace(name, &handle);
-  qx_tfileowner owned(handle);
-  if (handle >= 0) {
+  return qx_filereplace_write("qx_bitmap_save", name, [bitmap](int32_t handle) {
     qx_bitmap_savechunck(bitmap, handle);
-    if (qx_file_closereplace(handle, 1) == 0) return 0;
-  }
-  qx_file_saynotwritten("qx_bitmap_save", "file not written:", name);
-  return -1;
+    return true;
+  });
 }
 
 // ---- .lmr ----
@@ -295,15 +292,18 @@ qx_tbitmap* qx_bitmap_loadlmr(const char* name) {
 
 int32_t qx_bitmap_savelmr(qx_tbitmap* bitmap, const char* name) {
   if (!bitmap) return -1;
+  constexpr char kOperation[] = "qx_bitmap_savelmr";
   // The file holds an 8-bit raw picture whose sizes fit four digits; the
   // caller's bitmap stays as it is.
-  if (bitmap->sizex > kLmrLargest || bitmap->sizey > kLmrLargest) return -1;
+  if (bitmap->sizex > kLmrLargest || bitmap->sizey > kLmrLargest)
+    return qx_filereplace_refuse(kOperation, name, "larger than the 65536 x 65536 pixels a .lmr file holds");
   qx_tbitmap* c = qx_bitmap_copy(bitmap);
   if (c && qx_bitmap_unpack(c) == 0) qx_bitmap_convert(c, 8);
   if (!c || c->crunch != 0 || c->bitpixel != 8) {
     qx_bitmap_free(c);
-    return -1;
+    return qx_filereplace_refuse(kOperation, name, "no 8-bit copy of the picture could be made");
   }
+  qx_towned<qx_tbitmap, qx_bitmap_free> copy(c);
   char header[512] = "LIMNAR";
   appendsize(header, c->sizex);
   qx_str_append(header, "*");
@@ -313,18 +313,9 @@ int32_t qx_bitmap_savelmr(qx_tbitmap* bitmap, const char* name) {
   uint8_t triplets[768];
   for (int32_t i = 0; i < 256; ++i) std::memcpy(triplets + 3 * i, c->palette + 4 * i + 1, 3);
   const uint8_t trailer[kLmrTrailer] = {};
-
-  int32_t handle = -1;
-  qx_file_openreplace(name, &handle);
-  qx_tfileowner owned(handle);
-  int32_t result = -1;
-  if (handle >= 0) {
-    bool ok = qx_file_write(handle, header, kLmrHeader) == kLmrHeader && qx_file_write(handle, triplets, 768) == 768 &&
-              qx_file_write(handle, c->picture, c->size) == c->size &&
-              qx_file_write(handle, trailer, kLmrTrailer) == kLmrTrailer;
-    result = qx_file_closereplace(handle, ok);
-  }
-  qx_bitmap_free(c);
-  if (result != 0) qx_file_saynotwritten("qx_bitmap_savelmr", "file not written:", name);
-  return result;
+  return qx_filereplace_write(kOperation, name, [&](int32_t handle) {
+    return qx_file_write(handle, header, kLmrHeader) == kLmrHeader && qx_file_write(handle, triplets, 768) == 768 &&
+           qx_file_write(handle, c->picture, c->size) == c->size &&
+           qx_file_write(handle, trailer, kLmrTrailer) == kLmrTrailer;
+  });
 }

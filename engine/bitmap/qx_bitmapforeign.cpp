@@ -20,6 +20,7 @@
 
 #include "qx_bitmapinternal.h"
 #include "qx_file.h"
+#include "qx_filereplace.h"
 #include "qx_str.h"
 
 bool qx_bitmap_readfile(const char* name, std::vector<uint8_t>* bytes) {
@@ -37,14 +38,10 @@ bool qx_bitmap_readfile(const char* name, std::vector<uint8_t>* bytes) {
 }
 
 int32_t qx_bitmap_writefile(const char* operation, const char* name, const std::vector<uint8_t>& bytes) {
-  if (bytes.size() > INT32_MAX) return -1;
-  int32_t handle = -1;
-  qx_file_openreplace(name, &handle);
-  qx_tfileowner owned(handle);
+  if (bytes.size() > INT32_MAX) return qx_filereplace_refuse(operation, name, "the picture's file would be too large");
   const int32_t n = static_cast<int32_t>(bytes.size());
-  if (handle >= 0 && qx_file_closereplace(handle, qx_file_write(handle, bytes.data(), n) == n) == 0) return 0;
-  qx_file_saynotwritten(operation, "file not written:", name);
-  return -1;
+  return qx_filereplace_write(operation, name,
+                              [&](int32_t handle) { return qx_file_write(handle, bytes.data(), n) == n; });
 }
 
 qx_tbitmap* qx_bitmap_newforeign(const char* name, int64_t sizex, int64_t sizey, int32_t bitpixel) {

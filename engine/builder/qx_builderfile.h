@@ -9,19 +9,37 @@
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_filereplace.h"
+#include "qx_lowmem.h"
 #include "qx_winbox.h"
 
 // The state's chunk read from the whole file; nothing for a missing or
-// empty file.
-inline void qx_builder_loadfile(const char* name, void (*loadchunck)(int32_t handle, int32_t limit, int32_t start)) {
+// empty file. 1 when the file holds the chunk of the tag (the reader read
+// it), else 0.
+inline int32_t qx_builder_loadfile(const char* name, const char* tag,
+                                   void (*loadchunck)(int32_t handle, int32_t limit, int32_t start)) {
   const int32_t size = qx_file_getsize(name);
-  if (size <= 0) return;
+  if (size <= 0) return 0;
   int32_t handle = -1;
   qx_file_open(name, &handle, QX_FILE_READ);
   qx_tfileowner owned(handle);
-  if (handle < 0) return;
+  if (handle < 0) return 0;
+  bool found = false;
+  {
+    qx_filechunckscope chunk(handle, size, tag, 0);
+    found = chunk.found();
+  }
   loadchunck(handle, size, 0);
   qx_file_close(handle);
+  return found ? 1 : 0;
+}
+
+// The same for a script's load (under the operation's name): a file not
+// read says which and why, content telling what a file that opens is not.
+inline void qx_builder_scriptloadfile(const char* operation, const char* name, const char* tag,
+                                      void (*loadchunck)(int32_t handle, int32_t limit, int32_t start),
+                                      const char* content) {
+  const uint32_t shortages = qx_lowmem_getnbshortage();
+  if (!qx_builder_loadfile(name, tag, loadchunck)) qx_file_reportread(operation, name, 1, 0, content, shortages);
 }
 
 // The file replaced by the state's chunk once it is complete: 0. When that

@@ -67,3 +67,16 @@ int32_t qx_converter3d_ginstall(qx_tkesclass* c);
 #define QX_CONVERTER3D_GFUNCS(X)                                                                                   \
   X(qx_converter3d_ginstall) X(qx_converter3d_preimportaxa) X(qx_converter3d_importaxa)                            \
   X(qx_converter3d_exportaxa) X(qx_converter3d_importobj) X(qx_converter3d_exportobj) X(qx_converter3d_importrtg)
+// An export refused for a null scene answers its failure.
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_converter3d_exportaxa> = -1;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_converter3d_exportobj> = -1;
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_converter3d_preimportaxa> = {
+    .name = 0, .content = "damaged or not an AXA scene"};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_converter3d_importaxa> = {
+    .name = 0, .content = "damaged or not an AXA scene"};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_converter3d_importobj> = {
+    .name = 0, .content = "damaged or not an OBJ scene"};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_converter3d_importrtg> = {
+    .name = 0, .content = "damaged or not an RTG scene"};

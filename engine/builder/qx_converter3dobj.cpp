@@ -321,7 +321,8 @@ int32_t qx_converter3d_exportobj(qx_tscn3d* scene, const char* file) {
     }
     pointbase += qx_obj3d_getnbpoint(o);
   }
-  if (out.size() > INT32_MAX) return -1;
+  if (out.size() > INT32_MAX)
+    return qx_filereplace_refuse("qx_converter3d_exportobj", file, "the text is larger than a file can hold");
   const auto size = static_cast<int32_t>(out.size());
   return qx_filereplace_write("qx_converter3d_exportobj", file,
                               [&](int32_t handle) { return qx_file_write(handle, out.data(), size) == size; });

@@ -152,7 +152,12 @@ void qx_groundgenerator_free() {
 
 // ---- Files ----
 
-void qx_groundgenerator_load(const char* name) { qx_builder_loadfile(name, qx_groundgenerator_loadchunck); }
+void qx_groundgenerator_load(const char* name) { qx_builder_loadfile(name, "GRND", qx_groundgenerator_loadchunck); }
+
+void qx_groundgenerator_scriptload(const char* name) {
+  qx_builder_scriptloadfile("qx_groundgenerator_load", name, "GRND", qx_groundgenerator_loadchunck,
+                            "damaged or not a ground generator file");
+}
 
 void qx_groundgenerator_loadchunck(int32_t handle, int32_t limit, int32_t start) {
   qx_filechunckscope grnd(handle, limit, "GRND", start);

@@ -184,30 +184,35 @@ void button(qx_twbwindow* w, const char* name, const char* text, int32_t x, int3
   qx_winbox_windowcreatebuttonressource(w, name, text, nullptr, x, y, 0, 0, 0);
 }
 
+// Units every gadget sits lower than a window without the "Name" box's
+// title would need (and the window is taller): the title shows above the
+// pictures, not over the first of them.
+constexpr int32_t kNameTitle = 5;
+
 void addgadgets(qx_twbwindow* w) {
-  button(w, "Height bitmap", "Height bitmap ", 4, 42);
-  button(w, "Ground bitmap", "Ground bitmap ", 4, 55);
-  button(w, "Insert texture", "Insert texture", 1, 77);
-  qx_winbox_windowcreateblackboxressource(w, "Heightbox", "", 4, 5, 32, 32, 0);
-  qx_winbox_windowcreateblackboxressource(w, "Groundbox", "", 41, 5, 32, 32, 0);
-  button(w, "Insert model", "Insert model", 102, 77);
-  button(w, "Delete model", "Delete model", 102, 90);
-  button(w, "Edit model", " Edit model ", 102, 103);
-  qx_winbox_windowcreategroupboxressource(w, "Name", "Name", 1, 2, 151, 64, 0);
-  button(w, "Delete texture", "Delete texture", 1, 90);
-  button(w, "Edit texture", " Edit texture ", 1, 103);
-  button(w, "Generate", "Generate", 1, 137);
-  button(w, "Load", "Load", 110, 137);
-  button(w, "Save", "Save", 134, 137);
-  qx_winbox_windowcreatelineressource(w, "Line2", "", 1, 131, 155, 0);
-  qx_winbox_windowcreatelineressource(w, "Line1", "", 1, 71, 155, 0);
-  qx_winbox_windowcreateblackboxressource(w, "Heightceilingbox", "", 79, 5, 32, 32, 0);
-  qx_winbox_windowcreateblackboxressource(w, "Groundceilingbox", "", 117, 5, 32, 32, 0);
-  button(w, "Height ceiling", "Height ceiling", 91, 42);
-  button(w, "Ground ceiling", "Ground ceiling", 91, 55);
-  qx_winbox_windowcreatelineressource(w, "Line3", "", 1, 116, 155, 0);
-  qx_winbox_windowcreatecheckboxressource(w, "Lightning", "Lightning", 1, 121, 0, 1, &state.lights, 0);
-  qx_winbox_windowcreatecheckboxressource(w, "Occluder", "Occluder", 113, 121, 0, 1, &state.occluders, 0);
+  button(w, "Height bitmap", "Height bitmap ", 4, 42 + kNameTitle);
+  button(w, "Ground bitmap", "Ground bitmap ", 4, 55 + kNameTitle);
+  button(w, "Insert texture", "Insert texture", 1, 77 + kNameTitle);
+  qx_winbox_windowcreateblackboxressource(w, "Heightbox", "", 4, 5 + kNameTitle, 32, 32, 0);
+  qx_winbox_windowcreateblackboxressource(w, "Groundbox", "", 41, 5 + kNameTitle, 32, 32, 0);
+  button(w, "Insert model", "Insert model", 102, 77 + kNameTitle);
+  button(w, "Delete model", "Delete model", 102, 90 + kNameTitle);
+  button(w, "Edit model", " Edit model ", 102, 103 + kNameTitle);
+  qx_winbox_windowcreategroupboxressource(w, "Name", "Name", 1, 2, 151, 64 + kNameTitle, 0);
+  button(w, "Delete texture", "Delete texture", 1, 90 + kNameTitle);
+  button(w, "Edit texture", " Edit texture ", 1, 103 + kNameTitle);
+  button(w, "Generate", "Generate", 1, 137 + kNameTitle);
+  button(w, "Load", "Load", 110, 137 + kNameTitle);
+  button(w, "Save", "Save", 134, 137 + kNameTitle);
+  qx_winbox_windowcreatelineressource(w, "Line2", "", 1, 131 + kNameTitle, 155, 0);
+  qx_winbox_windowcreatelineressource(w, "Line1", "", 1, 71 + kNameTitle, 155, 0);
+  qx_winbox_windowcreateblackboxressource(w, "Heightceilingbox", "", 79, 5 + kNameTitle, 32, 32, 0);
+  qx_winbox_windowcreateblackboxressource(w, "Groundceilingbox", "", 117, 5 + kNameTitle, 32, 32, 0);
+  button(w, "Height ceiling", "Height ceiling", 91, 42 + kNameTitle);
+  button(w, "Ground ceiling", "Ground ceiling", 91, 55 + kNameTitle);
+  qx_winbox_windowcreatelineressource(w, "Line3", "", 1, 116 + kNameTitle, 155, 0);
+  qx_winbox_windowcreatecheckboxressource(w, "Lightning", "Lightning", 1, 121 + kNameTitle, 0, 1, &state.lights, 0);
+  qx_winbox_windowcreatecheckboxressource(w, "Occluder", "Occluder", 113, 121 + kNameTitle, 0, 1, &state.occluders, 0);
 }
 
 // The close box lets go of everything the window holds: asked first when
@@ -226,13 +231,16 @@ bool leaving() {
 }  // namespace
 
 void qx_groundgenerator_launch() {
-  qx_twbwindow* w = makewindow("Groundgenerator", 156, 149);
+  qx_twbwindow* w = makewindow("Groundgenerator", 156, 149 + kNameTitle);
   if (!w) return;
   addgadgets(w);
   state.lights = state.occluders = 1;
   for (;;) {
     qx_keyboard_inkey();
+    // A save of a button that failed is shown with its file and why.
+    const int32_t mark = qx_file_getnotwritten()->count;
     actions(w);
+    qx_winbox_notwritten(mark);
     qx_winbox_windowdisplay(w);
     thumbnails(w);
     int32_t x = 0, y = 0;

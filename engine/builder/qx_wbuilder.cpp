@@ -414,7 +414,12 @@ void qx_wbuilder_savechunck(int32_t handle) {
   qx_filechunck_close(handle);
 }
 
-void qx_wbuilder_load(const char* name) { qx_builder_loadfile(name, qx_wbuilder_loadchunck); }
+void qx_wbuilder_load(const char* name) { qx_builder_loadfile(name, "WBUI", qx_wbuilder_loadchunck); }
+
+void qx_wbuilder_scriptload(const char* name) {
+  qx_builder_scriptloadfile("qx_wbuilder_load", name, "WBUI", qx_wbuilder_loadchunck,
+                            "damaged or not a world builder file");
+}
 
 void qx_wbuilder_loadchunck(int32_t handle, int32_t limit, int32_t start) {
   qx_filechunckscope wbui(handle, limit, "WBUI", start);

@@ -254,6 +254,11 @@ int32_t qx_wbuilder_ginstall(qx_tkesclass* c);
 // was not written).
 void qx_wbuilder_scriptcheck();
 template <> inline constexpr auto qx_kes_bindscript<qx_wbuilder_check> = &qx_wbuilder_scriptcheck;
+// A save that fails, even by a shortage, answers -1.
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_wbuilder_save> = -1;
+// A script's load of a file it does not read says which file and why.
+void qx_wbuilder_scriptload(const char* name);
+template <> inline constexpr auto qx_kes_bindscript<qx_wbuilder_load> = &qx_wbuilder_scriptload;
 // The bitmap import frees the picture it is given (qx_hold.h).
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_wbuilder_importbitmap> = 0x1;
 // From a script the map picture must be given.

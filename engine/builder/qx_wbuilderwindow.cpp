@@ -15,6 +15,7 @@
 #include "qx_baseed.h"
 #include "qx_bitmap.h"
 #include "qx_driver.h"
+#include "qx_file.h"
 #include "qx_filewritten.h"
 #include "qx_morvatinentry.h"
 #include "qx_mouse.h"
@@ -41,6 +42,9 @@ bool armed = true;
 // The grid's file when the window last closed: the window opened again
 // forgets it, but the grid it holds is saved all the same.
 char lastfile[512] = {};
+// A save of the window failed since its last good one: the close says so
+// once and stays open.
+bool savefailed = false;
 
 // ---- Menus ----
 
@@ -129,9 +133,18 @@ bool runmenu(int32_t code) {
   int32_t k = item;
   for (const menuitem& m : kmenu) {
     if (std::strcmp(m.title, menu->titles[title].title) != 0 || --k != 0) continue;
+    const int32_t mark = qx_file_getnotwritten()->count;
     if (m.plain) m.plain();
     else if (m.onlevel) m.onlevel(win.level);
     else if (std::strcmp(m.item, "Exit") == 0) return false;
+    // A save of the item that failed is shown with its file and why, and
+    // remembered for the close; a save that works forgets it.
+    if (qx_file_getnotwritten()->count != mark) {
+      qx_winbox_notwritten(mark);
+      savefailed = true;
+    } else if (m.plain == qx_wbuilder_editorsave || m.plain == qx_wbuilder_editorsaveas) {
+      savefailed = false;
+    }
     return true;
   }
   return true;
@@ -539,8 +552,15 @@ bool gridsaved() {
          qx_filewritten_holds(qx_baseed_getstate()->wbuilderfilename, grid);
 }
 bool leaving() {
-  return gridsaved() ||
-         qx_winbox_request("The grid is not saved: File > Save keeps it in a .wbr file.\nClose the world builder?", -1,
+  if (gridsaved()) return true;
+  if (savefailed && qx_driver_isinputpossible()) {
+    savefailed = false;
+    qx_winbox_request("The grid was not saved: its save failed.\nThe world builder stays open: File > Save as keeps "
+                      "the grid in another file.",
+                      -1, -1);
+    return false;
+  }
+  return qx_winbox_request("The grid is not saved: File > Save keeps it in a .wbr file.\nClose the world builder?", -1,
                            -1) == 0 ||
          !qx_driver_isinputpossible();
 }
@@ -569,7 +589,12 @@ void run() {
     } else {
       event = qx_winbox_windowtest(win.window, &x, &y);
     }
-    if (event == -1 && leaving()) break;
+    if (event == -1) {
+      if (leaving()) break;
+      // Staying: the click that answered the question is not a click on
+      // the block view beneath it.
+      armed = false;
+    }
   }
 }
 
@@ -583,6 +608,7 @@ void qx_wbuilder_launch(qx_tbase* level) {
   state.filename[0] = 0;
   state.flags &= ~QX_WBUILDER_COPY;
   win = qx_twbuilderwindow{};
+  savefailed = false;
   win.level = level;
   win.menu = makemenu();
   qx_tbitmap* content = qx_winbox_windowcreatebitmap("World builder", 317, 218, 1, qx_winbox_getcolor1(),

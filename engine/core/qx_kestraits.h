@@ -98,6 +98,36 @@ inline constexpr int32_t qx_kes_bindresult = -1;
 // entry's other traits are then those of the wrapper. F itself by default.
 template <auto F>
 inline constexpr auto qx_kes_bindscript = F;
+// True for an operation that says each shortage of memory it meets as it
+// meets it and goes on (a mode that runs the user's commands for as long as
+// it lasts): its binding does not report them again when it returns. A
+// shortage that leaves the operation is still reported.
+template <auto F>
+inline constexpr bool qx_kes_bindsaysshortage = false;
+
+// A file the entry reads by name. A script's call that did not read it says
+// so on one error line, "<operation>() error: file not read: <path>: <why>"
+// (qx_file_saynotread), counted among the command's errors, so that a text
+// console ends with status 1; the result stays the operation's. Calls from
+// C++ (the start-up's and the game's searches for optional files) and from
+// plug-ins say nothing, nor does a read that ran short of memory (the
+// shortage is said instead).
+struct qx_tkesbindread {
+  int32_t name = -1;    // the parameter holding the file's name; -1: the entry reads no file
+  int32_t failure = 0;  // the int result of a failed read (a pointer result fails as null)
+  // Why a failed read failed when the file opens with bytes in it: what the
+  // bytes are not. Null: such a failure is not the file's (a target that
+  // could not be written, which the operation said).
+  const char* content = nullptr;
+  // The operation's own words for it, preferred to content when not empty.
+  const char* (*reason)() = nullptr;
+  // The operation answers as if it read (a new empty document, nothing
+  // changed) for a file that does not open: said then whatever the result.
+  bool unopened = false;
+  bool emptyok = false;  // an empty file reads as nothing, which is no failure
+};
+template <auto F>
+inline constexpr qx_tkesbindread qx_kes_bindreads{};
 
 // ---- Record arguments (read by qx_kesbind.h), specialised per record type ----
 //

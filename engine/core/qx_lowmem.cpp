@@ -68,8 +68,9 @@ thread_local bool throwpending;
 uint32_t shortages;
 
 // True when this allocation is to fail as if memory had run out. Inside a
-// throwing scope (and no soft one) the failure is thrown as a real shortage
-// is, once the caller hands its null on (handed).
+// soft or throwing scope it counts as a shortage, as a real one does; in a
+// throwing scope (and no soft one) it is thrown as a real shortage is, once
+// the caller hands its null on (handed).
 bool injected() {
   if (F.countdown <= 0) return false;
   if (F.countdown > 1) {
@@ -77,10 +78,8 @@ bool injected() {
     return false;
   }
   if (!F.repeat) F.countdown = 0;
-  if (throwdepth > 0 && softdepth == 0) {
-    ++shortages;
-    throwpending = true;
-  }
+  if (softdepth > 0 || throwdepth > 0) ++shortages;
+  if (throwdepth > 0 && softdepth == 0) throwpending = true;
   return true;
 }
 
@@ -1262,6 +1261,40 @@ void qx_lowmem_refusefromscript(const char* operation, const char* file, int32_t
   qx_keshook_reporterror(file, line);
 }
 
+void qx_lowmem_scriptrefuse(const char* message, const char* file, int32_t line) {
+  qx_winbox_printerrorconsol(message);
+  qx_keshook_reporterror(file, line);
+}
+
+void qx_lowmem_scriptrefuseat(const char* operation, const char* reason, const void* address, const char* file,
+                              int32_t line) {
+  char text[300];
+  std::snprintf(text, sizeof text, "%s() error: %s: 0x%08llx", operation, reason,
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address)));
+  qx_lowmem_scriptrefuse(text, file, line);
+}
+
+bool qx_lowmem_scriptreadable(const char* operation, const void* source, uint32_t size, const char* file,
+                              int32_t line) {
+  if (!source || (qx_is32(source) && qx_is32range(qx_to32(source), size))) return true;
+  char reason[80];
+  std::snprintf(reason, sizeof reason, "%u bytes to read lie outside the script address space", size);
+  qx_lowmem_scriptrefuseat(operation, reason, source, file, line);
+  return false;
+}
+
+bool qx_lowmem_scriptwritable(const char* operation, void* destination, uint32_t size, const char* file,
+                              int32_t line) {
+  if (size == 0) return true;
+  uint32_t room = qx_mem_getextent(destination);
+  if (room < size) room = qx_driver_getscriptextent(destination);
+  if (room >= size) return true;
+  char reason[80];
+  std::snprintf(reason, sizeof reason, "no room for %u bytes in a block in use", size);
+  qx_lowmem_scriptrefuseat(operation, reason, destination, file, line);
+  return false;
+}
+
 void qx_lowmem_scriptinit(uint32_t) { qx_lowmem_refusefromscript("qx_lowmem_init", kSource, __LINE__); }
 
 void qx_lowmem_scriptreset() { qx_lowmem_refusefromscript("qx_lowmem_reset", kSource, __LINE__); }
@@ -1269,6 +1302,73 @@ void qx_lowmem_scriptreset() { qx_lowmem_refusefromscript("qx_lowmem_reset", kSo
 void qx_lowmem_scriptaddcustomheap(void*, int32_t) {
   // A script's memory is the heap's own blocks, which it may free.
   qx_lowmem_refusefromscript("qx_lowmem_addcustomheap", kSource, __LINE__);
+}
+
+namespace {
+
+// A heap a script names: one of the heaps, or the refusal with the
+// message the heap's report gives a native caller.
+bool scriptheap(const qx_tlowmemheap* heap, const char* notinstalled, const char* notfound) {
+  if (installed() && listed(heap)) return true;
+  qx_lowmem_scriptrefuse(installed() ? notfound : notinstalled, kSource, __LINE__);
+  return false;
+}
+
+// A block a script names: a block in use, or the refusal.
+bool scriptblock(const char* operation, const void* block) {
+  if (!installed() || qx_lowmem_isblock(block)) return true;
+  qx_lowmem_scriptrefuseat(operation, "not a block in use", block, kSource, __LINE__);
+  return false;
+}
+
+}  // namespace
+
+void qx_lowmem_scriptsetprimaryheap(qx_tlowmemheap* heap) {
+  if (heap && !scriptheap(heap, "Error found in qx_lowmem_setprimaryheap(), heap not initialized",
+                          "Error found in qx_lowmem_setprimaryheap(), unknow heap used"))
+    return;
+  qx_lowmem_setprimaryheap(heap);
+}
+
+void* qx_lowmem_scriptallocheap(qx_tlowmemheap* heap, uint32_t size, const char* file, int32_t line) {
+  if (size == 0) return nullptr;
+  char notinstalled[600], notfound[600];
+  std::snprintf(notinstalled, sizeof notinstalled, "Heap not initialized file:%s, line:%d, needed:%u", file, line,
+                size);
+  std::snprintf(notfound, sizeof notfound, "Heap not found file:%s, line:%d, needed:%u", file, line, needof(size));
+  if (!scriptheap(heap, notinstalled, notfound)) return nullptr;
+  return qx_lowmem_allocheap(heap, size, file, line);
+}
+
+uint32_t qx_lowmem_scriptgetblocksize(const void* block) {
+  if (!block || !scriptblock("qx_lowmem_getblocksize", block)) return 0;
+  return qx_lowmem_getblocksize(block);
+}
+
+uint32_t qx_lowmem_scriptgetblocksizealign(const void* block) {
+  if (!block) return 0;
+  // The pad is read back only inside a heap, where it ends at a header.
+  if (installed() && (!heapof(block) || !qx_lowmem_isblock(alignstart(block)))) {
+    qx_lowmem_scriptrefuseat("qx_lowmem_getblocksizealign", "not an aligned pointer into a block in use", block,
+                             kSource, __LINE__);
+    return 0;
+  }
+  return qx_lowmem_getblocksizealign(block);
+}
+
+void* qx_lowmem_scriptcopyalloc(const void* source, uint32_t size, const char* file, int32_t line) {
+  if (!qx_lowmem_scriptreadable("qx_lowmem_copyalloc", source, size, kSource, __LINE__)) return nullptr;
+  return qx_lowmem_copyalloc(source, size, file, line);
+}
+
+int32_t qx_lowmem_scriptgetfile(char* text, int32_t n) {
+  if (text && !qx_lowmem_scriptwritable("qx_lowmem_getfile", text, 16, kSource, __LINE__)) return -1;
+  return qx_lowmem_getfile(text, n);
+}
+
+void qx_lowmem_scriptidcallback(qx_tlowmemblock* block) {
+  if (!scriptblock("qx_lowmem_idcallback", reinterpret_cast<const uint8_t*>(block) + kBlock)) return;
+  qx_lowmem_idcallback(block);
 }
 
 int32_t qx_lowmem_ginstall(qx_tkesclass* c) {

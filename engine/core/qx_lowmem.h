@@ -226,9 +226,54 @@ QX_LOWMEM_SOURCED(QX_LOWMEM_SOURCETRAIT)
 // as "<operation>() error: ..." with the script's error report; the heap
 // stays as it was and the script goes on.
 void qx_lowmem_refusefromscript(const char* operation, const char* file, int32_t line);
+// A script's call refused, the heap and the arguments untouched: the
+// message on the console, then the script's error report naming file and
+// line; the script goes on.
+void qx_lowmem_scriptrefuse(const char* message, const char* file, int32_t line);
+// The same with the message "<operation>() error: <reason>: 0x<address>".
+void qx_lowmem_scriptrefuseat(const char* operation, const char* reason, const void* address, const char* file,
+                              int32_t line);
+// Whether a script may read size bytes from source (null reads nothing):
+// they lie in the script address space. Refused as above otherwise.
+bool qx_lowmem_scriptreadable(const char* operation, const void* source, uint32_t size, const char* file,
+                              int32_t line);
+// Whether a script may have size bytes written at destination: they lie in
+// one block in use of the heap (qx_mem_getextent) or in one block of the
+// driver's memory a script was given (qx_driver_getscriptextent), so no
+// header or neighbour is written over. Refused as above otherwise.
+bool qx_lowmem_scriptwritable(const char* operation, void* destination, uint32_t size, const char* file,
+                              int32_t line);
 void qx_lowmem_scriptinit(uint32_t size);
 void qx_lowmem_scriptreset();
 void qx_lowmem_scriptaddcustomheap(void* memory, int32_t size);
 template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_init> = &qx_lowmem_scriptinit;
 template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_reset> = &qx_lowmem_scriptreset;
 template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_addcustomheap> = &qx_lowmem_scriptaddcustomheap;
+
+// What a script hands the heap is checked before the heap acts on it; what
+// fails the check is refused (qx_lowmem_scriptrefuse) and the script goes
+// on, where a native caller's mistake stays the heap's fatal report:
+// - a heap for setprimaryheap and allocheap is one of the heaps (their
+//   report's message; none is accepted as the primary heap);
+// - a block for getblocksize is a block in use, and for getblocksizealign
+//   an aligned pointer into one (0 otherwise);
+// - the source of copyalloc is size bytes of the script address space;
+// - the text getfile writes 16 bytes into lies in a block in use;
+// - the header idcallback prints is a block's in use.
+void qx_lowmem_scriptsetprimaryheap(qx_tlowmemheap* heap);
+void* qx_lowmem_scriptallocheap(qx_tlowmemheap* heap, uint32_t size, const char* file, int32_t line);
+uint32_t qx_lowmem_scriptgetblocksize(const void* block);
+uint32_t qx_lowmem_scriptgetblocksizealign(const void* block);
+void* qx_lowmem_scriptcopyalloc(const void* source, uint32_t size, const char* file, int32_t line);
+int32_t qx_lowmem_scriptgetfile(char* text, int32_t n);
+void qx_lowmem_scriptidcallback(qx_tlowmemblock* block);
+template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_setprimaryheap> = &qx_lowmem_scriptsetprimaryheap;
+template <> inline constexpr bool qx_kes_bindnullok<qx_lowmem_scriptsetprimaryheap> = true;
+template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_allocheap> = &qx_lowmem_scriptallocheap;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_lowmem_scriptallocheap> = 2;
+template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_getblocksize> = &qx_lowmem_scriptgetblocksize;
+template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_getblocksizealign> = &qx_lowmem_scriptgetblocksizealign;
+template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_copyalloc> = &qx_lowmem_scriptcopyalloc;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_lowmem_scriptcopyalloc> = 2;
+template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_getfile> = &qx_lowmem_scriptgetfile;
+template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_idcallback> = &qx_lowmem_scriptidcallback;

@@ -217,6 +217,20 @@ uint32_t qx_mem_getblocksize(const void* block) {
 
 void qx_mem_scriptinstall() { qx_lowmem_refusefromscript("qx_mem_install", kSource, __LINE__); }
 
+uint32_t qx_mem_scriptgetblocksize(const void* block) {
+  if (!block) return 0;
+  if (!qx_mem_isblock(block)) {
+    qx_lowmem_scriptrefuseat("qx_mem_getblocksize", "not a block in use", block, kSource, __LINE__);
+    return 0;
+  }
+  return qx_mem_getblocksize(block);
+}
+
+void* qx_mem_scriptcopyalloc(const void* source, uint32_t size, const char* file, int32_t line) {
+  if (!qx_lowmem_scriptreadable("qx_mem_copyalloc", source, size, kSource, __LINE__)) return nullptr;
+  return qx_mem_copyalloc(source, size, file, line);
+}
+
 int32_t qx_mem_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_MEM_GFUNCS);
   return 0;

@@ -88,3 +88,11 @@ template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_copyalloc> = 2;
 // holds: refused (qx_lowmem_refusefromscript).
 void qx_mem_scriptinstall();
 template <> inline constexpr auto qx_kes_bindscript<qx_mem_install> = &qx_mem_scriptinstall;
+// The block of getblocksize is a block in use (a class word is read in
+// front of it), and the source of copyalloc size bytes of the script
+// address space: otherwise refused (qx_lowmem_scriptrefuse), 0 or null.
+uint32_t qx_mem_scriptgetblocksize(const void* block);
+void* qx_mem_scriptcopyalloc(const void* source, uint32_t size, const char* file, int32_t line);
+template <> inline constexpr auto qx_kes_bindscript<qx_mem_getblocksize> = &qx_mem_scriptgetblocksize;
+template <> inline constexpr auto qx_kes_bindscript<qx_mem_copyalloc> = &qx_mem_scriptcopyalloc;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_scriptcopyalloc> = 2;

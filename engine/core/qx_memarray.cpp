@@ -1,6 +1,7 @@
 #include "qx_memarray.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "qx_kesbind.h"
 #include "qx_lowmem.h"
@@ -9,6 +10,12 @@
 namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_memarray);
+
+// The pools scripts made and have not freed.
+std::unordered_set<const qx_tmemarray*>& scriptpools() {
+  static std::unordered_set<const qx_tmemarray*> set;
+  return set;
+}
 
 // Stack entry i names cell i: the pops then go from the last cell down.
 void fillstack(qx_tmemarray* pool) {
@@ -45,6 +52,7 @@ void qx_memarray_reinit(qx_tmemarray* pool) {
 
 void qx_memarray_free(qx_tmemarray* pool) {
   if (!pool) return;
+  scriptpools().erase(pool);
   if (pool->stack) qx_mem_dealloc(pool->stack, kSource, __LINE__);
   if (pool->cells) qx_mem_dealloc(pool->cells, kSource, __LINE__);
   qx_mem_dealloc(pool, kSource, __LINE__);
@@ -85,10 +93,42 @@ void qx_memarray_setparentclass(qx_tmemarray* pool, void* owner, qx_tdestroycall
   pool->destroy = destroy;
 }
 
+int32_t qx_memarray_iscell(const qx_tmemarray* pool, const void* p) {
+  if (!pool || !pool->cells || !p) return 0;
+  const auto at = reinterpret_cast<uintptr_t>(p), first = reinterpret_cast<uintptr_t>(pool->cells);
+  const uint64_t bytes = static_cast<uint64_t>(pool->cellsize) * static_cast<uint64_t>(pool->total);
+  return at >= first && at - first < bytes && (at - first) % static_cast<uint32_t>(pool->cellsize) == 0 ? 1 : 0;
+}
+
+qx_tmemarray* qx_memarray_find(const void* address) {
+  const auto* pool = static_cast<const qx_tmemarray*>(address);
+  return address && scriptpools().count(pool) ? const_cast<qx_tmemarray*>(pool) : nullptr;
+}
+
 // ---- Script operations ----
 
 int32_t qx_memarray_scriptnew(qx_tmemarray** result, int32_t cellsize, int32_t count) {
   *result = qx_memarray_new(cellsize, count);
+  if (*result) scriptpools().insert(*result);
+  return 0;
+}
+
+int32_t qx_memarray_scriptdealloc(qx_tmemarray* pool, void* cell) {
+  if (pool->nbfree >= pool->total) {
+    qx_lowmem_scriptrefuse("Error found in qx_memarray_dealloc().", kSource, __LINE__);
+    return -1;
+  }
+  if (!qx_memarray_iscell(pool, cell)) {
+    qx_lowmem_scriptrefuseat("qx_memarray_dealloc", "not a cell of the pool", cell, kSource, __LINE__);
+    return -1;
+  }
+  for (int32_t i = 0; i < pool->nbfree; ++i) {
+    if (pool->stack[i] == cell) {
+      qx_lowmem_scriptrefuseat("qx_memarray_dealloc", "the cell is free already", cell, kSource, __LINE__);
+      return -1;
+    }
+  }
+  qx_memarray_dealloc(pool, cell);
   return 0;
 }
 

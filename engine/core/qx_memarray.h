@@ -49,12 +49,28 @@ int32_t qx_memarray_getnbfreecell(const qx_tmemarray* pool);
 void* qx_memarray_getparentclass(const qx_tmemarray* pool);
 void qx_memarray_setparentclass(qx_tmemarray* pool, void* owner, qx_tdestroycallback destroy);
 
+// 1 when p is the start of one of the pool's cells (free or not), else 0;
+// any pointer may be asked about. Not a script operation.
+int32_t qx_memarray_iscell(const qx_tmemarray* pool, const void* p);
+// The pool at address when a script made it (qx_memarray_new from a
+// script) and it is not freed, else null: the pools the engine keeps for
+// itself (the 3D pipeline's, an address range's descriptors) are not a
+// script's to touch. Not a script operation.
+qx_tmemarray* qx_memarray_find(const void* address);
+
 // ---- Script operations ----
 
 #include "qx_kestraits.h"
 
 // Registers the operations below into c (into the plug-in registry for null).
 int32_t qx_memarray_ginstall(qx_tkesclass* c);
+
+// A pool from a script is one a script made (qx_memarray_find): anything
+// else reads as null, reported where a pool is required.
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tmemarray*, Name, false> : liverecord<qx_tmemarray, qx_memarray_find> {};
+}  // namespace qx_kesglue
 
 // Registered by qx_memarray_ginstall in this order; all integer functions
 // but getparentclass. The script forms of new (result, cell size, count),
@@ -83,3 +99,10 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_memarray_scriptnew> 
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_memarray_scriptnew> = -1;
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_memarray_scriptalloc> = -1;
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_memarray_scriptclearalloc> = -1;
+// A cell put back from a script is a cell of the pool that is not free
+// already, and the stack has room for it (else the message of the fatal
+// report a native caller gets): refused otherwise, answering -1.
+int32_t qx_memarray_scriptdealloc(qx_tmemarray* pool, void* cell);
+template <> inline constexpr auto qx_kes_bindscript<qx_memarray_dealloc> = &qx_memarray_scriptdealloc;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_memarray_scriptdealloc> = -1;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_memarray_scriptdealloc> = 3;

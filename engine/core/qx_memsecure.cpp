@@ -131,17 +131,40 @@ constexpr int32_t kScriptLine = 1;
 
 }  // namespace
 
+// A block the table does not record, or nothing recorded for deallocall,
+// is the script's error with the message a native caller's fatal report
+// gives; the table and the blocks stay as they were.
+namespace {
+
+bool scriptrecorded(const void* block) {
+  if (!block || find(block) >= 0) return true;
+  qx_lowmem_scriptrefuse(knotallocated, kSource, __LINE__);
+  return false;
+}
+
+}  // namespace
+
 void qx_memsecure_scriptreset() { qx_memsecure_reset(kSource, kScriptLine); }
 void* qx_memsecure_scriptalloc(uint32_t size) { return qx_memsecure_alloc(size, kSource, kScriptLine); }
-void qx_memsecure_scriptdealloc(void* block) { qx_memsecure_dealloc(block, kSource, kScriptLine); }
+void qx_memsecure_scriptdealloc(void* block) {
+  if (scriptrecorded(block)) qx_memsecure_dealloc(block, kSource, kScriptLine);
+}
 void* qx_memsecure_scriptclearalloc(uint32_t size) { return qx_memsecure_clearalloc(size, kSource, kScriptLine); }
 void* qx_memsecure_scriptrealloc(void* block, uint32_t size) {
+  if (!scriptrecorded(block)) return nullptr;
   return qx_memsecure_realloc(block, size, kSource, kScriptLine);
 }
 void* qx_memsecure_scriptcopyalloc(const void* source, uint32_t size) {
+  if (!qx_lowmem_scriptreadable("qx_memsecure_copyalloc", source, size, kSource, __LINE__)) return nullptr;
   return qx_memsecure_copyalloc(source, size, kSource, kScriptLine);
 }
-void qx_memsecure_scriptdeallocall() { qx_memsecure_deallocall(kSource, kScriptLine); }
+void qx_memsecure_scriptdeallocall() {
+  if (state.count == 0) {
+    qx_lowmem_scriptrefuse(knotallocated, kSource, __LINE__);
+    return;
+  }
+  qx_memsecure_deallocall(kSource, kScriptLine);
+}
 
 int32_t qx_memsecure_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_MEMSECURE_GFUNCS);

@@ -45,7 +45,10 @@ int32_t qx_memsecure_ginstall(qx_tkesclass* c);
   X(qx_memsecure_dealloc) X(qx_memsecure_clearalloc) X(qx_memsecure_realloc) X(qx_memsecure_copyalloc)             \
   X(qx_memsecure_deallocall)
 // Script forms: the operations without file and line, tagged with this
-// module's source path and a fixed line.
+// module's source path and a fixed line. A block the table does not record
+// (dealloc, realloc) and deallocall with nothing recorded are refused with
+// the fatal report's message as the script's error, the script going on;
+// the source of copyalloc is size bytes of the script address space.
 #define QX_MEMSECURE_SCRIPTFORMS(X)                                                                                \
   X(reset, void, (), ()) X(alloc, void*, (uint32_t size), (size)) X(dealloc, void, (void* block), (block))          \
   X(clearalloc, void*, (uint32_t size), (size)) X(realloc, void*, (void* block, uint32_t size), (block, size))      \

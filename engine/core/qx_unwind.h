@@ -21,6 +21,9 @@
 //      ... fill the scene; a shortage unwinds and frees it ...
 //      return scene;
 //
+//    The owner of an open file handle (qx_tfileowner, qx_file.h) is one:
+//    it abandons the handle on unwind.
+//
 //  - qx_tshortagewatch: whether the heap refused any request (soft or
 //    thrown) since it was made. A reader whose soft scope turned a refusal
 //    into a short list uses it to fail whole instead of handing back half a

@@ -1,11 +1,20 @@
 #include "qx_virtualmem.h"
 
+#include <unordered_set>
+
 #include "qx_kesbind.h"
+#include "qx_lowmem.h"
 #include "qx_mem.h"
 
 namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_virtualmem);
+
+// The ranges scripts made and have not freed.
+std::unordered_set<const qx_tvirtualmem*>& scriptranges() {
+  static std::unordered_set<const qx_tvirtualmem*> set;
+  return set;
+}
 
 // Takes a descriptor out of whichever list (used or free) starts at head.
 void unlinklist(qx_tvirtualmemblock** head, qx_tvirtualmemblock* b) {
@@ -57,6 +66,7 @@ qx_tvirtualmem* qx_virtualmem_new(uint32_t base, uint32_t size, int32_t count) {
 
 void qx_virtualmem_free(qx_tvirtualmem* range) {
   if (!range) return;
+  scriptranges().erase(range);
   qx_memarray_free(range->descriptors);
   qx_mem_dealloc(range, kSource, __LINE__);
 }
@@ -197,7 +207,44 @@ int32_t qx_virtualmem_getfile(const qx_tvirtualmem*, char* text, int32_t) {
 
 int32_t qx_virtualmem_getline(const qx_tvirtualmem*, int32_t) { return -1; }
 
+qx_tvirtualmem* qx_virtualmem_find(const void* address) {
+  const auto* range = static_cast<const qx_tvirtualmem*>(address);
+  return address && scriptranges().count(range) ? const_cast<qx_tvirtualmem*>(range) : nullptr;
+}
+
 // ---- Script operations ----
+
+qx_tvirtualmem* qx_virtualmem_scriptnew(uint32_t base, uint32_t size, int32_t count) {
+  qx_tvirtualmem* range = qx_virtualmem_new(base, size, count);
+  if (range) scriptranges().insert(range);
+  return range;
+}
+
+namespace {
+
+// A descriptor a script releases: one of the range's, in use. Anything
+// else would be relinked into the range's lists.
+bool scriptinuse(const char* operation, const qx_tvirtualmem* range, const qx_tvirtualmemblock* block) {
+  if (qx_memarray_iscell(range->descriptors, block) && block->state == 1) return true;
+  qx_lowmem_scriptrefuseat(operation, "not a block of the range in use", block, kSource, __LINE__);
+  return false;
+}
+
+}  // namespace
+
+void qx_virtualmem_scriptdealloc(qx_tvirtualmem* range, qx_tvirtualmemblock* block, const char* file, int32_t line) {
+  if (scriptinuse("qx_virtualmem_dealloc", range, block)) qx_virtualmem_dealloc(range, block, file, line);
+}
+
+void qx_virtualmem_scriptdeallocalign(qx_tvirtualmem* range, qx_tvirtualmemblock* block, const char* file,
+                                      int32_t line) {
+  if (scriptinuse("qx_virtualmem_deallocalign", range, block)) qx_virtualmem_deallocalign(range, block, file, line);
+}
+
+int32_t qx_virtualmem_scriptgetfile(const qx_tvirtualmem* range, char* text, int32_t n) {
+  if (text && !qx_lowmem_scriptwritable("qx_virtualmem_getfile", text, 1, kSource, __LINE__)) return -1;
+  return qx_virtualmem_getfile(range, text, n);
+}
 
 int32_t qx_virtualmem_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_VIRTUALMEM_GFUNCS);

@@ -75,12 +75,24 @@ int32_t qx_virtualmem_getid(const qx_tvirtualmem* range, int32_t n);
 int32_t qx_virtualmem_getfile(const qx_tvirtualmem* range, char* text, int32_t n);
 int32_t qx_virtualmem_getline(const qx_tvirtualmem* range, int32_t n);
 
+// The range at address when a script made it (qx_virtualmem_new from a
+// script) and it is not freed, else null: the ranges the engine keeps (the
+// sound mixer's) are not a script's to touch. Not a script operation.
+qx_tvirtualmem* qx_virtualmem_find(const void* address);
+
 // ---- Script operations ----
 
 #include "qx_kestraits.h"
 
 // Registers the operations below into c (into the plug-in registry for null).
 int32_t qx_virtualmem_ginstall(qx_tkesclass* c);
+
+// A range from a script is one a script made (qx_virtualmem_find): anything
+// else reads as null, reported where a range is required.
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tvirtualmem*, Name, false> : liverecord<qx_tvirtualmem, qx_virtualmem_find> {};
+}  // namespace qx_kesglue
 
 // Registered by qx_virtualmem_ginstall in this order. new, alloc and
 // allocalign are pointer functions (the range's addresses are numbers that
@@ -104,3 +116,19 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_virtualmem_allocalig
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_virtualmem_dealloc> = 3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_virtualmem_deallocalign> = 3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_virtualmem_getsize> = 3;
+// Script forms: new records the range as the script's; a descriptor to
+// release is one of the range's in use, and the text getfile empties lies
+// in a block in use (qx_lowmem_scriptwritable), refused otherwise.
+qx_tvirtualmem* qx_virtualmem_scriptnew(uint32_t base, uint32_t size, int32_t count);
+void qx_virtualmem_scriptdealloc(qx_tvirtualmem* range, qx_tvirtualmemblock* block, const char* file, int32_t line);
+void qx_virtualmem_scriptdeallocalign(qx_tvirtualmem* range, qx_tvirtualmemblock* block, const char* file,
+                                      int32_t line);
+int32_t qx_virtualmem_scriptgetfile(const qx_tvirtualmem* range, char* text, int32_t n);
+template <> inline constexpr auto qx_kes_bindscript<qx_virtualmem_new> = &qx_virtualmem_scriptnew;
+template <> inline constexpr auto qx_kes_bindscript<qx_virtualmem_dealloc> = &qx_virtualmem_scriptdealloc;
+template <> inline constexpr auto qx_kes_bindscript<qx_virtualmem_deallocalign> = &qx_virtualmem_scriptdeallocalign;
+template <> inline constexpr auto qx_kes_bindscript<qx_virtualmem_getfile> = &qx_virtualmem_scriptgetfile;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_virtualmem_scriptdealloc> = 2;
+template <> inline constexpr int32_t qx_kes_bindsource<qx_virtualmem_scriptdeallocalign> = 2;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_virtualmem_scriptdealloc> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_virtualmem_scriptdeallocalign> = 3;

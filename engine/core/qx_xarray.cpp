@@ -2,11 +2,11 @@
 #include "qx_kesbind.h"
 
 #include <cstring>
-#include <new>
 
 #include "qx_dsp.h"
 #include "qx_lowmem.h"
 #include "qx_sys.h"
+#include "qx_unwind.h"
 
 namespace {
 
@@ -82,12 +82,11 @@ void* poolinsert(qx_txarray* x, poolcell* after, poolcell* before, const char* f
     auto* b = static_cast<poolblock*>(qx_lowmem_clearalloc(sizeof(poolblock), file, line));
     if (!b) return nullptr;
     size_t size = static_cast<size_t>(x->cellsperblock) * stride(x);
-    try {
+    {
+      // A throwing scope's shortage: nothing is left half made.
+      qx_tonunwind drop([&] { qx_lowmem_dealloc(b, file, line); });
       b->memory = size <= 0xFFFFFFFFu ? static_cast<uint8_t*>(qx_lowmem_alloc(static_cast<uint32_t>(size), file, line))
                                       : nullptr;
-    } catch (const std::bad_alloc&) {  // a throwing scope's shortage: nothing is left half made
-      qx_lowmem_dealloc(b, file, line);
-      throw;
     }
     if (!b->memory) {
       qx_lowmem_dealloc(b, file, line);

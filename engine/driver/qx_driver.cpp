@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <set>
 #include <type_traits>
 
 #include "qx_crunch.h"
@@ -405,6 +409,295 @@ int32_t qx_driver_stop(void* hosttable, int32_t value) {
 int32_t qx_driver_scriptstop(void*, int32_t) {
   qx_lowmem_refusefromscript("qx_driver_stop", kSource, __LINE__);
   return -1;
+}
+
+qx_tpluginhosttable* qx_driver_scriptstart(int32_t, const char*, uint32_t, qx_tdriverstartfunction,
+                                           qx_tdriverallocfunction, qx_tdriverfreefunction,
+                                           qx_tdriverreallocfunction, const qx_twindowparams*) {
+  qx_lowmem_refusefromscript("qx_driver_start", kSource, __LINE__);
+  return nullptr;
+}
+
+int32_t qx_driver_scriptsetexternplugin(void*) {
+  qx_lowmem_scriptrefuse("qx_driver_setexternplugin() error: refused while a script runs: the driver's stop "
+                         "frees the value as the program's host table",
+                         kSource, __LINE__);
+  return 0;
+}
+
+// ---- System memory handed to scripts ----
+
+namespace {
+
+// The blocks of the system memory scripts were given and have not given
+// back, by address, with the bytes asked for. Scripts may run on driver
+// threads: the record has a lock of its own.
+struct scriptmemory {
+  std::mutex lock;
+  std::map<uintptr_t, uint32_t> blocks;
+};
+
+scriptmemory& scriptblocks() {
+  static scriptmemory m;
+  return m;
+}
+
+void scriptnote(void* block, uint32_t size) {
+  scriptmemory& m = scriptblocks();
+  std::lock_guard<std::mutex> g(m.lock);
+  m.blocks[reinterpret_cast<uintptr_t>(block)] = size;
+}
+
+bool scriptforget(void* block) {
+  scriptmemory& m = scriptblocks();
+  std::lock_guard<std::mutex> g(m.lock);
+  return m.blocks.erase(reinterpret_cast<uintptr_t>(block)) != 0;
+}
+
+bool scriptowns(const void* block) {
+  scriptmemory& m = scriptblocks();
+  std::lock_guard<std::mutex> g(m.lock);
+  return m.blocks.count(reinterpret_cast<uintptr_t>(block)) != 0;
+}
+
+// A block handed to a script: in the script address space, else given
+// back at once (a memory hook's block outside it could never reach it).
+void* scripthanded(void* block, uint32_t size) {
+  if (!block) return nullptr;
+  if (!qx_is32(block) || !qx_is32range(qx_to32(block), size)) {
+    qx_driver_memdealloc(block);
+    return nullptr;
+  }
+  scriptnote(block, size);
+  return block;
+}
+
+void scriptforeign(const char* operation, const void* block) {
+  qx_lowmem_scriptrefuseat(operation, "not a block the driver gave a script", block, kSource, __LINE__);
+}
+
+}  // namespace
+
+void* qx_driver_scriptmemalloc(uint32_t size) { return scripthanded(qx_driver_memalloc(size), size); }
+
+int32_t qx_driver_scriptmemdealloc(void* block) {
+  if (block && !scriptforget(block)) {
+    scriptforeign("qx_driver_memdealloc", block);
+    return -1;
+  }
+  return qx_driver_memdealloc(block);
+}
+
+void* qx_driver_scriptmemrealloc(void* block, uint32_t size) {
+  if (!block) return qx_driver_scriptmemalloc(size);
+  if (!scriptowns(block)) {
+    scriptforeign("qx_driver_memrealloc", block);
+    return nullptr;
+  }
+  void* moved = qx_driver_memrealloc(block, size);
+  // A failed reallocation keeps the block; size 0 has given it back.
+  if (!moved && size) return nullptr;
+  scriptforget(block);
+  return scripthanded(moved, size);
+}
+
+uint32_t qx_driver_getscriptextent(const void* address) {
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  scriptmemory& m = scriptblocks();
+  std::lock_guard<std::mutex> g(m.lock);
+  auto next = m.blocks.upper_bound(at);
+  if (!address || next == m.blocks.begin()) return 0;
+  const auto& [start, size] = *std::prev(next);
+  return at - start < size ? static_cast<uint32_t>(size - (at - start)) : 0;
+}
+
+namespace {
+
+// A script's buffer of count bytes the operation reads or writes: none,
+// or bytes a script may read or have written (qx_lowmem.h).
+bool scriptreads(const char* operation, const void* buffer, int32_t count) {
+  return !buffer || count <= 0 ||
+         qx_lowmem_scriptreadable(operation, buffer, static_cast<uint32_t>(count), kSource, __LINE__);
+}
+
+bool scriptwrites(const char* operation, void* buffer, int32_t count) {
+  return !buffer || count <= 0 ||
+         qx_lowmem_scriptwritable(operation, buffer, static_cast<uint32_t>(count), kSource, __LINE__);
+}
+
+}  // namespace
+
+int32_t qx_driver_scriptdspfill(void* destination, int32_t value, int32_t count) {
+  if (!scriptwrites("qx_driver_dspfill", destination, count)) return 0;
+  return qx_driver_dspfill(destination, value, count);
+}
+
+int32_t qx_driver_scriptdspmove(const void* source, void* destination, int32_t count) {
+  if (!scriptreads("qx_driver_dspmove", source, count) || !scriptwrites("qx_driver_dspmove", destination, count))
+    return 0;
+  return qx_driver_dspmove(source, destination, count);
+}
+
+int32_t qx_driver_scriptmemorycardsave(const char* name, const void* data, int32_t size) {
+  if (!scriptreads("qx_driver_memorycardsave", data, size)) return 0;
+  return qx_driver_memorycardsave(name, data, size);
+}
+
+// The transform kernels follow the record's native pointers for count
+// points of three floats: from a script the record lies whole in the
+// script address space, the points it reads are there too and the points
+// it writes lie in a block in use. morph reads destination and projected
+// and writes source; the others read source (and the matrix when they
+// rotate) and write destination (and projected when they project).
+namespace {
+
+int32_t scripttransform(const char* operation, qx_tdrivertransform* t, bool rotate, bool project, bool morph,
+                        int32_t (*kernel)(qx_tdrivertransform*)) {
+  if (!qx_lowmem_scriptreadable(operation, t, sizeof *t, kSource, __LINE__)) return 0;
+  if (t->count > 0) {
+    const uint64_t bytes = uint64_t{12} * static_cast<uint32_t>(t->count);
+    const int32_t n = bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
+    float* const read[] = {morph ? t->destination : t->source, morph ? t->projected : nullptr};
+    float* const written[] = {morph ? t->source : t->destination, !morph && project ? t->projected : nullptr};
+    for (const float* r : read)
+      if (!scriptreads(operation, r, n)) return 0;
+    if (!morph && rotate && !scriptreads(operation, t->matrix, 9 * sizeof(float))) return 0;
+    for (float* w : written)
+      if (!scriptwrites(operation, w, n)) return 0;
+  }
+  return kernel(t);
+}
+
+}  // namespace
+
+#define QX_DRIVER_SCRIPTTRANSFORMBODY(op, rotate, project, morph)                                     \
+  int32_t qx_driver_script##op(qx_tdrivertransform* t) {                                              \
+    return scripttransform("qx_driver_" #op, t, rotate, project, morph, qx_driver_##op);              \
+  }
+QX_DRIVER_SCRIPTTRANSFORMS(QX_DRIVER_SCRIPTTRANSFORMBODY)
+#undef QX_DRIVER_SCRIPTTRANSFORMBODY
+
+// ---- Handles handed to scripts ----
+
+namespace {
+
+// The files, libraries and threads the driver handed a script and it has
+// not closed. The back end's own handles lie outside the script address
+// space and never reach one; a plug-in's may.
+enum handlekind { kFile, kLibrary, kThread };
+const char* const kHandleNames[] = {"a file", "a library", "a thread"};
+
+struct scripthandles {
+  std::mutex lock;
+  std::set<std::pair<int32_t, uintptr_t>> open;
+};
+
+scripthandles& handles() {
+  static scripthandles h;
+  return h;
+}
+
+// The handle the operation gave: kept when a script can hold it, else none
+// (release closes what could never be named again).
+template <class T>
+T* handedhandle(handlekind kind, T* handle, int32_t (*release)(T*)) {
+  if (!handle) return nullptr;
+  if (!qx_is32(handle)) {
+    release(handle);
+    return nullptr;
+  }
+  scripthandles& h = handles();
+  std::lock_guard<std::mutex> g(h.lock);
+  h.open.insert({kind, reinterpret_cast<uintptr_t>(handle)});
+  return handle;
+}
+
+// Whether a script may name the handle (none always may: the operations
+// answer for it); refused otherwise. forget: the operation closes it.
+bool scripthandle(const char* operation, handlekind kind, const void* handle, bool forget = false) {
+  if (!handle) return true;
+  {
+    scripthandles& h = handles();
+    std::lock_guard<std::mutex> g(h.lock);
+    auto at = h.open.find({kind, reinterpret_cast<uintptr_t>(handle)});
+    if (at != h.open.end()) {
+      if (forget) h.open.erase(at);
+      return true;
+    }
+  }
+  char reason[80];
+  std::snprintf(reason, sizeof reason, "not %s the driver gave a script", kHandleNames[kind]);
+  qx_lowmem_scriptrefuseat(operation, reason, handle, kSource, __LINE__);
+  return false;
+}
+
+}  // namespace
+
+void* qx_driver_scriptfileopen(const char* name, int32_t mode, int32_t* size) {
+  return handedhandle(kFile, qx_driver_fileopen(name, mode, size), qx_driver_fileclose);
+}
+
+int32_t qx_driver_scriptfileread(void* file, void* buffer, int32_t count) {
+  if (!scripthandle("qx_driver_fileread", kFile, file) || !scriptwrites("qx_driver_fileread", buffer, count)) return 0;
+  return qx_driver_fileread(file, buffer, count);
+}
+
+int32_t qx_driver_scriptfilewrite(void* file, const void* buffer, int32_t count) {
+  if (!scripthandle("qx_driver_filewrite", kFile, file) || !scriptreads("qx_driver_filewrite", buffer, count)) return 0;
+  return qx_driver_filewrite(file, buffer, count);
+}
+
+int32_t qx_driver_scriptfileseek(void* file, int32_t offset, int32_t origin) {
+  if (!scripthandle("qx_driver_fileseek", kFile, file)) return -1;
+  return qx_driver_fileseek(file, offset, origin);
+}
+
+int32_t qx_driver_scriptfiletell(void* file) {
+  if (!scripthandle("qx_driver_filetell", kFile, file)) return -1;
+  return qx_driver_filetell(file);
+}
+
+int32_t qx_driver_scriptfileclose(void* file) {
+  if (!scripthandle("qx_driver_fileclose", kFile, file, true)) return -1;
+  return qx_driver_fileclose(file);
+}
+
+void* qx_driver_scriptopenlibrary(const char* name) {
+  return handedhandle(kLibrary, qx_driver_openlibrary(name), qx_driver_closelibrary);
+}
+
+void* qx_driver_scriptgetlibrary(void* library, const char* symbol) {
+  if (!scripthandle("qx_driver_getlibrary", kLibrary, library)) return nullptr;
+  return qx_driver_getlibrary(library, symbol);
+}
+
+int32_t qx_driver_scriptcloselibrary(void* library) {
+  if (!scripthandle("qx_driver_closelibrary", kLibrary, library, true)) return 0;
+  return qx_driver_closelibrary(library);
+}
+
+qx_tdriverthread* qx_driver_scriptthreadcreate(qx_tdriverthreadfunction f, int32_t number) {
+  return handedhandle(kThread, qx_driver_threadcreate(f, number), qx_driver_threadclose);
+}
+
+int32_t qx_driver_scriptthreadclose(qx_tdriverthread* t) {
+  if (!scripthandle("qx_driver_threadclose", kThread, t, true)) return -1;
+  return qx_driver_threadclose(t);
+}
+
+int32_t qx_driver_scriptthreadpause(qx_tdriverthread* t) {
+  if (!scripthandle("qx_driver_threadpause", kThread, t)) return -1;
+  return qx_driver_threadpause(t);
+}
+
+int32_t qx_driver_scriptthreadresume(qx_tdriverthread* t) {
+  if (!scripthandle("qx_driver_threadresume", kThread, t)) return -1;
+  return qx_driver_threadresume(t);
+}
+
+int32_t qx_driver_scriptthreadgetstate(qx_tdriverthread* t) {
+  if (!scripthandle("qx_driver_threadgetstate", kThread, t)) return 0;
+  return qx_driver_threadgetstate(t);
 }
 
 int32_t qx_driver_ginstall(qx_tkesclass* c) {

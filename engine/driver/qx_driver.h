@@ -70,8 +70,8 @@ QX_DRIVER_OPS(QX_DRIVER_DECL)
 // ---- Replacing a file whole ----
 // Not operations of the list (no hook, no script form): every writer of a
 // whole file writes a temporary beside its target and puts it in place only
-// once it is complete (qx_file_openreplace). Names are converted as for
-// fileopen.
+// once it is complete (qx_filereplace, through qx_file). Names are
+// converted as for fileopen.
 
 // A new, empty file beside target for writing (a stream for filewrite and
 // fileclose), or null; its file-system name into temporary (512 bytes).
@@ -311,6 +311,88 @@ QX_DRIVER_REQUIRED(QX_DRIVER_REQUIREDTRAIT)
 // (qx_lowmem_refusefromscript).
 int32_t qx_driver_scriptstop(void* hosttable, int32_t value);
 template <> inline constexpr auto qx_kes_bindscript<qx_driver_stop> = &qx_driver_scriptstop;
+// So does the start, which opens the heap anew; and the extern plug-in value
+// is the host table the program's end hands the stop to free: a script's
+// value there would be freed as one. Both refused from scripts.
+qx_tpluginhosttable* qx_driver_scriptstart(int32_t value, const char* commandline, uint32_t heapsize,
+                                           qx_tdriverstartfunction startoverride, qx_tdriverallocfunction alloc,
+                                           qx_tdriverfreefunction release, qx_tdriverreallocfunction reallocate,
+                                           const qx_twindowparams* wp);
+int32_t qx_driver_scriptsetexternplugin(void* value);
+template <> inline constexpr auto qx_kes_bindscript<qx_driver_start> = &qx_driver_scriptstart;
+template <> inline constexpr auto qx_kes_bindscript<qx_driver_setexternplugin> = &qx_driver_scriptsetexternplugin;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_driver_scriptsetexternplugin> = 1;
+// System memory a script is given is its own to give back: memdealloc and
+// memrealloc take only a block memalloc or memrealloc gave a script and it
+// has not given back (else refused with the script's error, the script
+// going on, -1 or null); the block stays the script's until then. A fill
+// or move from a script writes only inside one block in use (the heap's,
+// or system memory a script was given) and reads only the script address
+// space; else refused, answering 0 (not done).
+void* qx_driver_scriptmemalloc(uint32_t size);
+int32_t qx_driver_scriptmemdealloc(void* block);
+void* qx_driver_scriptmemrealloc(void* block, uint32_t size);
+int32_t qx_driver_scriptdspfill(void* destination, int32_t value, int32_t count);
+int32_t qx_driver_scriptdspmove(const void* source, void* destination, int32_t count);
+template <> inline constexpr auto qx_kes_bindscript<qx_driver_memalloc> = &qx_driver_scriptmemalloc;
+template <> inline constexpr auto qx_kes_bindscript<qx_driver_memdealloc> = &qx_driver_scriptmemdealloc;
+template <> inline constexpr auto qx_kes_bindscript<qx_driver_memrealloc> = &qx_driver_scriptmemrealloc;
+template <> inline constexpr auto qx_kes_bindscript<qx_driver_dspfill> = &qx_driver_scriptdspfill;
+template <> inline constexpr auto qx_kes_bindscript<qx_driver_dspmove> = &qx_driver_scriptdspmove;
+// The bytes from address to the end of the block of system memory a script
+// was given that holds it; 0 when none does. Not a script operation.
+uint32_t qx_driver_getscriptextent(const void* address);
+// A transform kernel's record from a script lies whole in the script
+// address space; the points and the matrix it reads lie there too, and the
+// points it writes in a block in use (as the fill's): else refused, 0.
+// (kernel, rotates, projects, morphs)
+#define QX_DRIVER_SCRIPTTRANSFORMS(X)                                                                        \
+  X(rotatepts2d, true, true, false) X(rotateblendpts2d, true, true, false) X(rotatepts2dfix, false, true, false) \
+  X(rotateblendpts2dfix, false, true, false) X(rotatepts3d, true, false, false)                              \
+  X(rotatepts3dfix, false, false, false) X(rotateblendpts3d, true, false, false)                             \
+  X(rotateblendpts3dfix, false, false, false) X(rotatenorm3d, true, false, false)                            \
+  X(rotateblendnorm3d, true, false, false) X(morph3d, false, false, true)
+#define QX_DRIVER_SCRIPTTRANSFORM(op, rotate, project, morph)                                   \
+  int32_t qx_driver_script##op(qx_tdrivertransform* t);                                          \
+  template <> inline constexpr auto qx_kes_bindscript<qx_driver_##op> = &qx_driver_script##op;
+QX_DRIVER_SCRIPTTRANSFORMS(QX_DRIVER_SCRIPTTRANSFORM)
+#undef QX_DRIVER_SCRIPTTRANSFORM
+// The data of a save record a script writes is size bytes it may read.
+int32_t qx_driver_scriptmemorycardsave(const char* name, const void* data, int32_t size);
+template <> inline constexpr auto qx_kes_bindscript<qx_driver_memorycardsave> = &qx_driver_scriptmemorycardsave;
+// Files, libraries and threads a script names are ones the driver gave a
+// script (fileopen, openlibrary, threadcreate) and it has not closed; any
+// other handle is refused with the script's error, the operation answering
+// its failure (0 bytes, -1, null, 0 released, state 0). A handle the
+// script address space cannot hold reaches a script as none: it is closed
+// at once. Buffers are checked as the fill and move check theirs.
+void* qx_driver_scriptfileopen(const char* name, int32_t mode, int32_t* size);
+int32_t qx_driver_scriptfileread(void* file, void* buffer, int32_t count);
+int32_t qx_driver_scriptfilewrite(void* file, const void* buffer, int32_t count);
+int32_t qx_driver_scriptfileseek(void* file, int32_t offset, int32_t origin);
+int32_t qx_driver_scriptfiletell(void* file);
+int32_t qx_driver_scriptfileclose(void* file);
+void* qx_driver_scriptopenlibrary(const char* name);
+void* qx_driver_scriptgetlibrary(void* library, const char* symbol);
+int32_t qx_driver_scriptcloselibrary(void* library);
+qx_tdriverthread* qx_driver_scriptthreadcreate(qx_tdriverthreadfunction f, int32_t number);
+int32_t qx_driver_scriptthreadclose(qx_tdriverthread* t);
+int32_t qx_driver_scriptthreadpause(qx_tdriverthread* t);
+int32_t qx_driver_scriptthreadresume(qx_tdriverthread* t);
+int32_t qx_driver_scriptthreadgetstate(qx_tdriverthread* t);
+#define QX_DRIVER_SCRIPTHANDLES(X)                                                                           \
+  X(fileopen) X(fileread) X(filewrite) X(fileseek) X(filetell) X(fileclose) X(openlibrary) X(getlibrary)     \
+  X(closelibrary) X(threadcreate) X(threadclose) X(threadpause) X(threadresume) X(threadgetstate)
+#define QX_DRIVER_SCRIPTHANDLE(op) \
+  template <> inline constexpr auto qx_kes_bindscript<qx_driver_##op> = &qx_driver_script##op;
+QX_DRIVER_SCRIPTHANDLES(QX_DRIVER_SCRIPTHANDLE)
+#undef QX_DRIVER_SCRIPTHANDLE
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_driver_scriptgetlibrary> = 1;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_driver_scriptcloselibrary> = 1;
+template <> inline constexpr bool qx_kes_bindnullok<qx_driver_scriptthreadclose> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_driver_scriptthreadpause> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_driver_scriptthreadresume> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_driver_scriptthreadgetstate> = true;
 // Sounds, threads and connections pass on empty: the operations answer for them.
 #define QX_DRIVER_NULLOK(X)                                                                                     \
   X(qx_driver_soundplay) X(qx_driver_threadclose) X(qx_driver_threadpause) X(qx_driver_threadresume)            \

@@ -100,7 +100,13 @@ void qx_winbox_texteditorgetline(qx_ttexteditor* document, char** text, int32_t*
                                  int32_t index);
 // Holds the lines packed with the compressor's method 1 to 5, or unpacked
 // for 0; a document without lines stays unpacked. Line operations unpack.
+// Short of memory a packed document stays packed as it was, and the line
+// operations then leave it alone (their "not found" results).
 void qx_winbox_texteditorcrunch(qx_ttexteditor* document, int32_t level);
+// Unpacks the document (crunch to 0): true when its lines are then held
+// plain, false for null or when memory could not take them. Not a script
+// operation.
+bool qx_winbox_texteditorunpack(qx_ttexteditor* document);
 // Writes the document as an ETXT chunk (at its pack level); a null document
 // writes an empty one. The chunk's size.
 int32_t qx_winbox_texteditorsavechunck(qx_ttexteditor* document, int32_t handle);

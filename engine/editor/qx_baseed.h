@@ -164,7 +164,8 @@ qx_tbase* qx_baseed_safeloadbase(qx_tbase* level);
 // ".bak"; without a file there (size 0) as save as.
 void qx_baseed_savebase(qx_tbase* level);
 // "Save base": checks and saves under the chosen path, which becomes
-// basefilename (whole).
+// basefilename (whole) once the level is written there; a save that fails
+// leaves basefilename as it was.
 void qx_baseed_saveasbase(qx_tbase* level);
 // "Save base" without the save: the chosen path becomes basefilename
 // (whole). 1 when a name was chosen, 0 for a null level or a cancel
@@ -293,8 +294,9 @@ void qx_baseed_saveasprojectfile();
 // given level (null when it was the one being edited, freed with the
 // project). Names from the keys outside the working directory are skipped.
 qx_tbase* qx_baseed_loadprojectfile(qx_tbase* level);
-// Asks whether to save when a project field exists, then frees the project.
-// The argument is not used.
+// Asks whether to save when a project field exists, then frees the project;
+// when the save asked for fails (said in a box) nothing is freed. The
+// argument is not used.
 void qx_baseed_closeproject(qx_tbase* level);
 // Frees the project without asking: scripts, templates, graphs, the
 // precompiled header, the world-builder grid, the helper model, the project
@@ -368,7 +370,8 @@ void qx_baseed_editbasic(int32_t index);
 // print "Warning, file not found!" in red and keep what the script holds.
 void qx_baseed_basicimport(int32_t index);
 // The source written to location (else the script's name), the compiled
-// code to kexname.
+// code to kexname; a file that cannot be written is said on the console
+// with the file and why, and its old file stays.
 void qx_baseed_basicexport(int32_t index);
 void qx_baseed_basicimportall();
 void qx_baseed_basicexportall();
@@ -409,15 +412,39 @@ void qx_baseed_basicsetpassword(const char* text);
 void qx_baseed_basicencryptall();
 void qx_baseed_basicdecryptall();
 
-// Leaving the editor: the script plug-ins deleted (last first), the project
-// closed (asking to save), then the helper model and the edited level,
-// world and scene freed with their file names.
+// Leaving the editor (qx_baseed_leave, its answer dropped).
 void qx_baseed_exit();
-// 1 when leaving now would lose work: the open project or the edited level
-// differs from its file as its save would write it (a project or level
-// without a file counts, but for a level holding no more than File > New
-// base gives); 0 otherwise.
+// Leaving the editor: asked whether to save the project and level when
+// leaving would lose work (qx_baseed_unsaved; without a project, the level
+// alone) and saved on Ok; then the script plug-ins deleted (last first),
+// the project freed, and the helper model and the edited level, world and
+// scene freed with their file names: 0. When a save asked for fails, a box
+// says which file and why and nothing is freed: -1, the editor open as it
+// was. Not a script operation (qx_baseed_exit is).
+int32_t qx_baseed_leave();
+// Leaving the editor when no question can be asked (the editor mode's end
+// for want of memory): the edited level, the open project and the
+// world-builder grid written as recovery copies beside their files (the
+// name with ".recovery" before its extension; "recovery.bse",
+// "recovery.prj" in the working directory, else the start-up directory,
+// for work without a file), each copy's name said on the console, then
+// everything let go of as qx_baseed_leave does. The number of copies that
+// could not be written (each said). Not a script operation.
+int32_t qx_baseed_recover();
+// 1 when leaving now would lose work: the open project, its world-builder
+// grid or the edited level differs from its file as its save would write
+// it, and from what a save would have written of it as it was read (a
+// project or level without a file counts, but for a level holding no more
+// than File > New base gives); 0 otherwise.
 int32_t qx_baseed_unsaved();
+// What was read, kept for qx_baseed_unsaved: the open project with its
+// world-builder grid (nothing without a project) and a level with the file
+// it was loaded from (null forgets it). A file written by an earlier build
+// may hold what a save no longer writes; loaded and left as it was, it
+// still counts as saved while the file holds what it held then. The loads
+// (and Project > Create) call them once they are done.
+void qx_baseed_keepreadproject();
+void qx_baseed_keepreadlevel(qx_tbase* level, const char* file);
 
 // The working directory: the project's files are named relative to it.
 // Set copies at most 511 characters; select takes the directory the file
@@ -1100,6 +1127,14 @@ void qx_baseed_scriptbasicsetobject(int32_t index, int32_t size, uint32_t data);
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_closebase> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_updatecursorpos> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_loadproject> = true;
+// A script's load of a project file it does not read whole says which file
+// and why: one that does not open (the binding), one that holds no project
+// or a damaged one (its script form).
+qx_tbase* qx_baseed_scriptloadproject(qx_tbase* level, const char* filename);
+template <> inline constexpr auto qx_kes_bindscript<qx_baseed_loadproject> = &qx_baseed_scriptloadproject;
+template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_scriptloadproject> = true;
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_baseed_scriptloadproject> = {
+    .name = 1, .unopened = true};
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_closeproject> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_loadprojectfile> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_compilebasic> = true;

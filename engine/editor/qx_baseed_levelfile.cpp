@@ -74,12 +74,13 @@ qx_tbase* load(qx_tbase* level, bool safe) {
   qx_baseed_resetview();
   // The project tree lists the new level's objects in name order.
   qx_baseed_update(loaded);
+  qx_baseed_keepreadlevel(loaded, qx_baseed_getstate()->basefilename);
   return loaded;
 }
 
-void saveunder(qx_tbase* level, const char* path) {
+int32_t saveunder(qx_tbase* level, const char* path) {
   qx_base_check(level);
-  qx_base_save(level, path);
+  return qx_base_save(level, path);
 }
 
 }  // namespace
@@ -106,8 +107,14 @@ qx_tbase* qx_baseed_loadbase(qx_tbase* level) { return load(level, false); }
 qx_tbase* qx_baseed_safeloadbase(qx_tbase* level) { return load(level, true); }
 
 void qx_baseed_saveasbase(qx_tbase* level) {
+  char* name = qx_baseed_getstate()->basefilename;
+  char before[512];
+  qx_str_copy(before, name);
   if (!level || !qx_baseed_namebase(level)) return;
-  saveunder(level, qx_baseed_getstate()->basefilename);
+  // A name that cannot be written is not the level's file: the one that
+  // held it before (or none) stays its file, so that the next save does
+  // not take the unwritten name for a saved level.
+  if (saveunder(level, name) != 0) qx_str_copy(name, before);
 }
 
 int32_t qx_baseed_namebase(qx_tbase* level) {

@@ -99,9 +99,7 @@ bool qx_baseed_safefilename(const char* name, const char* caller) {
   return false;
 }
 
-void qx_baseed_element(const char* value, int32_t n, char* out) {
-  if (!value || qx_kes_getfield(out, value, n) < 0) out[0] = 0;
-}
+bool qx_baseed_element(const char* value, int32_t n, char* out) { return qx_kes_getelement(out, value, n) == 0; }
 
 bool qx_baseed_keyon(qx_tfield* field, const char* name) {
   return field && qx_field_getkeyindex(field, name) >= 0 && qx_field_getnamedkeyint(field, name, 0) != 0;

@@ -10,6 +10,7 @@
 #include "qx_baseed.h"
 #include "qx_baseedobject.h"
 #include "qx_baseedproject.h"
+#include "qx_file.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
@@ -34,7 +35,11 @@ void exportcode(int32_t index) {
   const qx_tbaseedbasic* b = qx_baseed_basicentry(index);
   char path[512] = {};
   qx_winbox_fileselect("Save kex", "kex", path, -1, -1);
-  if (path[0]) qx_baseed_writefile(path, b->object, b->objectsize);
+  if (!path[0]) return;
+  // A write that fails is shown with its file and why.
+  const int32_t mark = qx_file_getnotwritten()->count;
+  qx_baseed_writefile("qx_baseed_basicproperty", path, b->object, b->objectsize);
+  qx_winbox_notwritten(mark);
 }
 
 }  // namespace

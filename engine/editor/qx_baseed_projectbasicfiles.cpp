@@ -14,6 +14,7 @@
 #include "qx_baseed.h"
 #include "qx_baseedproject.h"
 #include "qx_file.h"
+#include "qx_filereplace.h"
 #include "qx_kestools.h"
 #include "qx_mem.h"
 #include "qx_str.h"
@@ -63,7 +64,7 @@ void setcode(qx_tbaseedbasic* b, uint8_t* data, int32_t size) {
 }
 
 void writecode(const qx_tbaseedbasic* b, const char* name, const char* caller) {
-  if (qx_baseed_safefilename(name, caller)) qx_baseed_writefile(name, b->object, b->objectsize);
+  if (qx_baseed_safefilename(name, caller)) qx_baseed_writefile(caller, name, b->object, b->objectsize);
 }
 
 // The plain-text file the script's source is kept in beside the project
@@ -141,13 +142,8 @@ uint8_t* qx_baseed_readfile(const char* name, int32_t* size) {
   return nullptr;
 }
 
-void qx_baseed_writefile(const char* name, const void* data, int32_t size) {
-  int32_t h = -1;
-  qx_file_openreplace(name, &h);
-  qx_tfileowner owned(h);
-  if (h < 0) return;
-  const bool ok = qx_file_write(h, data, size) == size;
-  qx_file_closereplace(h, ok ? 1 : 0);
+int32_t qx_baseed_writefile(const char* operation, const char* name, const void* data, int32_t size) {
+  return qx_filereplace_write(operation, name, [=](int32_t h) { return qx_file_write(h, data, size) == size; });
 }
 
 void qx_baseed_basicimportautosave(int32_t index) { importscript(index, totools, "qx_baseed_compilebasic"); }

@@ -12,8 +12,19 @@
 // kept whole, so that the project's save writes where the level was loaded
 // or saved, whatever folder is current. A level the load cannot open is
 // said in a request box, and so is a project name that names no file.
+//
+// A save asked for that fails never costs the level: the level is written
+// before the project, which names it only once written, and a close, a load,
+// a creation or the editor's end whose save failed frees nothing (a box
+// says which file and why). The editor's end for want of memory asks
+// nothing: it writes recovery copies beside the files instead.
+//
+// Leaving the editor asks whether to save the project only when leaving
+// would lose work (qx_baseed_unsaved): a load keeps what it read for that.
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "qx_base.h"
 #include "qx_baseed.h"
@@ -22,9 +33,11 @@
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_grapheditor.h"
+#include "qx_kescompiler.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_morvatinentry.h"
+#include "qx_morvatinname.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
@@ -34,6 +47,8 @@
 namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_baseed);
+// What a failed save before a close or the editor's end adds to its box.
+constexpr char kstays[] = "Nothing was closed: save under another name (File > Save as base), or try again.";
 
 // Deletes the file, asking the question while it stays in place.
 void deleteasking(const char* path, const char* question) {
@@ -96,7 +111,15 @@ void listlevel(qx_tbaseedstate* s) {
   }
   qx_str_copy(key, "level");
   qx_str_appenddec(key, n);
-  qx_field_insertkey(s->projectfield, key, relative, "string");
+  // Element 0 of the key gives the name back whole: blanks inside it are
+  // kept as they are; a comma, a leading quote or blanks at its ends need
+  // the quotes.
+  const size_t size = std::strlen(relative);
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const bool quoted = std::strchr(relative, ',') || relative[0] == '"' || blank(relative[0]) ||
+                      (size > 0 && blank(relative[size - 1]));
+  const std::string value = quoted ? qx_kes_quotefield(relative) : std::string(relative);
+  if (value.size() < 512) qx_field_insertkey(s->projectfield, key, value.c_str(), "string");
 }
 
 // A level key's file that gives no level, said: not made yet, or not a
@@ -178,6 +201,85 @@ bool findproject(char* path) {
   return false;
 }
 
+// The end of leaving: the script plug-ins deleted, last to first, each
+// running its uninstall while the project and the level it may look at are
+// still there; then everything the editor holds freed.
+void letgo() {
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  for (int32_t i = qx_morvatinentry_getnbplugin() - 1; i >= 0; --i) qx_morvatinentry_deleteplugin(i);
+  qx_baseed_freeproject();
+  if (s->helpermodel) qx_scn3d_free(s->helpermodel);
+  s->helpermodel = nullptr;
+  if (s->base) qx_base_free(s->base);
+  s->base = nullptr;
+  s->basefilename[0] = 0;
+  if (s->world3d) qx_world3d_free(s->world3d);
+  s->world3d = nullptr;
+  s->world3dfilename[0] = 0;
+  if (s->scn3d) qx_scn3d_free(s->scn3d);
+  qx_baseed_setptrscn3d(nullptr);
+  s->scn3dfilename[0] = 0;
+}
+
+// The recovery copy of a file: its name with ".recovery" before its
+// extension ("levels/level01.bse" gives "levels/level01.recovery.bse", which
+// the level's selector still lists); for work without a file, "recovery"
+// and the extension in the folder.
+void recoveryname(const char* file, const char* folder, const char* extension, char* out) {
+  std::string name;
+  if (file && file[0]) {
+    name = file;
+    const size_t slash = name.find_last_of('/'), dot = name.find_last_of('.');
+    const bool dotted = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    name.insert(dotted ? dot : name.size(), ".recovery");
+  }
+  // A name the texts cannot hold whole would name another file.
+  if (name.empty() || name.size() >= 512)
+    name = std::string(folder) + (folder[0] && folder[std::strlen(folder) - 1] != '/' ? "/" : "") + "recovery" +
+           extension;
+  std::snprintf(out, 512, "%s", name.c_str());
+}
+
+// One recovery copy written, its name said on the console (no box: the
+// heap may have no room for one); a shortage on the way is a copy not
+// written. 1 when it was not.
+template <class F>
+int32_t keep(const char* what, const char* name, F write) {
+  bool ok = false;
+  try {
+    ok = write() == 0;
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  char text[700];
+  std::snprintf(text, sizeof text, ok ? "qx_baseed_recover(): the %s is kept as: %s"
+                                      : "qx_baseed_recover() error: the %s could not be kept as: %s",
+                what, name);
+  qx_winbox_printerrorconsol(text);
+  return ok ? 0 : 1;
+}
+
+// Whether the saves since mark were all written; when one was not, a box
+// says which file and why, and that nothing was closed.
+bool written(int32_t mark) {
+  if (qx_file_getnotwritten()->count == mark) return true;
+  qx_winbox_notwritten(mark, kstays);
+  return false;
+}
+
+// The question before an open project is freed (closed, another loaded or
+// made, the editor left), and its save on Ok. True when it may be freed:
+// no project, Cancel (the designer's choice), or all written; false when a
+// save failed (said).
+bool savedasked() {
+  if (!qx_baseed_getstate()->projectfield ||
+      qx_winbox_request("Do you want to save your project and level?", -1, -1) != 0)
+    return true;
+  const int32_t mark = qx_file_getnotwritten()->count;
+  qx_baseed_saveprojectfile();
+  return written(mark);
+}
+
 }  // namespace
 
 void qx_baseed_saveasprojectfile() {
@@ -197,28 +299,32 @@ void qx_baseed_saveprojectfile() {
   enterworkingdirectory();
   qx_tbaseedstate* s = qx_baseed_getstate();
   // A level without a file is not lost: it is named first (a cancel leaves
-  // it unsaved), then listed among the project's levels.
-  if (s->base && !s->basefilename[0]) {
+  // it unsaved).
+  const bool unnamed = s->base && !s->basefilename[0];
+  if (unnamed) {
     qx_baseed_namebase(s->base);
     enterworkingdirectory();
   }
-  if (s->base) listlevel(s);
+  // The level goes first, so that the project lists it among its levels
+  // only once its file is written: a project never names a level file that
+  // a failed save left unwritten. A name chosen just now that cannot be
+  // written is forgotten, so that the next save asks for another. Without
+  // a level being edited (its file did not load) the file is left as it
+  // is: deleting it would lose it for nothing saved in its place.
+  if (s->base && s->basefilename[0]) {
+    qx_file_backup(s->basefilename);
+    deleteasking(s->basefilename, "Base is read only, do you want to retry?");
+    if (qx_base_save(s->base, s->basefilename) == 0) listlevel(s);
+    else if (unnamed) s->basefilename[0] = 0;
+  }
   if (qx_file_getsize(s->projectfilename) <= 0) {
-    // Saved as a new file; the level and the grid follow unless the name
-    // was cancelled.
+    // Saved as a new file; the grid follows unless the name was cancelled.
     qx_baseed_saveasprojectfile();
     if (qx_file_getsize(s->projectfilename) <= 0) return;
   } else {
     qx_file_backup(s->projectfilename);
     deleteasking(s->projectfilename, "Project is read only, do you want to retry?");
     qx_baseed_saveproject(s->projectfilename);
-  }
-  // Without a level being edited (its file did not load) the file is left
-  // as it is: deleting it would lose it for nothing saved in its place.
-  if (s->base && s->basefilename[0]) {
-    qx_file_backup(s->basefilename);
-    deleteasking(s->basefilename, "Base is read only, do you want to retry?");
-    qx_base_save(s->base, s->basefilename);
   }
   // The grid's save keeps the old file when the new one cannot be written.
   if (s->wbuilderfilename[0]) {
@@ -234,7 +340,8 @@ void qx_baseed_saveprojectfile() {
 qx_tbase* qx_baseed_loadprojectfile(qx_tbase* level) {
   qx_tbaseedstate* s = qx_baseed_getstate();
   if (level && level == s->base) level = nullptr;
-  qx_baseed_closeproject(level);
+  // A save that failed keeps the project and its level open.
+  if (!qx_baseed_closeprojectasked()) return s->base;
   char path[512] = {};
   qx_winbox_fileselect("Load project", "prj", path, -1, -1);
   if (!path[0] || !findproject(path)) return level;
@@ -248,39 +355,68 @@ qx_tbase* qx_baseed_loadprojectfile(qx_tbase* level) {
     qx_baseed_importprojectfield();
     qx_baseed_importlevel();
   }
+  // What was read, with the level in the name order the project tree puts
+  // it in: leaving it as it is asks nothing.
+  if (s->base) qx_baseed_update(s->base);
+  qx_baseed_keepreadproject();
+  qx_baseed_keepreadlevel(s->base, s->basefilename);
   return s->base;
 }
 
-void qx_baseed_exit() {
+void qx_baseed_exit() { qx_baseed_leave(); }
+
+int32_t qx_baseed_leave() {
   qx_tbaseedstate* s = qx_baseed_getstate();
-  // The script plug-ins go first, last to first, each running its uninstall
-  // while the project and the level it may look at are still there.
-  for (int32_t i = qx_morvatinentry_getnbplugin() - 1; i >= 0; --i) qx_morvatinentry_deleteplugin(i);
-  // Without a project the level is the work to keep: offered for saving
-  // when it differs from its file, or holds anything and has none (the
-  // project's close frees it, open or not).
-  if (!s->projectfield && s->base && qx_baseed_unsaved() &&
-      qx_winbox_request("Do you want to save your level?", -1, -1) == 0)
+  // Asked first, while everything is still there: a save that fails leaves
+  // the editor as it was, the script plug-ins with it. Without a project
+  // the level is the work to keep: offered for saving when it differs from
+  // its file, or holds anything and has none.
+  if (s->projectfield) {
+    // A project that would be saved as it is, level and all, is not asked
+    // about: leaving loses nothing.
+    if (qx_baseed_unsaved() && !savedasked()) return -1;
+  } else if (s->base && qx_baseed_unsaved() &&
+             qx_winbox_request("Do you want to save your level?", -1, -1) == 0) {
+    const int32_t mark = qx_file_getnotwritten()->count;
     qx_baseed_savebase(s->base);
-  qx_baseed_closeproject(s->base);
-  if (s->helpermodel) qx_scn3d_free(s->helpermodel);
-  s->helpermodel = nullptr;
-  if (s->base) qx_base_free(s->base);
-  s->base = nullptr;
-  s->basefilename[0] = 0;
-  if (s->world3d) qx_world3d_free(s->world3d);
-  s->world3d = nullptr;
-  s->world3dfilename[0] = 0;
-  if (s->scn3d) qx_scn3d_free(s->scn3d);
-  qx_baseed_setptrscn3d(nullptr);
-  s->scn3dfilename[0] = 0;
+    if (!written(mark)) return -1;
+  }
+  letgo();
+  return 0;
 }
 
-void qx_baseed_closeproject(qx_tbase*) {
-  if (qx_baseed_getstate()->projectfield &&
-      qx_winbox_request("Do you want to save your project and level?", -1, -1) == 0)
-    qx_baseed_saveprojectfile();
+int32_t qx_baseed_recover() {
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  int32_t lost = 0;
+  char name[512];
+  // Named from the root: the working directory is entered for the project.
+  const char* folder = s->workingdirectory[0] ? s->workingdirectory : qx_morvatin_getstartupdirectory();
+  if (s->base) {
+    recoveryname(s->basefilename, folder, ".bse", name);
+    lost += keep("level", name, [&] { return qx_base_save(s->base, name); });
+  }
+  if (s->projectfield) {
+    enterworkingdirectory();
+    char file[512] = {};
+    if (s->projectfilename[0]) qx_file_getfullname(file, s->projectfilename);
+    recoveryname(file, folder, ".prj", name);
+    lost += keep("project", name, [&] { return qx_baseed_saveproject(name); });
+  }
+  if (s->wbuilderfilename[0]) {
+    recoveryname(s->wbuilderfilename, folder, ".wbr", name);
+    lost += keep("world-builder grid", name,
+                 [&] { return qx_baseed_callbuilder(&qx_tbaseedbuilder::save, static_cast<const char*>(name)); });
+  }
+  letgo();
+  return lost;
+}
+
+void qx_baseed_closeproject(qx_tbase*) { qx_baseed_closeprojectasked(); }
+
+bool qx_baseed_closeprojectasked() {
+  if (!savedasked()) return false;
   qx_baseed_freeproject();
+  return true;
 }
 
 void qx_baseed_freeproject() {

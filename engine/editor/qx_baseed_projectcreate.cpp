@@ -125,7 +125,8 @@ void qx_baseed_projectcreate() {
                         -1) != 0)
     return;
   qx_tbaseedstate* s = qx_baseed_getstate();
-  qx_baseed_closeproject(s->base);
+  // A save asked for that failed keeps the open project: nothing is made.
+  if (!qx_baseed_closeprojectasked()) return;
   if (qx_winbox_request("Set the new project name, press Ok to continue.", -1, -1) != 0) return;
   char name[512] = "project_name";
   // A name dialog closed without "Ok" (its close box, or no input that can
@@ -184,7 +185,11 @@ void qx_baseed_projectcreate() {
   if (qx_file_getsize(s->projectfilename) <= 0) {
     qx_file_getfullname(where, s->projectfilename);
     refuse("The project file cannot be written: save the project elsewhere with Project > Save as.", where);
+    return;
   }
+  // Kept as a load keeps what it read: left as it was made, leaving asks
+  // nothing.
+  qx_baseed_keepreadproject();
 }
 
 void qx_baseed_projectupdate() {

@@ -15,12 +15,14 @@
 
 #include "qx_base.h"
 #include "qx_baseed.h"
+#include "qx_baseedproject.h"
 #include "qx_crunch.h"
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_filereplace.h"
 #include "qx_filechunck.h"
 #include "qx_grapheditor.h"
+#include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_sys.h"
@@ -275,12 +277,13 @@ bool readlist(int32_t h, int32_t limit, const char* tag, T* (*load)(int32_t, int
   return true;
 }
 
-// False when the file holds no project at all.
-bool readproject(int32_t h, int32_t limit, qx_tbaseedstate* s) {
+// -1 when the file holds no project at all, 0 when a damaged chunk ended
+// the read part-way, 1 for the whole project.
+int32_t readproject(int32_t h, int32_t limit, qx_tbaseedstate* s) {
   qx_filechunckscope root(h, limit, "PRJT", 0);
   if (!root.found()) {
     qx_winbox_printcolorconsol("qx_baseed_loadproject() error: [PRJT] not found!", kRed);
-    return false;
+    return -1;
   }
   int32_t pack = 0;
   {
@@ -300,10 +303,10 @@ bool readproject(int32_t h, int32_t limit, qx_tbaseedstate* s) {
     }
   }
   // A damaged chunk ends the read; what was read is still the project.
-  if (readpchd(h, limit, pack, s) && readbasic(h, limit, s) &&
-      readlist(h, limit, "FIEL", qx_field_loadchunck, &s->nbfield, &s->field))
-    readlist(h, limit, "GRPH", qx_grapheditor_loadchunck, &s->nbgrapheditor, &s->grapheditor);
-  return true;
+  const bool whole = readpchd(h, limit, pack, s) && readbasic(h, limit, s) &&
+                     readlist(h, limit, "FIEL", qx_field_loadchunck, &s->nbfield, &s->field) &&
+                     readlist(h, limit, "GRPH", qx_grapheditor_loadchunck, &s->nbgrapheditor, &s->grapheditor);
+  return whole ? 1 : 0;
 }
 
 }  // namespace
@@ -315,13 +318,19 @@ int32_t qx_baseed_saveproject(const char* filename) {
   });
 }
 
-qx_tbase* qx_baseed_loadproject(qx_tbase* level, const char* filename) {
+namespace {
+
+// qx_baseed_loadproject, telling in *read how far the file read: -1 not at
+// all (no project in it, or a shortage), 0 up to a damaged chunk, 1 whole.
+// A file that does not open leaves it as it was.
+qx_tbase* loadproject(qx_tbase* level, const char* filename, int32_t* read) {
   if (!filename) return level;
   const int32_t size = qx_file_getsize(filename);
   if (size <= 0) return level;
   qx_tbaseedstate* s = qx_baseed_getstate();
   if (level && level == s->base) level = nullptr;
-  qx_baseed_closeproject(level);
+  // A save asked for that failed keeps the open project: nothing is read.
+  if (!qx_baseed_closeprojectasked()) return level;
   int32_t h = -1;
   qx_file_open(filename, &h, QX_FILE_READ);
   qx_tfileowner owned(h);
@@ -330,19 +339,38 @@ qx_tbase* qx_baseed_loadproject(qx_tbase* level, const char* filename) {
   // so far goes again, whether the shortage unwound it or was answered by a
   // reader's own failure.
   qx_tshortagewatch shortage;
-  bool read;
   {
     qx_tonunwind drop([] { qx_baseed_freeproject(); });
-    read = readproject(h, size, s);
+    *read = readproject(h, size, s);
   }
   qx_file_close(h);
   if (shortage.ranshort()) {
+    *read = -1;
     qx_baseed_freeproject();
     return level;
   }
   // The project tree lists scripts, templates and graphs in name order, and
   // the project field's texture-cache keys take effect; a damaged file's
   // project as read so far is brought up to date the same way.
-  if (read) qx_baseed_update(level);
+  if (*read >= 0) qx_baseed_update(level);
+  return level;
+}
+
+}  // namespace
+
+qx_tbase* qx_baseed_loadproject(qx_tbase* level, const char* filename) {
+  int32_t read = 1;
+  return loadproject(level, filename, &read);
+}
+
+qx_tbase* qx_baseed_scriptloadproject(qx_tbase* level, const char* filename) {
+  const uint32_t shortages = qx_lowmem_getnbshortage();
+  int32_t read = 1;
+  level = loadproject(level, filename, &read);
+  // A file that does not open is said by the binding; one that opens and
+  // holds no project, or a damaged one, here (a shortage said itself).
+  if (read < 1 && qx_lowmem_getnbshortage() == shortages)
+    qx_file_saynotread("qx_baseed_loadproject", filename,
+                       read < 0 ? "not a project file" : "damaged (read up to the damage)");
   return level;
 }

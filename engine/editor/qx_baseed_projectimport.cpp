@@ -19,7 +19,6 @@
 #include "qx_baseedproject.h"
 #include "qx_bitmap.h"
 #include "qx_field.h"
-#include "qx_kescompiler.h"
 #include "qx_model.h"
 #include "qx_scn3d.h"
 #include "qx_skin.h"
@@ -125,7 +124,7 @@ void placeholders(const importing& in) {
 bool importworld(const importing& in, int32_t k) {
   const std::string value = keyvalue(in.field, k);
   char file[512];
-  if (qx_kes_getfield(file, value.c_str(), 1) < 0) {
+  if (!qx_baseed_element(value.c_str(), 1, file)) {
     fieldfailure();
     return false;
   }

@@ -6,6 +6,7 @@
 #include "qx_baseed.h"
 #include "qx_baseedwork.h"
 #include "qx_bitmap.h"
+#include "qx_file.h"
 #include "qx_limnar.h"
 #include "qx_material3d.h"
 #include "qx_morvatinentry.h"
@@ -233,7 +234,12 @@ void qx_baseed_textureeditor(qx_tbase* level) {
   for (;;) {
     if (event == cexit) break;
     if (event == cimport) importall(level, world);
-    if (event == cexport) exportall(world);
+    if (event == cexport) {
+      // A picture that cannot be written is shown with its file and why.
+      const int32_t mark = qx_file_getnotwritten()->count;
+      exportall(world);
+      qx_winbox_notwritten(mark);
+    }
     if (event == cstatistic) statistic(world);
     if (event == cload) qx_morvatinentry_pluginload();
     if (event == cclose) qx_morvatinentry_pluginclose();

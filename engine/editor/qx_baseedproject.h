@@ -19,8 +19,10 @@ bool qx_baseed_safefilename(const char* name, const char* caller);
 // (open true), uninstall takes it back (false), and a project loaded or
 // created forgets where files were chosen before (true again).
 void qx_baseed_openfileselectfolders(bool open);
-// Element n (from 0) of a key value, split by the compiler's splitter.
-void qx_baseed_element(const char* value, int32_t n, char* out);
+// Element n (from 0) of a key value (qx_kes_getelement: split at commas,
+// blanks inside an element kept, so a file name with blanks comes back
+// whole); false, out empty, when the value has none.
+bool qx_baseed_element(const char* value, int32_t n, char* out);
 // The key's value read as an int is not 0 (a missing key is 0).
 bool qx_baseed_keyon(qx_tfield* field, const char* name);
 
@@ -39,6 +41,12 @@ void qx_baseed_basicimportautosave(int32_t index);
 // The whole file in a new engine block and its size; null when it is
 // missing, empty or cannot be read whole.
 uint8_t* qx_baseed_readfile(const char* name, int32_t* size);
-// The bytes as the whole file, replacing it (the old file stays when the
-// new one cannot be written whole).
-void qx_baseed_writefile(const char* name, const void* data, int32_t size);
+// The bytes as the whole file, replacing it: 0. When the new one cannot be
+// written whole the old file stays and the console says which file and why
+// under the operation's name: -1.
+int32_t qx_baseed_writefile(const char* operation, const char* name, const void* data, int32_t size);
+// Closing the open project as qx_baseed_closeproject does (asked whether
+// to save it, then freed): true when it was freed (or none was open);
+// false when the save the designer asked for failed, which a box said:
+// the project and its level stay open, nothing freed.
+bool qx_baseed_closeprojectasked();

@@ -190,3 +190,9 @@ int32_t qx_field_ginstall(qx_tkesclass* c);
   X(qx_field_setgrapheditor) X(qx_field_controlkey) X(qx_field_controlallkey)
 
 template <> inline constexpr bool qx_kes_bindnullok<qx_field_free> = true;
+// A save refused for a null field answers its failure.
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_field_save> = -1;
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_field_load> = {
+    .name = 0, .content = "damaged or not a field file"};

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 
 #include "qx_driver.h"
 #include "qx_driverreplace.h"
 #include "qx_filememory.h"
 #include "qx_filevirtual.h"
 #include "qx_keshook.h"
+#include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_sys.h"
@@ -36,7 +36,9 @@ struct filestate {
   int32_t lasterror = 0;
   int writeerror = 0;            // errno of the last operation on a handle that failed
   char replaceproblem[160] = {};  // why the last replacement failed
+  char openproblem[160] = {};     // why the last qx_file_open failed
   void (*closehook)(int32_t handle) = nullptr;
+  qx_tfilenotwritten notwritten = {};  // the last save said not written
 };
 filestate g;
 
@@ -58,6 +60,8 @@ qx_tfilehandle* usable(int32_t handle) {
 }
 
 void setproblem(const char* why) { std::snprintf(g.replaceproblem, sizeof g.replaceproblem, "%s", why); }
+
+void setopenproblem(const char* why) { std::snprintf(g.openproblem, sizeof g.openproblem, "%s", why); }
 
 // The system's reason for error, or otherwise when there is none.
 void seterror(int error, const char* otherwise) { setproblem(error ? std::strerror(error) : otherwise); }
@@ -238,11 +242,13 @@ void qx_file_open(const char* path, int32_t* handle, int32_t mode) {
   if (handle) *handle = -1;
   if (!path || !path[0] || !handle) {
     setproblem("no file named");
+    setopenproblem("no file named");
     g.lasterror = -1;
     return;
   }
   int32_t index = pushrecord();
   if (index < 0) {
+    setopenproblem("not enough memory");
     g.lasterror = -1;
     return;
   }
@@ -273,12 +279,22 @@ void qx_file_open(const char* path, int32_t* handle, int32_t mode) {
         h = &g.cells[index];
         ok = g.lasterror == 0;
       }
+      if (!ok) setopenproblem("its container cannot be read");
     } else {
       int32_t size = 0;
+      errno = 0;
       h->stream = qx_driver_fileopen(path, mode == QX_FILE_READ ? 1 : 0, &size);
+      const int error = errno;
       h->kind = QX_FILE_KINDDISK;
       h->size = size < 0 ? 0 : size;
       ok = h->stream != nullptr;
+      // The system's reason ("No such file or directory", "Is a directory",
+      // "Permission denied"), or "not a regular file" for a device, FIFO
+      // or socket in the name's place, as the writers say it.
+      if (!ok) {
+        const char* why = qx_driver_filereplaceproblem(error);
+        setopenproblem(why ? why : "cannot be opened");
+      }
       if (ok && mode == QX_FILE_WRITE) ok = qx_driver_fileseek(h->stream, 0, 0) == 0;
       if (!ok && h->stream) qx_driver_fileclose(h->stream);
     }
@@ -311,13 +327,13 @@ void qx_file_close(int32_t handle) {
   trimtable();
 }
 
-void qx_file_openreplace(const char* path, int32_t* handle) {
+void qx_file_openreplace(const char* path, int32_t* handle, bool disk) {
   if (handle) *handle = -1;
   if (!path || !path[0] || !handle) {
     g.lasterror = -1;
     return;
   }
-  if (qx_filememory_find(path) >= 0) {
+  if (!disk && qx_filememory_find(path) >= 0) {
     qx_file_open(path, handle, QX_FILE_WRITE);
     return;
   }
@@ -357,6 +373,8 @@ int32_t qx_file_closereplace(int32_t handle, int32_t ok) {
     return -1;
   }
   if (!h->replacing) {  // a memory file, written in place
+    if (h->state != 0) seterror(g.writeerror, "a write failed");
+    else if (!ok) setproblem("its content was not made whole");
     bool good = ok && h->state == 0;
     qx_file_close(handle);
     return good && g.lasterror == 0 ? 0 : -1;
@@ -398,24 +416,52 @@ void qx_file_abandon(int32_t handle) {
 
 void qx_file_setclosehook(void (*hook)(int32_t handle)) { g.closehook = hook; }
 
-qx_tfileowner::qx_tfileowner(const int32_t& handle) : handle_(handle), depth_(std::uncaught_exceptions()) {}
-
-qx_tfileowner::~qx_tfileowner() {
-  if (std::uncaught_exceptions() <= depth_ || handle_ < 0) return;
-  qx_tmemsoftscope soft;  // nothing thrown out of an unwind
-  qx_file_abandon(handle_);
+void qx_file_notenotwritten(const char* path, const char* why) {
+  qx_tfilenotwritten& n = g.notwritten;
+  ++n.count;
+  // Whole from the root: the folder current at the save may not be
+  // current when the screen shows it.
+  if (path && path[0]) qx_file_getfullname(n.path, path);
+  else n.path[0] = 0;
+  std::snprintf(n.reason, sizeof n.reason, "%s", n.path[0] ? (why ? why : "") : "no file named");
 }
 
-void qx_file_saynotwritten(const char* operation, const char* what, const char* path) {
-  char text[kTextSize + 200];
-  if (operation) {
-    std::snprintf(text, sizeof text, "%s() error: %s", operation, what ? what : "");
-    qx_winbox_printerrorconsol(text);
+const qx_tfilenotwritten* qx_file_getnotwritten() { return &g.notwritten; }
+
+const char* qx_file_getreadproblem(const char* path, int32_t emptyok) {
+  if (!path || !path[0]) return "no file named";
+  const int32_t last = g.lasterror;
+  int32_t handle = -1;
+  qx_file_open(path, &handle, QX_FILE_READ);
+  if (handle < 0) {
+    g.lasterror = last;
+    return g.openproblem;
   }
-  if (path && path[0]) std::snprintf(text, sizeof text, "%s: %s", path, g.replaceproblem);
-  else std::snprintf(text, sizeof text, "no file named");
+  const int32_t size = g.cells[handle].size;
+  qx_file_close(handle);
+  g.lasterror = last;
+  return size > 0 || emptyok ? nullptr : "empty file";
+}
+
+void qx_file_saynotread(const char* operation, const char* path, const char* why) {
+  char text[kTextSize + 400];
+  if (path && path[0])
+    std::snprintf(text, sizeof text, "%s() error: file not read: %s: %s", operation ? operation : "", path,
+                  why ? why : "");
+  else
+    std::snprintf(text, sizeof text, "%s() error: file not read: no file named", operation ? operation : "");
   qx_winbox_printerrorconsol(text);
   qx_keshook_adderror();
+}
+
+void qx_file_reportread(const char* operation, const char* path, int32_t failed, int32_t emptyok,
+                        const char* content, uint32_t shortages) {
+  // A read that ran short of memory was said as such; the file is not
+  // looked at again while memory is short.
+  if (qx_lowmem_getnbshortage() != shortages) return;
+  const char* why = qx_file_getreadproblem(path, emptyok);
+  if (!why && failed) why = content;
+  if (why) qx_file_saynotread(operation, path, why);
 }
 
 int32_t qx_file_read(int32_t handle, void* destination, int32_t count) {

@@ -5,14 +5,18 @@
 // file (qx_filememory), a member of a mounted container (qx_filevirtual) or a
 // disk file reached through the driver; lookups try them in that order.
 // Disk files read in small pieces go through a sliding read-ahead window.
-// Nothing here prints: failures show in qx_file_lasterror and in results of
-// 0 (or a handle of -1).
+// Failures show in qx_file_lasterror and in results of 0 (or a handle of
+// -1); nothing prints but the line of a read that failed, said for the
+// caller that asked for the file (qx_file_saynotread).
 //
 // Calls: qx_driver (disk files, directories), qx_filememory, qx_filevirtual,
-// qx_mem, qx_str, qx_sys (half floats).
+// qx_mem, qx_str, qx_sys (half floats), qx_winbox and the script machine's
+// hook (the line of a read that failed).
 #pragma once
 
 #include <cstdint>
+
+#include "qx_unwind.h"
 
 enum : int32_t {
   QX_FILE_WRITE = 0,  // open mode: write (memory file or disk, kept contents)
@@ -79,13 +83,20 @@ int32_t qx_file_getpos(int32_t handle);
 int32_t qx_file_getendpos(int32_t handle);
 
 // ---- Replacing a file whole ----
-// Every writer of a whole file goes through these, so that a failed or
-// interrupted save never costs the old file: the new content is written to a
-// temporary beside the target and put in its place only once complete. A
-// memory file of the name is written in place, as qx_file_open does.
+// The file layer's side of every writer of a whole file by name, which goes
+// through qx_filereplace (its only caller outside this module): the new
+// content is written to a temporary beside the target and put in its place
+// only once complete, so that a failed or interrupted save never costs the
+// old file. A target that is a symbolic link is written through: the
+// temporary is made beside the file the link (or chain of links) names and
+// takes that file's place, the links staying as they are; a dangling link
+// gets its file made where it points. A memory file of the name is written
+// in place, as qx_file_open does.
 
 // Fills *handle with a handle for writing the new content (-1 on failure).
-void qx_file_openreplace(const char* path, int32_t* handle);
+// With disk set the disk file of the name is replaced even where a memory
+// file has the name.
+void qx_file_openreplace(const char* path, int32_t* handle, bool disk = false);
 // Ends a replacement. With ok != 0 and every write of the handle good, the
 // new file takes the target's place: 0. Otherwise the temporary is removed
 // and the old file stays as it was: -1. qx_file_close of such a handle ends
@@ -94,12 +105,42 @@ int32_t qx_file_closereplace(int32_t handle, int32_t ok);
 // Why the last replacement that failed did (the system's reason: "Permission
 // denied", "File too large", ...); "" before any failed.
 const char* qx_file_getreplaceproblem();
-// The console lines of a save that failed: "<operation>() error: <what>"
-// (none for a null operation: the caller said it), then "<path>: <why>"
-// (the reason above), or "no file named" for an empty path, as error lines
-// (a text console's standard error); the failure counts among the running
-// command's errors. Not a script operation.
-void qx_file_saynotwritten(const char* operation, const char* what, const char* path);
+// The last save said not written, kept for the screen to show: the file
+// (named from the root, cut at 511 bytes) and why, as the console lines
+// gave them. count grows by one with each failure said, so a command that
+// notes it before it starts knows afterwards whether one of its saves
+// failed.
+struct qx_tfilenotwritten {
+  int32_t count;     // saves said not written since the program started
+  char path[512];    // the file of the last one; "" when it named none
+  char reason[160];  // why: the system's reason, or "no file named"
+};
+// Notes a save said not written (qx_filereplace says it) in the record
+// above. Not a script operation.
+void qx_file_notenotwritten(const char* path, const char* why);
+// The record above; never null. Not a script operation.
+const qx_tfilenotwritten* qx_file_getnotwritten();
+// Why a file of the name cannot be read whole, in words for a person: "no
+// file named" for an empty name; when it does not open, the system's
+// reason ("No such file or directory", "Is a directory", "Permission
+// denied") or "not a regular file" (a device, FIFO or socket); "empty file"
+// when it holds no byte (unless emptyok). Null when it opens with bytes in
+// it (a memory file or a member of a mounted container as well). The last
+// error stays as it was. Not a script operation.
+const char* qx_file_getreadproblem(const char* path, int32_t emptyok);
+// The console line of a read that failed: "<operation>() error: file not
+// read: <path>: <why>" ("... file not read: no file named" for an empty
+// path) as an error line (a text console's standard error); the failure
+// counts among the running command's errors. Not a script operation.
+void qx_file_saynotread(const char* operation, const char* path, const char* why);
+// A read of the named file that failed (failed != 0), or that answered as if
+// it read (failed == 0), said as above when there is a why: the file's
+// problem above, else, for a failed read, content (what the bytes are not;
+// null: such a failure is not the file's). Nothing is said for a read that
+// ran short of memory since shortages (qx_lowmem_getnbshortage): the
+// shortage said itself. Not a script operation.
+void qx_file_reportread(const char* operation, const char* path, int32_t failed, int32_t emptyok,
+                        const char* content, uint32_t shortages);
 // Ends a handle that an operation leaves by an exception: a replacement as
 // failed (its temporary removed, the old file kept), any other closed. A
 // handle already closed is left alone. Not a script operation.
@@ -109,21 +150,24 @@ void qx_file_abandon(int32_t handle);
 // it. Not a script operation.
 void qx_file_setclosehook(void (*hook)(int32_t handle));
 
+// What the owner of a handle does when an exception unwinds: abandons the
+// handle the variable holds then, when one is open.
+struct qx_tfileabandon {
+  const int32_t* handle;
+  void operator()() const {
+    if (*handle >= 0) qx_file_abandon(*handle);
+  }
+};
+
 // Owns the handle in a variable for its scope: when an exception (a heap
 // shortage inside a throwing scope) unwinds through the scope while the
 // handle is open, the handle is abandoned (qx_file_abandon), so that no
 // handle, read window or temporary file outlives the failed operation. On a
 // normal end it does nothing: the code closes the handle as it always did.
-class qx_tfileowner {
+// The variable may be filled after the owner is made.
+class qx_tfileowner : public qx_tonunwind<qx_tfileabandon> {
  public:
-  explicit qx_tfileowner(const int32_t& handle);
-  ~qx_tfileowner();
-  qx_tfileowner(const qx_tfileowner&) = delete;
-  qx_tfileowner& operator=(const qx_tfileowner&) = delete;
-
- private:
-  const int32_t& handle_;
-  int depth_;
+  explicit qx_tfileowner(const int32_t& handle) : qx_tonunwind<qx_tfileabandon>(qx_tfileabandon{&handle}) {}
 };
 
 int32_t qx_file_getcachesize();
@@ -251,3 +295,11 @@ QX_FILE_BUFFERCHECK(qx_file_readcpu)
 QX_FILE_BUFFERCHECK(qx_file_write)
 QX_FILE_BUFFERCHECK(qx_file_writecpu)
 #undef QX_FILE_BUFFERCHECK
+// A script's copy from a source that does not open says which and why (a
+// missing backup's file has nothing to keep: no word).
+#define QX_FILE_SOURCEREAD(fn) \
+  template <> inline constexpr qx_tkesbindread qx_kes_bindreads<fn> = {.name = 0, .unopened = true, .emptyok = true};
+QX_FILE_SOURCEREAD(qx_file_copy)
+QX_FILE_SOURCEREAD(qx_file_append)
+QX_FILE_SOURCEREAD(qx_file_middle)
+#undef QX_FILE_SOURCEREAD

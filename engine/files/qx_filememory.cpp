@@ -23,23 +23,32 @@ filememorystate g;
 
 qx_tfilememory* append(const char* name) {
   if (!name) return nullptr;
-  if (g.count == g.capacity) {
-    int32_t capacity = g.capacity ? g.capacity * 2 : 16;
-    void* cells = qx_mem_realloc(g.cells, static_cast<uint32_t>(capacity) * sizeof(qx_tfilememory*), kSource, __LINE__);
-    if (!cells) return nullptr;
-    g.cells = static_cast<qx_tfilememory**>(cells);
-    g.capacity = capacity;
-  }
+  // The entry first, the table's growth last: an entry that cannot be made
+  // leaves no table grown for it.
   auto* e = static_cast<qx_tfilememory*>(qx_mem_clearalloc(sizeof(qx_tfilememory), kSource, __LINE__));
   if (!e) return nullptr;
-  qx_tonunwind drop([&] { qx_mem_dealloc(e, kSource, __LINE__); });
+  auto drop = [&] {
+    qx_mem_dealloc(e->name, kSource, __LINE__);
+    qx_mem_dealloc(e, kSource, __LINE__);
+  };
+  qx_tonunwind unwinding(drop);
   int32_t length = qx_str_getsize(name);
   e->name = static_cast<char*>(qx_mem_alloc(static_cast<uint32_t>(length + 1), kSource, __LINE__));
   if (!e->name) {
-    qx_mem_dealloc(e, kSource, __LINE__);
+    drop();
     return nullptr;
   }
   qx_str_copy(e->name, name);
+  if (g.count == g.capacity) {
+    int32_t capacity = g.capacity ? g.capacity * 2 : 16;
+    void* cells = qx_mem_realloc(g.cells, static_cast<uint32_t>(capacity) * sizeof(qx_tfilememory*), kSource, __LINE__);
+    if (!cells) {
+      drop();
+      return nullptr;
+    }
+    g.cells = static_cast<qx_tfilememory**>(cells);
+    g.capacity = capacity;
+  }
   g.cells[g.count++] = e;
   return e;
 }

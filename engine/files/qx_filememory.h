@@ -56,3 +56,7 @@ int32_t qx_filememory_ginstall(qx_tkesclass* c);
   X(qx_filememory_ginstall) X(qx_filememory_install) X(qx_filememory_directinstall) X(qx_filememory_directcreate)   \
   X(qx_filememory_getbuffer) X(qx_filememory_uninstall)
 template <> inline constexpr int32_t qx_kes_bindresult<qx_filememory_directcreate> = QX_KES_INT;
+// A script's install of a file that does not open says which file and why
+// (a missing or empty one makes no entry and answers 0).
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_filememory_install> = {
+    .name = 0, .failure = -1, .unopened = true, .emptyok = true};

@@ -3,28 +3,56 @@
 // The new content goes to a temporary beside the target (qx_file_openreplace)
 // and takes the target's place only when it is whole; otherwise the old file
 // stays as it was, and the console is told under the writer's operation name
-// which file was not written and why (qx_file_saynotwritten).
+// which file was not written and why: "<operation>() error: file not
+// written:", then "<path>: <why>", as error lines, counted among the running
+// command's errors. A memory file of the name is emptied and written in
+// place, as a whole file is.
 //
-// Calls: qx_file.
+// Writers whose content is whole in one call use qx_filereplace_write; a
+// writer whose content comes over several calls (a document line by line, a
+// video frame by frame, a container member by member) opens with
+// qx_filereplace_begin and ends with qx_filereplace_end. No other code
+// calls qx_file_openreplace (a test of the sources holds it so).
+//
+// Calls: qx_file, qx_filememory, qx_winbox (console), qx_keshook.
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "qx_file.h"
 
+// A handle to write the new content of path into, or -1 after the console
+// lines (the temporary cannot be made, no memory for it). A memory file of
+// the name is emptied first and written in place, unless disk asks for the
+// disk file of the name whatever memory file has it.
+int32_t qx_filereplace_begin(const char* operation, const char* path, bool disk = false);
+// Ends what begin opened: with ok and every write good the new file takes
+// the target's place, 0; otherwise the old file stays, the console lines
+// are said, -1. A handle of -1 (begin failed, which said so) answers -1.
+int32_t qx_filereplace_end(const char* operation, const char* path, int32_t handle, bool ok);
+// A save refused before any file was touched: the console lines with why,
+// and -1.
+int32_t qx_filereplace_refuse(const char* operation, const char* path, const char* why);
+
 // write(handle) puts the content in the open handle and answers whether it
 // is whole. 0 when the file was replaced, else -1 (said on the console). A
-// shortage thrown by write leaves the old file and no temporary.
+// shortage of memory thrown inside leaves the old file and no temporary,
+// and is said and answered as any other failure. With disk, as begin.
 template <class F>
-int32_t qx_filereplace_write(const char* operation, const char* path, F write) {
-  int32_t handle = -1;
-  qx_file_openreplace(path, &handle);
-  // A shortage unwinding through write ends the replacement as failed: no
-  // handle and no temporary outlive it.
-  qx_tfileowner owned(handle);
-  bool ok = handle >= 0 && write(handle);
-  if (handle >= 0 && qx_file_closereplace(handle, ok) != 0) ok = false;
-  if (ok) return 0;
-  qx_file_saynotwritten(operation, "file not written:", path);
-  return -1;
+int32_t qx_filereplace_write(const char* operation, const char* path, F write, bool disk = false) {
+  try {
+    const int32_t handle = qx_filereplace_begin(operation, path, disk);
+    if (handle < 0) return -1;
+    bool ok;
+    {
+      // A shortage unwinding through write ends the replacement as failed:
+      // no handle and no temporary outlive it.
+      qx_tfileowner owned(handle);
+      ok = write(handle);
+    }
+    return qx_filereplace_end(operation, path, handle, ok);
+  } catch (const std::bad_alloc&) {
+    return qx_filereplace_refuse(operation, path, "not enough memory");
+  }
 }

@@ -2,11 +2,12 @@
 
 #include <cstring>
 
-#include "qx_driver.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
 #include "qx_filememory.h"
+#include "qx_filereplace.h"
 #include "qx_kesbind.h"
+#include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_packfile.h"
 #include "qx_str.h"
@@ -38,6 +39,7 @@ struct builderstate {
   qx_tstringarray* files = nullptr;
   int32_t handle = -1;
   int32_t next = 0;
+  char output[512] = {};  // the container's name, for the console
 };
 builderstate b;
 
@@ -366,7 +368,8 @@ void qx_filevirtual_createopen(const char* output) {
   if (b.files) qx_filevirtual_createclose();
   qx_winbox_printconsol("Filevirtual builder started.");
   showconsol();
-  qx_file_openreplace(output, &b.handle);
+  qx_str_copy(b.output, output ? output : "");
+  b.handle = qx_filereplace_begin("qx_filevirtual_createopen", output);
   if (b.handle < 0) {
     printerror("Error: File error found!");
     return;
@@ -478,7 +481,8 @@ void qx_filevirtual_createclose() {
   qx_stringarray_savechunck(b.files, b.handle);
   qx_filechunck_close(b.handle);
   // The container replaces an older file of its name only when complete.
-  if (qx_file_closereplace(b.handle, 1) != 0) printerror("Error: File error found!");
+  if (qx_filereplace_end("qx_filevirtual_createclose", b.output, b.handle, true) != 0)
+    printerror("Error: File error found!");
   qx_stringarray_free(b.files);
   b = builderstate();
   qx_winbox_printconsol("Filevirtual builder terminated.");
@@ -487,12 +491,32 @@ void qx_filevirtual_createclose() {
 
 // ---- Extract and attach ----
 
+namespace {
+
+// Copies length bytes of the file from its start to the open handle; true
+// when every byte was read and written.
+bool copyfrom(const char* name, int32_t length, int32_t to, uint8_t* block) {
+  int32_t from = -1;
+  qx_file_open(name, &from, QX_FILE_READ);
+  qx_tfileowner owned(from);
+  const bool ok = from >= 0 && copyblocks(from, to, length, block) == length;
+  qx_file_close(from);
+  return ok;
+}
+
+}  // namespace
+
 void qx_filevirtual_extract(const char* path) {
   if (!path) return;
   char extension[512];
   qx_str_getfileextension(extension, path);
+  const uint32_t shortages = qx_lowmem_getnbshortage();
   qx_tfilevirtual* c = qx_filevirtual_insert(path, qx_str_cmpcase(extension, "dat") == 0 ? 0 : -1);
-  if (!c) return;
+  if (!c) {
+    // Nothing extracted: which container, and why.
+    qx_file_reportread("qx_filevirtual_extract", path, 1, 0, "damaged or not a container", shortages);
+    return;
+  }
   uint8_t* block = static_cast<uint8_t*>(qx_mem_alloc(kblock, kSource, __LINE__));
   for (int32_t i = 0; block && i < qx_filevirtual_getnbfile(c); ++i) {
     const char* member = qx_filevirtual_getfilename(c, i);
@@ -503,28 +527,16 @@ void qx_filevirtual_extract(const char* path) {
       qx_winbox_printcolorconsol(line, kerrorcolour);
       continue;
     }
-    // The member is read by its name through the file API, so a memory
-    // file or an earlier container holding that name is what is extracted;
-    // the copy goes to the disk file of the confined name.
-    int32_t size = qx_file_getsize(member);
-    int32_t from = -1;
-    qx_file_open(member, &from, QX_FILE_READ);
-    qx_driver_filekill(target);
-    int32_t ignored = 0;
-    void* out = from >= 0 ? qx_driver_fileopen(target, 0, &ignored) : nullptr;
     qx_str_copy(line, "Extracting ");
     qx_str_append(line, target);
     qx_winbox_printconsol(line);
     showconsol();
-    for (int32_t moved = 0; out && moved < size;) {
-      int32_t n = size - moved < kblock ? size - moved : kblock;
-      int32_t got = qx_file_read(from, block, n);
-      if (got <= 0) break;
-      qx_driver_filewrite(out, block, got);
-      moved += got;
-    }
-    if (out) qx_driver_fileclose(out);
-    qx_file_close(from);
+    // The member is read by its name through the file API, so a memory
+    // file or an earlier container holding that name is what is extracted;
+    // the copy replaces the disk file of the confined name once whole.
+    const int32_t size = qx_file_getsize(member);
+    qx_filereplace_write(
+        "qx_filevirtual_extract", target, [&](int32_t to) { return copyfrom(member, size, to, block); }, true);
   }
   if (block) qx_mem_dealloc(block, kSource, __LINE__);
   qx_filevirtual_delete(c);
@@ -533,18 +545,15 @@ void qx_filevirtual_extract(const char* path) {
 void qx_filevirtual_attach(const char* container, const char* host) {
   int32_t csize = qx_file_getsize(container), hsize = qx_file_getsize(host);
   if (csize <= 0 || hsize <= 0) return;
-  int32_t from = -1, to = -1;
-  qx_file_open(container, &from, QX_FILE_READ);
-  qx_file_open(host, &to, QX_FILE_WRITE);
   uint8_t* block = static_cast<uint8_t*>(qx_mem_alloc(kblock, kSource, __LINE__));
-  if (from >= 0 && to >= 0 && block) {
-    qx_file_seek(to, hsize, 0);
-    copyblocks(from, to, csize, block);
-    qx_file_writeint32(to, hsize);
-  }
-  if (block) qx_mem_dealloc(block, kSource, __LINE__);
-  qx_file_close(from);
-  qx_file_close(to);
+  if (!block) return;
+  // The host's bytes, the container's and the host's size make the new
+  // host, which replaces the old one once whole.
+  qx_filereplace_write("qx_filevirtual_attach", host, [&](int32_t to) {
+    return copyfrom(host, hsize, to, block) && copyfrom(container, csize, to, block) &&
+           qx_file_writeint32(to, hsize) == 4;
+  });
+  qx_mem_dealloc(block, kSource, __LINE__);
 }
 
 // ---- Script operations ----

@@ -7,7 +7,7 @@
 // appended to another file, whose last four bytes then give its start. The
 // module also builds containers, extracts them and appends them to files.
 //
-// Calls: qx_file, qx_filechunck, qx_filememory, qx_stringarray, qx_packfile,
+// Calls: qx_file, qx_filereplace, qx_filechunck, qx_filememory, qx_stringarray, qx_packfile,
 // qx_mem, qx_str, qx_winbox (builder messages), qx_sys (temporary names).
 #pragma once
 
@@ -54,6 +54,9 @@ qx_tfilevirtual* qx_filevirtual_findfile(const char* name, int32_t* index);
 
 // ---- Builder (one at a time) ----
 
+// The output is written beside its old file and takes its place at close;
+// an output that cannot be made, or put in place, is said on the console
+// with the file and why.
 void qx_filevirtual_createopen(const char* output);
 // 0, or -1 when the source is missing or empty.
 int32_t qx_filevirtual_createaddfile(const char* source, const char* member);
@@ -65,12 +68,16 @@ int32_t qx_filevirtual_createaddpackdirectory(const char* directory, const char*
                                               int32_t method);
 void qx_filevirtual_createclose();
 
-// Writes every member of the container to disk under the current directory;
+// Writes every member of the container to disk under the current directory
+// (a container that cannot be read is said: which file and why);
 // a member name that is absolute, carries a drive letter or a ".." component
 // is refused, and backslash separators become "/". Extension "dat" mounts at 0,
-// any other at the appended offset.
+// any other at the appended offset. Each file replaces its old one whole; one
+// that cannot be written is said on the console, with the file and why.
 void qx_filevirtual_extract(const char* path);
 // Appends the container to the host file, followed by the host's former size.
+// The host is replaced whole (its permissions kept); a host that cannot be
+// written stays as it was, said on the console with the file and why.
 void qx_filevirtual_attach(const char* container, const char* host);
 
 // ---- Script operations ----
@@ -92,3 +99,12 @@ int32_t qx_filevirtual_ginstall(qx_tkesclass* c);
   X(qx_filevirtual_createopen) X(qx_filevirtual_createaddfile) X(qx_filevirtual_createadddirectory)                \
   X(qx_filevirtual_createaddpackfile) X(qx_filevirtual_createaddpackdirectory) X(qx_filevirtual_createclose)       \
   X(qx_filevirtual_extract) X(qx_filevirtual_attach)
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_filevirtual_insert> = {
+    .name = 0, .content = "damaged or not a container"};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_filevirtual_createaddfile> = {
+    .name = 0, .failure = -1};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_filevirtual_createaddpackfile> = {
+    .name = 0, .failure = -1};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_filevirtual_attach> = {.name = 0, .unopened = true};

@@ -9,9 +9,9 @@
 #include <cstdint>
 
 // Replaces the file with the buffer packed by the method (0..5); the name's
-// first 15 characters go into the header. A method outside 0..5 or a
-// negative size writes nothing and returns -1; otherwise 0, or -1 when the
-// file could not be written (the old one kept, the console told why).
+// first 15 characters go into the header. 0, or -1 when the file could not
+// be written (the old one kept, the console told which and why), a method
+// outside 0..5 and a negative size among the reasons.
 int32_t qx_packfile_save(const char* path, const char* name, const void* buffer, int32_t method, int32_t size);
 // Loads and unpacks the file into a new engine block (freed by the caller
 // with qx_mem_dealloc) and copies the stored name into name (512 bytes; may
@@ -29,3 +29,7 @@ int32_t qx_packfile_ginstall(qx_tkesclass* c);
 // Registered by qx_packfile_ginstall in this order, all as int functions;
 // load writes the buffer and size back into its arguments 2 and 3.
 #define QX_PACKFILE_GFUNCS(X) X(qx_packfile_ginstall) X(qx_packfile_load) X(qx_packfile_save)
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_packfile_load> = {
+    .name = 0, .failure = -1, .content = "damaged or not a packed file"};

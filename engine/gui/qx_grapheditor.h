@@ -290,3 +290,7 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_grapheditor_getbitma
   B(qx_grapheditor_deletebitmap) B(qx_grapheditor_freebitmap) B(qx_grapheditor_getnbbitmap)                       \
   B(qx_grapheditor_getindexedbitmap) B(qx_grapheditor_getnamedbitmap) B(qx_grapheditor_getbitmapindex)
 
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_grapheditor_load> = {
+    .name = 0, .content = "damaged or not a graph file"};

@@ -598,7 +598,10 @@ qx_tgrapheditor* qx_grapheditor_launch(qx_tgrapheditor* graph) {
       break;
     if (code > 0) {
       takeclicks();
+      // A save of the command that failed is shown with its file and why.
+      const int32_t mark = qx_file_getnotwritten()->count;
       done = barcommand(e, code);
+      qx_winbox_notwritten(mark);
     } else if (qx_mouse_getleftbutton() == 1) {
       // A drag: the node under the pointer, else every node (panning).
       int32_t hit = nodeat(e.graph, qx_mouse_getposx(), qx_mouse_getposy());

@@ -1,11 +1,14 @@
 #include "qx_help.h"
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "qx_array.h"
 #include "qx_bitmap.h"
 #include "qx_file.h"
 #include "qx_filememory.h"
+#include "qx_filereplace.h"
 #include "qx_filevirtual.h"
 #include "qx_kes.h"
 #include "qx_kesbind.h"
@@ -156,10 +159,14 @@ void repeat(char* out, char c, int32_t n) {
   out[i] = 0;
 }
 
+// The operations that open and close an output, for its console lines.
+const char* opener(const output& o) { return &o == &S.text ? "qx_help_textopen" : "qx_help_htmlopen"; }
+const char* closer(const output& o) { return &o == &S.text ? "qx_help_textclose" : "qx_help_htmlclose"; }
+
 // Starts an output over a new file. One already open is ended as it stands.
-void endfile(output& o);
+void endfile(output& o, const char* operation);
 void startfile(output& o, const char* kind, const char* filename) {
-  if (o.open) endfile(o);
+  if (o.open) endfile(o, opener(o));
   char text[512];
   qx_str_copy(text, "Creating ");
   qx_str_append(text, kind);
@@ -169,8 +176,7 @@ void startfile(output& o, const char* kind, const char* filename) {
   qx_winbox_printconsol(text);
   qx_winbox_showconsol(-1, -1);
   qx_str_copy(o.name, filename);
-  o.handle = -1;
-  qx_file_openreplace(filename, &o.handle);
+  o.handle = qx_filereplace_begin(opener(o), filename);
   o.open = 1;
   o.line = 1;
   o.page = 1;
@@ -178,13 +184,9 @@ void startfile(output& o, const char* kind, const char* filename) {
 }
 
 // Puts the written file in place; when it cannot be, the old file stays and
-// the console names it.
-void endfile(output& o) {
-  bool ok = o.handle >= 0 && qx_file_closereplace(o.handle, 1) == 0;
-  if (!ok) {
-    qx_winbox_printconsol("qx_help error: cannot write the document:");
-    qx_winbox_printconsol(o.name);
-  }
+// the console names it (begin said it already when the file never opened).
+void endfile(output& o, const char* operation) {
+  qx_filereplace_end(operation, o.name, o.handle, true);
   o.handle = -1;
   o.open = 0;
   empty(&o.index);
@@ -423,12 +425,23 @@ void entrytitle(char* out, const char* entry) {
   if (p > 1) qx_str_middle(out, entry, 1, p - 1);
 }
 
+// The content file's lines follow what it holds. It is written whole (what
+// it held, then the lines), so a write that fails leaves it as it was.
 void appendcontent() {
   if (!S.content[0]) return;
-  int32_t h = -1;
-  qx_file_open(S.content, &h, QX_FILE_WRITE);
-  if (h < 0) return;
-  qx_file_seek(h, 0, 2);
+  std::string text;
+  if (const int32_t size = qx_file_getsize(S.content); size > 0) {
+    int32_t h = -1;
+    qx_file_open(S.content, &h, QX_FILE_READ);
+    qx_tfileowner owned(h);
+    text.resize(static_cast<size_t>(size));
+    const bool read = h >= 0 && qx_file_read(h, text.data(), size) == size;
+    qx_file_close(h);
+    if (!read) {
+      qx_filereplace_refuse("qx_help_htmlclose", S.content, "what it holds could not be read");
+      return;
+    }
+  }
   for (int32_t k = 0; k < S.html.index.count; ++k) {
     const char* entry = lineof(S.html.index, k);
     char titletext[512], line[512];
@@ -444,9 +457,12 @@ void appendcontent() {
     qx_str_append(line, ",");
     qx_str_appenddec(line, k < S.nbnumber ? S.numbers[k] : 0);
     qx_str_append(line, "\n");
-    qx_file_write(h, line, qx_str_getsize(line));
+    text += line;
   }
-  qx_file_close(h);
+  qx_filereplace_write("qx_help_htmlclose", S.content, [&text](int32_t h) {
+    const int32_t n = static_cast<int32_t>(text.size());
+    return text.size() <= INT32_MAX && qx_file_write(h, text.data(), n) == n;
+  });
 }
 
 void writeindex() {
@@ -525,7 +541,7 @@ void qx_help_textclose() {
   writeline(S.text, "Document index");
   writeline(S.text, "==============");
   for (int32_t i = 0; i < S.text.index.count; ++i) writeline(S.text, lineof(S.text.index, i));
-  endfile(S.text);
+  endfile(S.text, closer(S.text));
 }
 
 void qx_help_etxtopen(const char* filename) {
@@ -609,7 +625,7 @@ void qx_help_htmlclose() {
   write(S.html, "</tt><br><br><br><br>\n");
   write(S.html, "</html>\n");
   qx_array_free(&S.nbnumber, reinterpret_cast<void**>(&S.numbers), kSource, __LINE__);
-  endfile(S.html);
+  endfile(S.html, closer(S.html));
 }
 
 // ---- Writers ----

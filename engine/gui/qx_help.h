@@ -61,6 +61,10 @@ void qx_help_setwarnghtmltag(const char* open, const char* close);
 void qx_help_sethlinecolor(const char* picture, int32_t alpha, int32_t red, int32_t green, int32_t blue);
 
 // ---- Outputs ----
+// Each output file is written beside its old one and put in its place at
+// its close; a file that cannot be made or put in place (the content file's
+// too) is said on the console, with the file and why, under the operation
+// that found it.
 
 // Starts a text document (the console says so). An output already open is
 // ended as it stands first.
@@ -122,6 +126,9 @@ template <> inline constexpr uint32_t qx_kes_bindnames<qx_help_comnt> = 1;
 template <> inline constexpr uint32_t qx_kes_bindnames<qx_help_codes> = 1;
 template <> inline constexpr uint32_t qx_kes_bindnames<qx_help_warng> = 1;
 template <> inline constexpr uint32_t qx_kes_bindnames<qx_help_phtml> = 1;
+// A script's copy of a text file that does not open says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_help_ifile> = {
+    .name = 0, .unopened = true, .emptyok = true};
 
 // The script operations in their order of registration (L(name): an
 // operation that keeps its place and registers nothing; none now).

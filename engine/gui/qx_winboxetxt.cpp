@@ -59,22 +59,37 @@ void cleartails(qx_ttexteditor* d) {
   }
 }
 
-// Back to level 0 from a packed level; false (the document then without
-// lines) when the packed bytes do not give back the lines.
+// Back to level 0 from a packed level, into blocks of its own first. Short
+// of memory the document stays packed as it was (false): its lines are
+// nowhere else. Packed bytes that do not give back the lines leave it
+// without lines (false, said).
 bool unpackdocument(qx_ttexteditor* d) {
-  char* packedlines = d->lines;
-  auto* packedinfo = reinterpret_cast<uint8_t*>(d->info);
-  int32_t textsize = d->packedlines, infosize = d->packedinfo, n = d->linecount, method = d->packlevel;
-  d->lines = nullptr;
-  d->info = nullptr;
-  d->linecount = d->infocount = d->linecapacity = 0;
-  d->packlevel = 0;
+  const int32_t n = d->linecount, method = d->packlevel;
+  qx_ttexteditor plain{};
+  auto drop = [&] {
+    qx_mem_dealloc(plain.lines, kSource, __LINE__);
+    qx_mem_dealloc(plain.info, kSource, __LINE__);
+  };
+  qx_tonunwind unwinding(drop);
+  const qx_tshortagewatch shortage;
   // The unpacking writes every byte of the lines and their info.
-  bool ok = qx_winbox_texteditorallocate(d, n, false) &&
-            unpack(packedlines, textsize, d->lines, n * QX_TEXTEDITOR_LINESIZE, method) &&
-            unpack(packedinfo, infosize, d->info, n * kInfoSize, method);
-  qx_mem_dealloc(packedlines, kSource, __LINE__);
-  qx_mem_dealloc(packedinfo, kSource, __LINE__);
+  bool ok = qx_winbox_texteditorallocate(&plain, n, false) &&
+            unpack(d->lines, d->packedlines, plain.lines, n * QX_TEXTEDITOR_LINESIZE, method) &&
+            unpack(d->info, d->packedinfo, plain.info, n * kInfoSize, method);
+  if (!ok && shortage.ranshort()) {
+    drop();
+    return false;
+  }
+  qx_mem_dealloc(d->lines, kSource, __LINE__);
+  qx_mem_dealloc(d->info, kSource, __LINE__);
+  d->lines = plain.lines;
+  d->info = plain.info;
+  d->linecount = plain.linecount;
+  d->infocount = plain.infocount;
+  d->linecapacity = plain.linecapacity;
+  d->packedlines = plain.packedlines;
+  d->packedinfo = plain.packedinfo;
+  d->packlevel = 0;
   if (!ok) {
     qx_winbox_texteditorallocate(d, 0);
     qx_winbox_printcolorconsol("qx_winbox_texteditorcrunch() error: [ETXT] packed data corrupt!", 0x8000);
@@ -167,14 +182,18 @@ result readbitmaps(int32_t h, int32_t limit, qx_ttexteditor* d) {
   if (!readint(h, &k) || k < 0 || k > limit / 8) return kcorrupt;
   if (!k) return kok;
   d->bitmaps = static_cast<qx_tbitmap**>(
-      qx_mem_clearalloc(static_cast<uint32_t>(k) * sizeof(qx_tbitmap*), kSource, __LINE__));
+      qx_mem_tryclearalloc(static_cast<uint32_t>(k) * sizeof(qx_tbitmap*), kSource, __LINE__));
   if (!d->bitmaps) return kcorrupt;
   d->bitmapcount = k;
   int32_t offset = 4;
   for (int32_t i = 0; i < k; ++i) {
     if (qx_filechunck_openread(h, limit, "LMND", offset) < 0) break;
     int32_t after = qx_filechunck_close(h);
+    // A picture the file holds but memory could not take fails the whole
+    // read: a document without it would be half the file's.
+    const qx_tshortagewatch shortage;
     d->bitmaps[i] = qx_bitmap_loadchunck(h, limit, offset);
+    if (!d->bitmaps[i] && shortage.ranshort()) return kcorrupt;
     offset = after;
   }
   return kok;
@@ -196,12 +215,15 @@ qx_ttexteditor* readchildren(int32_t h, int32_t limit, int32_t version, qx_ttext
     qx_winbox_printcolorconsol(kCorrupt, 0x8000);
     return nullptr;
   }
+  // A part the heap could not take is no damage of the chunk: the heap has
+  // said so already.
+  const qx_tshortagewatch shortage;
   for (const auto& s : kSteps) {
     if (!child(h, limit, s.tag)) return nullptr;
     result r = s.read(h, limit, version, d);
     qx_filechunck_close(h);
     if (r != kok) {
-      qx_winbox_printcolorconsol(kCorrupt, 0x8000);
+      if (!shortage.ranshort()) qx_winbox_printcolorconsol(kCorrupt, 0x8000);
       return nullptr;
     }
   }
@@ -266,8 +288,7 @@ int64_t totext(qx_ttexteditor* d, char* out, bool trailing) {
 // ---- Cipher ----
 
 void cipher(qx_ttexteditor* d, const char* password, int32_t direction) {
-  if (!d || !password) return;
-  qx_winbox_texteditorcrunch(d, 0);
+  if (!d || !password || !qx_winbox_texteditorunpack(d)) return;
   size_t length = std::strlen(password);
   if (!length) return;
   // The running sum and key position cross lines; only printable characters
@@ -295,6 +316,7 @@ void qx_winbox_texteditorcrunch(qx_ttexteditor* d, int32_t level) {
   // unpacked.
   if (d->linecount == 0 || d->linecount > QX_TEXTEDITOR_MAXPACKEDLINES) level = 0;
   if (level == d->packlevel) return;
+  // A document that could not be unpacked stays as it is.
   if (d->packlevel && !unpackdocument(d)) return;
   cleartails(d);
   if (!level) return;
@@ -315,6 +337,12 @@ void qx_winbox_texteditorcrunch(qx_ttexteditor* d, int32_t level) {
   d->packedlines = textsize;
   d->packedinfo = infosize;
   d->packlevel = level;
+}
+
+bool qx_winbox_texteditorunpack(qx_ttexteditor* d) {
+  if (!d) return false;
+  qx_winbox_texteditorcrunch(d, 0);
+  return d->packlevel == 0;
 }
 
 // ---- ETXT chunk ----
@@ -453,8 +481,11 @@ qx_ttexteditor* qx_winbox_texteditorloadchunck(int32_t h, int32_t limit, int32_t
 
 // ---- Files ----
 
+// A load that memory refused on its way gives no document: an empty one
+// would stand for the file (a missing or empty file gives one).
 qx_ttexteditor* qx_winbox_texteditorload(const char* filename) {
-  if (qx_file_getsize(filename) <= 0) return qx_winbox_texteditornew();
+  const qx_tshortagewatch shortage;
+  if (qx_file_getsize(filename) <= 0) return shortage.ranshort() ? nullptr : qx_winbox_texteditornew();
   return qx_filechunck_loadfile(filename, qx_winbox_texteditorloadchunck);
 }
 
@@ -465,27 +496,31 @@ int32_t qx_winbox_texteditorsave(qx_ttexteditor* d, const char* filename) {
 }
 
 qx_ttexteditor* qx_winbox_texteditorloadtxt(const char* filename) {
+  const qx_tshortagewatch shortage;
   int32_t size = qx_file_getsize(filename);
-  if (size <= 0) return qx_winbox_texteditornew();
+  if (size <= 0) return shortage.ranshort() ? nullptr : qx_winbox_texteditornew();
   int32_t h = -1;
   qx_file_open(filename, &h, QX_FILE_READ);
   qx_tfileowner owned(h);
-  if (h < 0) return qx_winbox_texteditornew();
-  auto* text = static_cast<char*>(qx_mem_tryalloc(static_cast<uint32_t>(size), kSource, __LINE__));
-  int32_t got = text ? qx_file_read(h, text, size) : 0;
+  if (h < 0) return shortage.ranshort() ? nullptr : qx_winbox_texteditornew();
+  qx_townedblock<char> text(static_cast<char*>(qx_mem_tryalloc(static_cast<uint32_t>(size), kSource, __LINE__)));
+  int32_t got = text ? qx_file_read(h, text.get(), size) : 0;
   qx_file_close(h);
-  qx_ttexteditor* d = fromtext(text, got, false);
-  qx_mem_dealloc(text, kSource, __LINE__);
-  return d;
+  // Not the lines memory could not hold, nor those read so far.
+  if (shortage.ranshort()) return nullptr;
+  return fromtext(text.get(), got, false);
 }
 
 int32_t qx_winbox_texteditorsavetxt(qx_ttexteditor* d, const char* filename) {
   if (!d) return -1;
-  qx_winbox_texteditorcrunch(d, 0);
+  constexpr char kOperation[] = "qx_winbox_texteditorsavetxt";
+  if (!qx_winbox_texteditorunpack(d))
+    return qx_filereplace_refuse(kOperation, filename, "not enough memory to unpack the lines");
   int64_t size = totext(d, nullptr, false);
+  if (size > INT32_MAX) return qx_filereplace_refuse(kOperation, filename, "the text is larger than a file can hold");
   auto* text = static_cast<char*>(size ? qx_mem_tryalloc(static_cast<uint32_t>(size), kSource, __LINE__) : nullptr);
-  const int32_t result = qx_filereplace_write("qx_winbox_texteditorsavetxt", filename, [&](int32_t h) {
-    if (size && !text) return false;
+  if (size && !text) return qx_filereplace_refuse(kOperation, filename, "not enough memory");
+  const int32_t result = qx_filereplace_write(kOperation, filename, [&](int32_t h) {
     totext(d, text, false);
     return qx_file_write(h, text, static_cast<int32_t>(size)) == size;
   });
@@ -502,8 +537,7 @@ qx_ttexteditor* qx_winbox_texteditorcreatefrombuffer(const char* buffer, int32_t
 void qx_winbox_texteditorconverttobuffer(qx_ttexteditor* d, char** buffer, int32_t* size) {
   if (buffer) *buffer = nullptr;
   if (size) *size = 0;
-  if (!d) return;
-  qx_winbox_texteditorcrunch(d, 0);
+  if (!d || !qx_winbox_texteditorunpack(d)) return;
   int64_t n = totext(d, nullptr, true);
   // 4,194,303 lines of 512 bytes at most: the text fits 32 bits.
   if (!n || n > INT32_MAX) return;

@@ -279,6 +279,9 @@ void qx_winbox_windowrefresh(qx_twbwindow* window);
 qx_twbwindow* qx_winbox_toolwindow(const char* title, int32_t w, int32_t h, int32_t x, int32_t y);
 // Puts the screen area back and frees the window (not what gadgets point to).
 void qx_winbox_windowkill(qx_twbwindow* window);
+// The window drawn last while it is still open, else null: the window a
+// user sees on top (each dialog draws its own before it waits for input).
+const qx_twbwindow* qx_winbox_getshownwindow();
 // Moves the window: the old place restored, the new one captured.
 void qx_winbox_windowsetpos(qx_twbwindow* window, int32_t x, int32_t y);
 int32_t qx_winbox_windowgetposx(qx_twbwindow* window);
@@ -405,6 +408,15 @@ int32_t qx_winbox_request(const char* text, int32_t x, int32_t y);
 // Tells in a request box that the picture file could not be opened, with
 // the reason the bitmap module gave for its last read.
 void qx_winbox_pictureerror(const char* file);
+// Tells in a request box that a save failed, when one failed since mark
+// (the file layer's count of saves not written, qx_file_getnotwritten, as
+// the command began): "The file could not be written:", the file and why,
+// as the writer found them, how many failed when more than one did, then
+// the line after (what the command did about it; none when null). Each
+// failure is shown once: a save a tool already showed is not shown again
+// by the command around it. 1 when the box was shown, else 0. Not a script
+// operation.
+int32_t qx_winbox_notwritten(int32_t mark, const char* after = nullptr);
 // The system information window, until it is closed.
 void qx_winbox_system();
 // Draws the screen-top bar, waits for a button and answers as menudynamic.
@@ -597,15 +609,26 @@ int32_t qx_winbox_listselect(int32_t* value, char* buffer, int32_t x, int32_t y,
 // a comma-separated list of the extensions the caller reads or writes ("*"
 // for every file). The name keeps the folders it was typed with; a name
 // without an extension takes the type row's; one whose extension the list
-// does not name (and holds no "*") is refused as qx_winbox_filenametyped
-// says, the path left empty. A hook's answer is taken as it is.
+// does not name (and holds no "*"), or of which no file can be made, is
+// refused as qx_winbox_filenametyped says, the path left empty. A hook's
+// answer is taken as it is.
 void qx_winbox_fileselect(const char* title, const char* filters, char* path, int32_t x, int32_t y);
 // The rule above for a name the selector handed back with the type its row
 // showed: true when the path (512 bytes) names a file the list takes, the
-// row's extension appended when it had none; false, the path emptied,
-// after a request box that says why ("The name cannot be used:", the name,
-// what the titled command takes).
+// row's extension appended when it had none (after a dot it ends in, not a
+// second one: "trail." gives "trail.bse"); false, the path emptied, after a
+// request box that says why ("The name cannot be used:", the name, then
+// what the titled command takes, or why no file can be made of it: it ends
+// in a folder separator, or its last part is only dots).
 bool qx_winbox_filenametyped(const char* title, const char* filters, const char* row, char* path);
+// The same without a list of types, for a caller that decides itself what
+// an extension means: a name no file can be made of refused in the box,
+// the row's extension given to a name without one ("*" or an empty row
+// gives none). False, the path emptied, when refused.
+bool qx_winbox_filenamewithtype(char* path, const char* row);
+// Why no file can be made of the name, or null: it ends in a folder
+// separator ("/", "\" or ":"), or its last part is only dots.
+const char* qx_winbox_filenameproblem(const char* name);
 // The extension of a name's last part (after its last folder separator),
 // empty without a dot there; 512 bytes.
 void qx_winbox_lastextension(char* extension, const char* name);
@@ -764,7 +787,7 @@ void qx_winbox_wbeditordelete(qx_twbeditorwindow* window, int32_t index);
 // Writes the resource file: statements, then the generated source. The new
 // file replaces the old one only once complete; with backup set a non-empty
 // file of the name is first copied to the name with ".bak" appended. 0, or
-// -1 with the old file kept and a console line naming it.
+// -1 with the old file kept and the console told which file and why.
 int32_t qx_winbox_wbeditorsave(const qx_twbeditorwindow* window, const char* filename, int32_t backup);
 // Reads the statements into the window, the old list freed first: what the
 // file holds in order is taken, statements missing keep the window's values,
@@ -876,6 +899,12 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatehs
     1u << 5 | 1u << 6 | 1u << 8 | 1u << 9;
 template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevscrollerressource> =
     1u << 5 | 1u << 6 | 1u << 8 | 1u << 9;
+// A script's load of a document whose file does not open (which gives a new
+// empty document) or does not hold one says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_winbox_texteditorload> = {
+    .name = 0, .content = "damaged or not a text document", .unopened = true, .emptyok = true};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_winbox_texteditorloadtxt> = {
+    .name = 0, .unopened = true, .emptyok = true};
 
 // The toolkit's script operations in their order of registration. B(name)
 // is an operation that is bound; L(name) one whose part of the toolkit

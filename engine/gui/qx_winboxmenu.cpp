@@ -4,6 +4,7 @@
 // themselves so that nothing under a list is ever damaged.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "qx_mem.h"
 #include "qx_mouse.h"
@@ -11,6 +12,7 @@
 #include "qx_str.h"
 #include "qx_winboxgui.h"
 #include "qx_winboxstate.h"
+#include "qx_winboxwrap.h"
 
 namespace {
 
@@ -45,43 +47,61 @@ int32_t rowwidth(const qx_twinboxmenutitle& t) {
   return width;
 }
 
-// The row of item i of a list drawn at (x, y) holds the mouse.
-bool onrow(const qx_twinboxmenutitle& t, int32_t x, int32_t y, int32_t i) {
+// What of a title's list the screen holds at (x, y), its shadow included:
+// the rows' width, no wider than the screen right of x (but not under 14
+// cells), and the rows shown. When the items do not all fit, the last row
+// shown is the mark of the cut, which chooses nothing.
+struct listshape {
+  int32_t width, rows;
+  bool cut;
+};
+listshape shape(const qx_twinboxmenutitle& t, int32_t x, int32_t y) {
+  const int32_t cw = qx_winbox_getfontsizex(2), ch = std::max(qx_winbox_getfontsizey(2), 1);
+  const int32_t width = std::max(std::min(rowwidth(t), qx_screen_getsizex() - x - 26), 14 * cw);
+  const int32_t room = std::max((qx_screen_getsizey() - y - 27) / ch, 1);
+  return {width, std::min(t.itemcount, room), t.itemcount > room};
+}
+
+// Row i of a list drawn at (x, y), its rows that wide, holds the mouse.
+bool onrow(int32_t width, int32_t x, int32_t y, int32_t i) {
   int32_t ch = qx_winbox_getfontsizey(2);
   int32_t mx = qx_mouse_getposx(), my = qx_mouse_getposy(), row = y + 10 + i * ch;
-  return mx >= x + 10 && mx <= x + rowwidth(t) + 10 && my >= row && my <= row + ch - 1;
+  return mx >= x + 10 && mx <= x + width + 10 && my >= row && my <= row + ch - 1;
 }
 
 // The drop-down list of a title at (x, y): shadow, an opaque body (nothing
 // under it shows through the items), the highlighted row under the mouse
-// and the items.
+// and the items; an item wider than the rows is cut, marked.
 void drawlist(const qx_twinboxmenutitle& t, int32_t x, int32_t y) {
-  int32_t cw = qx_winbox_getfontsizex(2), ch = qx_winbox_getfontsizey(2), n = t.itemcount;
-  int32_t rows = rowwidth(t), width = rows + 20, height = ch * n + 20;
+  int32_t cw = qx_winbox_getfontsizex(2), ch = qx_winbox_getfontsizey(2);
+  const listshape s = shape(t, x, y);
+  int32_t rows = s.width, width = rows + 20, height = ch * s.rows + 20;
   box(x + 6, y + 7, width, height, 64, argb{}, 8);
   box(x, y + 1, width, height, 255, colour(1), 8);
   box(x + 1, y + 2, width - 2, height - 2, 255, colour(0), 8);
   qx_tbitmap* select = qx_winbox_getskin(QX_WB_SKIN_SUBMENUSELECT);
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = 0; i < s.rows - (s.cut ? 1 : 0); ++i) {
     int32_t row = y + 10 + i * ch;
-    if (select && onrow(t, x, y, i))
+    if (select && onrow(rows, x, y, i))
       for (int32_t px = x + 2; px <= x + rows + 17; ++px) qx_screen_drawbitmap(px, row, select, 0, 255, 255, 255, 255);
   }
-  for (int32_t i = 0; i < n; ++i) {
-    const char* item = t.items[i];
+  for (int32_t i = 0; i < s.rows; ++i) {
+    const char* item = s.cut && i == s.rows - 1 ? QX_WINBOX_CUTMARK : t.items[i];
     int32_t row = y + 10 + i * ch, length = qx_str_getsize(item);
     if (qx_str_cmp(item, QX_WINBOX_MENUSEPARATOR) == 0) {
       argb dark = colour(1), light = colour(3);
       box(x + 9, row + cw / 2, rows + 2, 1, dark.a, dark, 0);
       box(x + 9, row + cw / 2 + 1, rows + 2, 1, light.a, light, 0);
     } else if (length > 0 && item[length - 1] == '>') {
-      char text[512] = {};
-      std::memcpy(text, item, static_cast<size_t>(std::min(length - 1, 511)));
-      qx_winbox_printfont(text, x + 10, row, 2, qx_winbox_getcolor4());
-      qx_winbox_printfont(">", x + 10 + std::max((length - 1) * cw, qx_winbox_getfonttextsize(2, text)), row, 2,
+      char whole[512] = {};
+      std::memcpy(whole, item, static_cast<size_t>(std::min(length - 1, 511)));
+      const std::string text = qx_winbox_cuttext(whole, 2, rows - qx_winbox_getfonttextsize(2, ">"));
+      const int32_t after = qx_winbox_getfonttextsize(2, text.c_str());
+      qx_winbox_printfont(text.c_str(), x + 10, row, 2, qx_winbox_getcolor4());
+      qx_winbox_printfont(">", x + 10 + (text == whole ? std::max((length - 1) * cw, after) : after), row, 2,
                           qx_winbox_getcolor4());
     } else {
-      qx_winbox_printfont(item, x + 10, row, 2, qx_winbox_getcolor4());
+      qx_winbox_printfont(qx_winbox_cuttext(item, 2, rows).c_str(), x + 10, row, 2, qx_winbox_getcolor4());
     }
   }
 }
@@ -214,9 +234,11 @@ int32_t qx_winbox_rollmenu(qx_twinboxmenu* menu, int32_t code, int32_t x, int32_
       return 0;
     }
   }
+  // The mark of a cut list chooses nothing.
+  const listshape s = shape(title, x, y);
   if (qx_mouse_getleftbutton() == 1)
-    for (int32_t i = 0; i < title.itemcount && !chosen; ++i)
-      if (onrow(title, x, y, i)) chosen = i + 1;
+    for (int32_t i = 0; i < s.rows - (s.cut ? 1 : 0) && !chosen; ++i)
+      if (onrow(s.width, x, y, i)) chosen = i + 1;
   restorescreen(saved);
   return chosen;
 }

@@ -23,6 +23,7 @@
 #include "qx_unwind.h"
 #include "qx_winboxgui.h"
 #include "qx_winboxstate.h"
+#include "qx_winboxwrap.h"
 
 namespace {
 
@@ -91,7 +92,8 @@ void qx_winbox_progress(qx_twbwindow* w, const char* text, int32_t third, int32_
   value = std::clamp(value, 0, 256);
   if (!due(w, text, value)) return;
   qx_winbox_windowdisplay(w);
-  qx_winbox_windowprint(w, text, 8, 8, 2, qx_winbox_getcolor4());
+  // A text wider than the window is cut at its edge, marked.
+  qx_winbox_windowprint(w, qx_winbox_cuttext(text, 2, w->width - 16).c_str(), 8, 8, 2, qx_winbox_getcolor4());
   qx_tbitmap* bar = qx_winbox_getskin(QX_WB_SKIN_PROGRESSBAR);
   if (bar && value > 0) {
     qx_winbox_windowdrawbitmapblock(w, 26, 32, 0, 0, 1, 16, bar, 0, 255, 255, 255, 255);

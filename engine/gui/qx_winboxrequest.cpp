@@ -8,6 +8,7 @@
 
 #include "qx_bitmap.h"
 #include "qx_driver.h"
+#include "qx_file.h"
 #include "qx_lowmem.h"
 #include "qx_morvatinname.h"
 #include "qx_mouse.h"
@@ -19,6 +20,17 @@
 #include "qx_winboxwrap.h"
 
 namespace {
+
+// The failures of the file layer's count shown in a box so far: each is
+// shown once, however many commands around it ask.
+int32_t notwrittenshown = 0;
+
+// The text's first letter in capitals, as a sentence begins.
+std::string sentence(const char* text) {
+  std::string s = text ? text : "";
+  if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
+  return s;
+}
 
 // The request box's text, fitted to its white box by whole words, one
 // line under another from the top of the box.
@@ -157,11 +169,22 @@ int32_t trackbar(qx_twinboxmenu* menu, int32_t perpage, bool* system) {
 void qx_winbox_pictureerror(const char* file) {
   const char* reason = qx_bitmap_getloaderror();
   std::string text = std::string("The picture cannot be opened:\n") + (file ? file : "") + "\n";
-  if (reason[0]) {
-    text += static_cast<char>(reason[0] >= 'a' && reason[0] <= 'z' ? reason[0] - 'a' + 'A' : reason[0]);
-    text += std::string(reason + 1) + ".";
-  }
+  if (reason[0]) text += sentence(reason) + ".";
   qx_winbox_request(text.c_str(), -1, -1);
+}
+
+int32_t qx_winbox_notwritten(int32_t mark, const char* after) {
+  const qx_tfilenotwritten* last = qx_file_getnotwritten();
+  const int32_t from = std::max(mark, notwrittenshown);
+  if (last->count <= from) return 0;
+  notwrittenshown = last->count;
+  std::string text = "The file could not be written:\n";
+  text += last->path[0] ? std::string(last->path) + "\n" + sentence(last->reason) + "." : "No file was named.";
+  if (last->count - from > 1)
+    text += "\n" + std::to_string(last->count - from) + " saves failed: the console names each.";
+  if (after && after[0]) text += std::string("\n") + after;
+  qx_winbox_request(text.c_str(), -1, -1);
+  return 1;
 }
 
 int32_t qx_winbox_request(const char* text, int32_t x, int32_t y) {
@@ -181,10 +204,12 @@ int32_t qx_winbox_request(const char* text, int32_t x, int32_t y) {
   // nothing.
   // The white box (280 units of 2 pixels, 3 pixels inside each side)
   // holds eight lines; a longer text makes the box taller, up to the
-  // screen's height.
-  const std::vector<std::string> lines = qx_winbox_wraptext(text, 1, 2 * 280 - 6);
+  // screen's height. What the tallest box cannot hold is cut, its last row
+  // saying so; the console keeps the whole text.
+  std::vector<std::string> lines = qx_winbox_wraptext(text, 1, 2 * 280 - 6);
   const int32_t ch = std::max(qx_winbox_getfontsizey(1), 1), room = std::max(qx_screen_getsizey() / 2 - 60, 48);
   const int32_t extra = std::clamp((static_cast<int32_t>(lines.size()) * ch + 7) / 2, 48, room) - 48;
+  qx_winbox_cutlines(lines, 2 * (48 + extra) / ch);
   qx_twbwindow* w = qx_winbox_toolwindow("Request", 286, 72 + extra, x, y);
   if (!w) {
     qx_winbox_printconsol("Cancel.");

@@ -65,7 +65,9 @@ int32_t runlist(const listlayout& l, int32_t& view, const char* title, int32_t* 
   if (l.input) qx_winbox_windowcreatecharinputressource(w, "Input", "", 2, 193, 70, armed, 0);
   qx_winbox_windowcreatehscrollerressource(w, "Hscroller", "", l.hscrollx, l.hscrolly, &hminimum, &hmaximum, 8,
                                            &offset, &offsetvalue, 0);
-  if (l.input) qx_winbox_windowcreatetextressource(w, "Text", title, 4, 2, 0);
+  // The title at (4, 1): a unit lower, the shadow of a letter reaching
+  // below the line (p, g, y) would fall on the list box's top edge.
+  if (l.input) qx_winbox_windowcreatetextressource(w, "Text", title, 4, 1, 0);
   if (buffer) {
     qx_str_copy(armed, buffer);
     buffer[0] = 0;

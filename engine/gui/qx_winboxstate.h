@@ -50,6 +50,8 @@ struct qx_twinboxstate {
     int32_t open;                     // progress windows open (nested ones count each)
     int32_t started;                  // the job drew its first redraw
   } progress;
+  // The window drawn last, while it is open (null once it is killed).
+  const qx_twbwindow* shown;
 };
 
 // The one state record of the toolkit.

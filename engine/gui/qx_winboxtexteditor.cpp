@@ -7,6 +7,7 @@
 
 #include "qx_mem.h"
 #include "qx_str.h"
+#include "qx_unwind.h"
 #include "qx_winboxgui.h"
 #include "qx_winboxstate.h"
 
@@ -89,10 +90,9 @@ void closegap(qx_ttexteditor* d, int32_t index, int32_t count) {
 int32_t compare(qx_ttexteditor* a, qx_ttexteditor* b, int32_t (*same)(const char*, const char*)) {
   if (!a || !b) return -1;
   if (same(a->name, b->name) != 0 || a->linecount != b->linecount || a->bitmapcount != b->bitmapcount) return -1;
-  qx_winbox_texteditorcrunch(a, 0);
-  qx_winbox_texteditorcrunch(b, 0);
-  // A packed stream that did not unpack leaves a document without lines.
-  if (a->linecount != b->linecount) return -1;
+  // A packed stream that did not unpack leaves a document without lines,
+  // or packed when memory ran short.
+  if (!qx_winbox_texteditorunpack(a) || !qx_winbox_texteditorunpack(b) || a->linecount != b->linecount) return -1;
   for (int32_t i = 0; i < a->linecount; ++i) {
     if (same(cell(a, i), cell(b, i)) != 0 || a->info[i].info != b->info[i].info ||
         a->info[i].bitmap != b->info[i].bitmap)
@@ -170,16 +170,14 @@ int32_t qx_winbox_texteditorgetnbbitmap(qx_ttexteditor* d) { return d ? d->bitma
 // ---- Lines and blocks ----
 
 void qx_winbox_texteditorgetline(qx_ttexteditor* d, char** text, int32_t* colour, int32_t* bitmap, int32_t index) {
-  if (d) qx_winbox_texteditorcrunch(d, 0);
-  bool ok = d && index >= 0 && index < d->linecount;
+  bool ok = qx_winbox_texteditorunpack(d) && index >= 0 && index < d->linecount;
   if (text) *text = ok ? cell(d, index) : nullptr;
   if (colour) *colour = ok ? d->info[index].info : 0;
   if (bitmap) *bitmap = ok ? d->info[index].bitmap : 0;
 }
 
 void qx_winbox_texteditorsetline(qx_ttexteditor* d, const char* text, int32_t colour, int32_t bitmap, int32_t index) {
-  if (!d || index < 0 || index >= d->linecount) return;
-  qx_winbox_texteditorcrunch(d, 0);
+  if (!d || index < 0 || index >= d->linecount || !qx_winbox_texteditorunpack(d)) return;
   if (index >= d->linecount) return;
   qx_winbox_texteditorsetcell(cell(d, index), text);
   d->info[index] = {colour, bitmapindex(d, bitmap)};
@@ -187,38 +185,35 @@ void qx_winbox_texteditorsetline(qx_ttexteditor* d, const char* text, int32_t co
 
 void qx_winbox_texteditorinsertline(qx_ttexteditor* d, const char* text, int32_t colour, int32_t bitmap,
                                     int32_t index) {
-  if (!d || index < 0 || index > d->linecount) return;
-  qx_winbox_texteditorcrunch(d, 0);
+  if (!d || index < 0 || index > d->linecount || !qx_winbox_texteditorunpack(d)) return;
   if (index > d->linecount || !opengap(d, index, 1)) return;
   qx_winbox_texteditorsetcell(cell(d, index), text);
   d->info[index] = {colour, bitmapindex(d, bitmap)};
 }
 
 void qx_winbox_texteditordeleteline(qx_ttexteditor* d, int32_t index) {
-  if (!d) return;
-  qx_winbox_texteditorcrunch(d, 0);
+  if (!qx_winbox_texteditorunpack(d)) return;
   if (index >= 0 && index < d->linecount) closegap(d, index, 1);
 }
 
 void qx_winbox_texteditorinsertblock(qx_ttexteditor* d, int32_t index, int32_t count) {
-  if (!d) return;
-  qx_winbox_texteditorcrunch(d, 0);
+  if (!qx_winbox_texteditorunpack(d)) return;
   if (index < 0 || index > d->linecount || count < 1 || !opengap(d, index, count)) return;
   // Block lines take colour 0, not "none" as single lines do.
   for (int32_t i = index; i < index + count; ++i) d->info[i] = {0, -1};
 }
 
 void qx_winbox_texteditordeleteblock(qx_ttexteditor* d, int32_t index, int32_t count) {
-  if (!d) return;
-  qx_winbox_texteditorcrunch(d, 0);
+  if (!qx_winbox_texteditorunpack(d)) return;
   if (index < 0 || count < 1 || count > d->linecount - index) return;
   closegap(d, index, count);
 }
 
 void qx_winbox_texteditordeleteallline(qx_ttexteditor* d) {
   if (!d) return;
-  qx_winbox_texteditorcrunch(d, 0);
+  // Packed or not, the lines and their info are a block each: both go.
   qx_winbox_texteditorallocate(d, 0);
+  d->packlevel = 0;
 }
 
 // ---- Bitmaps ----
@@ -251,8 +246,7 @@ int32_t qx_winbox_texteditorinsertbitmap(qx_ttexteditor* d, qx_tbitmap* bitmap) 
 }
 
 void qx_winbox_texteditordeletebitmap(qx_ttexteditor* d, int32_t index) {
-  if (!d || index < 0 || index >= d->bitmapcount) return;
-  qx_winbox_texteditorcrunch(d, 0);
+  if (!d || index < 0 || index >= d->bitmapcount || !qx_winbox_texteditorunpack(d)) return;
   qx_bitmap_free(d->bitmaps[index]);
   std::memmove(d->bitmaps + index, d->bitmaps + index + 1,
                static_cast<size_t>(d->bitmapcount - index - 1) * sizeof(qx_tbitmap*));
@@ -271,15 +265,13 @@ void qx_winbox_texteditordeletebitmap(qx_ttexteditor* d, int32_t index) {
 // ---- Copy and compare ----
 
 qx_ttexteditor* qx_winbox_texteditorcopy(qx_ttexteditor* d) {
-  if (!d) return nullptr;
-  qx_winbox_texteditorcrunch(d, 0);
-  qx_ttexteditor* c = qx_winbox_texteditornew();
+  if (!qx_winbox_texteditorunpack(d)) return nullptr;
+  // Whatever stops the copy part-way (a failed request, or one thrown inside
+  // a script's call) frees what was made of it.
+  qx_towned<qx_ttexteditor, qx_winbox_texteditorfree> c(qx_winbox_texteditornew());
   if (!c) return nullptr;
   std::memcpy(c->name, d->name, sizeof c->name);
-  if (!qx_winbox_texteditorallocate(c, d->linecount)) {
-    qx_winbox_texteditorfree(c);
-    return nullptr;
-  }
+  if (!qx_winbox_texteditorallocate(c.get(), d->linecount)) return nullptr;
   if (d->linecount) {
     std::memcpy(c->lines, d->lines, static_cast<size_t>(d->linecount) * QX_TEXTEDITOR_LINESIZE);
     std::memcpy(c->info, d->info, static_cast<size_t>(d->linecount) * sizeof(qx_ttexteditorinfo));
@@ -287,14 +279,15 @@ qx_ttexteditor* qx_winbox_texteditorcopy(qx_ttexteditor* d) {
   if (d->bitmapcount) {
     c->bitmaps = static_cast<qx_tbitmap**>(
         qx_mem_clearalloc(static_cast<uint32_t>(d->bitmapcount) * sizeof(qx_tbitmap*), kSource, __LINE__));
-    if (!c->bitmaps) {
-      qx_winbox_texteditorfree(c);
-      return nullptr;
-    }
+    if (!c->bitmaps) return nullptr;
     c->bitmapcount = d->bitmapcount;
-    for (int32_t i = 0; i < d->bitmapcount; ++i) c->bitmaps[i] = qx_bitmap_copy(d->bitmaps[i]);
+    for (int32_t i = 0; i < d->bitmapcount; ++i) {
+      c->bitmaps[i] = qx_bitmap_copy(d->bitmaps[i]);
+      // A picture memory could not copy: no copy rather than one without it.
+      if (d->bitmaps[i] && !c->bitmaps[i]) return nullptr;
+    }
   }
-  return c;
+  return c.release();
 }
 
 int32_t qx_winbox_texteditorcmp(qx_ttexteditor* a, qx_ttexteditor* b) { return compare(a, b, qx_str_cmp); }

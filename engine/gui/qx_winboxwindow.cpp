@@ -132,6 +132,11 @@ void drawgadget(qx_twbwindow* w, qx_twbressource& g) {
       qx_winbox_getcolorargb(4, &alpha, nullptr, nullptr, nullptr);
       qx_bitmap_drawbox(w->content, g.x + 2, g.y + 2, g.width - 4, g.height - 4, alpha, readint(g.redptr),
                         readint(g.greenptr), readint(g.blueptr), 0, 255, 255, 255, 255);
+      // The content went onto the screen before this: the swatch goes too,
+      // so that the colour shown is the colour bound now, not the one of
+      // the display before.
+      qx_winbox_windowdrawbitmapblock(w, g.x + 2, g.y + 2, g.x + 2, g.y + 2, g.width - 4, g.height - 4, w->content, 0,
+                                      255, 255, 255, 255);
       break;
     }
     case QX_WB_HSCROLLER:
@@ -257,7 +262,10 @@ void qx_winbox_windowdisplay(qx_twbwindow* w) {
   qx_screen_drawbitmap(w->x + w->border, w->y + w->titleheight, w->content, 0, 255, 255, 255, 255);
   if (w->menu) drawmenutitles(w);
   for (int32_t i = 0; i < w->count; ++i) drawgadget(w, w->gadgets[i]);
+  qx_winbox_state().shown = w;
 }
+
+const qx_twbwindow* qx_winbox_getshownwindow() { return qx_winbox_state().shown; }
 
 void qx_winbox_windowrefresh(qx_twbwindow* w) {
   if (w) saveunder(w, false);
@@ -265,6 +273,7 @@ void qx_winbox_windowrefresh(qx_twbwindow* w) {
 
 void qx_winbox_windowkill(qx_twbwindow* w) {
   if (!qx_winbox_installed() || !w) return;
+  if (qx_winbox_state().shown == w) qx_winbox_state().shown = nullptr;
   saveunder(w, true);
   if (w->gadgets) qx_mem_dealloc(w->gadgets, kSource, __LINE__);
   qx_bitmap_free(w->content);

@@ -2,6 +2,7 @@
 // own advances.
 #include "qx_winboxwrap.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "qx_winboxgui.h"
@@ -51,4 +52,23 @@ std::vector<std::string> qx_winbox_wraptext(const char* text, int32_t font, int3
     if (!end) return lines;
     p = end + 1;
   }
+}
+
+void qx_winbox_cutlines(std::vector<std::string>& lines, int32_t rows) {
+  const size_t keep = static_cast<size_t>(std::max(rows, 1));
+  if (lines.size() <= keep) return;
+  lines.resize(keep);
+  lines.back() = QX_WINBOX_CUTMARK;
+}
+
+std::string qx_winbox_cuttext(const char* text, int32_t font, int32_t width) {
+  std::string line(text ? text : "");
+  if (measure(line, font) <= width) return line;
+  // The longest start that fits before the mark; the start grows one
+  // character at a time, so the measure stops at the first that does not.
+  size_t fits = 0;
+  while (fits < line.size() && measure(line.substr(0, fits + 1) + QX_WINBOX_CUTMARK, font) <= width) ++fits;
+  line.resize(fits);
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line + QX_WINBOX_CUTMARK;
 }

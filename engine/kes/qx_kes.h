@@ -342,6 +342,8 @@ template <> inline constexpr uint32_t qx_kes_bindnames<qx_kes_getvariabletype> =
 template <> inline constexpr uint32_t qx_kes_bindnames<qx_kes_getnamedclonedvar> = 2;
 template <> inline constexpr bool qx_kes_bindnullok<qx_kes_save> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_kes_savechunck> = true;
+// A listing refused for a null class answers its failure.
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_kes_disassembletofile> = -1;
 template <> inline constexpr bool qx_kes_bindnullok<qx_kes_registerintfunction> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_kes_registerfloatfunction> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_kes_registervoidfunction> = true;
@@ -353,3 +355,9 @@ template <> inline constexpr int32_t qx_kes_bindresult<qx_kes_setparentclass> = 
 template <> inline constexpr int32_t qx_kes_bindresult<qx_kes_getvariablevoid> = QX_KES_VOID;
 template <> inline constexpr int32_t qx_kes_bindresult<qx_kes_getvariablearesult> = QX_KES_VOID;
 template <> inline constexpr int32_t qx_kes_bindresult<qx_kes_getclonedvarvoid> = QX_KES_VOID;
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kes_load> = {
+    .name = 0, .content = "damaged or not a compiled script"};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kes_compile> = {
+    .name = 0, .content = "does not compile"};

@@ -48,7 +48,9 @@
 // a binding. A pointer result of an entry registered as
 // int (qx_kes_bindresult) answers 0. An operation whose
 // script form differs from its signature names a wrapper in
-// qx_kes_bindscript; the entry keeps the operation's name.
+// qx_kes_bindscript; the entry keeps the operation's name. An entry that
+// reads a file by name (qx_kes_bindreads) says a script's read that failed:
+// which file and why, on one error line counted among the command's errors.
 // Allocating entries take the running script's class name + ".kes" and line
 // as their file and line (qx_kes_bindsource).
 #pragma once
@@ -61,6 +63,7 @@
 #include <utility>
 #include <variant>
 
+#include "qx_file.h"
 #include "qx_hold.h"
 #include "qx_kesarg.h"
 #include "qx_kestools.h"
@@ -68,7 +71,8 @@
 #include "qx_plugin.h"
 
 // The traits a module specialises for its entries (qx_kes_bindfailure,
-// qx_kes_bindnames, qx_kes_bindnullok, qx_kes_bindarrays, qx_kes_bindresult)
+// qx_kes_bindnames, qx_kes_bindnullok, qx_kes_bindarrays, qx_kes_bindresult,
+// qx_kes_bindreads)
 // are declared in qx_kestraits.h, so a module header can specialise them.
 
 namespace qx_kesglue {
@@ -318,6 +322,26 @@ resultof<F, Native> failed(int32_t at) {
 template <auto F, const char* File, const char* Name, int32_t Line, bool Native>
 resultof<F, Native> run();
 
+// What the bytes of a file that opened were not: the operation's own words
+// when it has some, else the entry's.
+inline const char* contentreason(const char* (*reason)(), const char* content) {
+  const char* why = reason ? reason() : nullptr;
+  return why && why[0] ? why : content;
+}
+
+// After a script's call of an entry that reads a file by name
+// (qx_kes_bindreads): the failed read said with the file and why.
+template <auto F, class R>
+void saidread(const char* operation, const char* path, [[maybe_unused]] const R& result, uint32_t shortages) {
+  constexpr qx_tkesbindread reads = qx_kes_bindreads<F>;
+  bool failed = false;
+  if constexpr (std::is_pointer_v<R>) failed = result == nullptr;
+  else if constexpr (std::is_integral_v<R>) failed = result == static_cast<R>(reads.failure);
+  if (!failed && !reads.unopened) return;
+  qx_file_reportread(operation, path, failed ? 1 : 0, reads.emptyok ? 1 : 0, contentreason(reads.reason, reads.content),
+                     shortages);
+}
+
 // The binding of F: the value it returns to the machine (or to a plug-in,
 // Native: a void result as a native pointer). No exception leaves it: an
 // operation that runs short of memory (a request the heap refused without
@@ -331,7 +355,8 @@ resultof<F, Native> call() {
   const uint32_t shortages = qx_lowmem_getnbshortage();
   try {
     resultof<F, Native> r = run<F, File, Name, Line, Native>();
-    if (qx_lowmem_getnbshortage() != shortages) qx_kestools_reportshortage(File, Line, Name);
+    if (!qx_kes_bindsaysshortage<F> && qx_lowmem_getnbshortage() != shortages)
+      qx_kestools_reportshortage(File, Line, Name);
     return r;
   } catch (const std::bad_alloc&) {
     qx_kestools_reportshortage(File, Line, Name);
@@ -373,13 +398,22 @@ resultof<F, Native> run() {
         return failure(at);
       }
     }
+    // An entry that reads a file by name: the name, and the shortages so
+    // far (a read that ran short was said as a shortage).
+    constexpr int32_t read = Native ? -1 : qx_kes_bindreads<F>.name;
+    if constexpr (read >= 0)
+      static_assert(std::is_same_v<std::tuple_element_t<static_cast<size_t>(read), typename T::args>, const char*>,
+                    "the name of a file read is a text");
+    [[maybe_unused]] const uint32_t shortages = qx_lowmem_getnbshortage();
     if constexpr (std::is_void_v<R>) {
       F(std::get<I>(a).pass()...);
       (std::get<I>(a).back(static_cast<int32_t>(I)), ...);
+      if constexpr (read >= 0) saidread<F>(Name, std::get<read>(a).pass(), std::monostate{}, shortages);
       return 0;
     } else {
       R r = F(std::get<I>(a).pass()...);
       (std::get<I>(a).back(static_cast<int32_t>(I)), ...);
+      if constexpr (read >= 0) saidread<F>(Name, std::get<read>(a).pass(), r, shortages);
       if constexpr (kind == QX_KES_VOID && std::is_pointer_v<R>) {
         if constexpr (Native) return const_cast<void*>(static_cast<const void*>(r));
         else return qx_is32(r) ? qx_to32(r) : qx_addr32{0};

@@ -4,7 +4,6 @@
 #include "qx_kes.h"
 
 #include <cstring>
-#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_stringarray.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 #include "qx_kescompile.h"
 #include "qx_kesstate.h"
@@ -377,12 +377,9 @@ qx_tkesclass* finish() {
 }  // namespace
 
 qx_tkesclass* qx_kes_finishprecompilation() {
-  try {
-    return finish();
-  } catch (const std::bad_alloc&) {
-    qx_kes_abandoncompilation();
-    throw;
-  }
+  // A shortage unwinding through the end abandons the compilation whole.
+  qx_tonunwind abandon([] { qx_kes_abandoncompilation(); });
+  return finish();
 }
 
 void qx_kes_abandoncompilation() {

@@ -338,6 +338,44 @@ int32_t qx_kes_getfield(char* out, const char* line, int32_t n) {
   return lastlines.get(line).field(out, n);
 }
 
+int32_t qx_kes_getelement(char* out, const char* value, int32_t n) {
+  if (!out) return -1;
+  out[0] = 0;
+  if (!value || n < 0) return -1;
+  // Read as a line: 511 characters at most.
+  const linereader<char> r{value, false};
+  auto blank = [&](int32_t i) { return r.at(i) == ' ' || r.at(i) == '\t'; };
+  int32_t i = 0;
+  while (blank(i)) ++i;
+  if (!r.at(i)) return -1;  // a blank value lists nothing
+  for (int32_t index = 0;; ++index) {
+    while (blank(i)) ++i;
+    const bool copying = index == n;
+    int32_t used = 0, kept = 0;  // kept: the length without trailing blanks
+    if (r.at(i) == '"') {
+      for (++i; r.at(i); ++i) {
+        if (r.at(i) == '"' && r.at(i + 1) != '"') break;
+        if (r.at(i) == '"') ++i;
+        if (copying) out[used++] = static_cast<char>(r.at(i));
+      }
+      kept = used;
+      while (r.at(i) && r.at(i) != ',') ++i;
+    } else {
+      for (; r.at(i) && r.at(i) != ','; ++i) {
+        if (!copying) continue;
+        out[used++] = static_cast<char>(r.at(i));
+        if (!blank(i)) kept = used;
+      }
+    }
+    if (copying) {
+      out[kept] = 0;
+      return 0;
+    }
+    if (r.at(i) != ',') return -1;
+    ++i;
+  }
+}
+
 int32_t qx_kes_unicodegetfield(char16_t* out, const char16_t* line, int32_t n) {
   return getfield<char16_t>(out, line, n, false);
 }

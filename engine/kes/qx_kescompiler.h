@@ -85,6 +85,17 @@ inline std::string qx_kes_quotefield(const char* text) {
   }
   return out + "\"";
 }
+// Element n (from 0) of a value that lists names or file names separated by
+// commas, as a property key holds them ("levels/level one.bse,grid.wbr"):
+// the element is copied into out (512 bytes) with its blanks, but for those
+// before and after it, and 0 is returned; -1 when the value has no element
+// n (out empty; a value of blanks has none). The value is read as a line,
+// 511 characters at most. An element that begins with a double quote is
+// quoted, as qx_kes_quotefield writes it: its commas are kept, a doubled
+// quote stands for one, and what follows the closing quote up to the next
+// comma is dropped. Nothing else is special: no comment, call form or
+// single quote.
+int32_t qx_kes_getelement(char* out, const char* value, int32_t n);
 // Symbol n of the line: a run of identifier characters (digits, letters,
 // . _ $ @ : and quoted texts) or one other character; 0, or -1 past the end.
 int32_t qx_kes_lexicalgetsymbol(char* out, const char* line, int32_t n);
@@ -174,6 +185,9 @@ void qx_kes_abandoncompilation();
 // file is missing or holds no KPCH chunk (silently), is of a version up to
 // 5714 or is damaged (reported; nothing is appended then).
 int32_t qx_kes_loadprecompiledheader(const char* filename);
+// A script's load that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kes_loadprecompiledheader> = {
+    .name = 0, .content = "damaged or not a precompiled header"};
 // Writes what the current compilation added to the tables (each table from
 // its mark on), replacing the file only once the new one is complete: 1, or
 // 0 when it could not be written.

@@ -4,13 +4,13 @@
 // and templates, and the emitter of instructions and operands that every
 // instruction parser uses.
 #include <cstring>
-#include <new>
 
 #include "qx_kes.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_stringarray.h"
 #include "qx_sys.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 #include "qx_kescompile.h"
 #include "qx_kesstate.h"
@@ -594,12 +594,8 @@ namespace {
 // A compilation a shortage breaks off is abandoned whole: what a part of it
 // made cannot be told from what earlier documents made.
 int32_t precompileorabandon(qx_ttexteditor* document, const char* text, int32_t size) {
-  try {
-    return precompile(document, text, size);
-  } catch (const std::bad_alloc&) {
-    qx_kes_abandoncompilation();
-    throw;
-  }
+  qx_tonunwind abandon([] { qx_kes_abandoncompilation(); });
+  return precompile(document, text, size);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "qx_kes.h"
 
 #include <cstring>
-#include <new>
 
 #include "qx_file.h"
 #include "qx_filechunck.h"
@@ -382,15 +381,14 @@ qx_tkesclass* qx_kes_loadchunck(int32_t handle, int32_t limit, int32_t position)
   const int32_t open = qx_filechunck_getdepth(handle);
   const qx_tshortagewatch shortage;
   qx_tkesclass* first = nullptr;
-  try {
+  {
+    // Nothing a load a shortage unwinds through read stays: its classes,
+    // its group, the chunks it had open on the caller's handle.
+    qx_tonunwind drop([&] {
+      qx_filechunck_closeto(handle, open);
+      dropgroup(group);
+    });
     first = loadinto(group, handle, limit, position);
-  } catch (const std::bad_alloc&) {
-    // Nothing the load read stays: its classes, its group, the chunks it
-    // had open on the caller's handle.
-    qx_tmemsoftscope soft;
-    qx_filechunck_closeto(handle, open);
-    dropgroup(group);
-    throw;
   }
   // A request the heap refused without throwing fails the load whole too.
   // (A load that read no class has already taken its empty group away.)

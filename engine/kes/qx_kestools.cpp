@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -443,15 +442,14 @@ int32_t qx_kestools_loadstandardprecompiledheader() {
 qx_tkesclass* qx_kestools_compile(const char* filename) {
   int32_t size = filename ? qx_file_getsize(filename) : 0;
   if (size <= 0) return nullptr;
-  try {
+  {
+    // A shortage unwinding through the compilation abandons it whole.
+    qx_tonunwind abandon([] { qx_kes_abandoncompilation(); });
     qx_kestools_loadstandardprecompiledheader();
     if (qx_kestools_precompilefile(filename, size) < 0) {
       qx_kes_freecompiler();
       return nullptr;
     }
-  } catch (const std::bad_alloc&) {
-    qx_kes_abandoncompilation();
-    throw;
   }
   qx_tkesclass* c = qx_kes_finishprecompilation();
   if (c) qx_kestools_ginstall(c);

@@ -196,9 +196,10 @@ int32_t qx_kestools_createprivatesource(const char* target, const char* source);
 int32_t qx_kestools_createdocsource(const char* target, const char* source);
 // The bytes of the source (none when missing) as a C byte array of the name,
 // 64 bytes a line; as Kes data directives, 32 bytes a line, under the label
-// of the name. A name that is no C (Kes) identifier writes nothing.
-void qx_kestools_convertbintoc(const char* source, const char* target, const char* name);
-void qx_kestools_convertbintokes(const char* source, const char* target, const char* name);
+// of the name. 0; -1 when the name is no C (Kes) identifier (nothing is
+// written) or the target cannot be written (said; the old file stays).
+int32_t qx_kestools_convertbintoc(const char* source, const char* target, const char* name);
+int32_t qx_kestools_convertbintokes(const char* source, const char* target, const char* name);
 
 // ---- Script operations ----
 
@@ -217,6 +218,30 @@ void qx_kestools_convertbintokes(const char* source, const char* target, const c
   X(qx_kestools_createprivatesource) X(qx_kestools_createdocsource) X(qx_kestools_convertbintoc)                 \
   X(qx_kestools_convertbintokes) X(qx_kestools_debugger)
 
+// A script's read of a source that fails says which file and why; a failed
+// write of the target was said by its writer. Text sources may be empty.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kestools_readkes> = {
+    .name = 0, .unopened = true, .emptyok = true};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kestools_compile> = {
+    .name = 0, .content = "does not compile"};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kestools_loadkes> = {
+    .name = 0, .content = "does not compile, or damaged"};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kestools_includekes> = {
+    .name = 0, .unopened = true, .emptyok = true};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kestools_includekph> = {
+    .name = 0, .content = "damaged or not a precompiled header"};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kestools_linkkex> = {.name = 1, .unopened = true};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kestools_printkexmemory> = {
+    .name = 0, .unopened = true};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kestools_packkez> = {.name = 1, .failure = -1};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kestools_createprivatesource> = {
+    .name = 1, .failure = -1};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kestools_createdocsource> = {
+    .name = 1, .failure = -1};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kestools_convertbintoc> = {
+    .name = 0, .unopened = true, .emptyok = true};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kestools_convertbintokes> = {
+    .name = 0, .unopened = true, .emptyok = true};
 // A null class binds nothing and answers 0.
 template <> inline constexpr bool qx_kes_bindnullok<qx_kestools_ginstall> = true;
 template <> inline constexpr auto qx_kes_bindscript<qx_kestools_debugger> = &qx_kestools_scriptdebugger;

@@ -9,14 +9,15 @@
 // and the command shell reach them as script operations.
 //
 // Whole files written here are replaced only once complete (a memory file of
-// the name is emptied and written in place), and every source is read whole
-// before its target is touched, so a target named like its source loses
-// nothing.
+// the name is emptied and written in place), a target that cannot be
+// written is said on the console, and every source is read whole before its
+// target is touched, so a target named like its source loses nothing.
 #include "qx_kestools.h"
 
 #include <string>
 
 #include "qx_file.h"
+#include "qx_filereplace.h"
 #include "qx_filememory.h"
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
@@ -26,6 +27,7 @@
 #include "qx_packfile.h"
 #include "qx_str.h"
 #include "qx_sys.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 
 namespace {
@@ -80,34 +82,14 @@ uint8_t* readwhole(const char* filename, int32_t* size) {
   return bytes;
 }
 
-// A target written anew. A memory file of the name is emptied first (the
-// file layer writes memory files in place); anything else is replaced only
-// when finish is told every write went well.
-struct freshfile {
-  int32_t handle = -1;
-  bool ok = false;
-
-  explicit freshfile(const char* target) {
-    if (!target || !target[0]) return;
-    if (qx_filememory_find(target) >= 0) qx_file_kill(target);
-    qx_file_openreplace(target, &handle);
-    qx_tfileowner owned(handle);
-    ok = handle >= 0;
-  }
-  void write(const std::string& bytes) {
-    if (ok && !bytes.empty())
-      ok = qx_file_write(handle, bytes.data(), static_cast<int32_t>(bytes.size())) ==
-           static_cast<int32_t>(bytes.size());
-  }
-  // 0 when the target now holds what was written, else -1 (the old file
-  // stays as it was).
-  int32_t finish() {
-    if (handle < 0) return -1;
-    int32_t result = qx_file_closereplace(handle, ok ? 1 : 0);
-    handle = -1;
-    return ok && result == 0 ? 0 : -1;
-  }
-};
+// The bytes as the whole target: 0, or -1 said on the console (the old
+// file stays as it was).
+int32_t writewhole(const char* operation, const char* target, const std::string& bytes) {
+  return qx_filereplace_write(operation, text(target), [&bytes](int32_t handle) {
+    const int32_t n = static_cast<int32_t>(bytes.size());
+    return bytes.size() <= INT32_MAX && qx_file_write(handle, bytes.data(), n) == n;
+  });
+}
 
 bool holds(const char* line, const char* marker) { return qx_str_findcase(line, marker) >= 0; }
 
@@ -153,9 +135,7 @@ int32_t extractsource(const char* target, const char* source, bool privat) {
   // The reader stops early only on a read error: a part of a source is not
   // passed off as the whole.
   if (position < size) return -1;
-  freshfile file(target);
-  file.write(out);
-  return file.finish();
+  return writewhole(privat ? "qx_kestools_createprivatesource" : "qx_kestools_createdocsource", target, out);
 }
 
 // Array names: C identifiers, or Kes names, which may also hold '$' and '@'.
@@ -170,35 +150,44 @@ bool validname(const char* name, bool kes) {
 
 // The bytes of the source written as source text: for C, a qx_uint8 array of
 // the name with 64 bytes a line, each line indented by two blanks; for Kes,
-// the byte label of the name and databyte lines of 32 bytes.
-void convertbin(const char* source, const char* target, const char* name, bool kes) {
+// the byte label of the name and databyte lines of 32 bytes. 0, or -1 when
+// the name is refused or the target cannot be written (the old file then
+// stays).
+int32_t convertbin(const char* source, const char* target, const char* name, bool kes) {
   say("Converting:" + quoted(source) + " to " + quoted(target) + " named " + quoted(name) + "...");
   if (!validname(name, kes)) {
     qx_kestools_print("Warning, invalid name!");
-    return;
+    return -1;
   }
   int32_t size = 0;
-  uint8_t* bytes = readwhole(source, &size);  // a missing source counts as empty
+  // A missing source counts as empty.
+  qx_townedblock<uint8_t> bytes(readwhole(source, &size));
   const int32_t perline = kes ? 32 : 64;
   static const char kDigits[] = "0123456789abcdef";
-  freshfile file(target);
-  std::string line = kes ? "labeldatabyte " + std::string(name) + "\n" : "qx_uint8 " + std::string(name) + "[]=\n{\n";
-  for (int32_t i = 0; i < size; ++i) {
-    if (i % perline == 0) {
-      file.write(line);
-      line = kes ? "databyte " : "  ";
+  const char* operation = kes ? "qx_kestools_convertbintokes" : "qx_kestools_convertbintoc";
+  return qx_filereplace_write(operation, text(target), [&](int32_t handle) {
+    bool ok = true;
+    auto put = [&](const std::string& line) {
+      const int32_t n = static_cast<int32_t>(line.size());
+      ok = ok && qx_file_write(handle, line.data(), n) == n;
+    };
+    std::string line = kes ? "labeldatabyte " + std::string(name) + "\n" : "qx_uint8 " + std::string(name) + "[]=\n{\n";
+    for (int32_t i = 0; i < size && ok; ++i) {
+      if (i % perline == 0) {
+        put(line);
+        line = kes ? "databyte " : "  ";
+      }
+      line += "0x";
+      line += kDigits[bytes.get()[i] >> 4];
+      line += kDigits[bytes.get()[i] & 15];
+      if (i == size - 1) line += "\n";
+      else if (i % perline == perline - 1) line += kes ? "\n" : ",\n";
+      else line += ",";
     }
-    line += "0x";
-    line += kDigits[bytes[i] >> 4];
-    line += kDigits[bytes[i] & 15];
-    if (i == size - 1) line += "\n";
-    else if (i % perline == perline - 1) line += kes ? "\n" : ",\n";
-    else line += ",";
-  }
-  if (!kes) line += "};\n";
-  file.write(line);
-  file.finish();
-  qx_mem_dealloc(bytes, kSource, __LINE__);
+    if (!kes) line += "};\n";
+    put(line);
+    return ok;
+  });
 }
 
 }  // namespace
@@ -277,6 +266,7 @@ void qx_kestools_linkkex(const char* target, const char* source) {
     ok = qx_file_lasterror() == 0;
   }
   if (!ok) {
+    qx_filereplace_refuse("qx_kestools_linkkex", text(target), qx_file_getreplaceproblem());
     qx_kestools_print("Error found when linking.");
     ++qx_kestools_state.nberror;
   }
@@ -328,10 +318,10 @@ int32_t qx_kestools_createdocsource(const char* target, const char* source) {
   return extractsource(target, source, false);
 }
 
-void qx_kestools_convertbintoc(const char* source, const char* target, const char* name) {
-  convertbin(source, target, name, false);
+int32_t qx_kestools_convertbintoc(const char* source, const char* target, const char* name) {
+  return convertbin(source, target, name, false);
 }
 
-void qx_kestools_convertbintokes(const char* source, const char* target, const char* name) {
-  convertbin(source, target, name, true);
+int32_t qx_kestools_convertbintokes(const char* source, const char* target, const char* name) {
+  return convertbin(source, target, name, true);
 }

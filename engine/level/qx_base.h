@@ -118,7 +118,8 @@ void qx_base_setparentclass(qx_tbase* base, void* owner, qx_tdestroycallback des
 // level or a level that failed to read (nothing is kept then).
 qx_tbase* qx_base_load(const char* name);
 // Saves the level's world with the level as its user data; the world save's
-// result, -1 (nothing written) for a null level or one without a world.
+// result, -1 (nothing written) for a null level or one without a world (the
+// console says which file and why, as for a file that cannot be written).
 int32_t qx_base_save(qx_tbase* base, const char* name);
 // Writes the BASE chunk of the world's user pointer; the chunk's size.
 int32_t qx_base_savechunck(qx_tworld3d* world, int32_t handle);
@@ -351,3 +352,7 @@ template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_insertpathfind
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_inserteventbox> = 0x2;
 // A save refused for a null level answers the save's failure.
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_base_save> = -1;
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_base_load> = {
+    .name = 0, .content = "damaged or not a level file"};

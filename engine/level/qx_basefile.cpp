@@ -26,6 +26,7 @@
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_filereplace.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_path.h"
@@ -745,7 +746,9 @@ qx_tbase* qx_base_load(const char* name) {
 }
 
 int32_t qx_base_save(qx_tbase* base, const char* name) {
-  if (!base || !base->world) return -1;
+  if (!base) return -1;
+  // A level lives inside its world's file: without a world there is none.
+  if (!base->world) return qx_filereplace_refuse("qx_base_save", name, "the level has no world to be saved in");
   qx_world3d_setuserptr(base->world, base);
   return qx_world3d_savenamed(base->world, name, qx_base_savechunck, "qx_base_save");
 }

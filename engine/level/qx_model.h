@@ -136,9 +136,15 @@ template <> inline constexpr int32_t qx_kes_bindresult<qx_model_getcustomskin> =
 // The level and the model are both required.
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_model_insertskin> = 0x3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_model_deleteskin> = 0x3;
+// A save refused for a null model answers its failure.
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_model_save> = -1;
 
 // The skin insert takes its scene, the clip inserts free theirs: none held
 // by another record (qx_hold.h).
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_model_insertskin> = 0x4;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_model_insertanim> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_model_replaceanim> = 0x2;
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_model_load> = {
+    .name = 1, .content = "damaged or not a model file"};

@@ -368,8 +368,14 @@ FILE* openregular(const char* name, int flags, const char* how) {
   int fd = open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  int error = 0;
+  if (fstat(fd, &st) != 0) error = errno;
+  // Why, in errno for the caller's report: a folder, or no regular file.
+  else if (!S_ISREG(st.st_mode)) error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
+  if (error) {
     close(fd);
+    errno = error;
     return nullptr;
   }
   FILE* f = fdopen(fd, how);
@@ -476,11 +482,8 @@ void removestale(const std::string& folder, const std::string& base) {
   closedir(d);
 }
 
-// A new file beside the target, under a hidden name nobody else holds: it
-// is created exclusively and never through a link, so a name planted in the
-// folder beforehand (a symbolic link to another file) is never written
-// through. Its name goes to temporary (512 bytes). Temporaries of the same
-// target left by processes that died are removed first.
+// Appends the bytes to the end of a regular file (made when missing) in one
+// open, one write loop and one close: 0, or -1.
 int32_t px_fileappend(const char* name, const void* data, int32_t count) {
   if (!name || !name[0] || !data || count < 0) return -1;
   int fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
@@ -508,24 +511,81 @@ bool replaceable(const char* target) {
   return false;
 }
 
+// The folder part of a path with its trailing '/' ("" for a bare name).
+std::string folderof(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+constexpr int kMaxLinks = 40;  // links followed from one name, as the system does
+
+// The file a replacement of the target writes: the target itself, or, when
+// it is a symbolic link, the name at the end of its chain of links (a
+// relative link read from the folder of the link holding it), so that the
+// links stay and the file they name takes the new content. The file may be
+// missing: a dangling link gets its file made where it points. False with
+// errno set when a name on the way cannot be read (ELOOP past 40 links).
+bool replacedfile(const char* target, std::string* file) {
+  std::string path = target;
+  for (int links = 0;; ++links) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) return false;
+      break;
+    }
+    if (!S_ISLNK(st.st_mode)) break;
+    if (links == kMaxLinks) {
+      errno = ELOOP;
+      return false;
+    }
+    char to[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), to, sizeof to);
+    if (n < 0) return false;
+    if (n == 0 || static_cast<size_t>(n) >= sizeof to) {
+      errno = n == 0 ? ENOENT : ENAMETOOLONG;
+      return false;
+    }
+    to[n] = 0;
+    path = to[0] == '/' ? std::string(to) : folderof(path) + to;
+  }
+  if (path.size() >= static_cast<size_t>(kTextSize)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  *file = path;
+  return true;
+}
+
+// A new file beside the file the target names (the target, or the end of
+// its links), under a hidden name nobody else holds: it is created
+// exclusively and never through a link, so a name planted in the folder
+// beforehand (a symbolic link to another file) is never written through. It
+// takes the permissions of the file it replaces, so a private file stays
+// private. Its name goes to temporary (512 bytes). Temporaries of the same
+// file left by processes that died are removed first.
 void* px_filecreatetemporary(const char* target, char* temporary) {
   if (!target || !target[0] || !temporary) return nullptr;
-  if (!replaceable(target)) return nullptr;
+  std::string path;
+  if (!replacedfile(target, &path) || !replaceable(path.c_str())) return nullptr;
+  struct stat old;
+  const bool kept = stat(path.c_str(), &old) == 0;
   static std::atomic<uint32_t> counter{0};
-  std::string path = target;
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string folder = folderof(path);
+  const std::string base = path.substr(folder.size());
   removestale(folder, base.substr(0, 200));
   for (int32_t attempt = 0; attempt < 64; ++attempt) {
     std::string name = folder + "." + base.substr(0, 200) + "." + std::to_string(getpid()) + "." +
                        std::to_string(counter.fetch_add(1)) + ".tmp";
-    if (name.size() >= static_cast<size_t>(kTextSize)) return nullptr;
+    if (name.size() >= static_cast<size_t>(kTextSize)) {
+      errno = ENAMETOOLONG;
+      return nullptr;
+    }
     int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return nullptr;
     }
+    if (kept) fchmod(fd, old.st_mode & 0777);
     FILE* f = fdopen(fd, "w+b");
     if (!f) {
       close(fd);
@@ -540,19 +600,28 @@ void* px_filecreatetemporary(const char* target, char* temporary) {
   return nullptr;
 }
 
-// Puts a closed temporary in the target's place in one step, once its bytes
-// are on the disk; the folder entry is flushed after. On failure the target
-// is untouched (the caller removes the temporary).
+// Puts a closed temporary in the place of the file the target names (the
+// end of its links, as when the temporary was made) in one step, once its
+// bytes are on the disk; the folder entry is flushed after. A chain of
+// links changed meanwhile to name a file of another folder is not followed
+// there. On failure the file is untouched (the caller removes the
+// temporary).
 int32_t px_filereplace(const char* temporary, const char* target) {
   if (!temporary || !target || !temporary[0] || !target[0]) return -1;
   int fd = open(temporary, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   bool ok = fsync(fd) == 0;
   close(fd);
-  if (!ok || !replaceable(target) || std::rename(temporary, target) != 0) return -1;
-  std::string path = target;
-  size_t slash = path.rfind('/');
-  int dir = open(slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string path;
+  if (!ok || !replacedfile(target, &path)) return -1;
+  const std::string folder = folderof(path);
+  if (folder != folderof(temporary)) {
+    errno = 0;
+    return -1;
+  }
+  if (!replaceable(path.c_str()) || std::rename(temporary, path.c_str()) != 0) return -1;
+  int dir = open(folder.empty() ? "." : folder.size() == 1 ? "/" : folder.substr(0, folder.size() - 1).c_str(),
+                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
     close(dir);

@@ -600,3 +600,7 @@ template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_scn3d_insertmateria
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_scn3d_replacematerial3d> = 0x2;
 // A save refused for a null scene answers the save's failure.
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_scn3d_save> = -1;
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_scn3d_load> = {
+    .name = 0, .content = "damaged or not a scene file"};

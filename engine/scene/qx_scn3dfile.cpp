@@ -24,6 +24,7 @@
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_filereplace.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_obj3d.h"
@@ -844,16 +845,10 @@ qx_tscn3d* qx_scn3d_loadchunck(int32_t handle, int32_t limit, int32_t start) {
 
 int32_t qx_scn3d_save(qx_tscn3d* scene, const char* path) {
   if (!scene) return -1;
-  // The old file is replaced only by a complete new one.
-  int32_t handle = -1;
-  qx_file_openreplace(path, &handle);
-  qx_tfileowner owned(handle);
-  bool ok = handle >= 0;
-  if (ok) qx_scn3d_savechunck(scene, handle);
-  if (handle >= 0 && qx_file_closereplace(handle, 1) != 0) ok = false;
-  if (ok) return 0;
-  qx_file_saynotwritten("qx_scn3d_save", "file not written:", path);
-  return -1;
+  return qx_filereplace_write("qx_scn3d_save", path, [scene](int32_t handle) {
+    qx_scn3d_savechunck(scene, handle);
+    return true;
+  });
 }
 
 qx_tscn3d* qx_scn3d_load(const char* path) {

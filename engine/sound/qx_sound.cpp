@@ -8,6 +8,7 @@
 #include "qx_array.h"
 #include "qx_file.h"
 #include "qx_kestools.h"
+#include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_unwind.h"
@@ -170,10 +171,18 @@ int32_t qx_sound_scriptsetglobalvolume(int32_t volume) {
 }
 
 int32_t qx_sound_scriptinitmusic(const char* filename, int32_t volume, int32_t pan) {
+  const uint32_t shortages = qx_lowmem_getnbshortage();
   if (qx_file_getsize(filename) == 0) {
+    qx_file_reportread("qx_sound_initmusic", filename, 1, 0, nullptr, shortages);
     qx_kestools_reporterror(kReportFile, kInitMusicLine);
     return -1;
   }
+  // Music streams only where a sound device plays it; a file that is no
+  // WAV sound is said wherever the script runs.
+  if (qx_twavheader* header = qx_sound_readwavheader(filename))
+    qx_mem_dealloc(header, kSource, __LINE__);
+  else
+    qx_file_reportread("qx_sound_initmusic", filename, 1, 0, "damaged or not a WAV sound", shortages);
   qx_sound_initmusic(filename, volume, pan);
   return 0;
 }

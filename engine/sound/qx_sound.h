@@ -350,9 +350,6 @@ int32_t qx_sound_ginstall(qx_tkesclass* c);
 
 // A null sound is reported and answers -1.
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_sound_free> = -1;
-template <> inline constexpr int32_t qx_kes_bindfailure<qx_sound_save> = -1;
-template <> inline constexpr int32_t qx_kes_bindfailure<qx_sound_saveall> = -1;
-template <> inline constexpr int32_t qx_kes_bindfailure<qx_sound_savewav> = -1;
 // Both sounds are required; copysound needs only its target.
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_sound_appendsound> = 3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_sound_mixsound> = 3;
@@ -360,7 +357,8 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_sound_mixsound> = 3;
 template <> inline constexpr bool qx_kes_bindnullok<qx_sound_editor> = true;
 
 // Script forms. load and loadwav report a file of size 0 and give null;
-// initmusic reports one and answers -1; editorsave and editorsaveas report a
+// initmusic reports one and answers -1 (and says a file that is no WAV
+// sound, which plays nothing); editorsave and editorsaveas report a
 // null sound at their own lines; the saves answer the save's result; the
 // others only answer 0 where the operation has a result.
 qx_tsound* qx_sound_scriptload(const char* filename);
@@ -377,9 +375,20 @@ template <> inline constexpr auto qx_kes_bindscript<qx_sound_loadwav> = &qx_soun
 template <> inline constexpr auto qx_kes_bindscript<qx_sound_save> = &qx_sound_scriptsave;
 template <> inline constexpr auto qx_kes_bindscript<qx_sound_saveall> = &qx_sound_scriptsaveall;
 template <> inline constexpr auto qx_kes_bindscript<qx_sound_savewav> = &qx_sound_scriptsavewav;
+// The bindings run the script forms: a null sound answers -1 there.
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_sound_scriptsave> = -1;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_sound_scriptsaveall> = -1;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_sound_scriptsavewav> = -1;
 template <> inline constexpr auto qx_kes_bindscript<qx_sound_setglobalvolume> = &qx_sound_scriptsetglobalvolume;
 template <> inline constexpr auto qx_kes_bindscript<qx_sound_initmusic> = &qx_sound_scriptinitmusic;
 template <> inline constexpr auto qx_kes_bindscript<qx_sound_editorsave> = &qx_sound_scripteditorsave;
 template <> inline constexpr auto qx_kes_bindscript<qx_sound_editorsaveas> = &qx_sound_scripteditorsaveas;
+// A script's load that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_sound_scriptload> = {
+    .name = 0, .content = "damaged or not a sound file"};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_sound_scriptloadwav> = {
+    .name = 0, .content = "damaged or not a WAV sound"};
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_sound_loadall> = {
+    .name = 0, .content = "damaged or not a sound file"};
 template <> inline constexpr bool qx_kes_bindnullok<qx_sound_scripteditorsave> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_sound_scripteditorsaveas> = true;

@@ -8,6 +8,7 @@
 // Processes are started by the driver with an explicit argument vector
 // (the program, and the argument text as its one argument): no command
 // interpreter of the system ever sees a line typed here.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "qx_driver.h"
 #include "qx_file.h"
 #include "qx_filememory.h"
+#include "qx_filereplace.h"
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
 #include "qx_kestools.h"
@@ -127,12 +129,10 @@ void ls() {
   qx_file_closegetfile();
 }
 
-// An empty file of the name, whatever it held before.
-void mk(const char* name) {
-  qx_file_kill(name);
-  int32_t handle = -1;
-  qx_file_open(name, &handle, QX_FILE_WRITE);
-  if (handle >= 0) qx_file_close(handle);
+// An empty file of the name, whatever it held before: 0, or -1 when it
+// cannot be made (said; what stood there stays).
+int32_t mk(const char* name) {
+  return qx_filereplace_write("qx_kestools_command", name, [](int32_t) { return true; });
 }
 
 // The line as a one-line script: compiled against the standard header from
@@ -187,10 +187,7 @@ int32_t command(const char* keyword, const char* line) {
   }
   if (is(keyword, "mkdir")) return qx_file_createdirectory(one);
   if (is(keyword, "rmdir")) return qx_file_deletedirectory(one);
-  if (is(keyword, "mk")) {
-    mk(one);
-    return 0;
-  }
+  if (is(keyword, "mk")) return mk(one);
   if (is(keyword, "rm")) {
     qx_file_kill(one);
     return 0;
@@ -203,7 +200,8 @@ int32_t command(const char* keyword, const char* line) {
     field(two, line, 2);
     return qx_driver_run(one, two);
   }
-  if (is(keyword, "open")) return qx_morvatin_command(one);
+  // The name whole, commas and blanks in it too.
+  if (is(keyword, "open")) return qx_morvatin_command(qx_kes_quotefield(one).c_str());
   return script(line);
 }
 
@@ -221,8 +219,15 @@ bool answered(const char* line) {
     printerror(std::string("Error: unknown option: ") + first);
     return true;
   }
-  if (qx_morvatin_isopenable(first) && qx_file_getsize(first) <= 0) {
-    printerror(std::string("Error: file missing: ") + first);
+  char named[kLine];
+  if (qx_morvatin_isopenable(first) && qx_file_getsize(first) <= 0 && !qx_morvatin_commandfile(line, named)) {
+    // A name that is there and cannot be read (a folder, a file it may not
+    // read, an empty one) says why.
+    const char* why = qx_file_getreadproblem(first, 0);
+    if (!why || !std::strcmp(why, std::strerror(ENOENT)))
+      printerror(std::string("Error: file missing: ") + first);
+    else
+      printerror(std::string("Error: file not read: ") + first + ": " + why);
     return true;
   }
   return false;

@@ -161,20 +161,27 @@ void qx_morvatin_browsehelp();
 
 // ---- Open a file by extension (qx_morvatincommand.cpp) ----
 
-// Opens the file named by field 0 of the command line (blank, comma or
-// parenthesis ended, quotes removed; the name is printed) with the tool its
-// extension calls for, ignoring case: a picture (lmr, lmd, iff, lbm, gif,
-// tga, dds) shown full screen until a mouse button, a video stream (vid)
-// played with its sound, a sound (snd, wav) handed to the sound editor, a
-// scene (scn) or world (wld) flown through, a level (bse) test-run, a
-// project (prj) loaded into the level editor (its result 0, the level it
-// gives becoming the edited one), a script (kes, kex, kez) run from its
-// label main. Except for a script in a text console, the file's directory
-// becomes current first. 1 when the file
-// was handled (a script with errors too); 0 for an empty line, a missing or
-// empty file, another extension, a picture, sound, scene, world or level
-// that does not load, or a project.
+// Opens the file the command line names (qx_morvatin_commandfile; the name
+// is printed) with the tool its extension calls for, ignoring case: a
+// picture (lmr, lmd, iff, lbm, gif, tga, dds) shown full screen until a
+// mouse button, a video stream (vid) played with its sound, a sound (snd,
+// wav) handed to the sound editor, a scene (scn) or world (wld) flown
+// through, a level (bse) test-run, a project (prj) loaded into the level
+// editor (its result 0, the level it gives becoming the edited one), a
+// script (kes, kex, kez) run from its label main. Except for a script in a
+// text console, the file's directory becomes current first. 1 when the
+// file was handled (a script with errors too); 0 for an empty line, a
+// missing or empty file, another extension, a picture, sound, scene, world
+// or level that does not load, or a project.
 int32_t qx_morvatin_command(const char* line);
+// The file a command line names, into name (512 bytes): the line's first
+// element, up to a comma, its blanks kept and quotes removed
+// (qx_kes_getelement); when that names no file, the first elements joined
+// again by blanks, up to the first join that names one (the program's entry
+// turns each blank of its command line into a comma, so "level one.bse"
+// arrives as "level,one.bse"). True when a file of that name is there;
+// otherwise name holds the first element.
+bool qx_morvatin_commandfile(const char* line, char* name);
 // 1 when the extension of the name (ignoring case) is one that
 // qx_morvatin_command opens, whether or not the file is there.
 int32_t qx_morvatin_isopenable(const char* name);
@@ -188,9 +195,16 @@ int32_t qx_morvatin_isopenable(const char* name);
 // tree and the level editor's 3D view until "Exit" is confirmed; then the
 // level editor lets go of everything, the start-up directory becomes
 // current again and the options field is saved there as "morvatin.fld"
-// (0, or -1 when it could not be written, the old file kept). -1 with a
-// console line when the menu bar cannot be made.
+// (0, or -1 when it could not be written, the old file kept). When the
+// menu bar cannot be made, or every turn runs short of memory before the
+// user can be asked anything, 8 turns in a row, the mode ends without a
+// question: a console line says why, the level editor writes recovery
+// copies of the work (qx_baseed_recover) and lets go of it, and the result
+// is -1 with the options not saved; no shortage leaves the mode.
 int32_t qx_morvatin_main();
+// 1 when the last run of the editor mode ended for want of memory (above),
+// else 0: the program's end says it by its status. Not a script operation.
+int32_t qx_morvatin_endedshort();
 // Draws the project tree (unless the option morvatin_viewmode is 2); with
 // redraw 1 also the menu bar and one frame of the level editor's 3D view.
 // Outside the mode (no tree window, no menu bar) only the 3D view is drawn.
@@ -214,9 +228,13 @@ qx_tkesclass* qx_morvatin_scriptgetindexedplugin(int32_t index);
 template <> inline constexpr auto qx_kes_bindscript<qx_morvatin_deleteplugin> = &qx_morvatin_scriptdeleteplugin;
 template <> inline constexpr auto qx_kes_bindscript<qx_morvatin_getindexedplugin> = &qx_morvatin_scriptgetindexedplugin;
 // The script form of the editor mode gives the script 0 whatever the mode
-// returned.
+// returned. The mode says every shortage of its commands and turns itself
+// (and ends for them, its work kept, when they leave it no turn): they are
+// not the script's error again when it returns, which would open the
+// debugger, itself short of memory.
 int32_t qx_morvatin_scriptmain();
 template <> inline constexpr auto qx_kes_bindscript<qx_morvatin_main> = &qx_morvatin_scriptmain;
+template <> inline constexpr bool qx_kes_bindsaysshortage<&qx_morvatin_scriptmain> = true;
 
 // Registered by qx_morvatin_ginstall in this order. runkes writes the run's
 // result registers back into its int, float and pointer arguments.

@@ -12,6 +12,7 @@
 #include "qx_kescompiler.h"
 #include "qx_kestools.h"
 #include "qx_limnar.h"
+#include "qx_lowmem.h"
 #include "qx_base.h"
 #include "qx_morvatinedit.h"
 #include "qx_scn3d.h"
@@ -30,12 +31,21 @@ namespace {
 // by; it returns the command's result.
 typedef int32_t (*handler)(const char* name);
 
+// A file the command was asked to open and could not read: which, and why
+// (content: what a file that opens is not); the command's result then.
+int32_t notread(const char* name, const char* content, uint32_t shortages) {
+  qx_file_reportread("qx_morvatin_command", name, 1, 0, content, shortages);
+  return 0;
+}
+
 // The picture, cropped or padded to the screen, drawn at the top left; the
 // user dismisses it with a mouse button. In a text console nobody sees the
 // screen nor clicks, so nothing is waited for there.
 int32_t showpicture(const char* name) {
+  const uint32_t shortages = qx_lowmem_getnbshortage();
   qx_tbitmap* picture = qx_bitmap_loadall(name);
   if (!picture) {
+    notread(name, qx_bitmap_getloaderror(), shortages);
     qx_winbox_pictureerror(name);
     return 0;
   }
@@ -55,8 +65,9 @@ int32_t playvideo(const char* name) {
 // The editor owns the sound from the call on and frees it when it closes;
 // what it hands back, if anything, is freed here.
 int32_t editsound(const char* name) {
+  const uint32_t shortages = qx_lowmem_getnbshortage();
   qx_tsound* sound = qx_sound_loadall(name);
-  if (!sound) return 0;
+  if (!sound) return notread(name, "damaged or not a sound file", shortages);
   if (qx_tsound* back = qx_sound_editor(sound)) qx_sound_free(back);
   return 1;
 }
@@ -67,8 +78,9 @@ void* editor(int32_t op, void* object) { return qx_morvatin_runop(op, object, 0,
 
 // Flown through, then freed.
 int32_t flyscene(const char* name) {
+  const uint32_t shortages = qx_lowmem_getnbshortage();
   qx_tscn3d* scene = qx_scn3d_load(name);
-  if (!scene) return 0;
+  if (!scene) return notread(name, "damaged or not a scene file", shortages);
   editor(QX_MORVATIN_OP_qx_baseed_testscn3d, scene);
   qx_scn3d_free(scene);
   return 1;
@@ -76,8 +88,9 @@ int32_t flyscene(const char* name) {
 
 // A world file's level data is not read: only the world is flown through.
 int32_t flyworld(const char* name) {
+  const uint32_t shortages = qx_lowmem_getnbshortage();
   qx_tworld3d* world = qx_world3d_load(name, nullptr);
-  if (!world) return 0;
+  if (!world) return notread(name, "damaged or not a world file", shortages);
   editor(QX_MORVATIN_OP_qx_baseed_testworld3d, world);
   qx_world3d_free(world);
   return 1;
@@ -85,8 +98,9 @@ int32_t flyworld(const char* name) {
 
 // Test-run as the level editor's "Test base" does, then freed.
 int32_t runlevel(const char* name) {
+  const uint32_t shortages = qx_lowmem_getnbshortage();
   qx_tbase* level = qx_base_load(name);
-  if (!level) return 0;
+  if (!level) return notread(name, "damaged or not a level file", shortages);
   editor(QX_MORVATIN_OP_qx_baseed_test, level);
   qx_base_free(level);
   return 1;
@@ -177,10 +191,30 @@ int32_t qx_morvatin_isopenable(const char* name) {
   return extension[0] && find(extension) ? 1 : 0;
 }
 
+bool qx_morvatin_commandfile(const char* line, char* name) {
+  name[0] = 0;
+  if (!line || qx_kes_getelement(name, line, 0) < 0) return false;
+  if (qx_file_getsize(name) > 0) return true;
+  // The program's entry turned every blank of its command line into a
+  // comma: a name with blanks comes back by joining the elements again.
+  char joined[512], element[512];
+  qx_str_copy(joined, name);
+  for (int32_t n = 1; qx_kes_getelement(element, line, n) == 0; ++n) {
+    if (qx_str_getsize(joined) + 1 + qx_str_getsize(element) > 511) break;
+    qx_str_appendchar(joined, ' ');
+    qx_str_append(joined, element);
+    if (qx_file_getsize(joined) > 0) {
+      qx_str_copy(name, joined);
+      return true;
+    }
+  }
+  return false;
+}
+
 int32_t qx_morvatin_command(const char* line) {
   if (!line || !line[0]) return 0;
   char name[512];
-  if (qx_kes_getfield(name, line, 0) < 0) name[0] = 0;
+  qx_morvatin_commandfile(line, name);
   qx_winbox_printconsol(name);
   if (qx_file_getsize(name) <= 0) return 0;
 

@@ -44,6 +44,9 @@ struct qx_tmorvatinedit {
   int32_t vscroll, hscroll;
   int32_t zero, hmaximum;
   int32_t builtx, builty;
+  // 1 once the mode ended for want of memory turn after turn (its work
+  // written as recovery copies), until the next run starts.
+  int32_t endedshort;
 };
 
 // The one instance (program lifetime).
@@ -73,7 +76,7 @@ void qx_morvatin_closetree();
   X(qx_baseed_getptrbase, V) X(qx_baseed_setptrbase, P) X(qx_baseed_getptrworld3d, V)                           \
   X(qx_baseed_setptrworld3d, P) X(qx_baseed_getptrscn3d, V) X(qx_baseed_setptrscn3d, P)                          \
   X(qx_baseed_update, B) X(qx_baseed_updatecursorpos, B) X(qx_baseed_exit, V)                                    \
-  X(qx_baseed_testscn3d, S) X(qx_baseed_testworld3d, W)                                                           \
+  X(qx_baseed_leave, V) X(qx_baseed_recover, V) X(qx_baseed_testscn3d, S) X(qx_baseed_testworld3d, W)             \
   /* File */                                                                                                    \
   X(qx_baseed_newbase, B) X(qx_baseed_setbasename, B) X(qx_baseed_loadbase, B) X(qx_baseed_safeloadbase, B)     \
   X(qx_baseed_savebase, B) X(qx_baseed_saveasbase, B) X(qx_baseed_mergebase, B)                                  \

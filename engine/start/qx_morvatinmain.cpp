@@ -575,8 +575,14 @@ void pathfindname(int32_t i) {
 
 int32_t special(int32_t which, int32_t index) {
   switch (which) {
-    case QX_MORVATIN_SPECIAL_EXIT:
-      return qx_winbox_request("Do you want to quit Morvatin?", -1, -1) == 0 ? 2 : 1;
+    case QX_MORVATIN_SPECIAL_EXIT: {
+      if (qx_winbox_request("Do you want to quit Morvatin?", -1, -1) != 0) return 1;
+      // The level editor lets go of everything, once the saves asked for
+      // are written; one that fails (said in its box) keeps the mode, and
+      // all it holds, open.
+      const intptr_t left = reinterpret_cast<intptr_t>(run(OP(qx_baseed_leave)));
+      return left == 0 ? 2 : 1;
+    }
     case QX_MORVATIN_SPECIAL_CHANGERENDER:
       changerender();
       return 1;
@@ -796,26 +802,51 @@ bool turn(bool* waited) {
   return code > 0 && menuchoice(code);
 }
 
+// The mode's end for want of memory, said: no box can be made to ask what
+// to keep, so the level editor writes copies of the work beside its files,
+// says their names, and lets go of everything; nothing of the shortage
+// leaves the mode (a script error would open the debugger, which needs
+// memory too). -1; the program ends with a failure status.
+int32_t endshort(const char* why) {
+  S.endedshort = 1;
+  qx_winbox_printerrorconsol(why);
+  try {
+    run(OP(qx_baseed_recover));
+  } catch (const std::bad_alloc&) {
+    shortage("qx_baseed_recover");
+  }
+  qx_file_setcurrentdirectory(qx_morvatin_getstartupdirectory());
+  return -1;
+}
+
 // Turns in a row that ran short of memory before the user could be asked
-// anything: past this the mode ends as Exit ends it, instead of turning for
-// ever without waiting.
+// anything: past this the mode ends, its work kept in recovery copies,
+// instead of turning for ever without waiting.
 constexpr int32_t kShortTurns = 8;
 
 }  // namespace
 
 // A command that runs short of memory is that command's error: what the
 // editor holds (the level, the world, the scene) stays, and the mode goes
-// on; the views are drawn again.
+// on; the views are drawn again. A save the command started that failed is
+// shown in a box with its file and why, unless the tool that ran it showed
+// it already.
 int32_t qx_morvatin_runentry(const qx_tmorvatinentry* e, int32_t index) {
+  const int32_t mark = qx_file_getnotwritten()->count;
+  int32_t done = 1;
   try {
-    return runentry(e, index);
+    done = runentry(e, index);
   } catch (const std::bad_alloc&) {
     shortage(e->op >= 0 ? qx_morvatin_getopname(e->op) : "qx_morvatin_runentry");
-    return 1;
   }
+  qx_winbox_notwritten(mark);
+  return done;
 }
 
+int32_t qx_morvatin_endedshort() { return S.endedshort; }
+
 int32_t qx_morvatin_main() {
+  S.endedshort = 0;
   qx_screen_clear();
   if (qx_driver_isconsolemode()) return qx_kestools_compilermain();
   const char* line = qx_sys_getcommandline();
@@ -828,19 +859,26 @@ int32_t qx_morvatin_main() {
   // fit the desktop is scaled by the back end.
   if (qx_screen_getsizex() < kWidth || qx_screen_getsizey() < kHeight) qx_screen_setmode(kWidth, kHeight, 16, -1, "");
   qx_morvatin_starteditstate();
-  S.menu = qx_morvatin_buildmenu();
   // Without a menu bar the loop would never wait for the user (and Exit
-  // could not be chosen): the mode does not start.
-  if (!S.menu) {
-    qx_winbox_printcolorconsol("qx_morvatin_main() error: no memory for the menu bar", QX_WINBOX_ERRORCOLOUR);
-    return -1;
+  // could not be chosen): the mode ends as repeated shortages end it.
+  try {
+    S.menu = qx_morvatin_buildmenu();
+  } catch (const std::bad_alloc&) {
+    S.menu = nullptr;
   }
-  qx_morvatin_buildtree();
+  if (!S.menu) return endshort("qx_morvatin_main() error: no memory for the menu bar");
+  // A tree that cannot be made now is made again by the next turn.
+  try {
+    qx_morvatin_buildtree();
+  } catch (const std::bad_alloc&) {
+    qx_morvatin_closetree();
+  }
   // The window's close asks first when work would be lost.
   qx_driver_keepclose(1);
   // A shortage outside the commands (the redraw, the menus, the tree) ends
   // the turn, not the mode.
-  for (int32_t shortturns = 0; shortturns < kShortTurns;) {
+  int32_t shortturns = 0;
+  while (shortturns < kShortTurns) {
     bool waited = false;
     try {
       if (turn(&waited)) break;
@@ -852,10 +890,11 @@ int32_t qx_morvatin_main() {
     }
   }
   qx_driver_keepclose(0);
-  run(OP(qx_baseed_exit));
   qx_morvatin_closetree();
   qx_winbox_freemenu(S.menu);
   S.menu = nullptr;
+  if (shortturns >= kShortTurns)
+    return endshort("qx_morvatin_main() error: not enough memory, turn after turn: the editor mode ends");
   qx_file_setcurrentdirectory(qx_morvatin_getstartupdirectory());
   return qx_field_save(qx_sys_getfield(), "morvatin.fld");
 }

@@ -9,6 +9,7 @@
 // registers, freeing), qx_file, qx_filevirtual, qx_packfile, qx_help, qx_mem,
 // qx_str.
 #include "qx_file.h"
+#include "qx_filereplace.h"
 #include "qx_filevirtual.h"
 #include "qx_help.h"
 #include "qx_kes.h"
@@ -158,10 +159,8 @@ void qx_morvatin_unpackfile() {
     qx_winbox_printconsol(line);
   } else {
     // The old file stays unless the new one is written whole.
-    int32_t handle = -1;
-    qx_file_openreplace(name, &handle);
-    qx_tfileowner owned(handle);
-    if (handle >= 0) qx_file_closereplace(handle, qx_file_write(handle, data, size) == size);
+    qx_filereplace_write("qx_morvatin_unpackfile", name,
+                         [&](int32_t handle) { return qx_file_write(handle, data, size) == size; });
   }
   qx_mem_dealloc(data, kSource, __LINE__);
 }

@@ -353,19 +353,13 @@ int32_t asklevel() {
 
 // A picture's name from the file selector: as it was typed or chosen, its
 // folders kept; a name without an extension takes the type the selector's
-// type row showed ("*" gives none). False when nothing was chosen.
+// type row showed ("*" gives none); one no file can be made of is refused
+// in the selector's box. False when nothing was chosen or it was refused.
 bool picturename(const char* title, const char* list, char* path) {
   char type[512];
   qx_winbox_fileselectname(title, list, path, type, -1, -1);
-  if (!path[0]) return false;
-  char extension[512];
-  qx_winbox_lastextension(extension, path);
-  if (!extension[0] && type[0] && std::strcmp(type, "*") != 0 &&
-      std::strlen(path) + 1 + std::strlen(type) < 512) {
-    qx_str_append(path, ".");
-    qx_str_append(path, type);
-  }
-  return true;
+  // A hook's answer, which leaves the type empty, is taken as it is.
+  return type[0] ? qx_winbox_filenamewithtype(path, type) : path[0] != 0;
 }
 
 // Writes the picture in the format its name says. A name whose extension
@@ -380,6 +374,7 @@ bool writefile(qx_tbitmap* bitmap, const char* name) {
     qx_winbox_request(text.c_str(), -1, -1);
     return false;
   }
+  const int32_t mark = qx_file_getnotwritten()->count;
   int32_t result = 0;
   if (qx_str_cmpcase(extension, "lmd") != 0) {
     result = qx_bitmap_saveall(bitmap, name);
@@ -390,10 +385,10 @@ bool writefile(qx_tbitmap* bitmap, const char* name) {
     result = qx_bitmap_saveall(copy, name);
     qx_bitmap_free(copy);
   }
-  if (result < 0) {
-    const std::string text = std::string("The picture could not be written:\n") + name;
-    qx_winbox_request(text.c_str(), -1, -1);
-  }
+  // The writer said which file and why: shown in the box every save's
+  // failure is shown in (a writer that said nothing still gets the name).
+  if (result < 0 && !qx_winbox_notwritten(mark))
+    qx_winbox_request((std::string("The file could not be written:\n") + name).c_str(), -1, -1);
   return result >= 0;
 }
 

@@ -159,7 +159,8 @@ void qx_limnar_filteralphatorgb();
 // a track of its own, the file's folder and name without extension followed
 // by ".snd" (movies/intro.vid plays movies/intro.snd). Sound and the frame
 // timer are started for the video and are both stopped when it returns,
-// also when the file cannot be opened (then nothing plays).
+// also when the file cannot be opened (then nothing plays, and the console
+// says which file and why).
 void qx_limnar_viewvideo(const char* file, const char* soundfile, int32_t x, int32_t y, int32_t flags);
 // The "Media viewer" dialog: shows a picture file or plays a video file.
 void qx_limnar_viewpict();

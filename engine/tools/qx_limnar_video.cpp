@@ -5,9 +5,11 @@
 
 #include "qx_bitmap.h"
 #include "qx_driver.h"
+#include "qx_file.h"
 #include "qx_keyboard.h"
 #include "qx_limnar.h"
 #include "qx_limnarstate.h"
+#include "qx_lowmem.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
 #include "qx_sound.h"
@@ -20,7 +22,11 @@ void qx_limnar_viewvideo(const char* file, const char* soundfile, int32_t, int32
   qx_sound_init();
   qx_driver_settimer();
   qx_tvideostream* stream = qx_videostream_new();
-  if (file && qx_videostream_open(stream, file, 1)) {
+  const uint32_t shortages = qx_lowmem_getnbshortage();
+  if (!file || !qx_videostream_open(stream, file, 1)) {
+    // Nothing plays: which file, and why.
+    qx_file_reportread("qx_limnar_viewvideo", file, 1, 0, "damaged or not a video stream", shortages);
+  } else {
     // The stream's name leads the player to its default sound file: the
     // video's own folder and name, whatever name the file stores inside.
     char folder[512], name[512], full[1024];
@@ -194,7 +200,11 @@ bool generate(const makersettings& m) {
 }  // namespace
 
 void qx_limnar_createvideo() {
-  qx_twbwindow* w = dialog("Create video", 204, 137);
+  // The file names' labels reach past x 104 units: their buttons stand
+  // right of them (40 units further), the column of buttons on the right
+  // 20 units further, and the window is 20 units wider.
+  constexpr int32_t kwider = 20;
+  qx_twbwindow* w = dialog("Create video", 204 + kwider, 137);
   if (!w) return;
   makersettings m;
   qx_winbox_windowcreateintinputressource(w, "Crunch", "Crunch", 1, 2, 4, 0, 9, &m.crunch, 0);
@@ -210,18 +220,19 @@ void qx_limnar_createvideo() {
   qx_winbox_windowcreateintinputressource(w, "End frame", "End frame", 1, 99, 6, 0, 2147483647, &m.end, 0);
   qx_winbox_windowcreatecharinputressource(w, "Inputentry", "Inputentry", 0, 111, 24, m.input, 0);
   qx_winbox_windowcreatecharinputressource(w, "Outputentry", "Outputentry", 0, 125, 24, m.output, 0);
-  qx_winbox_windowcreatebuttonressource(w, "Input", "Input ", nullptr, 104, 111, 0, 0, 0);
-  qx_winbox_windowcreatebuttonressource(w, "Output", "Output", nullptr, 104, 125, 0, 0, 0);
-  qx_winbox_windowcreatebuttonressource(w, "Generate", "Generate", nullptr, 166, 2, 0, 0, 0);
-  qx_winbox_windowcreatebuttonressource(w, "Abort", " Abort  ", nullptr, 166, 15, 0, 0, 0);
-  qx_winbox_windowcreatebuttonressource(w, "Unlimited ", "Unlimited ", nullptr, 158, 47, 0, 0, 0);
+  qx_winbox_windowcreatebuttonressource(w, "Input", "Input ", nullptr, 104 + 2 * kwider, 111, 0, 0, 0);
+  qx_winbox_windowcreatebuttonressource(w, "Output", "Output", nullptr, 104 + 2 * kwider, 125, 0, 0, 0);
+  qx_winbox_windowcreatebuttonressource(w, "Generate", "Generate", nullptr, 166 + kwider, 2, 0, 0, 0);
+  qx_winbox_windowcreatebuttonressource(w, "Abort", " Abort  ", nullptr, 166 + kwider, 15, 0, 0, 0);
+  qx_winbox_windowcreatebuttonressource(w, "Unlimited ", "Unlimited ", nullptr, 158 + kwider, 47, 0, 0, 0);
   static const struct {
     const char* name;
     int32_t speed;
   } kDrives[] = {{"CD-Rom  1x", 1}, {"CD-Rom  2x", 2}, {"CD-Rom  4x", 4},
                  {"CD-Rom  6x", 6}, {"CD-Rom  8x", 8}, {"CD-Rom 12x", 12}};
   for (int32_t k = 0; k < 6; ++k)
-    qx_winbox_windowcreatebuttonressource(w, kDrives[k].name, kDrives[k].name, nullptr, 158, 60 + 13 * k, 0, 0, 0);
+    qx_winbox_windowcreatebuttonressource(w, kDrives[k].name, kDrives[k].name, nullptr, 158 + kwider, 60 + 13 * k, 0, 0,
+                                          0);
   const char* kTypes = "vid,avi,lmd,lmr,tga,bmp,dds,gif,iff,lbm,pcx,*";
   for (;;) {
     const bool startedited = qx_winbox_windowtestressource(w, "Start frame");

@@ -9,6 +9,7 @@
 #include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_field.h"
+#include "qx_file.h"
 #include "qx_limnar.h"
 #include "qx_limnarstate.h"
 #include "qx_morvatinentry.h"
@@ -23,6 +24,10 @@ namespace {
 qx_tlimnarstate& S = qx_limnar_state;
 
 constexpr const char* kQuestion = "Do you want to quit Limnar?";
+// Units the swatches sit lower in the "Palette" box (and the window is
+// taller) than a box without a title would need: the box's title shows
+// above them, not under them.
+constexpr int32_t kPaletteTitle = 7;
 
 const char* const kMenu[][19] = {
     {"File", "New picture", "Set size", "Change size", QX_WINBOX_MENUSEPARATOR, "Load", "Save", "Save as",
@@ -210,7 +215,8 @@ void addgadgets(qx_twbwindow* w, qx_tbitmap* const* icons) {
   qx_winbox_windowcreateintinputressource(w, "Zoom", "Zoom", 161, 69, 5, 0, 3, &S.zoom, 0);
   qx_winbox_windowcreateintinputressource(w, "Precision", "Precision", 161, 81, 5, 0, 255, &S.precision, 0);
   qx_winbox_windowcreatecharinputressource(w, "Render", "Render", 161, 93, 14, S.modename, 0);
-  qx_winbox_windowcreatebuttonressource(w, "Mode", "Mode", nullptr, 224, 93, 0, 0, 0);
+  // Right of the "Render" label, which it would cover at the input's end.
+  qx_winbox_windowcreatebuttonressource(w, "Mode", "Mode", nullptr, 247, 93, 0, 0, 0);
   const struct {
     const char* name;
     int32_t y, bit;
@@ -225,14 +231,15 @@ void addgadgets(qx_twbwindow* w, qx_tbitmap* const* icons) {
   qx_winbox_windowcreategroupboxressource(w, "Video", "Video", 226, 145, 27, 20, 0);
   qx_winbox_windowcreategroupboxressource(w, "Filter", "Filter", 258, 145, 53, 20, 0);
   qx_winbox_windowcreategroupboxressource(w, "Color", "Color", 180, 170, 131, 20, 0);
-  qx_winbox_windowcreategroupboxressource(w, "Palette", "Palette", 53, 195, 258, 18, 0);
+  qx_winbox_windowcreategroupboxressource(w, "Palette", "Palette", 53, 195, 258, 18 + kPaletteTitle, 0);
   for (int32_t k = 0; k < kNbIcon; ++k)
     qx_winbox_windowcreateinvisiblebuttonressource(w, kIcons[k].name, "", icons[k], kIcons[k].x, kIcons[k].y, 12, 12,
                                                    0);
   for (int32_t n = 0; n < 256; ++n) {
     char name[16];
     std::snprintf(name, sizeof name, "Color%d", n);
-    qx_winbox_windowcreateboxressource(w, name, "", 53 + 4 * (n % 64) + 2, 195 + 4 * (n / 64) + 2, 2, 2, 0);
+    qx_winbox_windowcreateboxressource(w, name, "", 53 + 4 * (n % 64) + 2, 195 + kPaletteTitle + 4 * (n / 64) + 2, 2,
+                                       2, 0);
   }
 }
 
@@ -281,17 +288,23 @@ void checks(qx_twbwindow* w, qx_twinboxmenu* menu, int32_t event) {
     S.oldpalette = S.lastpalette;
     S.lastpalette = S.currentpalette;
     S.currentpalette = n;
-    // The colour as the swatch shows it, opaque: a palette's alpha (0 in
-    // the colour cube a deeper picture gets) would draw nothing.
+    // The entry's colour with the alpha stored in it ("Brush color" keeps
+    // the dialog's alpha there); an entry never set holds alpha 0 (the
+    // colour cube a deeper picture gets), which would draw nothing: it is
+    // taken opaque.
     int32_t* c = S.brushcolor;
     qx_bitmap_getpalette(S.bitmap, n, &c[0], &c[1], &c[2], &c[3]);
-    c[0] = 255;
+    if (c[0] == 0) c[0] = 255;
     qx_limnar_setbrush(nullptr);
   }
   for (const dispatch& d : kDispatch) {
     const bool chosen = event > 0 && event == qx_winbox_getmenu(menu, d.title, d.item);
     if (chosen || (d.button && qx_winbox_windowtestressource(w, d.button))) {
+      // A save of the entry that failed is shown with its file and why
+      // (once: the picture's own save shows it already).
+      const int32_t mark = qx_file_getnotwritten()->count;
       d.action();
+      qx_winbox_notwritten(mark);
       return;
     }
   }
@@ -302,8 +315,8 @@ void run() {
   for (int32_t k = 0; k < kNbIcon; ++k) icons[k] = qx_winbox_createicon(kIcons[k].icon);
   qx_twinboxmenu* menu = makemenu();
   S.menu = menu;
-  S.windowbitmap = qx_winbox_windowcreatebitmap("Limnar", 315, 208, 1, qx_winbox_getcolor1(), qx_winbox_getcolor2(),
-                                                qx_winbox_getcolor3());
+  S.windowbitmap = qx_winbox_windowcreatebitmap("Limnar", 315, 208 + kPaletteTitle, 1, qx_winbox_getcolor1(),
+                                                qx_winbox_getcolor2(), qx_winbox_getcolor3());
   S.window = qx_winbox_windowcreate("Limnar", S.windowbitmap, menu, 0, -1, -1);
   if (!S.window) {
     qx_bitmap_free(S.windowbitmap);

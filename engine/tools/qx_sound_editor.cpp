@@ -422,7 +422,10 @@ qx_tsound* qx_sound_editor(qx_tsound* s) {
   for (;;) {
     draw(e);
     if (pending) {
+      // A save of the command that failed is shown with its file and why.
+      const int32_t mark = qx_file_getnotwritten()->count;
       bool stay = run(e, pending);
+      qx_winbox_notwritten(mark);
       pending = nullptr;
       if (!stay) break;
     }

@@ -7,6 +7,7 @@
 #include "qx_bitmap.h"
 #include "qx_file.h"
 #include "qx_filememory.h"
+#include "qx_filereplace.h"
 #include "qx_kes.h"
 #include "qx_kescompiler.h"
 #include "qx_kestools.h"
@@ -15,6 +16,7 @@
 #include "qx_morvatinentry.h"
 #include "qx_str.h"
 #include "qx_sys.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 #include "qx_winboxeditor.h"
 #include "qx_winboxgui.h"
@@ -55,7 +57,9 @@ bool finddialog(qx_twinboxeditor* e, bool replace) {
   qx_winbox_windowcreatetextressource(w, "Find by", "Find by", 2, 2, 0);
   int32_t at = 9;
   if (replace) {
-    qx_winbox_windowcreatecharinputressource(w, "Findtext", "", 2, 8, 64, find, 0);
+    // At (2, 9), as the Find dialog's input: a unit higher, the field's
+    // edge would run through the shadow of the "y" of "Find by".
+    qx_winbox_windowcreatecharinputressource(w, "Findtext", "", 2, 9, 64, find, 0);
     qx_winbox_windowcreatetextressource(w, "Replace by", "Replace by", 2, 20, 0);
     qx_winbox_windowcreatecharinputressource(w, "Replacestring", "", 2, 27, 64, with, 0);
     at = 27;
@@ -141,12 +145,17 @@ void load(qx_twinboxeditor* e) {
   if (changed(e) && qx_winbox_request(asking(e, "Do you want to load another document?").c_str(), -1, -1) != 0) return;
   char path[512];
   if (!askfile("Load document", kFilter, path)) return;
-  qx_str_copy(e->filename, path);
+  const qx_tshortagewatch shortage;
   qx_ttexteditor* loaded = isetx(path) ? qx_winbox_texteditorload(path) : qx_winbox_texteditorloadtxt(path);
-  // What cannot be read gives an empty document.
+  // What cannot be read gives an empty document; what memory could not take
+  // or cannot hold unpacked leaves the open one as it is.
+  if (!loaded && shortage.ranshort()) return;
   if (!loaded) loaded = qx_winbox_texteditornew();
-  if (!loaded) return;
-  qx_winbox_texteditorcrunch(loaded, 0);
+  if (!qx_winbox_texteditorunpack(loaded)) {
+    qx_winbox_texteditorfree(loaded);
+    return;
+  }
+  qx_str_copy(e->filename, path);
   qx_winbox_texteditorfree(e->document);
   e->document = loaded;
   qx_winbox_texteditordecrypt(e->document, e->password);
@@ -155,18 +164,20 @@ void load(qx_twinboxeditor* e) {
 }
 
 // Only the file holds the encrypted text: the document is decrypted again
-// once written.
+// once written. A save that failed leaves the text unsaved, so that the
+// quit still says so.
 void save(qx_twinboxeditor* e, const char* path) {
   qx_winbox_texteditorencrypt(e->document, e->password);
+  int32_t result = 0;
   if (isetx(path)) {
     qx_winbox_texteditorcrunch(e->document, 5);
-    qx_winbox_texteditorsave(e->document, path);
+    result = qx_winbox_texteditorsave(e->document, path);
     qx_winbox_texteditorcrunch(e->document, 0);
   } else {
-    qx_winbox_texteditorsavetxt(e->document, path);
+    result = qx_winbox_texteditorsavetxt(e->document, path);
   }
   qx_winbox_texteditordecrypt(e->document, e->password);
-  e->savedtext = qx_winbox_editortextprint(e);
+  if (result == 0) e->savedtext = qx_winbox_editortextprint(e);
 }
 
 void savefile(qx_twinboxeditor* e) {
@@ -208,22 +219,15 @@ void savebuffer(qx_twinboxeditor*) {
   char path[512];
   if (!askfile("Save document buffer", kBufferFilter, path)) return;
   const qx_twinboxclipboard& b = qx_winbox_clipboard();
-  int32_t h = -1;
-  qx_file_openreplace(path, &h);
-  qx_tfileowner owned(h);
-  if (h < 0) return;
-  bool ok = true;
-  for (int32_t i = 0; i < b.count && ok; ++i) {
-    const char* line = b.lines + static_cast<size_t>(i) * QX_TEXTEDITOR_LINESIZE;
-    int32_t n = qx_str_getsize(line);
-    ok = qx_file_write(h, line, n) == n && qx_file_write(h, "\n", 1) == 1;
-  }
-  if (qx_file_closereplace(h, ok ? 1 : 0) != 0) {
-    char text[512];
-    qx_str_copy(text, "Cannot write ");
-    qx_str_append(text, path);
-    qx_winbox_printconsol(text);
-  }
+  qx_filereplace_write("qx_winbox_texteditor", path, [&b](int32_t h) {
+    bool ok = true;
+    for (int32_t i = 0; i < b.count && ok; ++i) {
+      const char* line = b.lines + static_cast<size_t>(i) * QX_TEXTEDITOR_LINESIZE;
+      int32_t n = qx_str_getsize(line);
+      ok = qx_file_write(h, line, n) == n && qx_file_write(h, "\n", 1) == 1;
+    }
+    return ok;
+  });
 }
 
 void options(qx_twinboxeditor*) { qx_morvatinentry_option(); }
@@ -622,7 +626,10 @@ bool qx_winbox_editormenuact(qx_twinboxeditor* e, int32_t code, int32_t menucode
   for (size_t i = 0; i < sizeof kMenu / sizeof kMenu[0]; ++i) {
     const entry& m = kMenu[i];
     if (!m.action || !((menucode > 0 && kCodes.of[i] == menucode) || (m.key && m.key == code))) continue;
+    // A save of the entry that failed is shown with its file and why.
+    const int32_t mark = qx_file_getnotwritten()->count;
     if (!(m.edit && (e->flags & QX_EDITOR_READONLY))) m.action(e);
+    qx_winbox_notwritten(mark);
     return true;
   }
   return false;

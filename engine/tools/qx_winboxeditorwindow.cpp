@@ -200,6 +200,13 @@ void guistep(qx_twinboxeditor* e) {
 }
 
 void pass(qx_twinboxeditor* e) {
+  // The editor works on the lines held plain: a document a save packed and
+  // memory could not unpack again ends the editing, the text as it stands.
+  if (!qx_winbox_texteditorunpack(e->document)) {
+    qx_winbox_printerrorconsol("qx_winbox_texteditor() error: not enough memory to hold the lines: the editor closes");
+    e->leaving = true;
+    return;
+  }
   bool queued = qx_winbox_editorqueued(e);
   if (queued) {
     qx_winbox_editorsettle(e);
@@ -264,6 +271,11 @@ int32_t qx_winbox_texteditor(const char* title, qx_ttexteditor** slot, int32_t x
     return byplugin(hook, title, slot, x, y, w, h, flags);
   if (!slot || !*slot) {
     C().firstcolumn = C().firstline = 0;
+    return 0;
+  }
+  // A packed document memory cannot unpack is not opened, and stays as it is.
+  if (!qx_winbox_texteditorunpack(*slot)) {
+    qx_winbox_printerrorconsol("qx_winbox_texteditor() error: not enough memory to hold the lines");
     return 0;
   }
   qx_winbox_editorsize(&w, &h);

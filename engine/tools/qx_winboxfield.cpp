@@ -211,7 +211,10 @@ void savefield(editor& e, bool ask) {
     if (!path[0]) return;
     qx_str_copy(e.filename, path);
   }
+  // A save that fails is shown with its file and why.
+  const int32_t mark = qx_file_getnotwritten()->count;
   qx_field_save(e.field, e.filename);
+  qx_winbox_notwritten(mark);
 }
 
 void load(editor& e) {

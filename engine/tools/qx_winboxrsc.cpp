@@ -18,6 +18,7 @@
 
 #include "qx_array.h"
 #include "qx_file.h"
+#include "qx_filereplace.h"
 #include "qx_kescompiler.h"
 #include "qx_morvatinname.h"
 #include "qx_str.h"
@@ -335,20 +336,11 @@ int32_t qx_winbox_wbeditorsave(const qx_twbeditorwindow* window, const char* fil
   if (!window || !filename || !filename[0]) return -1;
   if (backup && qx_file_getsize(filename) > 0) qx_file_backup(filename);
   const std::string text = statements(window);
-  int32_t handle = -1;
-  qx_file_openreplace(filename, &handle);
-  qx_tfileowner owned(handle);
-  bool ok = handle >= 0;
-  if (ok) {
-    ok = qx_file_write(handle, text.data(), static_cast<int32_t>(text.size())) == static_cast<int32_t>(text.size());
-    ok = qx_winbox_wbeditorwritesource(window, handle) == 0 && ok;
-    ok = qx_file_closereplace(handle, ok ? 1 : 0) == 0 && ok;
-  }
-  if (ok) return 0;
-  char message[512];
-  std::snprintf(message, sizeof message, "Window editor: cannot write %.400s", filename);
-  qx_winbox_printconsol(message);
-  return -1;
+  return qx_filereplace_write("qx_winbox_wbeditorsave", filename, [&](int32_t handle) {
+    const int32_t n = static_cast<int32_t>(text.size());
+    const bool ok = qx_file_write(handle, text.data(), n) == n;
+    return qx_winbox_wbeditorwritesource(window, handle) == 0 && ok;
+  });
 }
 
 int32_t qx_winbox_wbeditorload(qx_twbeditorwindow* window, const char* filename) {

@@ -397,7 +397,10 @@ bool barcommand(int32_t code) {
   for (const entry& e : kEntries)
     if (code == qx_winbox_getmenu(S.bar, e.title, e.item)) {
       takeclicks();
+      // A save of the item that failed is shown with its file and why.
+      const int32_t mark = qx_file_getnotwritten()->count;
       e.action();
+      qx_winbox_notwritten(mark);
     }
   if (code == qx_winbox_getmenu(S.bar, "File", "Exit")) return qx_winbox_request(kQuestion, -1, -1) == 0;
   return false;

@@ -283,6 +283,14 @@ void qx_videokind_putframe(qx_tvideostream* s, qx_tbitmap* picture) {
 
 // ---- Script operations ----
 
+int32_t qx_videostream_scriptopen(qx_tvideostream* stream, const char* file, int32_t mode) {
+  const uint32_t shortages = qx_lowmem_getnbshortage();
+  const int32_t opened = qx_videostream_open(stream, file, mode);
+  if (!opened && mode == 1)
+    qx_file_reportread("qx_videostream_open", file, 1, 0, "damaged or not a video stream", shortages);
+  return opened;
+}
+
 int32_t qx_videostream_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_VIDEOSTREAM_GFUNCS);
   return 0;

@@ -106,11 +106,15 @@ void qx_videostream_setparentclass(qx_tvideostream* stream, void* owner, qx_tdes
 // Opens the file for reading (mode 1) or writing (any other mode): the kind
 // by extension opens, then the frame bitmap (frame rate not 0) and the frame
 // sound (frequency and samples per frame not 0) are made. 1, or 0 with the
-// record closed and its properties cleared (the owner link stays).
+// record closed and its properties cleared (the owner link stays). A QXVD
+// file to write that cannot be started is said on the console with the file
+// and why.
 int32_t qx_videostream_open(qx_tvideostream* stream, const char* file, int32_t mode);
 // Completes or releases the file, frees the frame bitmap and sound and
 // clears every property (the owner link stays): set them again before the
-// next open for writing.
+// next open for writing. A QXVD file written whole takes its old one's
+// place; one that is not (a frame the disk refused) leaves the old file and
+// is said on the console with the file and why.
 void qx_videostream_close(qx_tvideostream* stream);
 // The next frame (each kind goes back to its first frame after the last):
 // its index, 0 for a WAV file alone, a closed stream or one opened for
@@ -241,3 +245,8 @@ int32_t qx_videostream_ginstall(qx_tkesclass* c);
   X(qx_videostream_setsampleperframe) X(qx_videostream_setnbframe) X(qx_videostream_write)                         \
   X(qx_videostream_newplayer) X(qx_videostream_getplayervideostream) X(qx_videostream_setplayeraudiostream)        \
   X(qx_videostream_streamplayer) X(qx_videostream_runplayer) X(qx_videostream_freeplayer)
+
+// The script form of open: a stream a script opens for reading and that
+// does not open says which file and why.
+int32_t qx_videostream_scriptopen(qx_tvideostream* stream, const char* file, int32_t mode);
+template <> inline constexpr auto qx_kes_bindscript<qx_videostream_open> = &qx_videostream_scriptopen;

@@ -34,6 +34,7 @@
 #include "qx_dsp.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_filereplace.h"
 #include "qx_mem.h"
 #include "qx_sound.h"
 #include "qx_str.h"
@@ -63,6 +64,7 @@ struct qxvd {
   int32_t firstframe;       // reading: after SCRU, relative to the QXVD payload
   int32_t readposition;     // reading: where the next frame's search starts
   bool broken;              // writing: the file refused a frame; the old file stays
+  char file[512];           // writing: the file's name, for the console
 };
 
 qxvd* stateof(qx_tvideostream* s) { return static_cast<qxvd*>(s->videopointer); }
@@ -223,10 +225,14 @@ bool writeframechunk(int32_t handle, const char* tag, const uint8_t* data, int32
 }
 
 int32_t openwrite(qx_tvideostream* s, qxvd* q, const char* file) {
+  constexpr char kOperation[] = "qx_videostream_open";
   if (s->framepersecond != 0) {
-    if (s->videocrunch < 0 || s->videocrunch >= kModes || worstcase(int64_t{s->sizex} * s->sizey * 2) == 0) return 0;
+    if (s->videocrunch < 0 || s->videocrunch >= kModes)
+      return qx_filereplace_refuse(kOperation, file, "no frame coding of that number"), 0;
+    if (worstcase(int64_t{s->sizex} * s->sizey * 2) == 0)
+      return qx_filereplace_refuse(kOperation, file, "frames too large for a video file"), 0;
     q->reference = qx_bitmap_create(s->name, s->sizex, s->sizey, 16);
-    if (!q->reference) return 0;
+    if (!q->reference) return qx_filereplace_refuse(kOperation, file, "not enough memory for its frames"), 0;
     q->quantisation = s->quantization;
   }
   if (s->soundfrequency != 0) {
@@ -234,7 +240,8 @@ int32_t openwrite(qx_tvideostream* s, qxvd* q, const char* file) {
                                                : s->maxsizeperframe >> (s->soundstereo ? 2 : 1);
   }
   // Written beside the old file and put in its place at close.
-  qx_file_openreplace(file, &q->handle);
+  qx_str_copy(q->file, file);
+  q->handle = qx_filereplace_begin(kOperation, file);
   if (q->handle < 0) return 0;
   const int32_t h = q->handle;
   qx_filechunck_openwrite(h, "QXVD");
@@ -458,7 +465,7 @@ void qx_videokind_qxvdclose(qx_tvideostream* s) {
       qx_file_seek(q->handle, q->nbfrposition, 0);
       qx_file_writeint(q->handle, s->nbframe);
       qx_filechunck_close(q->handle);
-      qx_file_closereplace(q->handle, q->broken ? 0 : 1);
+      qx_filereplace_end("qx_videostream_close", q->file, q->handle, !q->broken);
     } else {
       qx_filechunck_close(q->handle);
       qx_file_close(q->handle);

@@ -145,3 +145,7 @@ namespace qx_kesglue {
 template <bool Name>
 struct argument<qx_tlight*, Name, false> : liverecord<qx_tlight, qx_base_findlight> {};
 }  // namespace qx_kesglue
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_light_load> = {
+    .name = 0, .content = "damaged or not a light file"};

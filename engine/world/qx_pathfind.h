@@ -221,3 +221,7 @@ struct argument<qx_tpathfind*, Name, false> {
 
 // A level's graph is freed by its level (qx_hold.h).
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_pathfind_free> = 0x1;
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_pathfind_load> = {
+    .name = 0, .content = "damaged or not a path-finding graph file"};

@@ -229,3 +229,7 @@ struct argument<qx_tskin*, Name, false> : liverecord<qx_tskin, qx_skin_find> {};
 // (qx_hold.h).
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_skin_free> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_skin_setscn3d> = 0x4;
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_skin_load> = {
+    .name = 1, .content = "damaged or not a skin file"};

@@ -381,3 +381,7 @@ template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_world3d_build> = 0x
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_world3d_scriptinsertmaterial3d> = 0x2;
 // A save refused for a null world answers the save's failure.
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_world3d_save> = -1;
+
+// A script's read of the file that fails says which file and why.
+template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_world3d_load> = {
+    .name = 0, .content = "damaged or not a world file"};

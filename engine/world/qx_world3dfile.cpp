@@ -16,6 +16,7 @@
 #include "qx_array.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
+#include "qx_filereplace.h"
 #include "qx_mem.h"
 #include "qx_octree.h"
 #include "qx_scn3d.h"
@@ -264,14 +265,10 @@ int32_t qx_world3d_save(qx_tworld3d* world, const char* path, qx_tworld3duserwri
 int32_t qx_world3d_savenamed(qx_tworld3d* world, const char* path, qx_tworld3duserwriter writer,
                              const char* operation) {
   if (!world) return -1;
-  // The old file is replaced only by a complete new one.
-  int32_t handle = -1;
-  qx_file_openreplace(path, &handle);
-  qx_tfileowner owned(handle);
-  if (handle >= 0) qx_world3d_savechunck(world, handle, writer);
-  if (handle >= 0 && qx_file_closereplace(handle, 1) == 0) return 0;
-  qx_file_saynotwritten(operation, "file not written:", path);
-  return -1;
+  return qx_filereplace_write(operation, path, [&](int32_t handle) {
+    qx_world3d_savechunck(world, handle, writer);
+    return true;
+  });
 }
 
 qx_tworld3d* qx_world3d_loadchunck(int32_t handle, int32_t limit, int32_t start, qx_tworld3duserreader user) {

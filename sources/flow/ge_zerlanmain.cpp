@@ -289,10 +289,12 @@ int32_t ge_zerlan_editormain(const char* commandline) {
   if (editorcanrun(script)) {
     // The script's main runs the editor mode and ends the start with 0; an
     // engine that comes up ready instead did not run it (the script does
-    // not load, or its main went on): the game is not started either.
+    // not load, or its main went on): the game is not started either. A
+    // mode that ended for want of memory (its work kept in recovery copies)
+    // fails the run.
     qx_morvatin_setstartupscript(GE_ZERLAN_EDITORSCRIPT);
     if (qx_morvatin_install(QX_MORVATIN_NOSPLASH) == 0)
-      status = 0;
+      status = qx_morvatin_endedshort() ? 1 : 0;
     else
       ge_zerlan_report(("zerlan: " + script + " did not run the editor mode (see the console above)").c_str());
     qx_morvatin_setstartupscript(nullptr);

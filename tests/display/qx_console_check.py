@@ -133,6 +133,8 @@ ERROR_CASES = [
     ("binding given an empty argument", ["bind.kes"], {"bind.kes": "label main\nqx_driver_closelibrary(0)\nreturn 0\n"},
      b"", False, None, ["Errors found:1"]),
     ("script that runs", ["fine.kes"], {"fine.kes": "label main\nreturn 0\n"}, b"", True, "Operations done.", []),
+    ("script named with blanks", ["first.kes second.kes"], {"first.kes second.kes": "label main\nreturn 0\n"}, b"",
+     True, "Operations done.", []),
 ]
 
 

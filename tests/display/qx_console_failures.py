@@ -13,8 +13,18 @@ written, and save records written while another process holds the save
 folder's lock as a running game does. None may end the program but by its
 status; each says what failed, leaves no file where the failed one would
 be and keeps the files that were there. The OBJ files are generated here.
+
+Then every operation a script can call that reads a file by name, given a
+missing file, a folder, a file it may not read (run as an unprivileged user
+when the tests run as root, who reads everything) and a file whose bytes
+are not what the operation reads: each says on one line of standard error
+which file and why, the script goes on, and the run ends with status 1.
+Files read as they are meant to say nothing, and so do the program's own
+searches for optional files. A file named on the command line is told the
+same way.
 Exit status 0 when every case holds; each failure is printed.
 """
+import concurrent.futures
 import fcntl
 import os
 import resource
@@ -150,6 +160,224 @@ def run(zerlan, case):
                     check("%s: the lock let go" % what, False)
 
 
+# Every operation a script can call that reads a file by name: (operation,
+# script lines reading the file {f}, the file's name, why a file of other
+# bytes is not read, or None where any bytes read: texts, and the scene
+# formats that read what they understand and leave the rest). The bytes
+# given are a line that does not compile and a line of words.
+D = "damaged or not a "
+LOADERS = [
+    ("qx_bitmap_load", ['$a1=qx_bitmap_load("{f}")'], "p.lmd",
+     "not a picture of the engine's own format (no whole LMND chunk)"),
+    ("qx_bitmap_loadall", ['$a1=qx_bitmap_loadall("{f}")'], "p.lmd",
+     "not a picture of the engine's own format (no whole LMND chunk)"),
+    ("qx_bitmap_loadlmr", ['$a1=qx_bitmap_loadlmr("{f}")'], "p.lmr",
+     "not a whole .lmr picture (its header, palette or pixels)"),
+    ("qx_bitmap_loadiff", ['$a1=qx_bitmap_loadiff("{f}")'], "p.iff", "not an IFF picture (no FORM chunk)"),
+    ("qx_bitmap_loadpcx", ['$a1=qx_bitmap_loadpcx("{f}")'], "p.pcx", "the file is too short for a PCX picture"),
+    ("qx_bitmap_loadgif", ['$a1=qx_bitmap_loadgif("{f}")'], "p.gif",
+     "not a GIF picture (it does not begin with GIF87a or GIF89a)"),
+    ("qx_bitmap_loadtga", ['$a1=qx_bitmap_loadtga("{f}")'], "p.tga",
+     "TGA image type 49 is not read (colour-mapped, true-colour and grey pictures are, plain or run-length)"),
+    ("qx_bitmap_loadbmp", ['$a1=qx_bitmap_loadbmp("{f}")'], "p.bmp", "the file is too short for a BMP picture"),
+    ("qx_bitmap_loaddds", ['$a1=qx_bitmap_loaddds("{f}")'], "p.dds", "the file is too short for a DDS picture"),
+    ("qx_sound_load", ['$a1=qx_sound_load("{f}")'], "s.snd", D + "sound file"),
+    ("qx_sound_loadwav", ['$a1=qx_sound_loadwav("{f}")'], "s.wav", D + "WAV sound"),
+    ("qx_sound_loadall", ['$a1=qx_sound_loadall("{f}")'], "s.snd", D + "sound file"),
+    ("qx_sound_initmusic", ['qx_sound_initmusic("{f}",200,0)'], "s.wav", D + "WAV sound"),
+    ("qx_scn3d_load", ['$a1=qx_scn3d_load("{f}")'], "x.scn", D + "scene file"),
+    ("qx_world3d_load", ['$a1=qx_world3d_load("{f}",0)'], "x.wld", D + "world file"),
+    ("qx_base_load", ['$a1=qx_base_load("{f}")'], "x.bse", D + "level file"),
+    ("qx_model_load", ['$a2=qx_base_new()', '$a1=qx_model_load($a2,"{f}")', "qx_base_free($a2)"], "x.mdl",
+     D + "model file"),
+    ("qx_skin_load", ['$a2=qx_world3d_new("w")', '$a1=qx_skin_load($a2,"{f}")', "qx_world3d_free($a2)"], "x.skn",
+     D + "skin file"),
+    ("qx_material3d_load", ['$a1=qx_material3d_load("{f}")'], "x.mat", D + "material file"),
+    ("qx_octree_load", ['$a1=qx_octree_load("{f}")'], "x.otr", "damaged or not an octree file"),
+    ("qx_light_load", ['$a1=qx_light_load("{f}")'], "x.lgt", D + "light file"),
+    ("qx_path_load", ['$a1=qx_path_load("{f}")'], "x.pth", D + "path file"),
+    ("qx_pathfind_load", ['$a1=qx_pathfind_load("{f}")'], "x.pfd", D + "path-finding graph file"),
+    ("qx_eventbox_load", ['$a1=qx_eventbox_load("{f}")'], "x.evt", "damaged or not an event box file"),
+    ("qx_field_load", ['$a1=qx_field_load("{f}")'], "x.fld", D + "field file"),
+    ("qx_grapheditor_load", ['$a1=qx_grapheditor_load("{f}")'], "x.grp", D + "graph file"),
+    ("qx_converter3d_importobj", ['$a1=qx_converter3d_importobj("{f}")'], "x.obj", None),
+    ("qx_converter3d_importrtg", ['$a1=qx_converter3d_importrtg("{f}")'], "x.rtg", None),
+    ("qx_converter3d_importaxa", ['$a1=qx_converter3d_importaxa("{f}")'], "x.axa", "damaged or not an AXA scene"),
+    ("qx_converter3d_preimportaxa", ['$a1=qx_converter3d_preimportaxa("{f}")'], "x.axa", "damaged or not an AXA scene"),
+    ("qx_kes_compile", ['$a1=qx_kes_compile("{f}")'], "x.kes", "does not compile"),
+    ("qx_kes_load", ['$a1=qx_kes_load("{f}")'], "x.kex", D + "compiled script"),
+    ("qx_kes_loadprecompiledheader", ['qx_kes_loadprecompiledheader("{f}")'], "x.kph", D + "precompiled header"),
+    ("qx_kestools_compile", ['$a1=qx_kestools_compile("{f}")'], "x.kes", "does not compile"),
+    ("qx_kestools_loadkes", ['$a1=qx_kestools_loadkes("{f}")'], "x.kex", "does not compile, or damaged"),
+    ("qx_kestools_includekes", ['qx_kestools_includekes("{f}")'], "x.kes", None),
+    ("qx_kestools_includekph", ['qx_kestools_includekph("{f}")'], "x.kph", D + "precompiled header"),
+    ("qx_kestools_readkes", ['qx_kestools_readkes("{f}",$d1,$a1)'], "x.kes", None),
+    ("qx_kestools_linkkex", ['qx_kestools_linkkex("out.kex","{f}")'], "x.kex", None),
+    ("qx_kestools_printkexmemory", ['qx_kestools_printkexmemory("{f}")'], "x.kex", None),
+    ("qx_kestools_packkez", ['qx_kestools_packkez("out.kez","{f}")'], "x.kex", None),
+    ("qx_kestools_createprivatesource", ['qx_kestools_createprivatesource("out.kes","{f}")'], "x.kes", None),
+    ("qx_kestools_createdocsource", ['qx_kestools_createdocsource("out.kes","{f}")'], "x.kes", None),
+    ("qx_kestools_convertbintoc", ['qx_kestools_convertbintoc("{f}","out.c","data")'], "x.bin", None),
+    ("qx_kestools_convertbintokes", ['qx_kestools_convertbintokes("{f}","out.kes","data")'], "x.bin", None),
+    ("qx_packfile_load", ['qx_packfile_load("{f}",0,$a1,$d1)'], "x.pak", D + "packed file"),
+    ("qx_filememory_install", ['qx_filememory_install("{f}")'], "x.bin", None),
+    ("qx_filevirtual_insert", ['$a1=qx_filevirtual_insert("{f}",0)'], "x.dat", D + "container"),
+    ("qx_filevirtual_extract", ['qx_filevirtual_extract("{f}")'], "x.dat", D + "container"),
+    ("qx_filevirtual_attach", ['qx_filevirtual_attach("{f}","host.bin")'], "x.dat", None),
+    ("qx_filevirtual_createaddfile",
+     ['qx_filevirtual_createopen("out.dat")', 'qx_filevirtual_createaddfile("{f}","m")',
+      "qx_filevirtual_createclose()"], "x.bin", None),
+    ("qx_filevirtual_createaddpackfile",
+     ['qx_filevirtual_createopen("out.dat")', 'qx_filevirtual_createaddpackfile("{f}","m",2)',
+      "qx_filevirtual_createclose()"], "x.bin", None),
+    ("qx_file_copy", ['qx_file_copy("{f}","out.bin")'], "x.bin", None),
+    ("qx_file_append", ['qx_file_append("{f}","out.bin")'], "x.bin", None),
+    ("qx_file_middle", ['qx_file_middle("{f}","out.bin",0,1)'], "x.bin", None),
+    ("qx_videostream_open", ['$a2=qx_videostream_new()', 'qx_videostream_open($a2,"{f}",1)',
+                             "qx_videostream_free($a2)"], "x.vid", D + "video stream"),
+    ("qx_limnar_viewvideo", ['qx_limnar_viewvideo("{f}","",0,0,0)'], "x.vid", D + "video stream"),
+    ("qx_winbox_texteditorload", ['$a1=qx_winbox_texteditorload("{f}")'], "x.etx", D + "text document"),
+    ("qx_winbox_texteditorloadtxt", ['$a1=qx_winbox_texteditorloadtxt("{f}")'], "x.txt", None),
+    ("qx_wbuilder_load", ['qx_wbuilder_load("{f}")'], "x.wbu", D + "world builder file"),
+    ("qx_groundgenerator_load", ['qx_groundgenerator_load("{f}")'], "x.grd", D + "ground generator file"),
+    ("qx_baseed_loadproject", ['qx_baseed_loadproject(0,"{f}")'], "x.prj", "not a project file"),
+    ("qx_help_ifile", ['qx_help_ifile("{f}",0,0,0,0)'], "x.txt", None),
+]
+# What each kind of file is, and why it is not read.
+PLACES = [("missing", "No such file or directory"), ("folder", "Is a directory"),
+          ("unreadable", "Permission denied"), ("damaged", None)]
+OTHER = "$d1=(3+\nthis is not what its name says\n"
+# Reads of files that are what their operation reads say nothing and end
+# the run with status 0: (what, files to write, script lines). Empty texts
+# are texts; the program's own searches for optional files (its start-up
+# script, plug-ins, options) stay quiet in every run.
+GOOD = [
+    ("a picture and a world written and read back",
+     {}, ['$a1=qx_bitmap_create("p",4,4,16)', 'qx_bitmap_save($a1,"p.lmd")', '$a2=qx_bitmap_load("p.lmd")',
+          '$a3=qx_bitmap_loadall("p.lmd")', "qx_bitmap_free($a1)", "qx_bitmap_free($a2)", "qx_bitmap_free($a3)",
+          '$a4=qx_world3d_new("w")', 'qx_world3d_save($a4,"w.wld",0)', '$a5=qx_world3d_load("w.wld",0)',
+          "qx_world3d_free($a4)", "qx_world3d_free($a5)"]),
+    ("a script compiled and empty texts read",
+     {"good.kes": "label main\nreturn 0\n", "empty.txt": ""},
+     ['$a1=qx_kes_compile("good.kes")', "qx_kes_free($a1)", '$a2=qx_winbox_texteditorloadtxt("empty.txt")',
+      "qx_winbox_texteditorfree($a2)", 'qx_kestools_includekes("empty.txt")', 'qx_filememory_install("empty.txt")',
+      'qx_filememory_uninstall("empty.txt")', 'qx_file_copy("empty.txt","copy.txt")']),
+]
+# Files named on the command line, opened by their extension: (name, why a
+# file of other bytes is not read). A name that is not there is missing; a
+# folder, a file it may not read and one of other bytes are said with why.
+OPENED = [("x.scn", D + "scene file"), ("x.wld", D + "world file"), ("x.bse", D + "level file"),
+          ("s.snd", D + "sound file"), ("p.lmd", "not a picture of the engine's own format (no whole LMND chunk)")]
+
+
+def unprivileged():
+    """Runs the program as nobody where the tests run as root."""
+    if os.geteuid() == 0:
+        os.setgroups([])
+        os.setgid(65534)
+        os.setuid(65534)
+
+
+def place(folder, name, kind):
+    path = os.path.join(folder, name)
+    if kind == "folder":
+        os.mkdir(path)
+    elif kind in ("unreadable", "damaged"):
+        with open(path, "w") as f:
+            f.write(OTHER)
+        if kind == "unreadable":
+            os.chmod(path, 0)
+
+
+def runread(zerlan, arguments, folder, kind):
+    env = dict(os.environ, QX_DRIVER="console", XDG_DATA_HOME=os.path.join(folder, "data"))
+    env.pop("DISPLAY", None)
+    # Nobody may enter the folder and write there; only the file is refused.
+    os.chmod(folder, 0o777)
+    try:
+        return subprocess.run([zerlan] + arguments, cwd=folder, env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=LIMIT,
+                              preexec_fn=unprivileged if kind == "unreadable" else None)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def script(folder, lines):
+    with open(os.path.join(folder, "case.kes"), "w") as f:
+        f.write("\n".join(["label main"] + lines + ['qx_winbox_printconsol("script ended")', "return 0"]) + "\n")
+
+
+def said(what, done, expected):
+    """The run ended by its status 1 and told the one line expected."""
+    if done is None:
+        check("%s: ends" % what, False, "still running after %d s" % LIMIT)
+        return ""
+    err = done.stderr.decode(errors="replace")
+    tail = (done.stdout + done.stderr).decode(errors="replace")[-1500:]
+    check("%s: exit status 1" % what, done.returncode == 1, "%d\n%s" % (done.returncode, tail))
+    lines = [line for line in err.splitlines() if "not read" in line or "file missing" in line]
+    check("%s: says %s" % (what, expected), lines == [expected], "\n".join(lines) or tail)
+    return done.stdout.decode(errors="replace")
+
+
+def readcase(zerlan, operation, lines, name, why, kind, reason):
+    what = "%s of a %s file" % (operation, kind)
+    with tempfile.TemporaryDirectory() as folder:
+        place(folder, name, kind)
+        with open(os.path.join(folder, "host.bin"), "w") as f:
+            f.write("the host")
+        script(folder, [line.replace("{f}", name) for line in lines])
+        out = said(what, runread(zerlan, ["case.kes"], folder, kind),
+                   "%s() error: file not read: %s: %s" % (operation, name, why or reason))
+        check("%s: the script goes on" % what, "script ended" in out, out[-500:])
+
+
+def goodcase(zerlan, what, files, lines):
+    with tempfile.TemporaryDirectory() as folder:
+        for name, text in files.items():
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(text)
+        script(folder, lines)
+        done = runread(zerlan, ["case.kes"], folder, None)
+        if done is None:
+            check("%s: ends" % what, False)
+            return
+        text = (done.stdout + done.stderr).decode(errors="replace")
+        check("%s: exit status 0" % what, done.returncode == 0, text[-1500:])
+        check("%s: says nothing of files" % what, "not read" not in text and "file missing" not in text, text[-1500:])
+        check("%s: runs to its end" % what, "script ended" in text, text[-1500:])
+
+
+def openedcase(zerlan, name, why, kind, reason):
+    what = "%s named on the command line, a %s file" % (name, kind)
+    with tempfile.TemporaryDirectory() as folder:
+        place(folder, name, kind)
+        if kind == "missing":
+            expected = "Error: file missing: " + name
+        elif kind == "damaged":
+            expected = "qx_morvatin_command() error: file not read: %s: %s" % (name, reason)
+        else:
+            expected = "Error: file not read: %s: %s" % (name, why)
+        said(what, runread(zerlan, [name], folder, kind), expected)
+
+
+def reads(zerlan):
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        jobs = []
+        for operation, lines, name, reason in LOADERS:
+            for kind, why in PLACES:
+                if kind == "damaged" and reason is None:
+                    continue
+                jobs.append(pool.submit(readcase, zerlan, operation, lines, name, why, kind, reason))
+        for what, files, lines in GOOD:
+            jobs.append(pool.submit(goodcase, zerlan, what, files, lines))
+        for name, reason in OPENED:
+            for kind, why in PLACES:
+                jobs.append(pool.submit(openedcase, zerlan, name, why, kind, reason))
+        for job in jobs:
+            job.result()
+
+
 def main():
     zerlan = os.path.abspath(sys.argv[1])
     limits = "--address-limit" in sys.argv[2:]
@@ -157,6 +385,7 @@ def main():
         if case[4] and not limits:
             continue
         run(zerlan, case)
+    reads(zerlan)
     for failure in failures:
         print("FAIL: " + failure)
     return 1 if failures else 0

@@ -93,6 +93,14 @@ PROJECT = ["qx_baseed_freeproject()", 'qx_baseed_saveproject("before.prj")', "$a
            'qx_baseed_basicsetlevel(2,"first level")'] + ["qx_baseed_insertgrapheditor()"] * 2 + \
           ['qx_baseed_saveproject("p.prj")', "qx_baseed_freeproject()"]
 PICTURE = ['$a101=qx_bitmap_create("p",64,48,16)', 'qx_bitmap_save($a101,"p.lmd")', "qx_bitmap_free($a101)"]
+# The notes with a picture, packed as the help writer packs its documents,
+# as "notes.etx". A picture the heap cannot take is a part of the file, as
+# the lines are.
+PICTURED = ['$a108=qx_winbox_texteditorloadtxt("notes.txt")', '$a109=qx_bitmap_create("p",64,48,16)',
+            "qx_bitmap_drawbox($a109,3,3,40,30,255,200,30,60,0,255,255,255,255)",
+            "qx_winbox_texteditorinsertbitmap($a108,$a109)", "qx_winbox_texteditorinsertline($a108,\"\",-1,0,0)",
+            "qx_winbox_texteditorcrunch($a108,5)", 'qx_winbox_texteditorsave($a108,"notes.etx")',
+            "qx_winbox_texteditorfree($a108)"]
 
 # (name, files made here, script lines making the input, the operation
 # (its result in $a110), what writes the result to {out}, what frees it,
@@ -120,6 +128,11 @@ ROWS = [
     ("text", text, ['$a101=qx_winbox_texteditorloadtxt("notes.txt")', 'qx_winbox_texteditorsave($a101,"notes.etx")',
                     "qx_winbox_texteditorfree($a101)"], '$a110=qx_winbox_texteditorload("notes.etx")', 'qx_winbox_texteditorsave($a110,"{out}")',
      "qx_winbox_texteditorfree($a110)", ".etx"),
+    ("text with a picture", text, PICTURED,
+     '$a110=qx_winbox_texteditorload("notes.etx")', 'qx_winbox_texteditorsave($a110,"{out}")',
+     "qx_winbox_texteditorfree($a110)", ".etx"),
+    ("plain text", text, [], '$a110=qx_winbox_texteditorloadtxt("notes.txt")',
+     'qx_winbox_texteditorsave($a110,"{out}")', "qx_winbox_texteditorfree($a110)", ".etx"),
     ("field", None, FIELD, '$a110=qx_field_load("f.fld")', 'qx_field_save($a110,"{out}")', "qx_field_free($a110)",
      ".fld"),
     ("sound", None, SOUND, '$a110=qx_sound_load("tone.snd")', 'qx_sound_save($a110,"{out}")',

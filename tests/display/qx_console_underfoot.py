@@ -8,9 +8,9 @@ Each case is a script file run from the command line in a program of its
 own, from a folder of its own inside an otherwise empty one, with an input
 recording where the case has one:
 - the heap's install anew, its reset, a heap laid into a script's block, the
-  free lists forgotten, the driver's stop: each refused with the script's
-  error while the heap stays whole (the script then allocates, checks the
-  heap and frees again);
+  free lists forgotten, the driver's stop and start, the host table the
+  stop frees: each refused with the script's error while the heap stays
+  whole (the script then allocates, checks the heap and frees again);
 - a screen mode set while the program waits in the background: the back
   buffer follows the mode, so the clear of the new size stays inside it,
   there and once the program is back;
@@ -60,6 +60,12 @@ CASES = [
      ["qx_lowmem_addcustomheap() " + REFUSED, "heap whole"]),
     ("qx_driver_stop", ["$a102=qx_mem_alloc(64)", "qx_driver_stop($a102,0)", "qx_mem_dealloc($a102)"] + HEAP_WHOLE,
      None, 1, ["qx_driver_stop() " + REFUSED, "heap whole"]),
+    ("qx_driver_start", ['qx_driver_start(-1,"",4194304,0,0,0,0,0)'] + HEAP_WHOLE, None, 1,
+     ["qx_driver_start() " + REFUSED, "heap whole"]),
+    # The value the program's end hands the stop as its host table to free.
+    ("qx_driver_setexternplugin", ["$a102=qx_driver_memalloc(64)", "qx_driver_setexternplugin($a102)",
+                                   "qx_driver_memdealloc($a102)"] + HEAP_WHOLE, None, 1,
+     ["qx_driver_setexternplugin() " + REFUSED, "heap whole"]),
     # Nothing refused: the free lists switched off and on under live cells.
     ("free lists switched under live cells",
      ["$a102=qx_mem_alloc(64)", "qx_mem_nofreelist()", "$a103=qx_mem_alloc(64)", "qx_mem_usefreelist()",

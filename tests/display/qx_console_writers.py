@@ -17,12 +17,25 @@ runs as a user runs one (`zerlan writers.kes`) once for each place:
   device, FIFO, socket
                  a character device, a FIFO or a socket where each file would
                  be (a FIFO would block a writer that opened it; a device
-                 would be replaced by a plain file).
-In every place but the first each writer answers its failure value, says
-"<operation>() error: file not written:" and "<path>: <why>" on standard
-error (the save record: "Not a directory" where its folder's path holds a
-file), the older file (or whatever stood there) stays as it was, no
+                 would be replaced by a plain file);
+  link, chained link, dangling link
+                 each file's name a symbolic link (relative) to a file in
+                 another folder; a link to an absolute link to a relative one
+                 in a third folder; a link to a name where nothing is yet:
+                 each writer answers success, the file at the end of the
+                 links gets the new bytes (a dangling link's is made where it
+                 points), every link stays as it was, status 0;
+  link to a folder, a FIFO, a device
+                 refused as the folder, FIFO or device itself is.
+In every place that cannot be written each writer answers its failure value,
+says "<operation>() error: file not written:" and "<path>: <why>" on
+standard error (the save record: "Not a directory" where its folder's path
+holds a file), the older file (or whatever stood there) stays as it was, no
 temporary is left, and the run ends with status 1.
+One more place, refused, runs the saves that are refused before any file is
+touched (a picture larger than its format holds, a level without a world, a
+save that finds no memory left): each answers its failure value and says
+which file and why in the same two lines, and the old file stays.
 Each check is printed, then "N passed, N failed"; exit status 0 when every
 check holds.
 """
@@ -36,6 +49,7 @@ import tempfile
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qx_display_common import check as checked, finish  # noqa: E402
+from qx_console_shortage import TABLE, UNFILL, fill  # noqa: E402
 
 LIMIT = 120.0  # seconds a run may take
 
@@ -46,8 +60,11 @@ def check(what, condition, detail=""):
 
 # (label, file name, script lines that make the record in $a101 onwards,
 # the call with {path} for the file's path, the operation that says the
-# failure, success value, failure value). The save record's file is the
-# save folder's morvatin_kept.sav; its call names no path. String arrays
+# failure (or the operations, one of which does), success value, failure
+# value; None where the operation answers nothing). The save record's file
+# is the save folder's morvatin_kept.sav; its call names no path. The
+# texture cache's is the cache folder's file of the picture's name; the
+# texture is made whether or not the cache can be written. String arrays
 # are no script's records: their writer's table is qx_file_replace's.
 RECORD = "morvatin_kept.sav"
 WRITERS = [
@@ -100,11 +117,48 @@ WRITERS = [
     ("skin", "body.skn", [], 'qx_skin_save(0,"{path}")', "qx_skin_save", 1, 0),
     ("profile record", RECORD, ["$a101=qx_mem_clearalloc(32)"], 'qx_driver_memorycardsave("kept",$a101,32)',
      "qx_driver_memorycardsave", 1, 0),
+    ("private source", "priv.h", [], 'qx_kestools_createprivatesource("{path}","src.h")',
+     "qx_kestools_createprivatesource", 0, -1),
+    ("document source", "doc.txt", [], 'qx_kestools_createdocsource("{path}","src.h")', "qx_kestools_createdocsource",
+     0, -1),
+    ("bytes as C", "blob.c", [], 'qx_kestools_convertbintoc("src.h","{path}","blob")', "qx_kestools_convertbintoc", 0,
+     -1),
+    ("bytes as Kes", "blob.kes", [], 'qx_kestools_convertbintokes("src.h","{path}","blob")',
+     "qx_kestools_convertbintokes", 0, -1),
+    ("compiled code", "object.kex", ["qx_baseed_freeproject()", "qx_baseed_insertbasic()",
+                                     "$a101=qx_mem_clearalloc(16)", "qx_baseed_basicsetobject(0,16,$a101)"],
+     'qx_baseed_basicsetkexname(0,"{path}")\nqx_baseed_basicexport(0)', "qx_baseed_basicexport", None, None),
+    # A frame of 320 x 240 stored as it is: more than a full disk takes.
+    ("video", "clip.vid", ["$a101=qx_videostream_new()", "qx_videostream_setframepersecond($a101,10)"],
+     '$d120=qx_videostream_open($a101,"{path}",0)\nif $d120,==,1\n$d121=qx_videostream_write($a101)\n'
+     'qx_videostream_close($a101)\nif $d121,<,0\n$d120=0\nendif\nendif\n$d0=$d120',
+     ("qx_videostream_open", "qx_videostream_close"), 1, 0),
+    ("texture cache", "stone.txc", ["$a101=qx_material3d_new()", '$a102=qx_bitmap_create("stone",16,16,16)',
+                                    "qx_material3d_setbitmap($a101,$a102)",
+                                    'qx_material3d_setcachedtexturedirectory("out")'],
+     "$a103=qx_material3d_getcachedtexture($a101,0,16)\n$d0=0\nif $a103,!=,0\n$d0=1\nendif",
+     "qx_material3d_getcachedtexture", 1, 1),
 ]
 
-# The places: (name, reason said, how the run is wrapped). The folder the
-# writers write in is "out" of the run's folder; the save folder is
-# "out/data/zerlan" (XDG_DATA_HOME=out/data) but where said otherwise.
+# The saves refused before any file is touched, run in a place of their own:
+# (label, file name, script lines, the call, the operation, failure value,
+# why). The world builder's save runs with the script heap filled to its
+# last byte (QX_ARENA_MB keeps the filling short).
+REFUSED = [
+    ("picture wider than a .lmr", "wide.lmr", ['$a101=qx_bitmap_create("p",65537,1,8)'],
+     'qx_bitmap_savelmr($a101,"{path}")', "qx_bitmap_savelmr", -1,
+     "larger than the 65536 x 65536 pixels a .lmr file holds"),
+    ("level without a world", "bare.lev", ["$a101=qx_base_new()"], 'qx_base_save($a101,"{path}")', "qx_base_save", -1,
+     "the level has no world to be saved in"),
+    ("world builder without memory", "grid.wbr", ["$a112=qx_mem_clearalloc(%d)" % (4 * TABLE)],
+     "\n".join(fill(0) + ['qx_wbuilder_save("{path}")', "$d125=$d0"] + UNFILL + ["$d0=$d125"]),
+     "qx_wbuilder_save", -1, "not enough memory"),
+]
+REFUSED_ARENA_MB = "32"
+
+# The places: (name, reason said; None where everything is written). The
+# folder the writers write in is "out" of the run's folder; the save folder
+# is "out/data/zerlan" (XDG_DATA_HOME=out/data) but where said otherwise.
 MOUNTED_READONLY = "mount --bind out out && mount -o remount,bind,ro out out"
 MOUNTED_FULL = ("mount -t tmpfs -o size=512k tmpfs out && cp -a seed/. out/ && "
                 "(dd if=/dev/zero of=out/filler bs=4096 2>/dev/null; true) && "
@@ -118,12 +172,27 @@ PLACES = [
     ("device", "not a regular file"),
     ("FIFO", "not a regular file"),
     ("socket", "not a regular file"),
+    ("link", None),
+    ("chained link", None),
+    ("dangling link", None),
+    ("link to a folder", "Is a directory"),
+    ("link to a FIFO", "not a regular file"),
+    ("link to a device", "not a regular file"),
+    ("refused", "refused"),
 ]
+LINKED = {"link", "chained link", "dangling link", "link to a folder", "link to a FIFO", "link to a device"}
+# The kestools rows read this source.
+SOURCE = "qx_publicstart\nint qx_public_a;\nqx_publicend\nqx_docstart\na document line\nqx_docend\n"
 
 
-def script():
+def rows(place):
+    return [(label, name, make, call, operation, bad, bad) for label, name, make, call, operation, bad, _ in
+            REFUSED] if place == "refused" else WRITERS
+
+
+def script(place):
     lines = ["label main"]
-    for label, name, make, call, operation, good, bad in WRITERS:
+    for label, name, make, call, operation, good, bad in rows(place):
         lines += make
         lines.append(call.replace("{path}", "out/" + name))
         lines.append('qx_kestools_printint("answered %s",$d0)' % label)
@@ -141,12 +210,37 @@ def target(folder, name):
     return os.path.join(folder, "out", name)
 
 
+def real(folder, name):
+    """Where the links of a linked place lead: the file in "shared"."""
+    return os.path.join(folder, "shared", name)
+
+
+def makething(path, place, name):
+    """What stands at the path: a folder, a device, a FIFO, a socket, or a
+    file of older bytes, by the place's name."""
+    if place.endswith("folder"):
+        os.mkdir(path)
+    elif place.endswith("device"):
+        os.mknod(path, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+    elif place.endswith("FIFO"):
+        os.mkfifo(path, 0o666)
+    elif place == "socket":
+        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        s.bind(path)
+        s.close()
+    elif place != "dangling link":
+        with open(path, "wb") as f:
+            f.write(old(name))
+
+
 def lay(folder, place):
     """Sets the place up; the environment's save folder and the shell line
     to run before the program (None: no mount namespace)."""
     out = os.path.join(folder, "out")
     data = os.path.join(out, "data")
     saves = os.path.join(data, "zerlan")
+    with open(os.path.join(folder, "src.h"), "w") as f:
+        f.write(SOURCE)
     os.makedirs(os.path.join(folder, "seed" if place == "full disk" else "out", "data", "zerlan"))
     if place == "missing":
         # Writers name out/<file> with no out; the save folder's path holds
@@ -158,21 +252,23 @@ def lay(folder, place):
             f.write("a file")
         return os.path.join(folder, "plain", "data"), None
     base = os.path.join(folder, "seed") if place == "full disk" else out
-    for label, name, *_ in WRITERS:
+    if place in LINKED:
+        os.makedirs(os.path.join(folder, "shared"))
+        os.makedirs(os.path.join(folder, "mid"))
+    for label, name, *_ in rows(place):
         path = target(folder, name).replace(out, base, 1)
-        if place == "folder":
-            os.mkdir(path)
-        elif place == "device":
-            os.mknod(path, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
-        elif place == "FIFO":
-            os.mkfifo(path, 0o666)
-        elif place == "socket":
-            s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-            s.bind(path)
-            s.close()
-        else:
-            with open(path, "wb") as f:
-                f.write(old(name))
+        if place not in LINKED:
+            makething(path, "file" if place == "refused" else place, name)
+            continue
+        makething(real(folder, name), place, name)
+        # Relative links, read from the folder of the link holding them; the
+        # chain goes through an absolute one in a third folder.
+        ending = os.path.relpath(real(folder, name), os.path.dirname(path))
+        if place == "chained link":
+            middle = os.path.join(folder, "mid", name)
+            os.symlink(os.path.relpath(real(folder, name), os.path.dirname(middle)), middle)
+            ending = middle
+        os.symlink(ending, path)
     if place == "read-only":
         return data, MOUNTED_READONLY
     if place == "full disk":
@@ -182,11 +278,14 @@ def lay(folder, place):
 
 
 def state(path):
-    """What stands at the path: its kind and, for a file, its bytes."""
+    """What stands at the path: its kind and, for a file, its bytes; a link
+    and what it holds."""
     try:
         st = os.lstat(path)
     except FileNotFoundError:
         return None
+    if stat.S_ISLNK(st.st_mode):
+        return ("link", os.readlink(path))
     if stat.S_ISREG(st.st_mode):
         with open(path, "rb") as f:
             return ("file", f.read())
@@ -212,18 +311,42 @@ def listing(folder):
     names = []
     for root, dirs, files in os.walk(folder):
         names += [os.path.relpath(os.path.join(root, n), folder) for n in dirs + files]
-    return sorted(n for n in names if n not in MADE)
+    return sorted(n for n in names if n not in MADE and not n.endswith("/" + MADE[0]))
+
+
+def watched(folder, place):
+    """The folders whose names the run may change: where the files are, and
+    where their links lead."""
+    if place == "full disk":
+        return [os.path.join(folder, "seed")]
+    if place in LINKED:
+        return [os.path.join(folder, f) for f in ("out", "mid", "shared")]
+    return [os.path.join(folder, "out")]
+
+
+def snapshot(folder, place):
+    """What stands at each writer's name, and at the end of its links."""
+    seen = {}
+    for _, name, *_ in rows(place):
+        at = target(folder, name)
+        if place == "full disk":
+            at = at.replace("/out/", "/seed/", 1)
+        seen[name] = [state(at)]
+        if place in LINKED:
+            seen[name] += [state(os.path.join(folder, "mid", name)), state(real(folder, name))]
+    return seen
 
 
 def run(zerlan, place, reason):
     with tempfile.TemporaryDirectory() as folder:
         with open(os.path.join(folder, "writers.kes"), "w") as f:
-            f.write(script())
+            f.write(script(place))
         data, mount = lay(folder, place)
-        before = {name: state(target(folder, name).replace("/out/", "/seed/", 1) if place == "full disk"
-                              else target(folder, name)) for _, name, *_ in WRITERS}
-        names = listing(os.path.join(folder, "seed" if place == "full disk" else "out"))
+        before = snapshot(folder, place)
+        names = {w: listing(w) for w in watched(folder, place)}
         env = dict(os.environ, QX_DRIVER="console", XDG_DATA_HOME=data)
+        if place == "refused":
+            env["QX_ARENA_MB"] = REFUSED_ARENA_MB
         env.pop("DISPLAY", None)
         command = [zerlan, "writers.kes"]
         if mount:
@@ -248,36 +371,55 @@ def run(zerlan, place, reason):
               "%d\n%s" % (done.returncode, tail))
         check("%s: runs to its end" % place, "script ended" in out, tail)
         errlines = err.splitlines()
-        seen = os.path.join(folder, "after" if place == "full disk" else "out")
-        for label, name, make, call, operation, good, bad in WRITERS:
+        now = snapshot(folder, place) if place != "full disk" else None
+        for number, (label, name, make, call, operation, good, bad) in enumerate(rows(place)):
             what = "%s: %s" % (place, label)
-            answered = "answered %s:%d" % (label, good if reason is None else bad)
-            check("%s answers %s" % (what, answered.rsplit(":", 1)[1]), answered in out.splitlines(), tail)
-            said = "%s() error: file not written:" % operation
+            if good is not None:
+                answered = "answered %s:%d" % (label, good if reason is None else bad)
+                check("%s answers %s" % (what, answered.rsplit(":", 1)[1]), answered in out.splitlines(), tail)
+            operations = operation if isinstance(operation, tuple) else (operation,)
+            saids = ["%s() error: file not written:" % o for o in operations]
             if name == RECORD:
                 path = os.path.join(data, "zerlan", name)
             else:
                 path = "out/" + name
             if reason is None:
-                check("%s says nothing" % what, said not in err, tail)
-                now = state(target(folder, name))
-                check("%s replaces its file" % what, now is not None and now[0] == "file" and now != before[name]
-                      and len(now[1]) > 0, repr(now))
+                check("%s says nothing" % what, not any(said in err for said in saids), tail)
+                if place in LINKED:
+                    check("%s keeps its links" % what, now[name][:2] == before[name][:2],
+                          "%r, was %r" % (now[name][:2], before[name][:2]))
+                    written = now[name][2]
+                else:
+                    written = now[name][0]
+                check("%s replaces its file" % what, written is not None and written[0] == "file" and
+                      written[1] != old(name) and len(written[1]) > 0, repr(written)[:200])
                 continue
+            said = next((said for said in saids if said in errlines), saids[0])
             check("%s says it on standard error" % what, said in errlines, err[-2000:])
             if said in errlines:
                 at = errlines.index(said)
                 why = errlines[at + 1] if at + 1 < len(errlines) else ""
-                because = "Not a directory" if place == "missing" and name == RECORD else reason
+                because = "Not a directory" if place == "missing" and name == RECORD else \
+                    REFUSED[number][6] if place == "refused" else reason
                 check("%s says which file and why" % what, why == "%s: %s" % (path, because), why)
-            if place != "missing":
-                now = state(os.path.join(seen, os.path.relpath(target(folder, name), os.path.join(folder, "out"))))
-                check("%s keeps what stood there" % what, now == before[name], "%r, was %r" % (now, before[name]))
-        if place != "missing":
-            left = listing(seen)
-            check("%s: no temporary left" % place, left == names, repr(sorted(set(left) ^ set(names))))
-        else:
+            if place == "full disk":
+                kept = state(os.path.join(folder, "after", os.path.relpath(target(folder, name),
+                                                                           os.path.join(folder, "out"))))
+                check("%s keeps what stood there" % what, kept == before[name][0],
+                      "%r, was %r" % (kept, before[name][0]))
+            elif place != "missing":
+                check("%s keeps what stood there" % what, now[name] == before[name],
+                      "%r, was %r" % (now[name], before[name]))
+        if place == "missing":
             check("%s: nothing made" % place, not os.path.exists(os.path.join(folder, "out")))
+            return
+        for w, was in names.items():
+            seen = os.path.join(folder, "after") if place == "full disk" else w
+            left = listing(seen)
+            if place == "dangling link" and w.endswith("shared"):
+                was = sorted(was + [name for _, name, *_ in rows(place)])
+            check("%s: no temporary left in %s" % (place, os.path.basename(w)), left == was,
+                  repr(sorted(set(left) ^ set(was))))
 
 
 def main():

@@ -46,9 +46,12 @@ def main(program, script):
             click(window, title(0))
             click(window, item(0, 23))  # File > Exit
             click(window, REQUEST_OK)  # "Do you want to quit Morvatin?"
-            click(window, REQUEST_OK)  # "Do you want to save your project and level?"
-            ended(proc)
+            # The project as Create saved it: nothing to save, nothing asked.
+            ended(proc, 20)
             check(proc.returncode == 0, "the program ended with status 0 (%s)" % proc.returncode)
+            log.flush()
+            check("Do you want to save your project and level?" not in open(log.name).read(),
+                  "a project as it was saved is not asked about")
             check(os.path.exists(os.path.join(bin_, "morvatin.fld")), "the options saved beside the program")
         finally:
             if proc.poll() is None:

@@ -66,6 +66,17 @@ Then, under a window manager, in a fourth run:
    program ends with nothing unsaved, and with a light unsaved its window
    comes to the front and asks.
 
+11. Names as a designer types them (in runs of their own before the fourth):
+   a new level with a light saved by Project > Save as "level one" writes
+   levels/level one.bse and the project lists it whole; File > Exit right
+   after asks nothing. Started again, Project > Load offers it, two clicks
+   load it, and leaving asks nothing. The project's first level rewritten
+   as an earlier build wrote it (frame bits in its objects' flags): loaded
+   and left, File > Exit asks nothing and the file stays as it was. In the
+   fourth run, File > Save as base of names no file can be made of ("dir/",
+   ".", "..") is refused in the box that says why; "trail." writes
+   trail.bse.
+
 Names and paths are typed at a person's pace (60 to 200 ms a key) and at
 20 ms a key; each typed name is found as the file it named, nothing lost.
 Prints one line per check and "N passed, N failed".
@@ -116,10 +127,11 @@ WB_GRID = (204, 188, 272, 256)
 WB_FLOOR, WB_DISPFLOOR = (520, 212), (505, 260)
 ASK_FIELD, ASK_OK = (600, 379), (398, 404)
 # The image editor: Load, Save, the filled box tool, a palette swatch.
-LM_LOAD, LM_SAVE, LM_BOX, LM_SWATCH, LM_QUIT = (215, 259), (241, 259), (215, 389), (330, 597), (215, 207)
+LM_LOAD, LM_SAVE, LM_BOX, LM_SWATCH, LM_QUIT = (215, 252), (241, 252), (215, 382), (330, 604), (215, 200)
 LM_OK = (246, 450)
-LM_FILE, LM_SAVEAS = (235, 185), (234, 279)  # the window's File and its Save as
-LM_BRUSHCOLOR = (709, 400)
+LM_FILE, LM_SAVEAS = (235, 178), (234, 272)  # the window's File and its Save as
+LM_BRUSHCOLOR = (709, 393)
+LM_BRUSHSWATCH = (698, 389, 718, 399)  # inside the "Brush color" swatch
 BASIC_CLOSE = (1014, 20)  # the script editor's close box (its window the screen's size)
 # The colour dialog (centred): the places of its sliders' labels, its close box.
 COLOUR_LABELS = [(570, 452 + 40 * i, 592, 472 + 40 * i) for i in range(4)]
@@ -558,8 +570,8 @@ def picks(window):
 # The ground generator's window: its height picture's box, the button
 # that loads it, Generate, the close box; the area its progress window
 # covers. The request box's Cancel.
-GG_THUMB, GG_HEIGHT, GG_GENERATE, GG_CLOSE = (368, 256, 432, 318), (428, 337), (398, 527), (668, 234)
-GG_SAVE = (664, 527)
+GG_THUMB, GG_HEIGHT, GG_GENERATE, GG_CLOSE = (368, 261, 432, 323), (428, 342), (398, 532), (668, 229)
+GG_SAVE = (664, 532)
 PROGRESS = (228, 275, 805, 497)
 REQUEST_CANCEL = (770, 450)
 
@@ -764,6 +776,18 @@ def gridclose(window, log):
     away(window)
     share = differing(screenshot(window), shown)
     check(share == 0, "Cancel: the world builder stays as it was (%.4f differ)" % share)
+    # A save that fails says so in a box; the close after it says so once
+    # and stays open.
+    missing = os.path.join(os.path.dirname(log.name), "missing", "grid")
+    requested(window, log,
+              lambda: (click(window, WB_FILE), click(window, WB_SAVEAS), nameinline(window, missing, "fast")),
+              "The file could not be written:\n%s.wbr\nNo such file or directory." % missing,
+              "the world builder's Save as into a missing folder")
+    requested(window, log, lambda: click(window, WB_CLOSEBOX), "The grid was not saved: its save failed.",
+              "the world builder's close after the failed save")
+    away(window)
+    share = differing(crop(window, WB_GRID), shown.crop(WB_GRID))
+    check(share == 0, "the close after the failed save: the world builder stays open (%.4f differ)" % share)
     click(window, WB_CLOSEBOX)
     click(window, REQUEST_OK)
     away(window)
@@ -800,6 +824,9 @@ def colourdialog(window):
     label's place shows more than the panel's one colour)."""
     menu(window, 5, 6)  # Tools > Limnar
     click(window, LM_SWATCH)
+    away(window)
+    swatch = set(crop(window, LM_BRUSHSWATCH).convert("RGB").getdata())
+    check(len(swatch) == 1 and swatch != {(0, 0, 0)}, "the \"Brush color\" swatch shows the colour picked: %s" % swatch)
     click(window, LM_BRUSHCOLOR)
     away(window)
     shot = screenshot(window)
@@ -875,6 +902,53 @@ def loadedunchanged(folder, zerlan, log):
         check(before is not None and after == before, "the level file untouched")
 
 
+def failedsave(folder, zerlan, log):
+    """A save that fails is seen and loses no level: in a new project, a
+    level with a light, Project > Save naming the level with 300
+    characters shows a box with the file and why, and the project saved
+    names no such level; File > Save as base into a missing folder shows
+    its box too. File > Exit, Ok, Ok, the missing folder again: the box
+    says nothing was closed and the editor stays. Exit once more, a good name:
+    the program ends, the level read back with its light, the project
+    naming it."""
+    project = os.path.join(folder, "workspaces", "failing")
+    long = "n" * 300
+    with running(folder, zerlan, log) as (proc, window):
+        if window is None:
+            return
+        create(window, "failing")
+        lightadded(window)
+        requested(window, log, lambda: (menu(window, 2, 1), nameinline(window, long, "fast")),
+                  # The console's echo of the box cuts so long a line: its start.
+                  "The file could not be written:\n%s/levels/%s" % (project, long[:40]),
+                  "Project > Save naming the level with 300 characters")
+        prj = os.path.join(project, "failing.prj")
+        check(os.path.exists(prj) and long.encode() not in open(prj, "rb").read(),
+              "the project saved names no level that was not written")
+        missing = os.path.join(folder, "missing", "level")
+        requested(window, log, lambda: (menu(window, 0, 5), nameinline(window, missing, "fast")),
+                  "The file could not be written:\n%s.bse\nNo such file or directory." % missing,
+                  "File > Save as base into a missing folder")
+        stays = "Nothing was closed: save under another name (File > Save as base), or try again."
+        menu(window, 0, 23)  # File > Exit
+        click(window, REQUEST_OK)  # "Do you want to quit Morvatin?"
+        click(window, REQUEST_OK)  # "Do you want to save your project and level?"
+        nameinline(window, missing, "fast")  # the level named where it cannot be written
+        check(waitfor(lambda: said(log, stays), 10) and proc.poll() is None,
+              "File > Exit, Ok, Ok, the save failing again: a box says nothing was closed, the editor runs")
+        click(window, REQUEST_OK)
+        check(proc.poll() is None, "Ok: the editor stays open")
+        menu(window, 0, 23)
+        click(window, REQUEST_OK)
+        click(window, REQUEST_OK)
+        nameinline(window, "kept", "fast")
+        check(ended(proc) == 0, "Exit, Ok, Ok and a good name: the program ended with status 0 (%s)" % proc.returncode)
+        saved = os.path.join(project, "levels", "kept.bse")
+        names = [n for n, _ in placed(saved)[0]] if os.path.exists(saved) else None
+        check(names is not None and names.count("No_name") == 1, "the level read back, its light in it: %s" % names)
+        check(os.path.exists(prj) and b"levels/kept.bse" in open(prj, "rb").read(), "the project names the level")
+
+
 @contextlib.contextmanager
 def otherwindow():
     """Another program's window at the screen's corner: its id (None when
@@ -935,6 +1009,140 @@ def closeaside(folder, zerlan, log):
             check(ended(proc) == 0, "Ok, then Cancel: the program ended with nothing saved (%s)" % proc.returncode)
 
 
+SAVE_QUESTION = "Do you want to save your project and level?"
+NO_FILE_FOLDER = "It ends in a folder separator: the file's name comes after it."
+NO_FILE_DOTS = "A name of dots only names no file."
+
+
+def projectload(window, level):
+    """Project > Load from workspaces/ (the project's folder, then its .prj
+    chosen by two clicks each) and the level of that row chosen."""
+    menu(window, 2, 0)  # Project > Load
+    choose(window, row(3))  # the project's folder
+    choose(window, row(3))  # its .prj
+    choose(window, row(level))
+    settle(window, 8)
+
+
+def leaves(window, proc, log, what):
+    """File > Exit, Ok: the program ends with nothing more asked."""
+    asked = saidtimes(log, SAVE_QUESTION)
+    menu(window, 0, 23)  # File > Exit
+    click(window, REQUEST_OK)  # "Do you want to quit Morvatin?"
+    status = ended(proc, 20)
+    check(status == 0 and saidtimes(log, SAVE_QUESTION) == asked,
+          "%s: File > Exit, Ok ends the program, nothing asked about saving (%s)" % (what, status))
+
+
+def frameflags(path, bits):
+    """The level file as an earlier build wrote it: its scene objects'
+    flags with bits a frame's display sets (an object's FLAG chunk follows
+    its PACK chunk). How many objects it changed."""
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    changed, at = 0, data.find(b"PACK")
+    while at >= 0:
+        if data[at + 12:at + 16] == b"FLAG" and at + 24 <= len(data):
+            flags = struct.unpack_from("<I", data, at + 20)[0]
+            struct.pack_into("<I", data, at + 20, flags | bits)
+            changed += 1
+        at = data.find(b"PACK", at + 1)
+    with open(path, "wb") as f:
+        f.write(data)
+    return changed
+
+
+def levelkeys(prj):
+    """The values of the project file's level keys ("level0", "level1",
+    ...), in the order of their numbers: the rows Project > Load offers."""
+    with open(prj, "rb") as f:
+        data = f.read()
+    keys, at = {}, data.find(b"KEY_")
+    while at >= 0:
+        name = data[at + 8:at + 520].split(b"\0")[0]
+        value = data.find(b"VALU", at)
+        if name[:5] == b"level" and name[5:].isdigit() and value >= 0:
+            keys[int(name[5:])] = data[value + 8:value + 520].split(b"\0")[0].decode("latin-1")
+        at = data.find(b"KEY_", at + 4)
+    return [keys[n] for n in sorted(keys)]
+
+
+def spacename(folder, zerlan, log):
+    """A level named with a blank: Project > Save of a new level with a
+    light names it "level one" (typed), writes levels/level one.bse and
+    lists it whole; File > Exit right after asks nothing. Started again,
+    Project > Load lists it, two clicks load it (nothing said), Save as
+    base writes its light; leaving asks nothing, the file left alone."""
+    project = os.path.join(folder, "workspaces", "walk")
+    saved = os.path.join(project, "levels", "level one.bse")
+    levels = []
+    with running(folder, zerlan, log) as (proc, window):
+        if window is None:
+            return
+        projectload(window, 0)
+        lightadded(window)
+        menu(window, 2, 1)  # Project > Save: the new level named first
+        nameinline(window, "level one", "human")
+        check(waitfor(lambda: os.path.exists(saved), 20),
+              "Project > Save of the typed \"level one\": levels/level one.bse")
+        prj = os.path.join(project, "walk.prj")
+        levels = levelkeys(prj) if os.path.exists(prj) else []
+        check("levels/level one.bse" in levels, "the project lists levels/level one.bse whole: %s" % levels)
+        leaves(window, proc, log, "right after Project > Save")
+    if "levels/level one.bse" not in levels:
+        return
+    before = open(saved, "rb").read() if os.path.exists(saved) else None
+    with running(folder, zerlan, log) as (proc, window):
+        if window is None:
+            return
+        projectload(window, levels.index("levels/level one.bse"))
+        check(not said(log, "The level file does not exist yet"),
+              "Project > Load of levels/level one.bse: nothing said")
+        menu(window, 0, 5)  # File > Save as base
+        nameinline(window, "spaceback", "fast")
+        back = os.path.join(project, "levels", "spaceback.bse")
+        check(waitfor(lambda: os.path.exists(back), 20), "the loaded level saved as levels/spaceback.bse")
+        names = [n for n, _ in placed(back)[0]] if os.path.exists(back) else None
+        check(names is not None and names.count("No_name") == 1, "the level loaded is level one, its light: %s" % names)
+        leaves(window, proc, log, "level one loaded and saved as another")
+        after = open(saved, "rb").read() if os.path.exists(saved) else None
+        check(before is not None and after == before, "levels/level one.bse left as it was")
+
+
+def earlierbuild(folder, zerlan, log):
+    """The project's first level as an earlier build wrote it (its scene
+    objects' flags with the bits a frame's display sets): Project > Load of
+    it, nothing changed, File > Exit asks nothing; the file left alone."""
+    level01 = os.path.join(folder, "workspaces", "walk", "levels", "level01.bse")
+    changed = frameflags(level01, 0x4000 | 0x2000) if os.path.exists(level01) else 0
+    check(changed > 0, "levels/level01.bse written as an earlier build did (%d objects' flags)" % changed)
+    before = open(level01, "rb").read() if os.path.exists(level01) else None
+    with running(folder, zerlan, log) as (proc, window):
+        if window is None:
+            return
+        projectload(window, 0)
+        leaves(window, proc, log, "a level of an earlier build loaded, nothing changed")
+    check(before is not None and open(level01, "rb").read() == before, "levels/level01.bse left as it was")
+
+
+def badnames(window, log, folder):
+    """Names the selector can make no file of, typed into File > Save as
+    base: refused in the box that says why, nothing written; a name ending
+    in a dot takes .bse once."""
+    mine = os.path.join(folder, "mine")
+    cases = [(mine + "/", NO_FILE_FOLDER), (os.path.join(mine, "."), NO_FILE_DOTS),
+             (os.path.join(mine, ".."), NO_FILE_DOTS), (".", NO_FILE_DOTS), ("..", NO_FILE_DOTS)]
+    for typed_, reason in cases:
+        requested(window, log, lambda: (menu(window, 0, 5), nameinline(window, typed_, "fast")),
+                  "The name cannot be used:\n%s\n%s" % (typed_, reason), "Save as base of \"%s\"" % typed_)
+    menu(window, 0, 5)  # File > Save as base
+    nameinline(window, os.path.join(mine, "trail."), "fast")
+    check(waitfor(lambda: os.path.exists(os.path.join(mine, "trail.bse")), 20),
+          "Save as base of \"<folder>/mine/trail.\": mine/trail.bse")
+    hidden = [os.path.join(d, f) for d, _, fs in os.walk(folder) for f in fs if f.startswith(".") or ".." in f]
+    check(not hidden, "no file named only by dots and an extension, nor a doubled dot: %s" % hidden)
+
+
 def fixtures(folder):
     with open(os.path.join(folder, "cube.obj"), "w") as f:
         for x, y, z in ((-64, -64, -64), (64, -64, -64), (64, 64, -64), (-64, 64, -64),
@@ -953,8 +1161,9 @@ def fixtures(folder):
 
 
 def session(folder, zerlan, log, body):
-    """One run of the editor mode: body(window), then File > Exit, Ok, Ok and
-    the program's end with status 0."""
+    """One run of the editor mode: body(window), then File > Exit, Ok (and Ok
+    to the save question when work would be lost) and the program's end
+    with status 0."""
     proc, window = editor(folder, zerlan, log)
     try:
         check(window is not None, "the editor mode opened a window")
@@ -963,9 +1172,13 @@ def session(folder, zerlan, log, body):
         waitfor(lambda: screenshot(window).getbbox() is not None)
         settle(window)
         body(window)
+        asked = saidtimes(log, SAVE_QUESTION)
         menu(window, 0, 23)  # File > Exit
         click(window, REQUEST_OK)  # "Do you want to quit Morvatin?"
-        click(window, REQUEST_OK)  # "Do you want to save your project and level?"
+        # Asked only when leaving would lose work.
+        if waitfor(lambda: proc.poll() is not None or saidtimes(log, SAVE_QUESTION) > asked, 10) and \
+                proc.poll() is None:
+            click(window, REQUEST_OK)
         check(ended(proc) == 0, "File > Exit: the program ended with status 0 (%s)" % proc.returncode)
     finally:
         if proc.poll() is None:
@@ -1004,15 +1217,19 @@ def main(program, script):
 
             session(folder, zerlan, log, again)
             loadedunchanged(folder, zerlan, log)
+            spacename(folder, zerlan, log)
+            earlierbuild(folder, zerlan, log)
 
             def names(window):
                 byname(window, log, folder)
                 typednames(window, log, folder)
                 typedfolders(window, log, folder)
+                badnames(window, log, folder)
                 colourdialog(window)
                 scriptload(window, log)
 
             session(folder, zerlan, log, names)
+            failedsave(folder, zerlan, log)
 
             manager = windowmanager()
             try:

@@ -31,6 +31,10 @@ import os
 import re
 import sys
 
+sys.dont_write_bytecode = True  # nothing written into the checkout
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from qx_sourcefiles import code, lines, readsources  # noqa: E402
+
 FOLDERS = ["engine", "include", "brisolgameengine", "sources"]
 TRAITS = "engine/core/qx_kestraits.h"
 GLUE = "engine/kes/qx_kesbind.h"  # the general forms themselves
@@ -49,33 +53,10 @@ OPTRAIT = re.compile(r"\bconstexpr\s+(?:auto|[\w:]+)\s+qx_kes_bind(?!live|declar
 DEFINITION = re.compile(r"^\s*struct\s+(\w+)\s*(?:final\s*)?(?::[^{;]*)?\{", re.M)
 
 
-def code(text):
-    """The text without its comments and string literals."""
-    text = re.sub(r"/\*.*?\*/", lambda m: "\n" * m.group(0).count("\n"), text, flags=re.S)
-    text = re.sub(r'"(?:\\.|[^"\\\n])*"', '""', text)
-    return re.sub(r"//[^\n]*", "", text)
-
-
-def lines(text):
-    return enumerate(code(text).split("\n"), 1)
-
-
 def main():
     args = sys.argv[1:]
     root = args[0]
-    pretend = {}
-    if len(args) >= 4 and args[1] == "--pretend":
-        pretend[args[2]] = args[3]
-    files = {}
-    for folder in FOLDERS:
-        for base, _, names in os.walk(os.path.join(root, folder)):
-            for f in names:
-                if f.endswith((".cpp", ".h", ".hpp")):
-                    path = os.path.join(base, f)
-                    with open(path, encoding="utf-8", errors="replace") as handle:
-                        files[os.path.relpath(path, root)] = handle.read()
-    for name, line in pretend.items():
-        files[name] = files.get(name, "") + "\n" + line + "\n"
+    files = readsources(root, FOLDERS, args[1:])
 
     # Where each record is declared whole, and which records are bound where
     # only declared.

@@ -3,9 +3,16 @@
 // they hold let go afterwards.
 #pragma once
 
+#include <cstdint>
+
 #include "qx_baseed.h"
 #include "qx_groundgenerator.h"
 #include "qx_scn3d.h"
+
+// The window's size in units, and how much lower than its table has them
+// every gadget sits: the "Name" box's title shows above the pictures.
+constexpr int32_t qx_test_groundgeneratorwidth = 156, qx_test_groundgeneratortitle = 5;
+constexpr int32_t qx_test_groundgeneratorheight = 149 + qx_test_groundgeneratortitle;
 
 inline void qx_test_groundgeneratorinstall() {
   qx_baseed_install();

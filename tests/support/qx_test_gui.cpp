@@ -1,9 +1,13 @@
 #include "qx_test_gui.h"
 
+#include <gtest/gtest.h>
+
 #include <utility>
 
 #include "qx_lowdriver_headless.h"
 #include "qx_mouse.h"
+#include "qx_test_layout.h"
+#include "qx_wbeditorstate.h"
 
 namespace {
 
@@ -123,8 +127,20 @@ void qx_test_gui::stop() {
   next = 0;
 }
 
+void qx_test_gui::lookover() {
+  const qx_twbwindow* w = qx_winbox_getshownwindow();
+  // The window editor's preview is the user's design, laid out as the
+  // user placed it.
+  if (!w || w == qx_winbox_wbeditorstate.preview) return;
+  const std::string key =
+      std::to_string(reinterpret_cast<uintptr_t>(w)) + " " + std::to_string(w->count) + " " + w->title;
+  if (!looked.insert(key).second) return;
+  for (const std::string& fault : qx_test_labelfaults(w)) ADD_FAILURE() << fault;
+}
+
 void qx_test_gui::observe(void* self) {
   auto* t = static_cast<qx_test_gui*>(self);
+  t->lookover();
   if (t->next >= t->script.size()) {
     if (++t->idles > t->limit) {
       // Stop first: the unwinding and the fixture's tear-down poll again.

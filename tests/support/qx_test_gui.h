@@ -7,11 +7,17 @@
 // script has run out (and a number of idle frames more) is stuck: the poll
 // throws qx_test_gui_stuck, which ends the call under test and fails the
 // test, so no loop can hang a test.
+//
+// Every window on top at a poll is looked over once (qx_test_layout.h): a
+// label of it that is cut or covered fails the test, whichever dialog of
+// the engine the test opened.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "qx_bitmap.h"
@@ -90,6 +96,9 @@ class qx_test_gui : public qx_test_winbox {
 
  private:
   static void observe(void* self);
+  // The window on top, looked over when it was not yet: its labels.
+  void lookover();
+  std::set<std::string> looked;  // the windows looked over, by place, gadgets and title
   std::vector<qx_test_guiframe> script;
   size_t next = 0;
   int32_t idles = 0;

@@ -579,9 +579,9 @@ void drawcard(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   const double s = std::min(c.w, static_cast<int32_t>(c.h - band)) * 0.8;
   const square q{c.w / 2.0 - s / 2, (c.h - band - s) / 2, s};
   if (art.role == "portrait") {
-    // The person from the waist up, as the story tells them (shape=),
-    // standing on the name's band.
-    qx_gamedata_drawportrait(c, art.shape.empty() ? "man" : art.shape, q.u(0), q.v(0), q.u(1), q.v(0.95));
+    // The person of the table shape= names, from the waist up, standing
+    // on the name's band.
+    qx_gamedata_drawportrait(c, art.shape, 8, 8, c.w - 8, c.h - band);
   } else {
     icon(c, art.icon, q, pal::gold, pal::panel);
   }
@@ -677,8 +677,8 @@ std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
   if (qx_gamedata_issearchrole(art.role)) return qx_gamedata_searchcheck(art);
   if (qx_gamedata_islevelrole(art.role)) return qx_gamedata_levelcheck(art);
   if (qx_gamedata_isstoryrole(art.role)) return qx_gamedata_storycheck(art);
-  if (art.role == "portrait" && !art.shape.empty() && !qx_gamedata_portraitcheck(art.shape).empty())
-    return qx_gamedata_portraitcheck(art.shape);
+  if (art.role == "portrait" && !art.show.empty() && !qx_gamedata_portraitcheck(art.shape, art.show).empty())
+    return qx_gamedata_portraitcheck(art.shape, art.show);
   if (qx_gamedata_istreasurerole(art.role)) return qx_gamedata_treasurecheck(art);
   const rolerule* r = findrole(art.role);
   if (!r) return art.role.empty() ? "no role=" : "unknown role " + art.role;

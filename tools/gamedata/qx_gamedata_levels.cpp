@@ -7,6 +7,7 @@
 
 #include "gamedata/qx_gamedata_draw.h"
 #include "gamedata/qx_gamedata_objects.h"
+#include "gamedata/qx_gamedata_people.h"
 #include "gamedata/qx_gamedata_sites1112.h"
 #include "gamedata/qx_gamedata_sites.h"
 #include "gamedata/qx_gamedata_sites0910.h"
@@ -26,7 +27,6 @@ constexpr qx_gamedata_rgb kSky{150, 196, 232};
 constexpr qx_gamedata_rgb kMetal{150, 156, 168};
 constexpr qx_gamedata_rgb kWall{200, 186, 160};
 constexpr qx_gamedata_rgb kFloor{132, 104, 80};
-constexpr qx_gamedata_rgb kCoat{210, 214, 220};
 
 struct box {
   double x1, y1, x2, y2;
@@ -117,13 +117,6 @@ void cabinet(qx_gamedata_canvas& c, const box& b) {
     rect(c, b, 0.1, y, 0.9, y + 0.26, 2, qx_gamedata_mix(kMetal, pal::cream, 30));
     rect(c, b, 0.4, y + 0.1, 0.6, y + 0.15, 2, pal::ink);
   }
-}
-
-void person(qx_gamedata_canvas& c, const box& b) {
-  rect(c, b, 0.2, 0.3, 0.8, 1, 20, kCoat);
-  qx_gamedata_disc(c, b.x(0.5), b.y(0.17), b.w() * 0.18, b.h() * 0.14, pal::skin);
-  qx_gamedata_disc(c, b.x(0.5), b.y(0.07), b.w() * 0.17, b.h() * 0.06, pal::ink);
-  rect(c, b, 0.47, 0.31, 0.53, 0.7, 1, pal::ink);
 }
 
 void keypad(qx_gamedata_canvas& c, const box& b) {
@@ -226,14 +219,6 @@ void wardrobe(qx_gamedata_canvas& c, const box& b) {
   rect(c, b, 0.06, 0.05, 0.48, 0.95, 3, kWood);
   rect(c, b, 0.52, 0.05, 0.94, 0.95, 3, kWood);
   for (double x : {0.42, 0.58}) qx_gamedata_disc(c, b.x(x), b.y(0.5), b.w() * 0.03, b.w() * 0.03, pal::gold);
-}
-
-// A young woman in a red sari.
-void princess(qx_gamedata_canvas& c, const box& b) {
-  qx_gamedata_polygon(c, {b.x(0.5), b.y(0.28), b.x(0.85), b.y(1), b.x(0.15), b.y(1)}, kSari);
-  qx_gamedata_disc(c, b.x(0.5), b.y(0.17), b.w() * 0.16, b.h() * 0.12, pal::skin);
-  qx_gamedata_disc(c, b.x(0.5), b.y(0.08), b.w() * 0.17, b.h() * 0.06, pal::ink);
-  qx_gamedata_line(c, b.x(0.3), b.y(0.35), b.x(0.7), b.y(0.6), 5, pal::gold);
 }
 
 // A low bed with its cushions.
@@ -368,11 +353,8 @@ const object kObjects[] = {
     {"desk", desk},
     {"table", table},
     {"cabinet", cabinet},
-    {"person", person},
-    // The women of the story: an agent in her jacket, a scientist in her
-    // lab coat (qx_gamedata_story.cpp).
-    {"woman", site<qx_gamedata_story_woman>},
-    {"scientist", site<qx_gamedata_story_scientist>},
+    // The agency's robot, standing (qx_gamedata_story.cpp).
+    {"robot", site<qx_gamedata_story_robot>},
     {"keypad", keypad},
     {"wallpanel", wallpanel},
     // A digit written where the player looks for a code.
@@ -389,16 +371,11 @@ const object kObjects[] = {
     {"palace", palace},
     {"gate", gate},
     {"wardrobe", wardrobe},
-    {"princess", princess},
     {"bed", bed},
     // level 4
     {"book", book},
     {"train", train},
-    // The guide of the snowy city and the contact who waits in its street,
-    // each standing whole (qx_gamedata_story.cpp); the scholar's drawer,
-    // shut, then open on his key.
-    {"guide", site<qx_gamedata_story_guide>},
-    {"contact", site<qx_gamedata_story_contact>},
+    // The scholar's drawer, shut, then open on his key.
     {"drawer", drawer},
     {"opendrawer", opendrawer},
     // The street where the contact waits, and its shop window.
@@ -415,19 +392,9 @@ const object kObjects[] = {
     // A carnival town and its ball (qx_gamedata_sites0910.cpp).
     {"basilica", site<qx_gamedata_carnival_basilica>},
     {"mask", site<qx_gamedata_carnival_mask>},
-    {"dancer", site<qx_gamedata_carnival_dancer>},
-    {"dancer1", site<qx_gamedata_carnival_dancer1>},
-    {"dancer2", site<qx_gamedata_carnival_dancer2>},
-    {"dancer3", site<qx_gamedata_carnival_dancer3>},
-    {"dancer4", site<qx_gamedata_carnival_dancer4>},
-    {"couple", site<qx_gamedata_carnival_couple>},
-    {"waltzers1", site<qx_gamedata_carnival_waltzers1>},
-    {"waltzers2", site<qx_gamedata_carnival_waltzers2>},
-    {"waltzers3", site<qx_gamedata_carnival_waltzers3>},
     {"ballpainting", site<qx_gamedata_carnival_ballpainting>},
 
-    // A garden with a samurai and its hall (qx_gamedata_sites0910.cpp).
-    {"samurai", site<qx_gamedata_garden_samurai>},
+    // A garden and its hall (qx_gamedata_sites0910.cpp).
     {"bridge", site<qx_gamedata_garden_bridge>},
     {"pagoda", site<qx_gamedata_garden_pagoda>},
     {"armour", site<qx_gamedata_garden_armour>},
@@ -491,24 +458,23 @@ const std::vector<std::string>& qx_gamedata_levelobjects() {
 }
 
 std::string qx_gamedata_levelobjectcheck(const std::string& kind) {
+  if (qx_gamedata_isperson(kind)) return qx_gamedata_personcheck(kind);
   return findobject(kind) ? "" : "unknown object " + kind;
 }
 
 std::string qx_gamedata_levelpointer(const std::string& kind) {
-  // Whom one talks to; what one picks up and carries away; anything else
-  // a level reacts to.
-  static const std::set<std::string> kPeople = {"person",  "princess", "dancer",  "dancer1", "dancer2", "dancer3",
-                                                "dancer4", "couple",   "samurai", "woman",   "scientist",
-                                                "guide",   "contact", "waltzers1", "waltzers2", "waltzers3"};
+  // Whom one talks to (the people of the table, the robot); what one
+  // picks up and carries away; anything else a level reacts to.
   static const std::set<std::string> kFinds = {"scarab", "scroll", "ankh", "idol", "stonekey", "katana"};
-  if (kPeople.count(kind)) return "talk";
+  if (qx_gamedata_isperson(kind) || kind == "robot") return "talk";
   if (kFinds.count(kind)) return "take";
   return "interaction";
 }
 
 void qx_gamedata_drawlevelobject(qx_gamedata_canvas& c, const std::string& kind, double x1, double y1, double x2,
                                  double y2) {
-  if (const object* o = findobject(kind)) o->draw(c, {x1, y1, x2, y2});
+  if (qx_gamedata_isperson(kind)) qx_gamedata_drawperson(c, kind, qx_gamedata_framing::figure, x1, y1, x2, y2);
+  else if (const object* o = findobject(kind)) o->draw(c, {x1, y1, x2, y2});
 }
 
 void qx_gamedata_drawroom(qx_gamedata_canvas& c) {
@@ -524,6 +490,10 @@ std::string qx_gamedata_levelcheck(const qx_gamedata_art& art) {
   const std::vector<std::string> kinds = words(art.shape);
   if (kinds.empty()) return "levelobject needs shape=\"KIND ...\"";
   for (size_t i = 0; i < kinds.size(); ++i) {
+    if (qx_gamedata_isperson(kinds[i])) {
+      if (!qx_gamedata_personcheck(kinds[i]).empty()) return qx_gamedata_personcheck(kinds[i]);
+      continue;
+    }
     const object* o = findobject(kinds[i]);
     if (!o) return "unknown object " + kinds[i];
     if (o->ground && (i > 0 || art.alpha)) return "the ground " + kinds[i] + " comes first, in an opaque picture";

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "qx_gamedata_people.h"
+
 namespace pal = qx_gamedata_palette;
 
 namespace {
@@ -38,18 +40,6 @@ void drawhedge(qx_gamedata_canvas& c, const std::string& depth) {
   const double y1 = top * sy, y2 = (top + height) * sy, r = (y2 - y1) * 0.6;
   qx_gamedata_roundrect(c, 0, y1 + r * 0.5, c.w, y2, r * 0.4, leaf);
   for (double x = r * 0.5; x < c.w + r; x += r * 1.3) qx_gamedata_disc(c, x, y1 + r * 0.6, r * 0.8, r * 0.6, light);
-}
-
-void drawfigure(qx_gamedata_canvas& c, const std::string& look) {
-  static constexpr qx_gamedata_rgb coats[] = {pal::gold, pal::face, pal::go, pal::cream, pal::ash};
-  const int32_t k = std::clamp(look.empty() ? 0 : look[0] - 'a', 0, 4);
-  const double w = c.w, h = c.h, head = w * 0.26;
-  qx_gamedata_roundrect(c, w * 0.16, head * 2.0, w * 0.84, h * 0.62, w * 0.18, coats[k]);
-  qx_gamedata_line(c, w * 0.36, h * 0.6, w * 0.34, h - w * 0.1, w * 0.16, pal::ink);
-  qx_gamedata_line(c, w * 0.64, h * 0.6, w * 0.66, h - w * 0.1, w * 0.16, pal::ink);
-  qx_gamedata_disc(c, w / 2, head * 1.1, head, head, pal::skin);
-  qx_gamedata_disc(c, w / 2 - head * 0.35, head * 1.0, head * 0.12, head * 0.12, pal::ink);
-  qx_gamedata_disc(c, w / 2 + head * 0.35, head * 1.0, head * 0.12, head * 0.12, pal::ink);
 }
 
 qx_gamedata_canvas drawpainting(const qx_gamedata_art& art) {
@@ -166,8 +156,8 @@ std::string qx_gamedata_searchcheck(const qx_gamedata_art& art) {
   int32_t x = 0, y = 0;
   if (art.role == "hidescenery" && !searchoneof(art.shape, {"near", "middle", "far"}))
     return "hidescenery needs shape=near|middle|far";
-  if (art.role == "hidefigure" && (art.shape.size() != 1 || art.shape[0] < 'a' || art.shape[0] > 'e'))
-    return "hidefigure needs shape=a..e";
+  if (art.role == "hidefigure" && (!qx_gamedata_isperson(art.shape) || !qx_gamedata_personcheck(art.shape).empty()))
+    return "hidefigure needs shape= a person of the table";
   if (art.role == "restorehidden" && !searchmark(art, &x, &y)) return "restorehidden needs shape=\"X,Y\"";
   if (art.role == "restorehidden" && art.alpha) return "restorehidden is opaque";
   if (art.role == "restoresoot" && art.alpha) return "restoresoot is opaque";
@@ -181,7 +171,7 @@ qx_gamedata_canvas qx_gamedata_drawsearch(const qx_gamedata_art& art) {
   if (art.role == "restorebrush") return drawbrush(art);
   qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, pal::night, false);
   if (art.role == "hidescenery") drawhedge(c, art.shape);
-  if (art.role == "hidefigure") drawfigure(c, art.shape);
+  if (art.role == "hidefigure") qx_gamedata_drawperson(c, art.shape, qx_gamedata_framing::figure, 0, 0, c.w, c.h);
   return c;
 }
 

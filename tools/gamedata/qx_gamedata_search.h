@@ -3,8 +3,9 @@
 //
 //   hidescenery   a hedge in front of one depth of the hide-and-seek scene
 //                 (shape=near|middle|far), the rest transparent
-//   hidefigure    the hiding figure, standing, tall and narrow
-//                 (shape=a..e picks its colours), transparent surround
+//   hidefigure    the one hiding: a person of the table, whole, in the
+//                 pose shape= gives (shape="anjali:waveleft"),
+//                 transparent surround
 //   restorehidden the hidden version of a picture to restore: the old
 //                 painting in cold colours holding one pure-red 9 x 9 mark,
 //                 its top-left corner at shape="X,Y" (design units);

@@ -1,4 +1,5 @@
 #include "gamedata/qx_gamedata_sites.h"
+#include "gamedata/qx_gamedata_people.h"
 #include "gamedata/qx_gamedata_tilegames.h"
 
 #include <algorithm>
@@ -84,10 +85,9 @@ area photoprint(qx_gamedata_canvas& c, const area& a) {
   return p;
 }
 
-void photoman(qx_gamedata_canvas& c, const area& p, double fx) {
-  block(c, p, fx - 0.05, 0.55, fx + 0.05, 0.97, 4, kDark);
-  qx_gamedata_disc(c, p.x(fx), p.y(0.48), p.w() * 0.045, p.h() * 0.07, pal::skin);
-  block(c, p, fx - 0.05, 0.38, fx + 0.05, 0.44, 2, pal::cream);
+// A person of the table standing in the photo, faded with it.
+void photoman(qx_gamedata_canvas& c, const area& p, double fx, const char* who) {
+  qx_gamedata_drawperson(c, who, qx_gamedata_framing::figure, p.x(fx - 0.1), p.y(0.34), p.x(fx + 0.1), p.y(0.97));
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ void qx_gamedata_site_photo(qx_gamedata_canvas& c, double x1, double y1, double 
   block(c, p, 0.1, 0.2, 0.6, 1, 2, kStone);
   block(c, p, 0.3, 0.6, 0.4, 1, 2, kDark);
   for (double f : {0.16, 0.46}) block(c, p, f, 0.35, f + 0.08, 1, 2, kShade);
-  photoman(c, p, 0.78);
+  photoman(c, p, 0.78, "grandfather");
 }
 
 void qx_gamedata_site_photogreattemple(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
@@ -119,7 +119,7 @@ void qx_gamedata_site_photoboat(qx_gamedata_canvas& c, double x1, double y1, dou
 void qx_gamedata_site_photopalm(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area p = photoprint(c, {x1, y1, x2, y2});
   qx_gamedata_site_palm(c, p.x(0.15), p.y(0.05), p.x(0.6), p.y(1));
-  photoman(c, p, 0.72);
+  photoman(c, p, 0.72, "stranger");
 }
 
 void qx_gamedata_site_chest(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {

@@ -1,6 +1,6 @@
 #include "gamedata/qx_gamedata_sites0910.h"
 
-#include <utility>
+#include "gamedata/qx_gamedata_people.h"
 
 namespace pal = qx_gamedata_palette;
 
@@ -10,7 +10,6 @@ constexpr qx_gamedata_rgb kMarble{226, 214, 190};
 constexpr qx_gamedata_rgb kDome{92, 130, 118};
 constexpr qx_gamedata_rgb kArch{96, 70, 56};
 constexpr qx_gamedata_rgb kVelvet{128, 28, 54};
-constexpr qx_gamedata_rgb kSilk{52, 70, 150};
 constexpr qx_gamedata_rgb kFeather{40, 130, 110};
 constexpr qx_gamedata_rgb kLacquer{170, 40, 36};
 constexpr qx_gamedata_rgb kPine{40, 84, 52};
@@ -30,16 +29,6 @@ void mask(qx_gamedata_canvas& c, const area& a, qx_gamedata_rgb colour) {
   qx_gamedata_line(c, a.x(0.1), a.y(0.6), a.x(0.9), a.y(0.6), 2, pal::gold);
 }
 
-// A figure in a long costume, its mask on the face.
-void figure(qx_gamedata_canvas& c, const area& a, qx_gamedata_rgb dress) {
-  qx_gamedata_polygon(c, {a.x(0.5), a.y(0.22), a.x(0.9), a.y(1), a.x(0.1), a.y(1)}, dress);
-  qx_gamedata_line(c, a.x(0.3), a.y(0.35), a.x(0.05), a.y(0.15), a.w() * 0.07, dress);
-  qx_gamedata_line(c, a.x(0.7), a.y(0.35), a.x(0.95), a.y(0.15), a.w() * 0.07, dress);
-  qx_gamedata_disc(c, a.x(0.5), a.y(0.13), a.w() * 0.16, a.h() * 0.09, pal::skin);
-  qx_gamedata_disc(c, a.x(0.5), a.y(0.12), a.w() * 0.17, a.h() * 0.035, pal::cream);
-  qx_gamedata_disc(c, a.x(0.5), a.y(0.04), a.w() * 0.2, a.h() * 0.035, pal::ink);
-}
-
 }  // namespace
 
 void qx_gamedata_carnival_basilica(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
@@ -55,48 +44,6 @@ void qx_gamedata_carnival_basilica(qx_gamedata_canvas& c, double x1, double y1, 
 
 void qx_gamedata_carnival_mask(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   mask(c, area{x1, y1, x2, y2}, pal::gold);
-}
-
-void qx_gamedata_carnival_dancer(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  figure(c, area{x1, y1, x2, y2}, kSilk);
-}
-
-// The four dancers of the ball, each in a costume of its own so that a
-// dancer can be followed from one figure to the next; the fourth, the
-// agency's contact, wears the golden locket the briefing speaks of.
-void qx_gamedata_carnival_dancer1(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  figure(c, area{x1, y1, x2, y2}, kVelvet);
-}
-
-void qx_gamedata_carnival_dancer2(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  figure(c, area{x1, y1, x2, y2}, kFeather);
-}
-
-void qx_gamedata_carnival_dancer3(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  figure(c, area{x1, y1, x2, y2}, kTimber);
-}
-
-void qx_gamedata_carnival_dancer4(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  const area a{x1, y1, x2, y2};
-  figure(c, a, kSilk);
-  qx_gamedata_line(c, a.x(0.4), a.y(0.22), a.x(0.5), a.y(0.34), 2, pal::gold);
-  qx_gamedata_line(c, a.x(0.6), a.y(0.22), a.x(0.5), a.y(0.34), 2, pal::gold);
-  qx_gamedata_disc(c, a.x(0.5), a.y(0.36), a.w() * 0.09, a.w() * 0.09, pal::gold);
-}
-
-void qx_gamedata_carnival_couple(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  const area a{x1, y1, x2, y2};
-  figure(c, area{a.x(0), a.y(0), a.x(0.55), a.y(1)}, kVelvet);
-  figure(c, area{a.x(0.45), a.y(0.05), a.x(1), a.y(1)}, kSilk);
-}
-
-void qx_gamedata_garden_samurai(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  const area a{x1, y1, x2, y2};
-  qx_gamedata_polygon(c, {a.x(0.5), a.y(0.2), a.x(0.95), a.y(1), a.x(0.05), a.y(1)}, pal::ink);
-  qx_gamedata_polygon(c, {a.x(0.1), a.y(0.3), a.x(0.9), a.y(0.3), a.x(0.75), a.y(0.5), a.x(0.25), a.y(0.5)}, kLacquer);
-  qx_gamedata_disc(c, a.x(0.5), a.y(0.14), a.w() * 0.16, a.h() * 0.08, pal::skin);
-  qx_gamedata_polygon(c, {a.x(0.25), a.y(0.1), a.x(0.5), a.y(0.0), a.x(0.75), a.y(0.1)}, kLacquer);
-  qx_gamedata_line(c, a.x(0.15), a.y(0.95), a.x(0.85), a.y(0.45), a.w() * 0.04, kSteel);
 }
 
 void qx_gamedata_garden_bridge(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
@@ -146,45 +93,6 @@ void qx_gamedata_garden_katana(qx_gamedata_canvas& c, double x1, double y1, doub
   qx_gamedata_line(c, a.x(0.05), a.y(0.5), a.x(0.3), a.y(0.46), a.h() * 0.07, pal::ink);
 }
 
-// A masked pair turning in the dance: he in a black tailcoat and a white
-// mask, she in a gown of the given colour and a gold mask, their hands
-// joined high between them, his other arm at her waist.
-namespace {
-
-void waltzers(qx_gamedata_canvas& c, const area& a, qx_gamedata_rgb gown) {
-  const qx_gamedata_rgb coat{30, 30, 40};
-  for (const auto& [top, foot] : {std::pair{0.25, 0.2}, std::pair{0.36, 0.4}})
-    qx_gamedata_line(c, a.x(top), a.y(0.6), a.x(foot), a.y(0.98), a.w() * 0.08, coat);
-  qx_gamedata_polygon(c, {a.x(0.7), a.y(0.38), a.x(0.98), a.y(1), a.x(0.42), a.y(1)}, gown);
-  block(c, a, 0.6, 0.24, 0.8, 0.44, 6, gown);
-  block(c, a, 0.14, 0.24, 0.44, 0.64, 6, coat);
-  qx_gamedata_polygon(c, {a.x(0.24), a.y(0.25), a.x(0.34), a.y(0.25), a.x(0.29), a.y(0.4)}, pal::paper);
-  qx_gamedata_line(c, a.x(0.4), a.y(0.28), a.x(0.52), a.y(0.1), a.w() * 0.07, coat);
-  qx_gamedata_line(c, a.x(0.64), a.y(0.28), a.x(0.52), a.y(0.1), a.w() * 0.06, qx_gamedata_mix(gown, pal::ink, 20));
-  qx_gamedata_line(c, a.x(0.2), a.y(0.32), a.x(0.64), a.y(0.42), a.w() * 0.07, coat);
-  // Heads: his short dark hair, her hair up; the masks over the eyes.
-  for (const auto& [x, mask] : {std::pair{0.29, pal::paper}, std::pair{0.7, pal::gold}}) {
-    qx_gamedata_disc(c, a.x(x), a.y(0.14), a.w() * 0.1, a.h() * 0.06, pal::skin);
-    qx_gamedata_disc(c, a.x(x), a.y(0.085), a.w() * 0.1, a.h() * 0.028, pal::ink);
-    qx_gamedata_disc(c, a.x(x), a.y(0.135), a.w() * 0.11, a.h() * 0.02, mask);
-  }
-  qx_gamedata_disc(c, a.x(0.7), a.y(0.06), a.w() * 0.05, a.h() * 0.025, pal::ink);
-}
-
-}  // namespace
-
-void qx_gamedata_carnival_waltzers1(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  waltzers(c, area{x1, y1, x2, y2}, {220, 120, 150});
-}
-
-void qx_gamedata_carnival_waltzers2(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  waltzers(c, area{x1, y1, x2, y2}, {236, 226, 200});
-}
-
-void qx_gamedata_carnival_waltzers3(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  waltzers(c, area{x1, y1, x2, y2}, {200, 160, 60});
-}
-
 // The old painting at the ball: in its gilt frame, a ball of long ago
 // under a lit chandelier, masked pairs turning as the guests do tonight,
 // the colours darkened by the years.
@@ -199,11 +107,18 @@ void qx_gamedata_carnival_ballpainting(qx_gamedata_canvas& c, double x1, double 
   block(c, a, 0.38, 0.17, 0.62, 0.2, 2, pal::gold);
   for (double x = 0.4; x < 0.61; x += 0.05)
     qx_gamedata_disc(c, a.x(x), a.y(0.15), a.w() * 0.014, a.h() * 0.02, qx_gamedata_mix(pal::gold, pal::cream, 60));
-  // The dancers, a pair either side and one in the middle, further back.
-  const qx_gamedata_rgb gowns[] = {{170, 96, 120}, {190, 180, 156}, {160, 128, 52}};
-  waltzers(c, {a.x(0.4), a.y(0.3), a.x(0.6), a.y(0.7)}, gowns[1]);
-  waltzers(c, {a.x(0.1), a.y(0.36), a.x(0.38), a.y(0.9)}, gowns[0]);
-  waltzers(c, {a.x(0.62), a.y(0.36), a.x(0.9), a.y(0.9)}, gowns[2]);
+  // The dancers, a pair either side and one in the middle, further back,
+  // under the varnish the years have browned.
+  qx_gamedata_drawperson(c, "waltzer2:waveright+partner2:waveleft", qx_gamedata_framing::figure, a.x(0.4), a.y(0.3),
+                         a.x(0.6), a.y(0.7));
+  qx_gamedata_drawperson(c, "waltzer1:waveright+partner1:waveleft", qx_gamedata_framing::figure, a.x(0.1), a.y(0.36),
+                         a.x(0.38), a.y(0.9));
+  qx_gamedata_drawperson(c, "waltzer3:waveright+partner3:waveleft", qx_gamedata_framing::figure, a.x(0.62), a.y(0.36),
+                         a.x(0.9), a.y(0.9));
+  const qx_gamedata_rgb varnish = qx_gamedata_mix(kTimber, kVelvet, 30);
+  for (int32_t y = static_cast<int32_t>(a.y(0.07)); y < static_cast<int32_t>(a.y(0.93)); ++y)
+    for (int32_t x = static_cast<int32_t>(a.x(0.07)); x < static_cast<int32_t>(a.x(0.93)); ++x)
+      qx_gamedata_blend(c, x, y, varnish, 90);
 }
 
 // The hall's chest standing open: the lid thrown back shows the three

@@ -6,6 +6,7 @@
 
 #include "gamedata/qx_gamedata_draw.h"
 #include "gamedata/qx_gamedata_levels.h"
+#include "gamedata/qx_gamedata_people.h"
 
 namespace pal = qx_gamedata_palette;
 
@@ -40,10 +41,6 @@ constexpr qx_gamedata_rgb kGrass{170, 170, 84};
 constexpr qx_gamedata_rgb kLeaf{70, 128, 60};
 constexpr qx_gamedata_rgb kBlossom{246, 184, 204};
 constexpr qx_gamedata_rgb kOrange{240, 140, 40};
-constexpr qx_gamedata_rgb kBrownhair{92, 58, 34};
-constexpr qx_gamedata_rgb kBlackhair{34, 28, 30};
-constexpr qx_gamedata_rgb kWhitehair{226, 226, 230};
-constexpr qx_gamedata_rgb kFairhair{214, 170, 92};
 
 // A small fixed sequence, so that scattered things (stars, rain, flowers)
 // fall the same way at every build.
@@ -55,175 +52,12 @@ struct scatter {
   }
 };
 
-// ---- People ----
-
-// How a person looks from the waist up: the hair (long, short, bun,
-// white and thin, under a hat or a fur hat), the clothes and what they wear.
-struct look {
-  qx_gamedata_rgb hair = kBrownhair;
-  enum { longhair, shorthair, bun, bald, hat, furhat } style = shorthair;
-  qx_gamedata_rgb clothes = kBlue;
-  bool lapels = false;    // a jacket open on a light shirt
-  bool tie = false;       // a man's tie
-  bool bowtie = false;    // the professor's
-  bool necklace = false;  // a gold chain
-  bool earrings = false;
-  bool glasses = false;
-  bool beard = false;
-  bool moustache = false;
-  bool pyjamas = false;  // stripes
-  bool scarf = false;    // a red winter scarf, its end hanging down the front
-};
-
-constexpr qx_gamedata_rgb kFur{92, 66, 46};
-
-// A fur hat on the head of centre (CX, HY) and half sizes HW, HH: a round
-// fur crown, its flaps down over the ears, a band of fur turned up over
-// the brow.
-void furhat(qx_gamedata_canvas& c, double cx, double hy, double hw, double hh) {
-  for (double s : {-1.0, 1.0})
-    block(c, {cx + s * hw * 0.95 - hw * 0.3, hy - hh * 0.6, cx + s * hw * 0.95 + hw * 0.3, hy + hh * 0.45}, 0, 0, 1, 1,
-          hw * 0.25, kFur);
-  qx_gamedata_fill(c, cx - hw * 1.15, hy - hh * 1.35, cx + hw * 1.15, hy, kFur, [=](double x, double y) {
-    return std::hypot((x - cx) / (hw * 1.12), (y - hy + hh * 0.45) / (hh * 0.9)) <= 1.0 && y < hy - hh * 0.4;
-  });
-  block(c, {cx - hw * 1.12, hy - hh * 0.78, cx + hw * 1.12, hy - hh * 0.42}, 0, 0, 1, 1, hh * 0.15,
-        qx_gamedata_mix(kFur, pal::cream, 25));
-}
-
-void bust(qx_gamedata_canvas& c, const area& a, const look& l) {
-  const double cx = a.x(0.5), hw = a.w() * 0.17, hh = a.h() * 0.16, hy = a.y(0.3);
-  // Hair behind the face: long hair falls to the shoulders.
-  if (l.style == look::longhair) {
-    block(c, a, 0.29, 0.16, 0.71, 0.6, a.w() * 0.12, l.hair);
-  }
-  // Shoulders and body.
-  block(c, a, 0.1, 0.55, 0.9, 1.05, a.w() * 0.16, l.clothes);
-  if (l.pyjamas)
-    for (double f : {0.22, 0.38, 0.62, 0.78}) block(c, a, f, 0.58, f + 0.05, 1, 0, qx_gamedata_mix(l.clothes, pal::cream, 55));
-  // Neck.
-  block(c, a, 0.44, 0.42, 0.56, 0.6, 4, qx_gamedata_mix(pal::skin, pal::ink, 12));
-  if (l.scarf) {
-    block(c, a, 0.34, 0.5, 0.66, 0.62, a.h() * 0.05, kRed);
-    block(c, a, 0.54, 0.56, 0.64, 0.9, 3, qx_gamedata_mix(kRed, pal::ink, 15));
-  }
-  if (l.lapels) {
-    qx_gamedata_polygon(c, {a.x(0.38), a.y(0.56), a.x(0.62), a.y(0.56), a.x(0.5), a.y(0.85)}, pal::paper);
-    qx_gamedata_polygon(c, {a.x(0.36), a.y(0.57), a.x(0.5), a.y(0.86), a.x(0.42), a.y(1)}, qx_gamedata_mix(l.clothes, pal::ink, 30));
-    qx_gamedata_polygon(c, {a.x(0.64), a.y(0.57), a.x(0.5), a.y(0.86), a.x(0.58), a.y(1)}, qx_gamedata_mix(l.clothes, pal::ink, 30));
-  }
-  if (l.tie) qx_gamedata_polygon(c, {a.x(0.48), a.y(0.58), a.x(0.52), a.y(0.58), a.x(0.54), a.y(0.82), a.x(0.5), a.y(0.87), a.x(0.46), a.y(0.82)}, kRed);
-  if (l.bowtie) {
-    qx_gamedata_polygon(c, {a.x(0.5), a.y(0.6), a.x(0.42), a.y(0.56), a.x(0.42), a.y(0.64)}, kRed);
-    qx_gamedata_polygon(c, {a.x(0.5), a.y(0.6), a.x(0.58), a.y(0.56), a.x(0.58), a.y(0.64)}, kRed);
-  }
-  if (l.necklace) {
-    qx_gamedata_fill(c, a.x(0.36), a.y(0.5), a.x(0.64), a.y(0.72), pal::gold, [=](double x, double y) {
-      const double d = std::hypot((x - cx) / (a.w() * 0.12), (y - a.y(0.55)) / (a.h() * 0.12));
-      return y > a.y(0.56) && d <= 1.0 && d >= 0.82;
-    });
-    qx_gamedata_disc(c, cx, a.y(0.675), a.w() * 0.025, a.w() * 0.025, pal::gold);
-  }
-  // The face.
-  qx_gamedata_disc(c, cx, hy, hw, hh, pal::skin);
-  for (double e : {-0.35, 0.35}) qx_gamedata_disc(c, cx + e * hw, hy - hh * 0.05, hw * 0.11, hh * 0.12, pal::ink);
-  qx_gamedata_fill(c, cx - hw * 0.4, hy + hh * 0.2, cx + hw * 0.4, hy + hh * 0.6, pal::ink, [=](double x, double y) {
-    const double d = std::hypot((x - cx) / (hw * 0.38), (y - hy - hh * 0.22) / (hh * 0.3));
-    return y > hy + hh * 0.28 && d <= 1.0 && d >= 0.7;
-  });
-  if (l.glasses)
-    for (double e : {-0.35, 0.35}) qx_gamedata_ring(c, cx + e * hw, hy - hh * 0.05, hw * 0.26, std::max(2.0, hw * 0.06), pal::ink);
-  if (l.beard)
-    qx_gamedata_fill(c, cx - hw, hy, cx + hw, hy + hh * 1.25, l.hair, [=](double x, double y) {
-      const double d = std::hypot((x - cx) / hw, (y - hy) / (hh * 1.2));
-      const double m = std::hypot((x - cx) / (hw * 0.42), (y - hy - hh * 0.4) / (hh * 0.22));
-      return y > hy + hh * 0.1 && d <= 1.0 && m > 1.0;
-    });
-  if (l.moustache || l.beard) block(c, {cx - hw * 0.45, hy + hh * 0.12, cx + hw * 0.45, hy + hh * 0.3}, 0, 0, 1, 1, hh * 0.1, l.hair);
-  // Hair on top.
-  switch (l.style) {
-    case look::longhair:
-    case look::shorthair:
-      qx_gamedata_fill(c, cx - hw * 1.1, hy - hh * 1.15, cx + hw * 1.1, hy, l.hair, [=](double x, double y) {
-        return std::hypot((x - cx) / (hw * 1.08), (y - hy + hh * 0.1) / (hh * 1.05)) <= 1.0 && y < hy - hh * 0.45;
-      });
-      if (l.style == look::longhair)
-        for (double s : {-1.0, 1.0}) block(c, {cx + s * hw * 0.98 - hw * 0.22, hy - hh * 0.7, cx + s * hw * 0.98 + hw * 0.22, hy + hh * 1.6}, 0, 0, 1, 1, hw * 0.2, l.hair);
-      break;
-    case look::bun:
-      qx_gamedata_fill(c, cx - hw * 1.1, hy - hh * 1.15, cx + hw * 1.1, hy, l.hair, [=](double x, double y) {
-        return std::hypot((x - cx) / (hw * 1.05), (y - hy + hh * 0.1) / (hh * 1.02)) <= 1.0 && y < hy - hh * 0.5;
-      });
-      qx_gamedata_disc(c, cx, hy - hh * 1.15, hw * 0.45, hh * 0.35, l.hair);
-      break;
-    case look::bald:
-      for (double s : {-1.0, 1.0}) qx_gamedata_disc(c, cx + s * hw * 0.95, hy - hh * 0.35, hw * 0.22, hh * 0.35, l.hair);
-      break;
-    case look::hat:
-      qx_gamedata_disc(c, cx, hy - hh * 0.62, hw * 1.6, hh * 0.22, kKhaki);
-      block(c, {cx - hw * 0.9, hy - hh * 1.35, cx + hw * 0.9, hy - hh * 0.6}, 0, 0, 1, 1, hw * 0.3, kKhaki);
-      block(c, {cx - hw * 0.9, hy - hh * 0.85, cx + hw * 0.9, hy - hh * 0.66}, 0, 0, 1, 1, 0, kLeather);
-      break;
-    case look::furhat:
-      furhat(c, cx, hy, hw, hh);
-      break;
-  }
-  if (l.earrings)
-    for (double s : {-1.0, 1.0}) qx_gamedata_disc(c, cx + s * hw * 1.0, hy + hh * 0.35, hw * 0.09, hw * 0.09, pal::gold);
-}
-
-// The people of the story, each as the texts describe them.
-struct person {
-  const char* name;
-  look l;
-};
-const person kPeople[] = {
-    // The agency's director: a woman with long dark hair in a red jacket,
-    // earrings and a gold chain.
-    {"director", {.hair = kBlackhair, .style = look::longhair, .clothes = kRed, .lapels = true, .necklace = true,
-                  .earrings = true}},
-    // The expedition leader: a bearded man under a broad hat, in khaki.
-    {"leader", {.hair = kBrownhair, .style = look::hat, .clothes = kKhaki, .lapels = true, .beard = true}},
-    // The archivist: a young woman, fair hair in a bun, glasses, a green
-    // cardigan.
-    {"archivist", {.hair = kFairhair, .style = look::bun, .clothes = kGreen, .earrings = true, .glasses = true}},
-    // The professor: an old man, white hair at the sides, glasses,
-    // moustache, a bow tie on a brown jacket.
-    {"professor", {.hair = kWhitehair, .style = look::bald, .clothes = kLeather, .lapels = true, .bowtie = true,
-                   .glasses = true, .moustache = true}},
-    // Someone met on the journey: a woman with long dark hair, earrings, a
-    // plum jacket; a man with short hair, a jacket and a tie.
-    {"woman", {.hair = kBlackhair, .style = look::longhair, .clothes = {130, 60, 110}, .earrings = true}},
-    {"man", {.hair = kBlackhair, .style = look::shorthair, .clothes = {70, 80, 110}, .lapels = true, .tie = true}},
-    // The guide who shows the agents round his snowy city: a fur hat with
-    // its flaps down, a red scarf, a dark green winter coat, a moustache.
-    {"guide", {.hair = kBrownhair, .style = look::furhat, .clothes = {46, 74, 62}, .moustache = true, .scarf = true}},
-    // The player, woken at night (tousled hair, striped pyjamas), and in
-    // travelling clothes.
-    {"sleeper", {.hair = kBrownhair, .style = look::shorthair, .clothes = {70, 110, 160}, .pyjamas = true}},
-    {"traveller", {.hair = kBrownhair, .style = look::shorthair, .clothes = {60, 120, 110}}},
-    // People met in the countries, each unlike the others: the hostess of
-    // the carnival ball (auburn hair in a bun, a gold gown, a chain), the
-    // village elder (white-bearded, bald, in an ochre robe) and the samurai
-    // of the dojo (black hair tied up, a dark indigo robe).
-    {"hostess", {.hair = {150, 70, 40}, .style = look::bun, .clothes = {196, 150, 52}, .necklace = true,
-                 .earrings = true}},
-    {"villageelder", {.hair = kWhitehair, .style = look::bald, .clothes = {190, 110, 40}, .beard = true}},
-    {"swordsman", {.hair = kBlackhair, .style = look::bun, .clothes = {40, 50, 90}}},
-};
-
-const person* findperson(const std::string& name) {
-  for (const person& p : kPeople)
-    if (name == p.name) return &p;
-  return nullptr;
-}
-
 // The player as the phone's camera sees them: a framed inset.
 void selfview(qx_gamedata_canvas& c, const area& a) {
   block(c, a, 0, 0, 1, 1, 12, pal::gold);
   block(c, a, 0.03, 0.025, 0.97, 0.975, 10, qx_gamedata_mix(pal::night, pal::dusk, 50));
   qx_gamedata_disc(c, a.x(0.8), a.y(0.18), a.w() * 0.08, a.w() * 0.08, pal::cream);
-  bust(c, {a.x(0.08), a.y(0.12), a.x(0.92), a.y(0.975)}, findperson("sleeper")->l);
+  qx_gamedata_drawperson(c, "agent:pyjamas", qx_gamedata_framing::bust, a.x(0.08), a.y(0.12), a.x(0.92), a.y(0.975));
 }
 
 // Kip, the agency's robot: a round head with a screen face, an antenna,
@@ -237,22 +71,6 @@ void robot(qx_gamedata_canvas& c, const area& a) {
   qx_gamedata_line(c, a.x(0.42), a.y(0.34), a.x(0.58), a.y(0.34), a.w() * 0.02, kGlass);
   block(c, a, 0.15, 0.5, 0.85, 1, a.w() * 0.1, qx_gamedata_mix(kMetal, pal::ink, 20));
   qx_gamedata_disc(c, a.x(0.5), a.y(0.65), a.w() * 0.08, a.w() * 0.08, pal::gold);
-}
-
-// A woman standing: long hair, a jacket over a skirt, no tie.
-void womanfigure(qx_gamedata_canvas& c, const area& a, qx_gamedata_rgb jacket, qx_gamedata_rgb hair) {
-  block(c, a, 0.3, 0.08, 0.7, 0.42, a.w() * 0.12, hair);
-  qx_gamedata_polygon(c, {a.x(0.3), a.y(0.62), a.x(0.7), a.y(0.62), a.x(0.78), a.y(0.92), a.x(0.22), a.y(0.92)},
-                      qx_gamedata_mix(jacket, pal::ink, 35));
-  block(c, a, 0.24, 0.28, 0.76, 0.66, a.w() * 0.14, jacket);
-  qx_gamedata_polygon(c, {a.x(0.42), a.y(0.29), a.x(0.58), a.y(0.29), a.x(0.5), a.y(0.42)}, pal::paper);
-  for (double x : {0.36, 0.58}) block(c, a, x, 0.92, x + 0.06, 1, 2, pal::skin);
-  qx_gamedata_disc(c, a.x(0.5), a.y(0.17), a.w() * 0.16, a.h() * 0.09, pal::skin);
-  for (double e : {0.44, 0.56}) qx_gamedata_disc(c, a.x(e), a.y(0.165), a.w() * 0.02, a.w() * 0.02, pal::ink);
-  qx_gamedata_fill(c, a.x(0.3), a.y(0.05), a.x(0.7), a.y(0.16), hair, [=](double x, double y) {
-    return std::hypot((x - a.x(0.5)) / (a.w() * 0.18), (y - a.y(0.15)) / (a.h() * 0.1)) <= 1.0 && y < a.y(0.13);
-  });
-  for (double s : {0.33, 0.67}) qx_gamedata_disc(c, a.x(s), a.y(0.19), a.w() * 0.02, a.w() * 0.02, pal::gold);
 }
 
 // ---- Night in town ----
@@ -526,7 +344,7 @@ void roofs(qx_gamedata_canvas& c, const area& a) {
   }
 }
 
-// A museum's front: columns under a pediment, steps, a person waiting.
+// A museum's front: columns under a pediment, steps, its door open.
 void museum(qx_gamedata_canvas& c, const area& a) {
   const qx_gamedata_rgb marble{236, 230, 216};
   qx_gamedata_polygon(c, {a.x(0.02), a.y(0.28), a.x(0.5), a.y(0.05), a.x(0.98), a.y(0.28)}, marble);
@@ -742,17 +560,6 @@ void vault(qx_gamedata_canvas& c, const area& a) {
   for (double d : {0.0, 0.05, 0.1}) qx_gamedata_line(c, a.x(0.2 + d), a.y(0.25), a.x(0.32 + d), a.y(0.4), 2, pal::paper);
 }
 
-// A dark figure running off, a bag in hand.
-void thief(qx_gamedata_canvas& c, const area& a) {
-  const qx_gamedata_rgb shadow{20, 20, 28};
-  qx_gamedata_disc(c, a.x(0.5), a.y(0.12), a.w() * 0.14, a.h() * 0.09, shadow);
-  qx_gamedata_polygon(c, {a.x(0.3), a.y(0.22), a.x(0.7), a.y(0.22), a.x(0.66), a.y(0.6), a.x(0.34), a.y(0.6)}, shadow);
-  qx_gamedata_line(c, a.x(0.42), a.y(0.58), a.x(0.2), a.y(0.98), a.w() * 0.1, shadow);
-  qx_gamedata_line(c, a.x(0.58), a.y(0.58), a.x(0.8), a.y(0.9), a.w() * 0.1, shadow);
-  qx_gamedata_line(c, a.x(0.66), a.y(0.28), a.x(0.95), a.y(0.45), a.w() * 0.08, shadow);
-  block(c, a, 0.82, 0.42, 1, 0.6, 4, shadow);
-}
-
 // ---- Frames and grounds under the things ----
 
 // A video picture's gold frame on a dark panel, for a face seen on a call.
@@ -828,7 +635,6 @@ const thing kThings[] = {
     {"brickbuilding", brickbuilding},
     {"river", river},
     {"vault", vault},
-    {"thief", thief},
     {"sand", sand},
     {"grass", grass},
     {"snowfield", snowfield},
@@ -841,11 +647,12 @@ const thing* findthing(const std::string& name) {
   return nullptr;
 }
 
-bool isnamed(const std::string& name) { return findthing(name) || findperson(name); }
+bool isnamed(const std::string& name) { return findthing(name) || qx_gamedata_isperson(name); }
 
 void drawthing(qx_gamedata_canvas& c, const std::string& name, const area& a) {
   if (const thing* t = findthing(name)) t->draw(c, a);
-  else if (const person* p = findperson(name)) bust(c, a, p->l);
+  else if (qx_gamedata_isperson(name))
+    qx_gamedata_drawperson(c, name, qx_gamedata_framing::bust, a.x1, a.y1, a.x2, a.y2);
   else qx_gamedata_drawlevelobject(c, name, a.x1, a.y1, a.x2, a.y2);
 }
 
@@ -877,6 +684,8 @@ std::string readlayout(const std::string& shape, std::string* groundname, std::v
     const size_t at = w.find('@');
     placed p{w.substr(0, at), {}};
     if (at == std::string::npos) return "a thing is placed as THING@X1,Y1,X2,Y2: " + w;
+    if (qx_gamedata_isperson(p.name) && !qx_gamedata_personcheck(p.name).empty())
+      return qx_gamedata_personcheck(p.name);
     if (!isnamed(p.name) && !qx_gamedata_levelobjectcheck(p.name).empty()) return "unknown thing " + p.name;
     double v[4];
     char comma[3];
@@ -928,68 +737,22 @@ std::vector<std::string> qx_gamedata_storythings(const qx_gamedata_art& art) {
 std::vector<std::string> qx_gamedata_storynames() {
   std::vector<std::string> names;
   for (const thing& t : kThings) names.push_back(t.name);
-  for (const person& p : kPeople) names.push_back(p.name);
   return names;
 }
 
-std::string qx_gamedata_portraitcheck(const std::string& kind) {
-  return kind == "robot" || findperson(kind) ? "" : "unknown portrait " + kind;
+std::string qx_gamedata_portraitcheck(const std::string& kind, const std::string& show) {
+  if (kind == "robot") return "";
+  if (kind.empty()) return "a portrait names its person: shape=";
+  if (kind.find(':') != std::string::npos || !qx_gamedata_personcheck(kind).empty())
+    return "unknown person " + kind + " for a portrait";
+  const std::string name = qx_gamedata_personname(kind);
+  if (name != show) return "the portrait of " + kind + " shows \"" + show + "\", not the name \"" + name + "\"";
+  return "";
 }
 
 void qx_gamedata_drawportrait(qx_gamedata_canvas& c, const std::string& kind, double x1, double y1, double x2,
                               double y2) {
-  if (qx_gamedata_portraitcheck(kind).empty()) drawthing(c, kind, {x1, y1, x2, y2});
-}
-
-void qx_gamedata_story_woman(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  womanfigure(c, {x1, y1, x2, y2}, {150, 60, 90}, kBlackhair);
-}
-
-void qx_gamedata_story_scientist(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  womanfigure(c, {x1, y1, x2, y2}, {226, 230, 236}, kFairhair);
-}
-
-namespace {
-
-// The part of an area a person standing whole takes: WIDTH times as wide
-// as tall, as tall as the area allows, feet on its bottom edge, in its
-// middle (a wide area gives a person of the same shape, not a wider one).
-area upright(const area& a, double width) {
-  const double h = std::min(a.h(), a.w() / width), w = h * width, cx = a.x(0.5);
-  return {cx - w / 2, a.y2 - h, cx + w / 2, a.y2};
-}
-
-}  // namespace
-
-void qx_gamedata_story_contact(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  const area u = upright({x1, y1, x2, y2}, 0.42);
-  qx_gamedata_story_woman(c, u.x1, u.y1, u.x2, u.y2);
-}
-
-void qx_gamedata_story_guide(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  const look& l = findperson("guide")->l;
-  const area u = upright({x1, y1, x2, y2}, 0.36);
-  const qx_gamedata_rgb sleeve = qx_gamedata_mix(l.clothes, pal::ink, 25), trousers{44, 44, 54};
-  // Legs and boots under the coat.
-  for (double x : {0.3, 0.53}) block(c, u, x, 0.7, x + 0.17, 0.95, 2, trousers);
-  for (double x : {0.26, 0.52}) block(c, u, x, 0.93, x + 0.22, 1, u.w() * 0.05, pal::ink);
-  // The coat to the knees, its sleeves and the hands.
-  qx_gamedata_polygon(c, {u.x(0.18), u.y(0.22), u.x(0.82), u.y(0.22), u.x(0.9), u.y(0.75), u.x(0.1), u.y(0.75)},
-                      l.clothes);
-  block(c, u, 0.16, 0.17, 0.84, 0.32, u.w() * 0.12, l.clothes);
-  for (double x : {0.04, 0.78}) block(c, u, x, 0.19, x + 0.18, 0.56, u.w() * 0.07, sleeve);
-  for (double x : {0.13, 0.87}) qx_gamedata_disc(c, u.x(x), u.y(0.58), u.w() * 0.08, u.w() * 0.08, pal::skin);
-  block(c, u, 0.49, 0.22, 0.51, 0.75, 0, sleeve);
-  for (double y : {0.3, 0.42, 0.54, 0.66}) qx_gamedata_disc(c, u.x(0.57), u.y(y), u.w() * 0.03, u.w() * 0.03, pal::ink);
-  // The scarf round the neck, its end down the front.
-  block(c, u, 0.34, 0.155, 0.66, 0.215, u.w() * 0.05, kRed);
-  block(c, u, 0.55, 0.18, 0.66, 0.42, 2, qx_gamedata_mix(kRed, pal::ink, 15));
-  // The face, the moustache, the fur hat with its flaps down.
-  const double cx = u.x(0.5), hy = u.y(0.095), hw = u.w() * 0.17, hh = u.h() * 0.06;
-  qx_gamedata_disc(c, cx, hy, hw, hh, pal::skin);
-  for (double e : {-0.35, 0.35}) qx_gamedata_disc(c, cx + e * hw, hy, hw * 0.12, hh * 0.13, pal::ink);
-  block(c, {cx - hw * 0.45, hy + hh * 0.3, cx + hw * 0.45, hy + hh * 0.48}, 0, 0, 1, 1, hh * 0.08, l.hair);
-  furhat(c, cx, hy, hw, hh);
+  if (kind == "robot" || qx_gamedata_isperson(kind)) drawthing(c, kind, {x1, y1, x2, y2});
 }
 
 void qx_gamedata_story_snowystreet(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
@@ -1031,4 +794,10 @@ void qx_gamedata_story_snowystreet(qx_gamedata_canvas& c, double x1, double y1, 
   block(c, a, 0, 0.9, 1, 0.915, 0, qx_gamedata_mix(snow, kMetal, 30));
   streetlamp(c, {a.x(0.69), a.y(0.3), a.x(0.75), a.y(0.92)});
   snowfall(c, a);
+}
+
+void qx_gamedata_story_robot(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  // Standing in a scene, the robot keeps its build whatever the zone's.
+  const double h = std::min(y2 - y1, (x2 - x1) / 0.65), w = h * 0.65, cx = (x1 + x2) / 2;
+  robot(c, {cx - w / 2, y2 - h, cx + w / 2, y2});
 }

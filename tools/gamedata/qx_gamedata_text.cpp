@@ -12,6 +12,7 @@
 
 #include "gamedata/qx_gamedata_glyphs.h"
 #include "qx_file.h"
+#include "qx_filereplace.h"
 
 namespace {
 
@@ -110,11 +111,9 @@ void checkcredits(const std::u16string& line, const std::vector<qx_gamedata_font
 void writeutf16(const std::string& file, const std::u16string& text) {
   std::string bytes = "\xFF\xFE";
   for (char16_t u : text) bytes.push_back(static_cast<char>(u & 0xFF)), bytes.push_back(static_cast<char>(u >> 8));
-  int32_t h = -1;
-  qx_file_openreplace(file.c_str(), &h);
-  if (h < 0) fault(file, "cannot write");
-  qx_file_write(h, bytes.data(), static_cast<int32_t>(bytes.size()));
-  if (qx_file_closereplace(h, 1) != 0) fault(file, "cannot write");
+  const int32_t n = static_cast<int32_t>(bytes.size());
+  auto write = [&](int32_t h) { return qx_file_write(h, bytes.data(), n) == n; };
+  if (qx_filereplace_write("qx_gamedata", file.c_str(), write) != 0) fault(file, "cannot write");
 }
 
 std::u16string ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }

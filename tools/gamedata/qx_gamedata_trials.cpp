@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qx_gamedata_people.h"
+
 namespace pal = qx_gamedata_palette;
 
 namespace {
@@ -13,11 +15,12 @@ struct trialrole {
   const char* name;
   bool surround;
   const char* shapes;  // the shapes it takes, ' ' between; empty for none
+  const char* pose = nullptr;  // a person of the table (shape=KEY) in this pose
 };
 constexpr trialrole kTrialRoles[] = {
     {"amuletrelief", false, ""},  {"amuletbrush", true, ""},  {"climbwall", false, ""},
-    {"climbhold", true, ""},      {"climber", true, ""},      {"climbrock", true, ""},
-    {"climbwarning", true, ""},   {"darkwalker", true, ""},   {"darkgoal", true, ""},
+    {"climbhold", true, ""},      {"climber", true, "", "climbing"},      {"climbrock", true, ""},
+    {"climbwarning", true, ""},   {"darkwalker", true, "", "lamp"},   {"darkgoal", true, ""},
     {"darkbridge", true, "vertical horizontal"},              {"darkmarker", true, "up down left right"},
     {"darktimer", true, "frame bar"},
 };
@@ -76,17 +79,6 @@ void drawhold(qx_gamedata_canvas& c) {
   qx_gamedata_disc(c, c.w / 2.0, c.h * 0.45, c.w * 0.38, c.h * 0.32, clay);
 }
 
-void drawclimber(qx_gamedata_canvas& c) {
-  const double w = c.w, h = c.h;
-  const qx_gamedata_rgb shirt = pal::stop, trousers = pal::face;
-  qx_gamedata_line(c, w * 0.5, h * 0.3, w * 0.15, h * 0.08, w * 0.1, pal::skin);
-  qx_gamedata_line(c, w * 0.5, h * 0.3, w * 0.85, h * 0.08, w * 0.1, pal::skin);
-  qx_gamedata_line(c, w * 0.45, h * 0.6, w * 0.2, h * 0.95, w * 0.12, trousers);
-  qx_gamedata_line(c, w * 0.55, h * 0.6, w * 0.8, h * 0.95, w * 0.12, trousers);
-  qx_gamedata_roundrect(c, w * 0.3, h * 0.25, w * 0.7, h * 0.65, w * 0.1, shirt);
-  qx_gamedata_disc(c, w * 0.5, h * 0.17, w * 0.14, w * 0.14, qx_gamedata_mix(pal::ink, pal::skin, 30));
-}
-
 void drawrock(qx_gamedata_canvas& c) {
   const double w = c.w, h = c.h;
   qx_gamedata_polygon(c, {w * 0.2, h * 0.1, w * 0.75, h * 0.05, w * 0.97, h * 0.45, w * 0.8, h * 0.92, w * 0.3,
@@ -101,14 +93,6 @@ void drawwarning(qx_gamedata_canvas& c) {
   qx_gamedata_polygon(c, {w * 0.5, h * 0.2, w * 0.84, h * 0.86, w * 0.16, h * 0.86}, pal::gold);
   qx_gamedata_line(c, w * 0.5, h * 0.38, w * 0.5, h * 0.64, w * 0.08, pal::ink);
   qx_gamedata_disc(c, w * 0.5, h * 0.76, w * 0.05, w * 0.05, pal::ink);
-}
-
-void drawwalker(qx_gamedata_canvas& c) {
-  const double w = c.w, h = c.h;
-  qx_gamedata_roundrect(c, w * 0.25, h * 0.3, w * 0.7, h * 0.95, w * 0.12, pal::dusk);
-  qx_gamedata_disc(c, w * 0.47, h * 0.18, w * 0.17, w * 0.17, pal::skin);
-  qx_gamedata_line(c, w * 0.65, h * 0.45, w * 0.85, h * 0.6, w * 0.08, pal::dusk);
-  qx_gamedata_disc(c, w * 0.85, h * 0.68, w * 0.12, w * 0.12, pal::gold);
 }
 
 void drawgoal(qx_gamedata_canvas& c) {
@@ -176,7 +160,10 @@ bool qx_gamedata_trialsurround(const std::string& role) {
 std::string qx_gamedata_trialcheck(const qx_gamedata_art& art) {
   const trialrole* r = findtrial(art.role);
   if (!r) return "unknown role " + art.role;
-  if (!trialshapeknown(*r, art.shape))
+  if (r->pose && (art.shape.empty() || art.shape.find(':') != std::string::npos ||
+                  !qx_gamedata_personcheck(art.shape).empty()))
+    return art.role + " needs shape= a person of the table";
+  if (!r->pose && !trialshapeknown(*r, art.shape))
     return std::string(r->shapes).empty() ? art.role + " takes no shape=" : art.role + " needs shape=" + r->shapes;
   if (r->surround != art.alpha) return art.role + (r->surround ? " needs alpha" : " is opaque");
   return "";
@@ -184,14 +171,17 @@ std::string qx_gamedata_trialcheck(const qx_gamedata_art& art) {
 
 void qx_gamedata_drawtrial(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   const std::string& role = art.role;
+  const trialrole* r = findtrial(role);
+  if (r && r->pose) {
+    qx_gamedata_drawperson(c, art.shape + ":" + r->pose, qx_gamedata_framing::figure, 0, 0, c.w, c.h);
+    return;
+  }
   if (role == "amuletrelief") drawrelief(c);
   else if (role == "amuletbrush") drawbrush(c);
   else if (role == "climbwall") drawwall(c);
   else if (role == "climbhold") drawhold(c);
-  else if (role == "climber") drawclimber(c);
   else if (role == "climbrock") drawrock(c);
   else if (role == "climbwarning") drawwarning(c);
-  else if (role == "darkwalker") drawwalker(c);
   else if (role == "darkgoal") drawgoal(c);
   else if (role == "darkbridge") drawbridge(c, art.shape);
   else if (role == "darkmarker") drawmarker(c, art.shape);

@@ -6,10 +6,12 @@
 //   amuletbrush   a soft brush: alpha 255 inside, fading out to the rim
 //   climbwall     a rock face, opaque, as tall as it is given
 //   climbhold     a hold (a knob of rock), the rest transparent
-//   climber       a climber seen from behind, the rest transparent
+//   climber       the person of the table shape= names, climbing, seen
+//                 from behind, the rest transparent
 //   climbrock     a falling rock, the rest transparent
 //   climbwarning  a warning triangle, the rest transparent
-//   darkwalker    a walker carrying a lantern, the rest transparent
+//   darkwalker    the person of the table shape= names, a lamp held up,
+//                 the rest transparent
 //   darkgoal      a glowing goal ring, the rest transparent
 //   darkbridge    planks across a street (shape=vertical|horizontal: the
 //                 way the street runs)

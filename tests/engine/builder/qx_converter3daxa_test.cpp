@@ -560,7 +560,8 @@ TEST(qx_converter3d_script, operations_registered_and_failed_saves_keep_the_old_
   qx_test_handlesrefused(qx_converter3d_ginstall, kConverterListed,
                          {"qx_converter3d_ginstall", "qx_converter3d_preimportaxa", "qx_converter3d_importaxa",
                           "qx_converter3d_importobj", "qx_converter3d_importrtg"},
-                         {0, qx_to32(freed)}, "qx_converter3daxa");
+                         {0, qx_to32(freed)}, "qx_converter3daxa", 0,
+                         {"qx_converter3d_exportaxa", "qx_converter3d_exportobj"});
 
   for (const char* file : {"old.axa", "old.obj"}) {
     SCOPED_TRACE(file);

@@ -48,7 +48,7 @@ class qx_groundgeneratorwindow : public qx_test_dialog {
     qx_test_dialog::SetUp();
     dialogs = std::make_unique<qx_test_limnardialogs>();
     qx_test_groundgeneratorinstall();
-    p = unitwindow(156, 149);
+    p = unitwindow(qx_test_groundgeneratorwidth, qx_test_groundgeneratorheight);
   }
   void TearDown() override {
     stop();
@@ -56,8 +56,10 @@ class qx_groundgeneratorwindow : public qx_test_dialog {
     dialogs.reset();
     qx_test_dialog::TearDown();
   }
-  // A button or box of the window at (ux, uy) units.
-  void gadget(int32_t ux, int32_t uy) { click(p.gx(ux), p.gy(uy)); }
+  // A button or box of the window at (ux, uy) units of its table (all of
+  // them lower by the room of the "Name" box's title).
+  static constexpr int32_t ktitle = qx_test_groundgeneratortitle;
+  void gadget(int32_t ux, int32_t uy) { click(p.gx(ux), p.gy(uy + ktitle)); }
   // A picture file of one colour; its path.
   std::string picture(const char* name, int32_t w, int32_t h, int32_t red) {
     qx_tbitmap* b = qx_bitmap_create(name, w, h, 24);
@@ -135,9 +137,9 @@ TEST_F(qx_groundgeneratorwindow, pictures_set_shown_and_emptied) {
     EXPECT_EQ(G.ground->sizex, 2048);
     EXPECT_EQ(G.ground->sizey, 1024);
     // The thumbnails two pixels inside their boxes, 64 x 64.
-    EXPECT_EQ(shown(p.cx + 8 + 2 + 63, p.cy + 10 + 2 + 63), 0xF800);
-    EXPECT_EQ(shown(p.cx + 82 + 2, p.cy + 10 + 2), 0x8000);
-    EXPECT_NE(shown(p.cx + 158 + 2 + 30, p.cy + 10 + 2 + 30), 0xF800);
+    EXPECT_EQ(shown(p.cx + 8 + 2 + 63, p.cy + 2 * (5 + ktitle) + 2 + 63), 0xF800);
+    EXPECT_EQ(shown(p.cx + 82 + 2, p.cy + 2 * (5 + ktitle) + 2), 0x8000);
+    EXPECT_NE(shown(p.cx + 158 + 2 + 30, p.cy + 2 * (5 + ktitle) + 2 + 30), 0xF800);
   });
   gadget(4, 42);  // Height bitmap: a file that does not load, and why
   whenpolled([] { EXPECT_NE(G.height, nullptr); });

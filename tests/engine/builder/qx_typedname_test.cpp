@@ -77,7 +77,7 @@ class qx_typedname : public qx_test_dialog {
     hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_listselectcb", typist::listselect));
     hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_requestcb", typist::request));
     qx_test_groundgeneratorinstall();
-    window = unitwindow(156, 149);
+    window = unitwindow(qx_test_groundgeneratorwidth, qx_test_groundgeneratorheight);
     for (const char* sub : {"mine", "files", "pics"}) ASSERT_EQ(mkdir(sub, 0755), 0);
     qx_tscn3d* crate = qx_scn3d_new();
     qx_scn3d_createbox(crate, "lid", 0, 0, 0, 40, 10, 40, 0, 0, 255, 200, 100, 50);
@@ -100,7 +100,7 @@ class qx_typedname : public qx_test_dialog {
   // of the state noted, and the window closed.
   std::string ground(int32_t ux, int32_t uy, std::function<std::string()> seen) {
     std::string out;
-    click(window.gx(ux), window.gy(uy));
+    click(window.gx(ux), window.gy(uy + qx_test_groundgeneratortitle));
     idle(3);  // the button's action comes after the poll that released it
     whenpolled([&] { out = seen(); });
     click(window.closex, window.closey);  // released too: the next run starts with the button up

@@ -4,6 +4,7 @@
 // dialog on a new, last script.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ namespace {
 struct basicdialoganswers {
   static inline std::string file;
   static inline std::vector<std::string> titles;
+  static inline std::vector<std::string> boxes;  // the request boxes shown
+  static int32_t request() {
+    boxes.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    return 0;
+  }
   static int32_t fileselect() {
     titles.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
     titles.back() += std::string(" ") + static_cast<const char*>(qx_plugin_callbackgetvoidparameter(1));
@@ -38,17 +44,20 @@ class qx_baseed_basicdialog : public qx_test_dialog {
  protected:
   qx_tfield* settings = nullptr;
   qx_test_folder folder;
-  std::unique_ptr<qx_test_hook> hook;
+  std::unique_ptr<qx_test_hook> hook, requesthook;
   void SetUp() override {
     qx_test_dialog::SetUp();
     settings = qx_test_baseedinstall({{"morvatin_viewmode", "1"}});
     basicdialoganswers::file.clear();
     basicdialoganswers::titles.clear();
+    basicdialoganswers::boxes.clear();
     hook = std::make_unique<qx_test_hook>("qx_winbox_fileselectcb", basicdialoganswers::fileselect);
+    requesthook = std::make_unique<qx_test_hook>("qx_winbox_requestcb", basicdialoganswers::request);
   }
   void TearDown() override {
     stop();
     hook.reset();
+    requesthook.reset();
     // The scripts alone: freeing the whole project also resets the texture
     // cache, which this fixture never installed.
     while (qx_baseed_getnbbasic() > 0) qx_baseed_deletebasic(0);
@@ -117,6 +126,28 @@ TEST_F(qx_baseed_basicdialog, gadgets_edit_the_script) {
        [] {
          EXPECT_EQ(basicdialoganswers::titles, std::vector<std::string>{"Save kex kex"});
          EXPECT_EQ(qx_test_readfile("out.kex"), qx_test_bytes("KEX!"));
+       }},
+      // Where the code cannot be written the console and a box say which
+      // file and why, and what stood there stays.
+      {"Export object code onto a folder", 143, 67, 0, nullptr,
+       [] {
+         std::filesystem::create_directory("taken.kex");
+         basicdialoganswers::file = "taken.kex";
+       },
+       [] {
+         const int32_t n = qx_winbox_getconsolnbline();
+         ASSERT_GE(n, 2);
+         char first[128], second[128];
+         int32_t colour = 0;
+         qx_winbox_getconsolline(n - 2, first, &colour);
+         qx_winbox_getconsolline(n - 1, second, &colour);
+         EXPECT_STREQ(first, "qx_baseed_basicproperty() error: file not written:");
+         EXPECT_STREQ(second, "taken.kex: Is a directory");
+         ASSERT_EQ(basicdialoganswers::boxes.size(), 1u);
+         EXPECT_EQ(basicdialoganswers::boxes[0],
+                   "The file could not be written:\n" + std::filesystem::absolute("taken.kex").string() +
+                       "\nIs a directory.");
+         EXPECT_TRUE(std::filesystem::is_directory("taken.kex"));
        }},
       {"Remove object code", 222, 67, 0, nullptr, {},
        [] {

@@ -6,7 +6,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "qx_file.h"
 #include "qx_kestools.h"
 #include "qx_morvatin.h"
+#include "qx_obj3drec.h"
 #include "qx_str.h"
 #include "qx_test_dialog.h"
 #include "qx_test_engine.h"
@@ -278,6 +282,148 @@ TEST_F(qx_baseed_projectcommands, the_levels_world_builder_grid_goes_with_the_pr
   qx_wbuilder_free();
 }
 
+// A save that fails never ends in a lost level. Each command that lets go
+// of the project (leaving, Project > Close, Load and Create), answered Ok
+// to "save your project and level?", with the new level named where no file
+// can be written (a folder that is not there, a name longer than the system
+// takes), shows the file and why in a box and frees nothing: the project
+// and its level stay, the name is forgotten, and the project saved on the
+// way names no level file that was not written. Named well, leaving writes
+// the level and the project that names it, then lets go.
+TEST_F(qx_baseed_projectcommands, a_failed_save_keeps_the_project_and_its_level) {
+  struct failname {
+    std::string file;
+    const char* why;
+  };
+  // Typed in the level selector, which opens in the project's levels folder.
+  const failname names[] = {{"nowhere/one.bse", "No such file or directory"},
+                            {std::string(300, 'n') + ".bse", "File name too long"}};
+  struct command {
+    const char* what;
+    void (*run)();
+    const char* notasked;  // what the command goes on to ask once the project is closed
+  };
+  const command commands[] = {
+      {"leave", [] { EXPECT_EQ(qx_baseed_leave(), -1); }, nullptr},
+      {"close", [] { qx_baseed_closeproject(nullptr); }, nullptr},
+      {"load", [] { EXPECT_EQ(qx_baseed_loadprojectfile(st()->base), st()->base); }, "Load project"},
+      {"create", qx_baseed_projectcreate, "Set the new project name, press Ok to continue."},
+  };
+  prjdialogs::request = 0;
+  for (const command& c : commands)
+    for (const failname& n : names) {
+      SCOPED_TRACE(std::string(c.what) + " " + n.file.substr(0, 30));
+      qx_baseed_freeproject();
+      const std::string here = levelproject();
+      qx_tbase* level = st()->base;
+      qx_base_insertlight(level, "lamp");
+      prjdialogs::file = n.file;
+      prjdialogs::asked.clear();
+      c.run();
+      ASSERT_NE(st()->projectfield, nullptr) << "the project stays open";
+      EXPECT_EQ(st()->base, level) << "with its level";
+      EXPECT_EQ(qx_base_getnblight(level), 1);
+      EXPECT_STREQ(st()->basefilename, "") << "the unwritten name forgotten";
+      const std::string box = "The file could not be written:\n" + here + "levels/" + n.file + "\n" + n.why +
+                              ".\nNothing was closed: save under another name (File > Save as base), or try again.";
+      EXPECT_EQ(std::count(prjdialogs::asked.begin(), prjdialogs::asked.end(), box), 1)
+          << ::testing::PrintToString(prjdialogs::asked);
+      if (c.notasked)
+        EXPECT_EQ(std::count(prjdialogs::asked.begin(), prjdialogs::asked.end(), c.notasked), 0);
+      EXPECT_EQ(qx_field_getkeyindex(st()->projectfield, "level1"), -1) << "no level key for the unwritten file";
+      const std::vector<uint8_t> prj = qx_test_readfile("game.prj");
+      EXPECT_EQ(std::search(prj.begin(), prj.end(), n.file.begin(), n.file.end()), prj.end());
+      EXPECT_FALSE(std::filesystem::exists("levels/nowhere"));
+    }
+  prjdialogs::file = "kept.bse";
+  EXPECT_EQ(qx_baseed_leave(), 0);
+  EXPECT_EQ(st()->projectfield, nullptr);
+  EXPECT_EQ(st()->base, nullptr);
+  const std::vector<uint8_t> prj = qx_test_readfile("game.prj");
+  const std::string kept = "levels/kept.bse";
+  EXPECT_NE(std::search(prj.begin(), prj.end(), kept.begin(), kept.end()), prj.end()) << "the project names it";
+  qx_tbase* back = qx_base_load("levels/kept.bse");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(qx_base_getnblight(back), 1);
+  qx_base_free(back);
+}
+
+// Without a project, leaving offers the level alone; its save failing keeps
+// it (and the name it had, none here); saved under a good name, leaving
+// goes on.
+TEST_F(qx_baseed_projectcommands, leaving_with_a_loose_level_whose_save_fails_keeps_it) {
+  st()->base = qx_baseed_newbase(nullptr);
+  qx_base_insertlight(st()->base, "lamp");
+  prjdialogs::request = 0;
+  prjdialogs::file = "nowhere/loose.bse";
+  EXPECT_EQ(qx_baseed_leave(), -1);
+  EXPECT_NE(st()->base, nullptr);
+  EXPECT_STREQ(st()->basefilename, "");
+  EXPECT_EQ(prjdialogs::asked.front(), "Do you want to save your level?");
+  EXPECT_EQ(prjdialogs::asked.back().rfind("The file could not be written:\n" + prjhere() + "nowhere/loose.bse\n", 0),
+            0u);
+  prjdialogs::file = "loose.bse";
+  EXPECT_EQ(qx_baseed_leave(), 0);
+  EXPECT_EQ(st()->base, nullptr);
+  EXPECT_GT(qx_file_getsize("loose.bse"), 0);
+}
+
+// The editor's end when nothing can be asked: the level, the project and
+// the grid written as recovery copies beside their files (".recovery"
+// before the extension; "recovery.bse" where the level has no file), each
+// said on the console; one that cannot be written is said and counted; then
+// everything is let go of, without a question.
+TEST_F(qx_baseed_projectcommands, recovery_copies_beside_the_files_then_everything_let_go) {
+  struct recovercase {
+    const char* what;
+    bool project;
+    const char* levelfile;  // "" for a level never saved
+    std::vector<std::string> kept;
+    int32_t lost;
+  };
+  const std::string here = prjhere();
+  const recovercase cases[] = {
+      {"a project and its level", true, "levels/level01.bse",
+       {"levels/level01.recovery.bse", "game.recovery.prj"}, 0},
+      {"a level without a file", false, "", {"recovery.bse"}, 0},
+      {"a level whose folder is gone", false, "gone/level.bse", {}, 1},
+  };
+  for (const recovercase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.project) {
+      levelproject();
+    } else {
+      st()->base = qx_baseed_newbase(nullptr);
+      qx_baseed_projectsetworkingdirectory(here.c_str());
+    }
+    if (c.levelfile[0]) qx_str_copy(st()->basefilename, (here + c.levelfile).c_str());
+    qx_base_insertlight(st()->base, "lamp");
+    int32_t lost = -1;
+    const std::vector<std::string> printed = qx_test_printed([&] { lost = qx_baseed_recover(); }, true);
+    EXPECT_EQ(lost, c.lost);
+    EXPECT_TRUE(prjdialogs::asked.empty()) << "nothing asked";
+    EXPECT_EQ(st()->base, nullptr);
+    EXPECT_EQ(st()->projectfield, nullptr);
+    std::vector<std::string> said;
+    for (const std::string& k : c.kept) {
+      const std::string what = k.find(".prj") != std::string::npos ? "project" : "level";
+      said.push_back("qx_baseed_recover(): the " + what + " is kept as: " + here + k);
+      EXPECT_GT(qx_file_getsize(k.c_str()), 0) << k;
+    }
+    for (const std::string& line : said)
+      EXPECT_EQ(std::count(printed.begin(), printed.end(), line), 1) << ::testing::PrintToString(printed);
+    const std::string lostline =
+        "qx_baseed_recover() error: the level could not be kept as: " + here + "gone/level.recovery.bse";
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), lostline), c.lost) << ::testing::PrintToString(printed);
+    if (!c.kept.empty() && c.kept[0].find(".bse") != std::string::npos) {
+      qx_tbase* back = qx_base_load(c.kept[0].c_str());
+      ASSERT_NE(back, nullptr);
+      EXPECT_EQ(qx_base_getnblight(back), 1) << "the level as it was edited";
+      qx_base_free(back);
+    }
+  }
+}
+
 // Leaving the editor deletes the script plug-ins, last first, each running
 // its uninstall.
 TEST_F(qx_baseed_projectcommands, exit_deletes_the_script_plugins_last_first) {
@@ -495,5 +641,145 @@ TEST_F(qx_baseed_projectcommands, leaving_without_a_project_offers_an_unsaved_le
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->lightcount, 1);
     qx_base_free(kept);
+  }
+}
+
+// Level names as a designer types them, blanks, commas and parentheses in
+// them: Project > Save writes the level under the name and lists it once,
+// Project > Load offers it and loads it from that file (also when the
+// project's keys come back from project.cfg).
+TEST_F(qx_baseed_projectcommands, level_names_with_blanks_and_commas_come_back_whole) {
+  struct namecase {
+    const char* typed;
+    const char* key;  // the level key's value
+  } cases[] = {
+      {"level one.bse", "levels/level one.bse"},
+      {"my level (2).bse", "levels/my level (2).bse"},
+      {"one, two.bse", "\"levels/one, two.bse\""},
+  };
+  for (const char* autoload : {"0", "1"})
+    for (const namecase& c : cases) {
+      SCOPED_TRACE(std::string(c.typed) + ", autoloadconfig " + autoload);
+      const std::string here = levelproject();
+      qx_field_insertkey(st()->projectfield, "autoloadconfig", autoload, "bool");
+      qx_base_insertlight(st()->base, "lamp");
+      prjdialogs::file = c.typed;
+      qx_baseed_saveprojectfile();
+      EXPECT_EQ(st()->basefilename, here + "levels/" + c.typed);
+      EXPECT_TRUE(std::filesystem::exists(here + "levels/" + c.typed));
+      EXPECT_STREQ(qx_field_getnamedkeyvalue(st()->projectfield, "level1"), c.key);
+      qx_baseed_saveprojectfile();
+      EXPECT_EQ(qx_field_getkeyindex(st()->projectfield, "level2"), -1) << "listed once";
+      prjdialogs::request = -1;
+      qx_baseed_closeproject(nullptr);
+      ASSERT_EQ(chdir(here.c_str()), 0);
+      prjdialogs::asked.clear();
+      prjdialogs::file = "game.prj";
+      prjdialogs::row = 1;
+      qx_tbase* loaded = qx_baseed_loadprojectfile(nullptr);
+      EXPECT_EQ(prjdialogs::asked, (std::vector<std::string>{"Load project", "Select level"})) << "nothing said";
+      EXPECT_EQ(prjdialogs::rows, (std::vector<std::string>{"levels/level01.bse", c.key}));
+      ASSERT_NE(loaded, nullptr);
+      EXPECT_NE(qx_base_getnamedlight(loaded, "lamp"), nullptr);
+      EXPECT_EQ(st()->basefilename, here + "levels/" + c.typed);
+      EXPECT_STREQ(qx_field_getnamedkeyvalue(st()->projectfield, "level1"), c.key);
+      qx_baseed_freeproject();
+      ASSERT_EQ(chdir(here.c_str()), 0);
+    }
+}
+
+namespace {
+
+// The level file as an earlier build wrote it: its scene objects' flags
+// with the bits a frame's display sets (an object's FLAG chunk follows its
+// PACK chunk). How many objects it changed.
+int32_t framebits(const std::string& path, uint32_t bits) {
+  std::vector<uint8_t> bytes = qx_test_readfile(path);
+  int32_t changed = 0;
+  for (size_t at = 0; at + 24 <= bytes.size(); ++at) {
+    if (std::memcmp(&bytes[at], "PACK", 4) != 0 || std::memcmp(&bytes[at + 12], "FLAG", 4) != 0) continue;
+    for (int32_t b = 0; b < 4; ++b) bytes[at + 20 + b] |= static_cast<uint8_t>(bits >> (8 * b));
+    ++changed;
+  }
+  qx_test_writefile(path, bytes);
+  return changed;
+}
+
+}  // namespace
+
+// Leaving the editor with a project open asks whether to save it only when
+// leaving would lose work: not after a load, nor after a save; after an
+// edit of the level or of the project, yes. A level file of an earlier
+// build is compared with what was read of it: left as it was, nothing is
+// asked; edited, or its file changed under it since, the question comes.
+TEST_F(qx_baseed_projectcommands, leaving_with_nothing_changed_asks_nothing) {
+  const std::vector<std::string> asked = {"Do you want to save your project and level?"};
+  struct leavecase {
+    const char* what;
+    bool earlier;                      // the level file as an earlier build wrote it
+    std::function<void()> then;        // what the designer does after the load
+    std::vector<std::string> question;
+  } cases[] = {
+      {"loaded", false, [] {}, {}},
+      {"loaded, saved", false, [] { qx_baseed_saveprojectfile(); }, {}},
+      {"a light added", false, [] { qx_base_insertlight(st()->base, "lamp"); }, asked},
+      {"a project key added", false, [] { qx_field_insertkey(st()->projectfield, "extra", "1", "string"); }, asked},
+      {"a light added, saved", false,
+       [] {
+         qx_base_insertlight(st()->base, "lamp");
+         qx_baseed_saveprojectfile();
+       },
+       {}},
+      {"earlier build, loaded", true, [] {}, {}},
+      {"earlier build, a light added", true, [] { qx_base_insertlight(st()->base, "lamp"); }, asked},
+      {"earlier build, its file changed since", true,
+       [] { framebits("level.bse", QX_OBJ3D_CLIPX); }, asked},
+      {"earlier build, its file gone", true, [] { std::filesystem::remove("level.bse"); }, asked},
+  };
+  for (const leavecase& c : cases) {
+    SCOPED_TRACE(c.what);
+    project({"level.bse"}, "0");
+    if (c.earlier) {
+      ASSERT_GT(framebits("level.bse", QX_OBJ3D_DISPLAYED | QX_OBJ3D_INVIEW), 0);
+      qx_tbase* read = qx_base_load("level.bse");
+      ASSERT_NE(read, nullptr);
+      ASSERT_EQ(qx_base_save(read, "again.bse"), 0);
+      qx_base_free(read);
+      ASSERT_NE(qx_test_readfile("again.bse"), qx_test_readfile("level.bse")) << "a save writes other bytes";
+    }
+    const std::vector<uint8_t> file = qx_test_readfile("level.bse");
+    prjdialogs::file = "game.prj";
+    prjdialogs::row = 0;
+    ASSERT_NE(qx_baseed_loadprojectfile(nullptr), nullptr);
+    c.then();
+    prjdialogs::asked.clear();
+    prjdialogs::request = -1;  // Cancel: nothing saved
+    qx_baseed_exit();
+    EXPECT_EQ(prjdialogs::asked, c.question);
+    EXPECT_EQ(st()->projectfield, nullptr);
+    EXPECT_EQ(st()->base, nullptr);
+    if (c.earlier && c.question.empty()) EXPECT_EQ(qx_test_readfile("level.bse"), file) << "the file left alone";
+  }
+}
+
+// The same without a project: a level of an earlier build loaded by File >
+// Load base and left alone asks nothing on leaving.
+TEST_F(qx_baseed_projectcommands, an_earlier_builds_level_left_alone_asks_nothing) {
+  qx_tbase* made = qx_baseed_newbase(nullptr);
+  qx_base_insertlight(made, "lamp");
+  ASSERT_EQ(qx_base_save(made, "old.bse"), 0);
+  qx_base_free(made);
+  ASSERT_GT(framebits("old.bse", QX_OBJ3D_DISPLAYED), 0);
+  for (bool edited : {false, true}) {
+    SCOPED_TRACE(edited ? "a second light" : "left alone");
+    prjdialogs::file = "old.bse";
+    st()->base = qx_baseed_loadbase(nullptr);
+    ASSERT_NE(st()->base, nullptr);
+    if (edited) qx_base_insertlight(st()->base, "second");
+    prjdialogs::asked.clear();
+    prjdialogs::request = -1;
+    qx_baseed_exit();
+    EXPECT_EQ(prjdialogs::asked,
+              edited ? std::vector<std::string>{"Do you want to save your level?"} : std::vector<std::string>{});
   }
 }

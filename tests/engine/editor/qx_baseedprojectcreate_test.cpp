@@ -291,6 +291,12 @@ TEST_F(qx_baseed_newproject, a_fresh_install_makes_the_workspaces_and_the_projec
   qx_baseed_projectcreate();
   ASSERT_TRUE(fs::exists(root / "workspaces/t1/t1.prj"));
   EXPECT_EQ(newprojectanswers::asked, (std::vector<std::string>{kNewProjectContinue, kNewProjectName, kNewProjectTitle}));
+  // Left as it was made, in the name order the editor mode's next pass
+  // puts its scripts in, it holds no work to lose; a key added does.
+  qx_baseed_update(nullptr);
+  EXPECT_EQ(qx_baseed_unsaved(), 0);
+  qx_field_insertkey(st()->projectfield, "extra", "1", "string");
+  EXPECT_EQ(qx_baseed_unsaved(), 1);
   qx_baseed_freeproject();
   static std::vector<std::string> types;
   types.clear();

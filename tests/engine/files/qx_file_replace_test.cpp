@@ -322,7 +322,7 @@ TEST(qx_file_replace, names_of_fifos_are_refused_without_blocking) {
 // What stands under the name and is not a regular file (a folder, a device,
 // a FIFO, a socket, or a link to one of them) is never replaced: the
 // replacement is refused with the reason and leaves it as it was. A link to
-// a regular file is written as today: the name then reads the new bytes.
+// a regular file is written through: the name then reads the new bytes.
 TEST(qx_file_replace, only_regular_files_are_replaced) {
   qx_test_folder dir;
   ASSERT_EQ(mkdir("folder", 0700), 0);
@@ -367,4 +367,81 @@ TEST(qx_file_replace, only_regular_files_are_replaced) {
   EXPECT_EQ(qx_file_closereplace(h, 1), 0);
   EXPECT_EQ(qx_test_readfile("toplain"), qx_test_bytes("new"));
   EXPECT_EQ(qx_test_listfolder(dir.folder), names);
+}
+
+// A symbolic link is written through: the temporary is made beside the file
+// at the end of the links (relative ones read from the folder of the link
+// holding them) and takes that file's place, every link staying as it was;
+// a dangling link gets its file where it points. The file keeps its
+// permissions. A loop of links, and links to what is no regular file, are
+// refused and leave everything as it was.
+TEST(qx_file_replace, links_are_written_through) {
+  qx_test_folder dir;
+  namespace fs = std::filesystem;
+  fs::create_directories("proj/levels");
+  fs::create_directories("shared");
+  fs::create_directories("mid");
+  qx_test_writefile("shared/level.scn", qx_test_bytes("old"));
+  chmod("shared/level.scn", 0600);
+  const std::string absolute = dir.folder + "mid/level.scn";
+  struct linkcase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // (name, what it holds), made in order
+    const char* name;                                        // the name written
+    const char* file;                                        // the file that takes the bytes, or null: refused
+    const char* why;                                         // the reason of a refusal
+  };
+  const std::vector<linkcase> cases = {
+      {"a relative link", {{"proj/level.scn", "../shared/level.scn"}}, "proj/level.scn", "shared/level.scn", ""},
+      {"a relative link, two folders down",
+       {{"proj/levels/one.scn", "../../shared/level.scn"}},
+       "proj/levels/one.scn",
+       "shared/level.scn",
+       ""},
+      {"a chain through an absolute link",
+       {{"mid/level.scn", "../shared/level.scn"}, {"proj/chained.scn", absolute}},
+       "proj/chained.scn",
+       "shared/level.scn",
+       ""},
+      {"a dangling link", {{"proj/new.scn", "../shared/new.scn"}}, "proj/new.scn", "shared/new.scn", ""},
+      {"a link to a folder", {{"proj/folder.scn", "../shared"}}, "proj/folder.scn", nullptr, "Is a directory"},
+      {"a loop", {{"proj/a.scn", "b.scn"}, {"proj/b.scn", "a.scn"}}, "proj/a.scn", nullptr,
+       "Too many levels of symbolic links"},
+      {"a link through a missing folder", {{"proj/far.scn", "../nowhere/far.scn"}}, "proj/far.scn", nullptr,
+       "No such file or directory"},
+  };
+  int n = 0;
+  for (const linkcase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [name, to] : c.links) ASSERT_EQ(symlink(to.c_str(), name.c_str()), 0) << name;
+    const std::vector<std::string> shared = qx_test_listfolder(dir.folder + "shared/");
+    const std::string bytes = "new " + std::to_string(++n);
+    int32_t h = -1;
+    qx_file_openreplace(c.name, &h);
+    if (!c.file) {
+      EXPECT_EQ(h, -1);
+      EXPECT_STREQ(qx_file_getreplaceproblem(), c.why);
+    } else {
+      ASSERT_GE(h, 0);
+      EXPECT_EQ(qx_file_write(h, bytes.data(), static_cast<int32_t>(bytes.size())), static_cast<int32_t>(bytes.size()));
+      EXPECT_EQ(qx_file_closereplace(h, 1), 0);
+      EXPECT_EQ(qx_test_readfile(c.file), qx_test_bytes(bytes.c_str()));
+      EXPECT_EQ(qx_test_readfile(c.name), qx_test_bytes(bytes.c_str()));
+    }
+    for (const auto& [name, to] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(name)) << name;
+      EXPECT_EQ(fs::read_symlink(name).string(), to) << name;
+    }
+    // Nothing but the dangling link's new file appears beside the files.
+    std::vector<std::string> now = qx_test_listfolder(dir.folder + "shared/");
+    std::vector<std::string> want = shared;
+    if (c.file && std::find(want.begin(), want.end(), fs::path(c.file).filename().string()) == want.end())
+      want.push_back(fs::path(c.file).filename().string());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(now, want);
+  }
+  struct stat st;
+  ASSERT_EQ(stat("shared/level.scn", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "a private file stays private";
+  EXPECT_EQ(qx_test_listfolder(dir.folder + "mid/"), std::vector<std::string>{"level.scn"});
 }

@@ -4,6 +4,8 @@
 // Extraction must stay inside the current folder whatever the member names.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -191,6 +193,30 @@ TEST(qx_filevirtual, appended_container_mounts_from_the_last_bytes) {
   // Attach does nothing when either file is missing or empty.
   qx_filevirtual_attach("missing.dat", "host.exe");
   EXPECT_EQ(qx_test_readfile("host.exe"), joined);
+  // A host that cannot take the container (a full disk: here a file-size
+  // limit below the joined size) stays as it was, its permissions too, and
+  // the console says which file and why.
+  qx_test_writefile("host.exe", host);
+  ASSERT_EQ(chmod("host.exe", 0751), 0);
+  ASSERT_GT(joined.size(), 1100u);
+  EXPECT_EQ(qx_test_withfilelimit(1100, [] {
+              qx_winbox_consolinstall();
+              qx_filevirtual_attach("box.dat", "host.exe");
+              char first[80], second[80];
+              int32_t colour = 0;
+              qx_winbox_getconsolline(QX_WINBOX_CONSOLNBLINE - 2, first, &colour);
+              qx_winbox_getconsolline(QX_WINBOX_CONSOLNBLINE - 1, second, &colour);
+              return std::string(first) == "qx_filevirtual_attach() error: file not written:" &&
+                             std::string(second) == "host.exe: File too large"
+                         ? 0
+                         : 1;
+            }),
+            0);
+  EXPECT_EQ(qx_test_readfile("host.exe"), host);
+  qx_filevirtual_attach("box.dat", "host.exe");
+  EXPECT_EQ(qx_test_readfile("host.exe"), joined);
+  EXPECT_EQ(std::filesystem::status("host.exe").permissions(), static_cast<std::filesystem::perms>(0751))
+      << "the attached host stays a program";
 }
 
 // The flat form: 80 unread bytes, then name, size, offset entries up to a

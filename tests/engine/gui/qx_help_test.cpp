@@ -5,7 +5,9 @@
 // help file and cleaning up when there is none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -321,6 +323,20 @@ TEST_F(qx_help_test, content_file_lines) {
             "  qx_help_content \"Guide start\",\"Guide\",0,0,0\n"
             "  qx_help_content \"A.b..c\",\"Guide\",2,1,0\n"
             "  qx_help_content \"Setup\",\"Guide\",1,2,0\n");
+  // A content file that cannot take the lines is said; the document is
+  // written all the same.
+  std::filesystem::create_directory("taken.kes");
+  qx_help_htmlsetcontent("taken.kes");
+  const std::vector<std::string> lines = qx_test_console([] {
+    qx_help_htmlopen("doc.html", "Guide");
+    qx_help_titl0("Guide start", 255, 0, 0, 0);
+    qx_help_htmlclose();
+  });
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "qx_help_htmlclose() error: file not written:"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "taken.kes: Is a directory"), lines.end());
+  EXPECT_NE(read("doc.html").find("Guide start"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory("taken.kes"));
+  qx_help_htmlsetcontent("");
 }
 
 // Each output file is put in place only once complete: when it cannot be,
@@ -338,7 +354,9 @@ TEST_F(qx_help_test, outputs_replace_their_files_whole) {
     qx_help_textopen("doc.txt");
     for (int32_t i = 0; i < 100; ++i) qx_help_print("a line of text", 255, 0, 0, 0);
     std::vector<std::string> lines = qx_test_console([] { qx_help_textclose(); });
-    return lines == std::vector<std::string>{"qx_help error: cannot write the document:", "doc.txt"} ? 0 : 1;
+    return lines == std::vector<std::string>{"qx_help_textclose() error: file not written:", "doc.txt: File too large"}
+               ? 0
+               : 1;
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(read("doc.txt"), "first\n");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_filereplace.h"
 #include "qx_kestools.h"
 #include "qx_mem.h"
 #include "qx_plugin.h"
@@ -151,6 +152,54 @@ TEST_F(qx_winbox_dialog, rollmenu_answers_and_restores_the_screen) {
   qx_twinboxmenu* empty = qx_winbox_createmenu();
   EXPECT_EQ(qx_winbox_rollmenu(empty, 0, x, y), 0) << "at once, without a frame";
   qx_winbox_freemenu(empty);
+  qx_winbox_freemenu(m);
+}
+
+// A list that the screen cannot hold is cut to it: an item wider than the
+// room right of the list's place is cut at the room's edge, and a title of
+// more items than the rows below the place holds shows the first ones with
+// "..." on the last row, which chooses nothing. The list's frame shows
+// whole, its shadow within the screen.
+TEST_F(qx_winbox_dialog, rollmenu_cuts_a_list_the_screen_cannot_hold) {
+  qx_twinboxmenu* m = qx_winbox_createmenu();
+  qx_winbox_addmenu(m, "Wide", std::string(300, 'w').c_str());
+  for (int32_t i = 1; i <= 200; ++i) qx_winbox_addmenu(m, "Long", ("Item " + std::to_string(i)).c_str());
+  const int32_t ch = qx_winbox_getfontsizey(2), sx = qx_screen_getsizex(), sy = qx_screen_getsizey(), x = 100,
+                y = 50;
+  const int32_t rows = (sy - y - 27) / ch;  // the rows the list shows, the mark the last of them
+  struct {
+    const char* name;
+    int32_t code, row;  // the row clicked
+    int32_t expected;
+    int32_t edgex, edgey;  // a point of the frame's far edge, off the highlighted row
+  } cases[] = {
+      {"the wide item", 0, 0, 1, sx - 7, y + 5},
+      {"the last item shown", 256, rows - 2, rows - 1, x + 20, y + 20 + rows * ch},
+      {"the mark", 256, rows - 1, 0, x + 20, y + 20 + rows * ch},
+  };
+  // The frame's colour 1, within the steps its blend over the noise takes.
+  const auto frame = [](uint16_t p) {
+    const int32_t c = qx_winbox_getcolor1();
+    return std::abs((p >> 11) - (c >> 11)) <= 1 && std::abs((p >> 5 & 63) - (c >> 5 & 63)) <= 2 &&
+           std::abs((p & 31) - (c & 31)) <= 1;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    randomscreen(12);
+    const std::vector<uint16_t> before = screen();
+    std::vector<uint16_t> shown;
+    const int32_t px = x + 20, py = y + 10 + c.row * ch + ch / 2;
+    moveto(px, py);
+    idle(2);
+    whenpolled([&] { shown = screen(); });
+    click(px, py);
+    play();
+    EXPECT_EQ(qx_winbox_rollmenu(m, c.code, x, y), c.expected);
+    stop();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(frame(shown[c.edgey * sx + c.edgex])) << std::hex << shown[c.edgey * sx + c.edgex];
+    EXPECT_TRUE(screen() == before);
+  }
   qx_winbox_freemenu(m);
 }
 
@@ -337,6 +386,54 @@ TEST_F(qx_winbox_dialog, request_answers) {
   EXPECT_EQ(line(499), "Cancel.") << "nothing printed";
 }
 
+// A save that failed is shown once in a box with its file and why, as the
+// file layer kept them: nothing when none failed since the mark, the count
+// when several did, the caller's line after; a box already shown is not
+// shown again to a command around it holding an older mark.
+std::vector<std::string> notwrittentexts;
+int32_t notwrittenhook() {
+  notwrittentexts.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+  return 0;
+}
+
+TEST_F(qx_winbox_dialog, a_failed_save_is_shown_once_with_its_file_and_why) {
+  qx_test_folder folder;
+  char here[512];
+  qx_file_getcurrentdirectory(here);
+  const std::string where = std::string(here) + "nowhere/";
+  auto fail = [](const char* name) {
+    EXPECT_EQ(qx_filereplace_write("qx_test_save", name, [](int32_t h) { return qx_file_write(h, "x", 1) == 1; }), -1);
+  };
+  qx_tcallback* entry = qx_plugin_callbackinsert("qx_winbox_requestcb", reinterpret_cast<void (*)()>(notwrittenhook));
+  notwrittentexts.clear();
+  const int32_t outer = qx_file_getnotwritten()->count;
+  EXPECT_EQ(qx_winbox_notwritten(outer), 0) << "nothing failed";
+  EXPECT_EQ(qx_filereplace_write("qx_test_save", "good.txt", [](int32_t h) { return qx_file_write(h, "x", 1) == 1; }),
+            0);
+  EXPECT_EQ(qx_winbox_notwritten(outer), 0) << "a save that worked";
+  int32_t mark = qx_file_getnotwritten()->count;
+  fail("nowhere/one.txt");
+  EXPECT_EQ(qx_winbox_notwritten(mark), 1);
+  EXPECT_EQ(qx_winbox_notwritten(mark), 0) << "shown once";
+  EXPECT_EQ(qx_winbox_notwritten(outer), 0) << "nor again by the command around it";
+  mark = qx_file_getnotwritten()->count;
+  fail("nowhere/two.txt");
+  fail("nowhere/three.txt");
+  EXPECT_EQ(qx_winbox_notwritten(mark, "Nothing was closed."), 1);
+  mark = qx_file_getnotwritten()->count;
+  qx_filereplace_refuse("qx_test_save", "", "no folder");
+  EXPECT_EQ(qx_winbox_notwritten(mark), 1);
+  qx_plugin_callbackdelete(entry);
+  EXPECT_EQ(notwrittentexts,
+            (std::vector<std::string>{
+                "The file could not be written:\n" + where + "one.txt\nNo such file or directory.",
+                "The file could not be written:\n" + where +
+                    "three.txt\nNo such file or directory.\n2 saves failed: the console names each.\nNothing was "
+                    "closed.",
+                "The file could not be written:\nNo file was named."}));
+  EXPECT_STREQ(qx_file_getnotwritten()->reason, "no file named");
+}
+
 // The whole question shows, fitted to the box by whole words: a line too
 // long for the box breaks at its last blank that fits (no word is cut),
 // and a question of more lines than eight makes the box taller.
@@ -358,6 +455,36 @@ TEST_F(qx_winbox_dialog, request_fits_its_text_by_whole_words) {
     EXPECT_TRUE(std::any_of(ten.begin() + static_cast<std::ptrdiff_t>(r * row),
                             ten.begin() + static_cast<std::ptrdiff_t>((r + 1) * row), ink))
         << "row " << r;
+}
+
+// Text cut to what fits: lines past the room give way to the mark, and a
+// line wider than the room keeps what fits before the mark.
+TEST_F(qx_winbox_dialog, text_cut_with_its_mark) {
+  const int32_t cw = qx_winbox_getfontsizex(1);
+  ASSERT_EQ(qx_winbox_getfonttextsize(1, "abcdefghij"), 10 * cw) << "the table below counts fixed cells";
+  struct {
+    std::vector<std::string> lines;
+    int32_t rows;
+    std::vector<std::string> kept;
+  } cut[] = {
+      {{"a", "b", "c"}, 3, {"a", "b", "c"}},
+      {{"a", "b", "c", "d"}, 3, {"a", "b", "..."}},
+      {{"a", "b"}, 0, {"..."}},
+      {{"a"}, 0, {"a"}},
+  };
+  for (auto& c : cut) {
+    qx_winbox_cutlines(c.lines, c.rows);
+    EXPECT_EQ(c.lines, c.kept) << c.rows;
+  }
+  struct {
+    const char* text;
+    int32_t cells;
+    const char* shown;
+  } line[] = {
+      {"fits", 4, "fits"},        {"abcdefgh", 7, "abcd..."}, {"ab  cdefgh", 7, "ab..."},
+      {"abcdefgh", 2, "..."},     {"", 0, ""},                {nullptr, 5, ""},
+  };
+  for (const auto& c : line) EXPECT_EQ(qx_winbox_cuttext(c.text, 1, c.cells * cw), c.shown) << c.cells;
 }
 
 // The text fitted to a width by the font's measure: breaks at blanks, at
@@ -648,6 +775,26 @@ TEST_F(qx_winbox_progressbar, bar_lengths) {
   int32_t presented = qx_lowdriver_headless_getsurface()->presented;
   qx_winbox_progress(nullptr, "Job", 2, 10);
   EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented, presented) << "no window, no frame";
+}
+
+// A text wider than the window is cut at the window's edge, its end
+// marked: nothing of it lands beside the window.
+TEST_F(qx_winbox_progressbar, a_text_wider_than_the_window_is_cut) {
+  randomscreen(6);
+  const std::vector<uint16_t> before = screen();
+  qx_twbwindow* w = qx_winbox_installprogress(-1, -1);
+  ASSERT_NE(w, nullptr);
+  const std::string text(200, 'w');
+  qx_winbox_progress(w, text.c_str(), 2, 0);
+  const int32_t x0 = qx_winbox_windowgetposx(w), y0 = qx_winbox_windowgetposy(w);
+  const int32_t x1 = x0 + qx_winbox_windowgetframesizex(w), y1 = y0 + qx_winbox_windowgetframesizey(w);
+  const std::vector<uint16_t> after = screen();
+  int32_t outside = 0;
+  for (int32_t y = 0; y < qx_screen_getsizey(); ++y)
+    for (int32_t x = 0; x < qx_screen_getsizex(); ++x)
+      if (x < x0 || x >= x1 || y < y0 || y >= y1) outside += after[y * 640 + x] != before[y * 640 + x];
+  EXPECT_EQ(outside, 0);
+  qx_winbox_uninstallprogress(w);
 }
 
 // A long job moves its bar far more often than a frame is worth: the

@@ -19,6 +19,7 @@
 #include "qx_test_dialog.h"
 #include "qx_test_files.h"
 #include "qx_test_game.h"
+#include "qx_winboxwrap.h"
 
 namespace {
 
@@ -93,6 +94,78 @@ TEST_F(qx_winbox_picture, request_box) {
   EXPECT_EQ(pixel(p.gx(278, 0), p.gy(48, 0)), kPicturewhite) << "the white box's far corner";
   EXPECT_EQ(pixel(p.gx(150, 0), p.gy(53, 0)), qx_winbox_getcolor2()) << "the content's fill";
   EXPECT_EQ(pixel(p.gx(285, 0), p.gy(20, 0)), qx_winbox_getcolor2()) << "right of the white box";
+}
+
+// A text of more lines than the tallest box holds (the box grows to the
+// screen's height less 120 pixels) is cut: its first lines show and its
+// last row says "...", and nothing is drawn over the line and the buttons
+// or outside the window. A line wider than the screen wraps the same way.
+TEST_F(qx_winbox_picture, request_box_cuts_what_it_cannot_hold) {
+  const int32_t ch = qx_winbox_getfontsizey(1), room = qx_screen_getsizey() / 2 - 60, rows = 2 * room / ch;
+  std::string many, wide(static_cast<size_t>(10 * qx_screen_getsizex() / qx_winbox_getfontsizex(1)), 'w');
+  for (int32_t i = 1; i <= 255; ++i) many += (i > 1 ? "\nline " : "line ") + std::to_string(i);
+  const auto widelines = static_cast<int32_t>(qx_winbox_wraptext(wide.c_str(), 1, 2 * 280 - 6).size());
+  ASSERT_GT(widelines, 8);
+  ASSERT_LT(widelines, rows) << "the wide line's rows fit in the box";
+  // Texts of as many rows, none cut: what the box shows below its text.
+  auto rowsof = [](int32_t n) {
+    std::string t = "x";
+    for (int32_t i = 1; i < n; ++i) t += "\nx";
+    return t;
+  };
+  struct {
+    const char* name;
+    std::string text, reference;
+    int32_t extra;  // units the box is taller than eight lines need
+  } cases[] = {
+      {"255 short lines", many, rowsof(rows), room - 48},
+      {"one line ten screens wide", wide, rowsof(widelines), (widelines * ch + 7) / 2 - 48},
+  };
+  // The frame the request shows first over a screen of noise (the noise
+  // kept for the comparison), then answered Ok.
+  std::vector<uint16_t> noise;
+  auto shown = [&](const std::string& text, int32_t extra) {
+    std::srand(4);
+    uint16_t* screen = static_cast<uint16_t*>(qx_screen_getbuffer());
+    for (int32_t i = 0; i < qx_screen_getsizex() * qx_screen_getsizey(); ++i)
+      screen[i] = static_cast<uint16_t>(std::rand());
+    noise.assign(screen, screen + qx_screen_getsizex() * qx_screen_getsizey());
+    pixels frame;
+    const place p = unitwindow(286, 72 + extra);
+    moveto(p.gx(2, 6), p.gy(60 + extra, 6));  // the pointer on Ok in every frame taken
+    whenpolled([&] { frame = grab(); });
+    click(p.gx(2, 6), p.gy(60 + extra, 6));
+    play();
+    EXPECT_EQ(qx_winbox_request(text.c_str(), -1, -1), 0);
+    stop();
+    return frame;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const place p = unitwindow(286, 72 + c.extra);
+    const pixels reference = shown(c.reference, c.extra), frame = shown(c.text, c.extra);
+    ASSERT_FALSE(frame.empty());
+    const int32_t w = qx_screen_getsizex(), right = p.closex + 2, bottom = p.cy + 2 * (72 + c.extra) + 2;
+    int32_t outside = 0, strip = 0;
+    for (int32_t y = 0; y < qx_screen_getsizey(); ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const size_t i = static_cast<size_t>(y) * w + x;
+        // The frame's bottom border lies below the content.
+        if (y < p.y || y >= bottom + skiny(QX_WB_SKIN_BORDERBOTTOM) || x < p.x || x > right)
+          outside += frame[i] != noise[i];
+        else if (y >= p.gy(50 + c.extra, 4) && y < bottom && x >= p.cx && x < right)
+          strip += frame[i] != reference[i];  // under the white box: the line and the buttons
+      }
+    EXPECT_EQ(outside, 0) << "pixels changed outside the window";
+    EXPECT_EQ(strip, 0) << "pixels of the line and the buttons unlike those of a box whose text fits";
+  }
+  // The cut text: its first line on the top row, the mark on the last.
+  const pixels frame = shown(many, room - 48);
+  const place p = unitwindow(286, 72 + room - 48);
+  const int32_t x = p.gx(2, 3), y = p.gy(2, 3);
+  EXPECT_EQ(textdiffers(frame, x, y, 100, 1, "line 1"), 0);
+  EXPECT_EQ(textdiffers(frame, x, y + (rows - 2) * ch, 100, 1, "line " + std::to_string(rows - 1)), 0);
+  EXPECT_EQ(textdiffers(frame, x, y + (rows - 1) * ch, 100, 1, "..."), 0);
 }
 
 TEST_F(qx_winbox_picture, id_dialog_marks_the_set_bits) {

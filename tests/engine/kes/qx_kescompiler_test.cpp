@@ -160,3 +160,54 @@ TEST(qx_kescompiler, getfield_stays_inside_511_characters) {
   EXPECT_EQ(qx_kes_getfield(out, quoted.c_str(), 1), 160);
   EXPECT_EQ(std::string(out), std::string(505, 'q'));
 }
+
+// A key's list of names: split at commas only, each name with its blanks
+// (but those at its ends), a quoted one with its commas; nothing of the
+// statement splitter's comments, call form or single quotes.
+TEST(qx_kescompiler, getelement_keeps_names_whole) {
+  const fieldcase cases[] = {
+      {"levels/level one.bse", 0, "levels/level one.bse", 0},
+      {"levels/level one.bse", 1, "", -1},
+      {"levels/level one.bse,grid two.wbr,", 1, "grid two.wbr", 0},
+      {"levels/level one.bse,grid two.wbr,", 2, "", 0},
+      {"levels/level one.bse,grid two.wbr,", 3, "", -1},
+      {"  a.bse ,  b c  ,d", 0, "a.bse", 0},
+      {"  a.bse ,  b c  ,d", 1, "b c", 0},
+      {"a,,b", 1, "", 0},
+      {"a,,b", 2, "b", 0},
+      {"\"one, two.bse\",x", 0, "one, two.bse", 0},
+      {"\"one, two.bse\",x", 1, "x", 0},
+      {"\" edges \",x", 0, " edges ", 0},
+      {"\"say \"\"hi\"\".bse\"", 0, "say \"hi\".bse", 0},
+      {"\"closed\"rest,x", 0, "closed", 0},
+      {"\"closed\"rest,x", 1, "x", 0},
+      {"\"open, never closed", 0, "open, never closed", 0},
+      {"bob's level.bse", 0, "bob's level.bse", 0},
+      {"x.bse;y (1)", 0, "x.bse;y (1)", 0},
+      {"name(a, b)", 1, "b)", 0},
+      {"", 0, "", -1},
+      {"   ", 0, "", -1},
+      {"a", -1, "", -1},
+  };
+  for (const fieldcase& c : cases) {
+    char out[512];
+    std::memset(out, 'j', sizeof out);
+    EXPECT_EQ(qx_kes_getelement(out, c.line, c.n), c.result) << '[' << c.line << "] element " << c.n;
+    EXPECT_STREQ(out, c.out) << '[' << c.line << "] element " << c.n;
+  }
+  // What qx_kes_quotefield writes comes back whole.
+  for (const char* name : {"a,b", " lead", "trail ", "\"q\"", "plain name"}) {
+    char out[512];
+    EXPECT_EQ(qx_kes_getelement(out, (qx_kes_quotefield(name) + ",next").c_str(), 0), 0);
+    EXPECT_STREQ(out, name);
+  }
+  char out[512] = "junk";
+  EXPECT_EQ(qx_kes_getelement(out, nullptr, 0), -1);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(qx_kes_getelement(nullptr, "a", 0), -1);
+  // A value without a terminator is read as 511 characters.
+  char line[600];
+  std::memset(line, 'v', sizeof line);
+  EXPECT_EQ(qx_kes_getelement(out, line, 0), 0);
+  EXPECT_EQ(std::strlen(out), 511u);
+}

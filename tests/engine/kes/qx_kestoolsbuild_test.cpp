@@ -200,8 +200,8 @@ TEST_F(qx_kestoolsbuild, linkkex_appends) {
 }
 
 // A link the disk cannot take whole (here: past a file-size limit) leaves
-// the target with its old bytes and no temporary beside it, says so and
-// counts the error.
+// the target with its old bytes and no temporary beside it, says which file
+// and why, and counts the error.
 TEST_F(qx_kestoolsbuild, a_failed_link_keeps_the_target_and_counts_the_error) {
   qx_test_writefile(folder.folder + "big.bin", qx_test_noise(200000, 7));
   qx_test_writefile(folder.folder + "t.kex", qx_test_noise(100, 8));
@@ -209,7 +209,9 @@ TEST_F(qx_kestoolsbuild, a_failed_link_keeps_the_target_and_counts_the_error) {
   int status = qx_test_withfilelimit(4096, [] {
     qx_kestools_setflag(0);
     std::vector<std::string> lines = qx_test_console([] { qx_kestools_linkkex("t.kex", "big.bin"); });
-    bool told = lines == std::vector<std::string>{"Linking:\"t.kex\" with \"big.bin\"...", "Error found when linking."};
+    bool told = lines == std::vector<std::string>{"Linking:\"t.kex\" with \"big.bin\"...",
+                                                  "qx_kestools_linkkex() error: file not written:",
+                                                  "t.kex: File too large", "Error found when linking."};
     return (told ? 0 : 1) | (qx_kestools_getnberrorfound() == 1 ? 0 : 2);
   });
   EXPECT_EQ(status, 0) << "1: the console lines, 2: the error count";

@@ -610,7 +610,8 @@ TEST_F(qx_base, model_operations_registered_with_their_kinds_and_only_live_model
   qx_base_free(gone);
   const std::vector<std::string> skip = {"qx_model_ginstall", "qx_model_load", "qx_model_loadchunck",
                                          "qx_model_insertskin", "qx_model_deleteskin"};
-  qx_test_handlesrefused(qx_model_ginstall, kModelListed, skip, {freed, qx_to32(kept) + 4, 0}, "qx_model");
+  qx_test_handlesrefused(qx_model_ginstall, kModelListed, skip, {freed, qx_to32(kept) + 4, 0}, "qx_model", 0,
+                         {"qx_model_save"});
   EXPECT_STREQ(kept->name, "kept") << "the live record untouched";
   qx_base_free(b);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -177,16 +178,33 @@ TEST_F(qx_sound_bind, operations_from_a_script) {
   EXPECT_EQ(qx_kes_getvariableint(45), 0);
   // Five reports of five lines: the null free, the empty file, the music
   // and the editor at their own source lines, the missing second sound.
-  ASSERT_EQ(lines.size(), 25u);
+  // Besides them the two reads of the missing file say which file and why
+  // (the ring wraps their lines).
+  std::vector<std::string> reports;
+  std::string files;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] != "Kes execution error detected:") {
+      files += lines[i];
+      continue;
+    }
+    ASSERT_LE(i + 5, lines.size());
+    reports.insert(reports.end(), lines.begin() + static_cast<std::ptrdiff_t>(i),
+                   lines.begin() + static_cast<std::ptrdiff_t>(i + 5));
+    i += 4;
+  }
+  EXPECT_EQ(files,
+            "qx_sound_loadwav() error: file not read: missing.wav: No such file or directory"
+            "qx_sound_initmusic() error: file not read: missing.wav: No such file or directory");
+  ASSERT_EQ(reports.size(), 25u);
   const char* kesline[5] = {"16", "18", "20", "22", "23"};
   const char* cfile[5] = {"../../sources/qx_sound.cpp", "../../sources/qx_sound.cpp", "../../sources/qx_sound",
                           "../../sources/qx_sound", "../../sources/qx_sound.cpp"};
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(lines[5 * i], "Kes execution error detected:");
-    EXPECT_EQ(lines[5 * i + 2], std::string("  Error KES line:") + kesline[i]);
-    EXPECT_EQ(lines[5 * i + 3], std::string("  Error C file:\"") + cfile[i] + "\"");
+    EXPECT_EQ(reports[5 * i], "Kes execution error detected:");
+    EXPECT_EQ(reports[5 * i + 2], std::string("  Error KES line:") + kesline[i]);
+    EXPECT_EQ(reports[5 * i + 3], std::string("  Error C file:\"") + cfile[i] + "\"");
   }
-  EXPECT_EQ(lines[14], "  Error C line:3612");
-  EXPECT_EQ(lines[19], "  Error C line:6770");
+  EXPECT_EQ(reports[14], "  Error C line:3612");
+  EXPECT_EQ(reports[19], "  Error C line:6770");
   qx_sound_setglobalvolume(256);
 }

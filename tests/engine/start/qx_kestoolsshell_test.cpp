@@ -150,6 +150,19 @@ TEST_F(qx_kestoolsshell, file_commands_work_in_the_current_folder) {
   EXPECT_EQ(fs::file_size("full.txt"), 0u);
   ASSERT_TRUE(fs::is_regular_file("new file.txt"));
   EXPECT_EQ(fs::file_size("new file.txt"), 0u);
+  // Where no file can stand (a folder, a missing folder) mk says which and
+  // why, fails, and leaves what stood there.
+  fs::create_directory("taken");
+  const std::vector<std::string> said =
+      qx_test_printed([&] { result = qx_kestools_command("mk taken"); }, true);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(said,
+            (std::vector<std::string>{"qx_kestools_command() error: file not written:", "taken: Is a directory"}));
+  EXPECT_TRUE(fs::is_directory("taken"));
+  fs::remove("taken");
+  qx_test_printed([&] { result = qx_kestools_command("mk nowhere/x.txt"); }, true);
+  EXPECT_EQ(result, -1);
+  EXPECT_FALSE(fs::exists("nowhere"));
 
   // ls: volumes, directories, files; names padded to 59 columns, at least
   // one blank after a longer name.
@@ -264,6 +277,11 @@ TEST_F(qx_kestoolsshell, open_runs_a_script_file) {
   EXPECT_EQ(lines.back(), "opened:1");
   EXPECT_EQ(shell("open \"missing.kes\"", &result), std::vector<std::string>{"missing.kes"});
   EXPECT_EQ(result, 0);
+  // The name whole, blanks and commas in it too.
+  qx_test_writefile("my script, v2.kes", qx_test_bytes("label main\nqx_winbox_printconsol(\"v2\")\nreturn 0\n"));
+  lines = shell("open \"my script, v2.kes\"", &result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(lines, (std::vector<std::string>{"my script, v2.kes", "Executing...", "v2", "Operations done."}));
 }
 
 // An empty line in a text console runs an empty script, then prompts with

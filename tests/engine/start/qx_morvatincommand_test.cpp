@@ -181,6 +181,37 @@ TEST_F(qx_morvatincommand, scripts_run_from_main) {
   qx_plugin_callbackdelete(window);
 }
 
+// A name with blanks: as the program's entry hands it over (each blank a
+// comma), quoted, or with its folder's blanks too, it opens the file of
+// that name; a line whose first field names a file opens that one.
+TEST_F(qx_morvatincommand, names_with_blanks_open_whole) {
+  fs::create_directories("my scripts");
+  qx_test_writefile("my scripts/level one.kes", qx_test_bytes("label main\nqx_winbox_printconsol(\"one\")\n"));
+  qx_test_writefile("my scripts/level.kes", qx_test_bytes("label main\nqx_winbox_printconsol(\"level\")\n"));
+  struct linecase {
+    const char* line;
+    const char* name;  // printed, then run
+    const char* said;  // what its main prints
+  } cases[] = {
+      {"my,scripts/level,one.kes", "my scripts/level one.kes", "one"},
+      {"my,scripts/level,one.kes,more,words", "my scripts/level one.kes", "one"},
+      {"\"my scripts/level one.kes\"", "my scripts/level one.kes", "one"},
+      {"\"my scripts/level one.kes\",more", "my scripts/level one.kes", "one"},
+      {"my,scripts/level.kes,one.kes", "my scripts/level.kes", "level"},
+  };
+  for (const linecase& c : cases) {
+    SCOPED_TRACE(c.line);
+    fs::current_path(folder.folder);
+    std::vector<std::string> lines;
+    EXPECT_EQ(command(c.line, &lines), 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{c.name, "Executing...", c.said, "Operations done."}));
+  }
+  fs::current_path(folder.folder);
+  std::vector<std::string> lines;
+  EXPECT_EQ(command("my,scripts/level,two.kes", &lines), 0);
+  EXPECT_EQ(lines, std::vector<std::string>{"my"}) << "no file: its first field said";
+}
+
 // A file name with more than one dot is opened as itself from its folder.
 TEST_F(qx_morvatincommand, names_with_several_dots_open_the_same_file) {
   fs::create_directory("v1.2");

@@ -267,7 +267,7 @@ TEST_F(qx_morvatinmain, exit_cancel_then_ok_saves_the_options_in_the_start_up_di
   EXPECT_EQ(mainquestions, (std::vector<std::string>{"Do you want to quit Morvatin?", "Do you want to quit Morvatin?"}));
   EXPECT_EQ(count("qx_baseed_update(none)"), 2);
   ASSERT_FALSE(maincalls.empty());
-  EXPECT_EQ(maincalls.back(), "qx_baseed_exit()");
+  EXPECT_EQ(maincalls.back(), "qx_baseed_leave()");
   EXPECT_EQ(fs::current_path().string() + "/", folder.folder);
   EXPECT_EQ(qx_morvatin_geteditstate()->tree, nullptr);
   EXPECT_EQ(qx_morvatin_geteditstate()->menu, nullptr);
@@ -318,7 +318,7 @@ TEST_F(qx_morvatinmain, child_menu_nothing_chosen_then_an_item) {
   exit(0);
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(maincalls, (std::vector<std::string>{"qx_baseed_update(none)", "qx_baseed_newmodel(none)",
-                                                 "qx_baseed_update(none)", "qx_baseed_exit()"}));
+                                                 "qx_baseed_update(none)", "qx_baseed_leave()"}));
 }
 
 // "Zoom" on the tree window: the next pass builds it wide and the 3D view
@@ -463,7 +463,8 @@ TEST_F(qx_morvatinmain, a_press_taken_by_the_menus_does_not_reach_the_tree_or_th
 }
 
 // The menu bar cannot be made: the mode says so and ends at once instead
-// of looping without ever waiting for the user.
+// of looping without ever waiting for the user, the work kept in recovery
+// copies as after repeated shortages.
 TEST_F(qx_morvatinmain, no_memory_for_the_menu_bar_ends_the_mode) {
   const int32_t freelist = qx_mem_isfreelistused();
   qx_mem_nofreelist();
@@ -477,7 +478,8 @@ TEST_F(qx_morvatinmain, no_memory_for_the_menu_bar_ends_the_mode) {
   EXPECT_EQ(result, -1);
   EXPECT_EQ(printed, std::vector<std::string>{"qx_morvatin_main() error: no memory for the menu bar"});
   EXPECT_EQ(qx_morvatin_geteditstate()->tree, nullptr);
-  EXPECT_TRUE(maincalls.empty());
+  EXPECT_EQ(maincalls, std::vector<std::string>{"qx_baseed_recover()"});
+  EXPECT_EQ(qx_morvatin_endedshort(), 1);
 }
 
 // The level the editor holds, and the operation that runs short of memory
@@ -539,6 +541,52 @@ TEST_F(qx_morvatinmain, a_shortage_in_a_command_is_its_error_and_the_mode_goes_o
   shortop = -1;
   qx_baseed_setptrbase(nullptr);
   qx_base_free(level);
+}
+
+// Every turn running short of memory before the user can be asked anything
+// (the redraw's level update here), 8 in a row: the mode ends without a
+// question, says why, has the level editor write its recovery copies and
+// let go, and ends with -1 and the options not saved; the program's end
+// sees it (qx_morvatin_endedshort), and the next run starts clean.
+int32_t shortalways = -1;
+void* shortalwaysrecord(int32_t op, void* o, int32_t a, int32_t b) {
+  void* r = mainrecord(op, o, a, b);
+  if (op == shortalways) qx_mem_alloc(2147483000u, __FILE__, __LINE__);
+  return r;
+}
+
+TEST_F(qx_morvatinmain, shortage_turn_after_turn_ends_the_mode_with_recovery_copies_and_no_question) {
+  qx_test_hook request("qx_winbox_requestcb", reinterpret_cast<void (*)()>(mainrequest));
+  qx_morvatin_setoprecorder(shortalwaysrecord);
+  shortalways = QX_MORVATIN_OP_qx_baseed_update;
+  int32_t result = 0;
+  std::vector<std::string> printed = qx_test_printed(
+      [&] {
+        qx_tmemthrowscope scope;
+        result = run();
+      },
+      true);
+  shortalways = -1;
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(qx_morvatin_endedshort(), 1);
+  EXPECT_TRUE(mainquestions.empty()) << "nothing asked";
+  EXPECT_EQ(count("qx_baseed_update(none)"), 8);
+  EXPECT_EQ(count("qx_baseed_recover()"), 1);
+  EXPECT_EQ(count("qx_baseed_leave()"), 0);
+  EXPECT_EQ(maincalls.back(), "qx_baseed_recover()");
+  EXPECT_EQ(std::count(printed.begin(), printed.end(),
+                       "qx_morvatin_main() error: not enough memory, turn after turn: the editor mode ends"),
+            1)
+      << ::testing::PrintToString(printed);
+  EXPECT_FALSE(fs::exists(folder.folder + "morvatin.fld")) << "the options not saved";
+  EXPECT_EQ(qx_morvatin_geteditstate()->menu, nullptr);
+  EXPECT_EQ(qx_morvatin_geteditstate()->tree, nullptr);
+  // The next run that ends by Exit says nothing of the last one.
+  qx_morvatin_setoprecorder(mainrecord);
+  script = mainscript{};
+  exit(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(qx_morvatin_endedshort(), 0);
 }
 
 }  // namespace

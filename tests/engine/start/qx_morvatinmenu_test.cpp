@@ -10,6 +10,7 @@
 
 #include "qx_baseed.h"
 #include "qx_field.h"
+#include "qx_file.h"
 #include "qx_grapheditor.h"
 #include "qx_mem.h"
 #include "qx_morvatin.h"
@@ -37,6 +38,8 @@ std::string menupointer(void* p) {
 
 // The calls made, one text each: name(arguments as the shape takes them).
 std::vector<std::string> menucalls;
+// What the level editor's leave answers: 0 left, -1 a save failed.
+int32_t menuleave = 0;
 
 std::string menucall(int32_t op, void* o, int32_t a, int32_t b) {
   const std::string shape = qx_morvatin_getopshape(op);
@@ -68,6 +71,9 @@ void* menurecord(int32_t op, void* o, int32_t a, int32_t b) {
     case QX_MORVATIN_OP_qx_baseed_getcursormode:
       menucalls.push_back(menucall(op, o, a, b));
       return reinterpret_cast<void*>(intptr_t{1});
+    case QX_MORVATIN_OP_qx_baseed_leave:  // left (0), or stayed for a failed save (-1)
+      menucalls.push_back(menucall(op, o, a, b));
+      return reinterpret_cast<void*>(intptr_t{menuleave});
     default:
       menucalls.push_back(menucall(op, o, a, b));
       return &menuresult;
@@ -450,7 +456,53 @@ TEST_F(qx_morvatinmenu, grapheditor_edit_lets_the_user_choose) {
   qx_baseed_freeproject();
 }
 
-// Exit asks; Cancel goes on (1: redraw), Ok ends the mode (2).
+// A save a menu command starts that fails is shown in a box with the file
+// and why, once; a command whose save works shows none. The level editor
+// runs itself here (no stand-in), its file selectors answered.
+std::vector<std::string> savedboxes;
+int32_t savedbox() {
+  savedboxes.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+  return 0;
+}
+
+TEST_F(qx_morvatinmenu, a_failed_save_of_a_command_is_shown_in_a_box) {
+  qx_morvatin_setoprecorder(nullptr);
+  qx_test_hook files("qx_winbox_fileselectcb", qx_test_filehook::answer);
+  qx_test_hook request("qx_winbox_requestcb", savedbox);
+  char here[512];
+  qx_file_getcurrentdirectory(here);
+  qx_baseed_setptrbase(qx_baseed_newbase(nullptr));
+  struct savecase {
+    const char* title;
+    const char* item;
+    const char* file;  // answered to its selector
+    bool fails;
+  } cases[] = {
+      {"File", "Save as base", "nowhere/level.bse", true},
+      {"File", "Save as base", "level.bse", false},
+      {"Project", "Save as", "nowhere/game.prj", true},
+      {"Scene", "Save as wld3d", "nowhere/world.wld", false},  // no world edited: nothing saved
+  };
+  for (const savecase& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + " " + c.file);
+    qx_test_filehook::clear();
+    qx_test_filehook::paths.push_back(c.file);
+    savedboxes.clear();
+    qx_morvatin_runentry(qx_morvatin_findentry(c.title, c.item, nullptr), 0);
+    const std::vector<std::string> want =
+        c.fails ? std::vector<std::string>{"The file could not be written:\n" + std::string(here) + c.file +
+                                           "\nNo such file or directory."}
+                : std::vector<std::string>{};
+    EXPECT_EQ(savedboxes, want);
+  }
+  qx_baseed_closebase(qx_baseed_getptrbase());
+  qx_baseed_setptrbase(nullptr);
+  qx_baseed_freeproject();
+}
+
+// Exit asks; Cancel goes on (1: redraw); Ok has the level editor leave,
+// which ends the mode (2) unless a save it was asked for failed: then the
+// mode goes on (1) with everything it holds.
 int32_t exitanswer = 0;
 std::string exitquestion;
 int32_t exitrequest() {
@@ -464,9 +516,16 @@ TEST_F(qx_morvatinmenu, exit_asks_before_ending) {
   exitanswer = -1;
   EXPECT_EQ(qx_morvatin_runentry(e, 0), 1);
   EXPECT_EQ(exitquestion, "Do you want to quit Morvatin?");
-  exitanswer = 0;
-  EXPECT_EQ(qx_morvatin_runentry(e, 0), 2);
   EXPECT_TRUE(menucalls.empty());
+  exitanswer = 0;
+  for (const int32_t leave : {-1, 0}) {
+    SCOPED_TRACE(leave);
+    menucalls.clear();
+    menuleave = leave;
+    EXPECT_EQ(qx_morvatin_runentry(e, 0), leave == 0 ? 2 : 1);
+    EXPECT_EQ(menucalls, std::vector<std::string>{"qx_baseed_leave()"});
+  }
+  menuleave = 0;
 }
 
 // An operation of a module not built yet says so on the console and runs

@@ -192,6 +192,15 @@ TEST_F(qx_morvatintools, unpack_writes_only_plain_names_of_real_pack_files) {
     EXPECT_FALSE(exists("../x"));
     EXPECT_FALSE(exists("x"));
   }
+  // A plain name where no file can be written (a folder stands there): the
+  // console says which and why, and the folder stays.
+  std::filesystem::create_directory("taken");
+  ASSERT_EQ(qx_packfile_save("taken.pak", "taken", payload.data(), 0, static_cast<int32_t>(payload.size())), 0);
+  qx_test_filehook::paths = {"taken.pak"};
+  const std::vector<std::string> said = qx_test_console([] { qx_morvatin_unpackfile(); });
+  EXPECT_EQ(said,
+            (std::vector<std::string>{"qx_morvatin_unpackfile() error: file not written:", "taken: Is a directory"}));
+  EXPECT_TRUE(std::filesystem::is_directory("taken"));
 }
 
 // ---- Containers ----

@@ -16,6 +16,7 @@
 #include "qx_kes.h"
 #include "qx_limnar.h"
 #include "qx_limnarstate.h"
+#include "qx_lowdriver_headless.h"
 #include "qx_morvatin.h"
 #include "qx_plugin.h"
 #include "qx_screen.h"
@@ -77,16 +78,18 @@ class qx_limnar_window : public qx_test_dialog {
       *y = bar() + ch + 4 + 10 + (item - 1) * ch + ch / 2;
     });
   }
-  // The video maker (a window of 204 x 137 units) from the paths queued:
-  // Input, Output, Generate, and Abort once the progress window's presents
-  // have passed.
+  // The video maker (a window of 224 x 137 units: the file names' buttons
+  // right of their labels, the column of buttons 20 units further right)
+  // from the paths queued: Input, Output, Generate, and Abort once the
+  // progress window's presents have passed.
+  static constexpr int32_t kmakerwidth = 224;
   void makevideo() {
-    const auto p = unitwindow(204, 137);
-    click(p.gx(104, 6), p.gy(111, 6));  // Input
-    click(p.gx(104, 6), p.gy(125, 6));  // Output
-    click(p.gx(166, 6), p.gy(2, 6));    // Generate
+    const auto p = unitwindow(kmakerwidth, 137);
+    click(p.gx(144, 6), p.gy(111, 6));  // Input
+    click(p.gx(144, 6), p.gy(125, 6));  // Output
+    click(p.gx(186, 6), p.gy(2, 6));    // Generate
     idle(30);
-    click(p.gx(166, 6), p.gy(15, 6));  // Abort
+    click(p.gx(186, 6), p.gy(15, 6));  // Abort
     play();
     qx_limnar_createvideo();
     stop();
@@ -180,24 +183,57 @@ TEST_F(qx_limnar_window, a_pass_with_swatches_mode_depth_and_close_box) {
   qx_bitmap_free(result);
 }
 
-// A swatch gives the colour it shows, opaque, whatever alpha its palette
-// entry holds: the colour cube a picture deeper than 8 bits gets holds 0,
-// and a brush of alpha 0 draws nothing in the blending modes.
-TEST_F(qx_limnar_window, a_swatch_gives_the_colour_it_shows_opaque) {
+// A swatch gives its palette entry with the alpha stored there: what
+// "Brush color" set (the colour dialog's alpha) comes back as it was set;
+// an entry never set (alpha 0, as in the colour cube a picture deeper than
+// 8 bits gets) is taken opaque, since a brush of alpha 0 draws nothing in
+// the blending modes. The "Brush color" swatch shows the brush's colour in
+// the frame that follows the pick.
+TEST_F(qx_limnar_window, a_swatch_gives_its_stored_alpha_and_the_brush_colour_shows) {
   qx_tbitmap* pic = qx_bitmap_create("cube", 64, 48, 24);
-  int32_t entry[4] = {};
-  qx_bitmap_getpalette(pic, 200, &entry[0], &entry[1], &entry[2], &entry[3]);
-  ASSERT_EQ(entry[0], 0) << "the colour cube's alpha";
-  qx_tlimnarstate seen{};
-  gadget("Color200");
-  whenpolled([&] { seen = WS; });
+  int32_t cube[4] = {};
+  qx_bitmap_getpalette(pic, 200, &cube[0], &cube[1], &cube[2], &cube[3]);
+  ASSERT_EQ(cube[0], 0) << "the colour cube's alpha";
+  dialogs->colours = {{128, 200, 30, 10}};  // the designer's colour for entry 5
+  struct {
+    const char* swatch;
+    int32_t entry;
+    std::vector<int32_t> brush;
+  } cases[] = {
+      {"Color200", 200, {255, cube[1], cube[2], cube[3]}},
+      {"Color5", 5, {128, 200, 30, 10}},
+  };
+  struct seen {
+    int32_t entry;
+    std::vector<int32_t> brush;
+    uint16_t swatch;
+  };
+  std::vector<seen> picks;
+  gadget("Color5");
+  gadget("Brush color");
+  for (const auto& c : cases) {
+    gadget(c.swatch);
+    whenpolled([&] {
+      int32_t x = 0, y = 0;
+      qx_test_limnargadget("Brush color", &x, &y);
+      const qx_tlowdriversurface* f = qx_lowdriver_headless_getsurface();
+      const uint8_t* p = f->pixels + static_cast<size_t>(y) * f->pitch + 2 * static_cast<size_t>(x);
+      picks.push_back({WS.currentpalette, std::vector<int32_t>(WS.brushcolor, WS.brushcolor + 4),
+                       static_cast<uint16_t>(p[0] | p[1] << 8)});
+    });
+  }
   gadget("Quit");
   play();
   qx_tbitmap* result = qx_limnar_main(pic);
   stop();
-  EXPECT_EQ(seen.currentpalette, 200);
-  EXPECT_EQ((std::vector<int32_t>(seen.brushcolor, seen.brushcolor + 4)),
-            (std::vector<int32_t>{255, entry[1], entry[2], entry[3]}));
+  ASSERT_EQ(picks.size(), 2u);
+  for (size_t i = 0; i < picks.size(); ++i) {
+    SCOPED_TRACE(cases[i].swatch);
+    const std::vector<int32_t>& b = cases[i].brush;
+    EXPECT_EQ(picks[i].entry, cases[i].entry);
+    EXPECT_EQ(picks[i].brush, b);
+    EXPECT_EQ(picks[i].swatch, static_cast<uint16_t>((b[1] >> 3) << 11 | (b[2] >> 2) << 5 | b[3] >> 3));
+  }
   qx_bitmap_free(result);
 }
 
@@ -442,7 +478,7 @@ TEST_F(qx_limnar_window, video_maker_resamples_to_the_size_set) {
       "    im = Image.new('RGB', (96, 72))\n"
       "    im.putdata([tuple(random.randrange(256) for _ in range(3)) for _ in range(96 * 72)])\n"
       "    im.save(base + 'noise%d.tga' % k)\n");
-  const auto p = unitwindow(204, 137);
+  const auto p = unitwindow(kmakerwidth, 137);
   auto typed = [&](int32_t uy, const char* value) {
     click(p.gx(1, 6), p.gy(uy, 6));
     for (int32_t k = 0; k < 4; ++k) key(0x0E, 8);

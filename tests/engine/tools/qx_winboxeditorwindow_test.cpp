@@ -42,8 +42,10 @@ std::vector<std::string> editorlines(qx_ttexteditor* d) {
 struct editoranswers {
   static inline int32_t requests = 0;
   static inline std::string file, password;
+  static inline std::vector<std::string> boxes;  // the texts of the boxes requests counted
   static int32_t request() {
     ++requests;
+    boxes.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
     return 0;
   }
   static int32_t fileselect() {
@@ -296,6 +298,36 @@ TEST_F(qx_winboxeditorfiles, quit_and_load_questions_say_when_the_text_is_not_sa
   EXPECT_EQ(r.e.leaving, 0) << "Cancel stays";
 }
 
+// A save that fails (a folder that is not there) shows its file and why in
+// a box, and leaves the text unsaved: the quit still says so. The same
+// save into the test's folder asks nothing and the quit asks plainly.
+TEST_F(qx_winboxeditorfiles, a_failed_save_is_shown_and_leaves_the_text_unsaved) {
+  static std::vector<std::string> asked;
+  asked.clear();
+  auto request = +[]() -> int32_t {
+    asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    return -1;
+  };
+  qx_test_hook ask("qx_winbox_requestcb", request);
+  qx_test_hook files("qx_winbox_fileselectcb", editoranswers::fileselect);
+  const std::string quit = "Do you want to quit Basic editor?";
+  const std::string unsaved = "The text was changed since it was opened or last saved to a file (File > Save F9).\n";
+  editorrun r(editordocument({"hello"}));
+  r.key('X');
+  for (const char* name : {"nowhere/typed.txt", "nowhere/typed.etx"}) {
+    editoranswers::file = folder.folder + name;
+    r.menu("File", "Save as");
+  }
+  qx_winbox_editorquit(&r.e);
+  editoranswers::file = folder.folder + "typed.txt";
+  r.key(QX_EDITOR_F1 + 8);  // Save F9: the file named has none yet, so it asks
+  qx_winbox_editorquit(&r.e);
+  const std::string box = "The file could not be written:\n" + folder.folder + "nowhere/typed.";
+  EXPECT_EQ(asked, (std::vector<std::string>{box + "txt\nNo such file or directory.",
+                                             box + "etx\nNo such file or directory.", unsaved + quit, quit}));
+  EXPECT_EQ(qx_test_readfile(folder.folder + "typed.txt"), qx_test_bytes("Xhello"));
+}
+
 // Run compiles the text, binds the engine, runs main and says so; a text
 // that does not compile says "Errors found.". The console opens each time.
 TEST_F(qx_winboxeditorrun, a_two_line_script_runs_its_main) {
@@ -374,6 +406,26 @@ TEST_F(qx_winboxeditorwindow, find_dialog_sets_the_search_and_runs_it) {
   EXPECT_EQ(qx_winbox_editorcursor().line, 1);
 }
 
+// The Replace dialog: the text to find and its replacement typed into
+// their inputs, "Replace" replaces the next match from the cursor; the
+// inputs keep what the dialog's settings held.
+TEST_F(qx_winboxeditorwindow, replace_dialog_sets_both_texts_and_replaces_the_next_match) {
+  editorrun r(editordocument({"xx ab", "ab"}));
+  qx_winbox_editorcursor() = {};
+  place p = unitwindow(264, 71);
+  click(p.gx(2), p.gy(9));
+  type("ab");
+  click(p.gx(2), p.gy(27));
+  type("cd");
+  click(p.gx(2, 8), p.gy(59));
+  play();
+  r.menu("Find", "Replace");
+  stop();
+  EXPECT_STREQ(r.e.find, "ab");
+  EXPECT_STREQ(r.e.replace, "cd");
+  EXPECT_EQ(editorlines(r.e.document), (std::vector<std::string>{"xx cd", "ab"}));
+}
+
 // Save buffer writes every clipboard line with its line feed; Load buffer
 // reads them back one clipboard line per text line, carriage returns gone.
 TEST_F(qx_winboxeditorfiles, clipboard_buffer_round_trip) {
@@ -384,6 +436,20 @@ TEST_F(qx_winboxeditorfiles, clipboard_buffer_round_trip) {
   editoranswers::file = folder.folder + "buffer.txt";
   r.menu("File", "Save buffer");
   EXPECT_EQ(qx_test_readfile(editoranswers::file), qx_test_bytes("one\ntwo\nthree\n"));
+  // A buffer that cannot be written (a folder stands there) is said on the
+  // console and in a box, with the file and why; the folder stays.
+  editoranswers::file = folder.folder + "taken";
+  std::filesystem::create_directory(editoranswers::file);
+  qx_test_hook request("qx_winbox_requestcb", editoranswers::request);
+  editoranswers::boxes.clear();
+  const std::vector<std::string> said = qx_test_printed([&] { r.menu("File", "Save buffer"); }, true);
+  ASSERT_GE(said.size(), 2u);
+  EXPECT_EQ(said[said.size() - 2], "qx_winbox_texteditor() error: file not written:");
+  EXPECT_EQ(said.back(), editoranswers::file + ": Is a directory");
+  EXPECT_EQ(editoranswers::boxes,
+            std::vector<std::string>{"The file could not be written:\n" + editoranswers::file + "\nIs a directory."});
+  EXPECT_TRUE(std::filesystem::is_directory(editoranswers::file));
+  editoranswers::file = folder.folder + "buffer.txt";
   qx_test_writefile(editoranswers::file, qx_test_bytes("a\r\nb"));
   r.menu("File", "Load buffer");
   const qx_twinboxclipboard& b = qx_winbox_clipboard();

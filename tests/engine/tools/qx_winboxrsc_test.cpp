@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -372,11 +373,12 @@ TEST_F(qx_winboxrsc, save_keeps_a_copy_and_a_failed_save_the_old_file) {
   ASSERT_EQ(qx_winbox_wbeditorsave(&w, "other.rsc", 0), 0);
   EXPECT_TRUE(qx_test_readfile(folder.folder + "other.rsc.bak").empty());
 
-  // Into a folder that does not exist: -1, one line, nothing made.
+  // Into a folder that does not exist: -1, which file and why, nothing made.
   const std::vector<std::string> said =
-      qx_test_printed([&] { EXPECT_EQ(qx_winbox_wbeditorsave(&w, "nofolder/x.rsc", 0), -1); });
-  ASSERT_EQ(said.size(), 1u);
-  EXPECT_NE(said[0].find("nofolder/x.rsc"), std::string::npos);
+      qx_test_printed([&] { EXPECT_EQ(qx_winbox_wbeditorsave(&w, "nofolder/x.rsc", 0), -1); }, true);
+  EXPECT_EQ(said, (std::vector<std::string>{"qx_winbox_wbeditorsave() error: file not written:",
+                                            "nofolder/x.rsc: No such file or directory"}));
+  EXPECT_FALSE(std::filesystem::exists(folder.folder + "nofolder"));
   // A file limit that cuts the write: the old file stays whole.
   static std::string base;
   base = folder.folder;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -431,6 +432,9 @@ int recordpastthelimit() {
   }
   qx_videostream_close(s);
   qx_videostream_free(s);
+  if (qx_test_consolelines(2) !=
+      std::vector<std::string>{"qx_videostream_close() error: file not written:", "rec.vid: File too large"})
+    return 13;
   return written >= 1 && failed >= 2 ? 0 : 12;
 }
 
@@ -438,7 +442,8 @@ int recordpastthelimit() {
 
 // A recording the file system stops (a full disk, here a file-size limit
 // of 20,000 bytes, which the third 8 KB frame passes) is reported to the
-// caller by the write's -1, and its close keeps the old file.
+// caller by the write's -1, and its close keeps the old file and says which
+// file and why.
 TEST(qx_videostream_qxvd, a_recording_the_disk_refuses_fails_and_keeps_the_old_file) {
   qx_test_folder folder;
   qx_test_heap heap;
@@ -447,6 +452,35 @@ TEST(qx_videostream_qxvd, a_recording_the_disk_refuses_fails_and_keeps_the_old_f
   EXPECT_EQ(qx_test_withfilelimit(20000, recordpastthelimit), 0);
   EXPECT_EQ(qx_test_readfile("rec.vid"), qx_test_bytes("old recording"));
   EXPECT_EQ(qx_test_listfolder(folder.folder), std::vector<std::string>{"rec.vid"});
+}
+
+// A recording that cannot start (no frame coding of that number, a folder
+// where the file would be) answers 0 at its open, says which file and why,
+// and leaves what stood there.
+TEST(qx_videostream_qxvd, a_recording_that_cannot_start_says_why) {
+  qx_test_folder folder;
+  qx_test_heap heap;
+  qx_test_consolering console;
+  qx_test_writefile("old.vid", qx_test_bytes("old recording"));
+  std::filesystem::create_directory("taken.vid");
+  const struct {
+    const char* file;
+    int32_t mode;
+    const char* why;
+  } cases[] = {{"old.vid", 12, "old.vid: no frame coding of that number"},
+               {"old.vid", -1, "old.vid: no frame coding of that number"},
+               {"taken.vid", 0, "taken.vid: Is a directory"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    qx_tvideostream* s = qx_test_newvideo(16, 16, 10, c.mode);
+    EXPECT_EQ(qx_videostream_open(s, c.file, 0), 0);
+    EXPECT_EQ(qx_test_consolelines(2),
+              (std::vector<std::string>{"qx_videostream_open() error: file not written:", c.why}));
+    qx_videostream_free(s);
+  }
+  EXPECT_EQ(qx_test_readfile("old.vid"), qx_test_bytes("old recording"));
+  EXPECT_TRUE(std::filesystem::is_directory("taken.vid"));
+  EXPECT_EQ(qx_test_listfolder(folder.folder), (std::vector<std::string>{"old.vid", "taken.vid"}));
 }
 
 TEST(qx_videostream_qxvd, stored_names_lose_folders_and_drives) {

@@ -415,8 +415,14 @@ TEST_F(ge_levels_gallery, the_screens_between_and_within_the_scenes_in_french_an
 TEST_F(ge_levels_gallery, the_pointer_over_every_object_of_a_level_page_tells_how_to_use_it) {
   ge_cursor_global::getinstance()->init();
   ge_cursor* cursor = ge_cursor::getinstance();
-  const std::set<std::string> people = {"person",  "princess", "dancer", "dancer1", "dancer2", "dancer3",
-                                        "dancer4", "couple",   "samurai", "guide",  "contact"};
+  const std::set<std::string> people = {"tarek",   "nour",     "henri",    "guard",   "lina",
+                                        "ravi",    "nadia",    "youri",    "keeper",  "villager",
+                                        "aldo",    "guest",    "kenji",    "robot",   "elder:seated",
+                                        "dancer1", "dancer2",  "dancer3",  "dancer4", "livia+marco",
+                                        "dancer1+dancer2+dancer3+dancer4",
+                                        "waltzer1:waveright+partner1:waveleft",
+                                        "waltzer2:waveright+partner2:waveleft",
+                                        "waltzer3:waveright+partner3:waveleft"};
   const int32_t talk = cursor->findshape("talk");
   ASSERT_GT(talk, 0);
   int32_t checked = 0;

@@ -1,0 +1,50 @@
+#include "qx_filereplace.h"
+
+#include <cstdio>
+
+#include "qx_filememory.h"
+#include "qx_keshook.h"
+#include "qx_winbox.h"
+
+namespace {
+
+constexpr int32_t kTextSize = 512;
+
+// "<operation>() error: file not written:", then "<path>: <why>" (or "no
+// file named"), as error lines (a text console's standard error), counted
+// among the running command's errors, and noted for the screen.
+void say(const char* operation, const char* path, const char* why) {
+  char text[kTextSize + 200];
+  std::snprintf(text, sizeof text, "%s() error: file not written:", operation ? operation : "");
+  qx_winbox_printerrorconsol(text);
+  if (path && path[0])
+    std::snprintf(text, sizeof text, "%s: %s", path, why && why[0] ? why : "it could not be written");
+  else
+    std::snprintf(text, sizeof text, "no file named");
+  qx_winbox_printerrorconsol(text);
+  // Kept for the screen: the editor mode shows the file and why in a box.
+  qx_file_notenotwritten(path, why && why[0] ? why : "it could not be written");
+  qx_keshook_adderror();
+}
+
+}  // namespace
+
+int32_t qx_filereplace_begin(const char* operation, const char* path, bool disk) {
+  int32_t handle = -1;
+  if (!disk && path && path[0] && qx_filememory_find(path) >= 0) qx_file_kill(path);
+  qx_file_openreplace(path, &handle, disk);
+  if (handle < 0) say(operation, path, qx_file_getreplaceproblem());
+  return handle;
+}
+
+int32_t qx_filereplace_end(const char* operation, const char* path, int32_t handle, bool ok) {
+  if (handle < 0) return -1;
+  if (qx_file_closereplace(handle, ok ? 1 : 0) == 0) return 0;
+  say(operation, path, qx_file_getreplaceproblem());
+  return -1;
+}
+
+int32_t qx_filereplace_refuse(const char* operation, const char* path, const char* why) {
+  say(operation, path, why);
+  return -1;
+}

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Whoever says a line is the one in the picture behind it.
+
+Usage: qx_gamedata_speakers.py MANIFEST ROOT [--pretend TEXT]
+
+Reads the dialogue lines of the game's sources under ROOT as the names
+check finds them (qx_gamedata_names.py) and the pictures of the manifest.
+A line's portrait names its speaker (the portrait's shape=, a person of the
+generator's table of people); the people who speak in the game are those
+the portraits name. The picture behind a line shows the speakers its shape
+names (a story picture's PERSON@..., a level picture's PERSON, and, for a
+page's background, the people of the page's zones; several joined by '+',
+a framing or pose after a colon). A line said over a picture that shows
+speakers must show its own speaker among them: a close-up or a scene of
+someone else behind a line contradicts it. The player's two voices and the
+two companions who travel with the player (the leader, the professor)
+speak from beside the player, never in the picture. --pretend adds TEXT as
+if a source held it.
+Prints each such line and exits 1 when there is one.
+"""
+import pathlib
+import shlex
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import qx_gamedata_names  # noqa: E402
+
+# The people who speak from beside the player, never drawn with the scene.
+BESIDE = {"agent", "partner", "max", "otto"}
+
+
+def kindpeople(kind, people):
+    """The people of a kind: its members joined by '+', each without the
+    word after its colon; none when a member is no speaker."""
+    names = [member.split(":")[0] for member in kind.split("+")]
+    return set(names) if all(n in people for n in names) else set()
+
+
+def readmanifest(manifest):
+    """The speaker of each portrait picture, and the speakers each picture
+    shows (by file under bitmaps/)."""
+    speakers, shapes, pages = {}, {}, []
+    for raw in pathlib.Path(manifest).read_text(encoding="utf-8").splitlines():
+        words = shlex.split(raw, comments=True)
+        if len(words) < 2:
+            continue
+        options = dict(w.split("=", 1) for w in words if "=" in w)
+        if words[0] == "picture":
+            if options.get("role") == "portrait":
+                speakers[words[1]] = options.get("shape", "")
+            shapes[words[1]] = (options.get("role"), options.get("shape", ""))
+        elif words[0] == "page" and len(words) >= 4:
+            pages.append(["bitmaps/" + words[3], options.get("shape", "")])
+        elif words[0] == "zone" and pages and "object" in options:
+            pages[-1].append(options["object"])
+    # The speakers: whoever a portrait shows; a kind made of them alone
+    # shows them, and whatever else a picture names is not one of them.
+    people = {s for s in speakers.values() if s and s != "robot"}
+    shown = {}
+    for file, (role, shape) in shapes.items():
+        kinds = [w.split("@")[0] for w in shape.split()[1:]] if role == "story" else shape.split()
+        shown[file] = set()
+        for kind in kinds:
+            shown[file] |= kindpeople(kind, people)
+    for file, shape, *zones in pages:
+        shown.setdefault(file, set())
+        for kind in shape.split() + zones:
+            shown[file] |= kindpeople(kind, people)
+    return speakers, shown
+
+
+def main(argv):
+    manifest, root = argv[1:3]
+    sources = qx_gamedata_names.readsources(root, argv[4] if len(argv) > 4 and argv[3] == "--pretend" else None)
+    speakers, shown = readmanifest(manifest)
+    faults, count = [], 0
+    for where, text in sources:
+        for _, key, portrait, background in qx_gamedata_names.lines(text):
+            count += 1
+            speaker = speakers.get(f"bitmaps/{portrait}.lmd", "")
+            people = shown.get(f"bitmaps/{background}.lmd", set())
+            if speaker and speaker not in BESIDE and people and speaker not in people:
+                faults.append(f"{where}: line {key} of {speaker} stands over bitmaps/{background}.lmd, "
+                              f"which shows {', '.join(sorted(people))}")
+    for fault in faults:
+        print(fault)
+    print(f"{count} lines read, {len(speakers)} portraits in the manifest")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

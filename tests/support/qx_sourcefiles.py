@@ -1,0 +1,34 @@
+"""What the checks of the sources share: the C++ sources of some folders,
+read as text, and their code without comments and string literals."""
+import os
+import re
+
+
+def code(text):
+    """The text without its comments and string literals, lines kept."""
+    text = re.sub(r"/\*.*?\*/", lambda m: "\n" * m.group(0).count("\n"), text, flags=re.S)
+    text = re.sub(r'"(?:\\.|[^"\\\n])*"', '""', text)
+    return re.sub(r"//[^\n]*", "", text)
+
+
+def lines(text):
+    """The code's lines, numbered from 1."""
+    return enumerate(code(text).split("\n"), 1)
+
+
+def readsources(root, folders, args):
+    """Every .cpp, .h and .hpp under the folders of the root, by path
+    relative to it. args are the check's arguments after the root:
+    "--pretend <file> <line>" adds the line to the file (real or not), to
+    show a refusal."""
+    files = {}
+    for folder in folders:
+        for base, _, names in os.walk(os.path.join(root, folder)):
+            for name in names:
+                if name.endswith((".cpp", ".h", ".hpp")):
+                    path = os.path.join(base, name)
+                    with open(path, encoding="utf-8", errors="replace") as handle:
+                        files[os.path.relpath(path, root)] = handle.read()
+    if len(args) >= 3 and args[0] == "--pretend":
+        files[args[1]] = files.get(args[1], "") + "\n" + args[2] + "\n"
+    return files
