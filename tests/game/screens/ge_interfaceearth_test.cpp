@@ -1,7 +1,8 @@
 // The world map on the generated data set: its first frame, the automatic
 // scrolling and its wrap at both ends, the drag, the markers converted from
 // map units once, the selection and its disc, the plate kept whole inside
-// the porthole, the five actions.
+// the porthole, the five actions, the line that says what to do until a
+// country is chosen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
