@@ -32,19 +32,26 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "display"))
 from qx_display_common import recordwholegame  # noqa: E402
 
 # name: (the step the screen waits for, which one of that name (0 the
-# first), frames before it). The screens are those of the game's start
-# and first level, which a window replays in a few minutes; later ones can
-# be named the same way (--screens).
+# first), frames before it), or (step, which, "over"): the screen with the
+# pointer left over what the step clicks (the recording cut at the step's
+# press, the pointer's move there kept). The screens are those of the
+# game's start and first level, which a window replays in a few minutes;
+# later ones can be named the same way (--screens).
 SCREENS = {
     "title": ("title", 0, 2),                       # the title screen, still
     "level 1 room": ("pages/hoteladam.pge table", 0, 2),
+    "level 1 room pointer on the table": ("pages/hoteladam.pge table", 0, "over"),
     "level 1 minigame": ("ge_minigame_n01_mg01", 0, 2),
     "world map strip turning": ("briefing 2", 0, 120),
+    # The first briefing's page, still (its onward button is pressed three
+    # frames before the step).
+    "briefing page": ("briefing 2", 0, 4),
     "level 5 panel": ("ge_minigame_n05_mg03", 0, 2),
     "climbing minigame": ("climb", 0, 2),
     "credits": ("credits", 0, 2),
 }
-DEFAULT = ["title", "level 1 room", "level 1 minigame", "world map strip turning"]
+DEFAULT = ["title", "level 1 room", "level 1 room pointer on the table", "level 1 minigame",
+           "world map strip turning", "briefing page"]
 SETTLE = 2.0
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
@@ -58,16 +65,38 @@ def readsteps(path):
     return steps
 
 
-def cutframe(steps, step, which, before):
+def pressof(recording, poll):
+    """The poll of the last press at or before the poll."""
+    presses = [0]
+    with open(recording) as f:
+        for line in f:
+            words = line.split()
+            if not line.startswith("#") and len(words) > 1 and words[1] == "buttondown" and int(words[0]) <= poll:
+                presses.append(int(words[0]))
+    return max(presses)
+
+
+def cutframe(steps, recording, step, which, before):
+    """Where the recording is cut, and whether the pointer's move at that
+    frame is kept."""
     polls = [poll for poll, name in steps if name == step]
-    return polls[which] - before if len(polls) > which else None
+    if len(polls) <= which:
+        return None, False
+    if before == "over":
+        return pressof(recording, polls[which]), True
+    return polls[which] - before, False
 
 
-def cut(recording, frame, path):
-    """The recording's events before the frame (its header kept)."""
+def cut(recording, frame, path, keepmove=False):
+    """The recording's events before the frame (its header kept), and the
+    pointer's moves at the frame when asked."""
     with open(recording) as f, open(path, "w") as out:
         for line in f:
-            if line.startswith("#") or int(line.split(" ", 1)[0]) < frame:
+            if line.startswith("#"):
+                out.write(line)
+                continue
+            poll, event = line.split(" ", 2)[:2]
+            if int(poll) < frame or (keepmove and int(poll) == frame and event == "motion"):
                 out.write(line)
 
 
@@ -132,12 +161,13 @@ def main():
         steps = readsteps(os.path.join(kept, "steps.txt"))
         results = {}
         for screen in screens:
-            frame = cutframe(steps, *SCREENS[screen])
+            whole = os.path.join(kept, "whole.txt")
+            frame, keepmove = cutframe(steps, whole, *SCREENS[screen])
             if frame is None:
                 print("%s: its step is not in the recording" % screen)
                 continue
             recording = os.path.join(folder, "cut.txt")
-            cut(os.path.join(kept, "whole.txt"), frame, recording)
+            cut(whole, frame, recording, keepmove)
             for label, program in programs:
                 shares = []
                 for run in range(args.runs):
@@ -153,10 +183,10 @@ def main():
                 results[(screen, label)] = statistics.median(shares) if shares else None
         print("\nmedian share of a core over %.0f s idle, %d runs (%s):" %
               (args.seconds, args.runs, "cores " + args.cores if args.cores else "any core"))
-        print("%-28s" % "screen" + "".join("%12s" % label for label, _ in programs))
+        print("%-36s" % "screen" + "".join("%12s" % label for label, _ in programs))
         for screen in screens:
             cells = [results.get((screen, label)) for label, _ in programs]
-            print("%-28s" % screen + "".join("%12s" % ("-" if c is None else "%.1f%%" % c) for c in cells))
+            print("%-36s" % screen + "".join("%12s" % ("-" if c is None else "%.1f%%" % c) for c in cells))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

@@ -1,6 +1,7 @@
 // ge_cursor: the mouse pointer of the game (see ge_cursor.hpp).
 #include "ge_cursor.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ge_gameengine.hpp"
@@ -38,6 +39,12 @@ void ge_cursorshape::addframe(qx_tbitmap* picture) {
   if (nbframe < kMaxFrames) frames[nbframe++] = picture;
 }
 
+void ge_cursorshape::setinstalled(int32_t value) {
+  installed = value ? 1 : 0;
+  // Newly current: the time another shape was current does not count.
+  if (!installed) clocked = 0;
+}
+
 void ge_cursorshape::install(qx_tbitmap* picture) {
   qx_mouse_setcursoroffset(hotspotx, hotspoty);
   qx_mouse_setcursorbitmap(picture, kAlphaBlend);
@@ -52,15 +59,23 @@ void ge_cursorshape::animate() {
     }
     return;
   }
-  qx_mouse_resetpower();
-  const int32_t sum = timer + qx_driver_gettimer();
+  // The frame's time, or the frame clock's since this shape's last frame
+  // when it is longer: a frame that waited for input counts in full.
+  const uint32_t now = qx_driver_getframeclock();
+  int32_t t = qx_driver_gettimer();
+  if (clocked) t = std::max(t, static_cast<int32_t>(std::min<uint32_t>(now - clock, kLongestframe)));
+  clock = now;
+  clocked = 1;
+  const int32_t sum = timer + t;
   if (sum < delay) {
     timer = sum;
-    return;
+  } else {
+    timer = 0;
+    install(frames[frame]);
+    frame = frame + 1 < nbframe ? frame + 1 : 0;
   }
-  timer = 0;
-  install(frames[frame]);
-  frame = frame + 1 < nbframe ? frame + 1 : 0;
+  // A still screen may wait for input; it wakes for the next frame.
+  qx_mouse_wakein(delay - timer);
 }
 
 // ---- The manager ----

@@ -38,8 +38,9 @@ class ge_cursorshape : public qx_object {
   // ignored and stay the caller's.
   void addframe(qx_tbitmap* picture);
   int32_t getnbframe() const { return nbframe; }
-  // 0 makes the next animate install a one-frame shape again.
-  void setinstalled(int32_t value) { installed = value ? 1 : 0; }
+  // 0 makes the next animate install a one-frame shape again (and start an
+  // animated one's count of time afresh: the shape is newly current).
+  void setinstalled(int32_t value);
   int32_t getinstalled() const { return installed; }
   void sethotspot(int32_t x, int32_t y) {
     hotspotx = x;
@@ -53,7 +54,9 @@ class ge_cursorshape : public qx_object {
   int32_t getdelay() const { return delay; }
   qx_tbitmap* getframepicture(int32_t i) const { return i >= 0 && i < nbframe ? frames[i] : nullptr; }
   // One frame: a one-frame shape is installed once; an animated one moves
-  // to its next frame every delay milliseconds of frame time.
+  // to its next frame every delay milliseconds of frame time (a frame that
+  // waited for input counted by the frame clock) and asks the mouse's idle
+  // wait to end when that frame is due.
   void animate();
 
  private:
@@ -65,6 +68,9 @@ class ge_cursorshape : public qx_object {
   int32_t timer = 200;   // ms since the last frame change
   int32_t delay = 200;   // ms a frame
   int32_t frame = 0;     // the next frame to install
+  uint32_t clock = 0;    // the frame clock when last animated
+  int32_t clocked = 0;   // 1 once animated since it became current
+  static constexpr uint32_t kLongestframe = 1000;  // a longer one is a clock that jumped
   int32_t hotspotx = 0, hotspoty = 0;
   qx_tbitmap* frames[kMaxFrames] = {};
 };

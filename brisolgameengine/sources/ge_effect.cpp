@@ -96,6 +96,13 @@ void whitebox(int32_t x, int32_t y, int32_t w, int32_t h) {
 // at the start; each frame resets the mouse idle time, presents through the
 // module manager and takes the frame time; a click released since the
 // previous frame ends a skippable loop.
+// The click that ended the last looping effect: where it was let go
+// (screen pixels); x is -1 when the effect was not ended by a click.
+struct endingclick {
+  int32_t x = -1, y = -1;
+};
+endingclick lastending;
+
 struct frames {
   ge_gameengine* engine;
   bool skippable;
@@ -103,6 +110,7 @@ struct frames {
   int32_t time = 0;      // the last frame's time in ms
 
   frames(ge_gameengine* e, bool skip) : engine(e), skippable(skip) {
+    lastending = endingclick();
     qx_driver_readinput();
     qx_driver_readinput();
     qx_mouse_takebuttons();
@@ -117,6 +125,7 @@ struct frames {
     const int32_t button = engine->getleftbutton();
     const bool click = skippable && previous != 0 && button == 0;
     previous = button;
+    if (click) lastending = {qx_mouse_getposx(), qx_mouse_getposy()};
     return !click;
   }
   // The last state, presented, unless quit is requested.
@@ -170,6 +179,13 @@ void curtain(ge_gameengine* engine, bool keyed, Draw drawframe) {
 }  // namespace
 
 ge_effect::ge_effect() : engine(ge_gameengine::getinstance()) {}
+
+int32_t ge_effect::getendingclick(int32_t* x, int32_t* y) const {
+  if (lastending.x < 0) return 0;
+  if (x) *x = lastending.x;
+  if (y) *y = lastending.y;
+  return 1;
+}
 
 // ---- Drawn at once ----
 

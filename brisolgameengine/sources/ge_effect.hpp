@@ -37,6 +37,10 @@ class ge_effect : public qx_singleton<ge_effect> {
   ge_effect();
   ~ge_effect() override {}
 
+  // 1 when the last looping effect was ended by a click, with where the
+  // button was let go (screen pixels); 0, and nothing written, otherwise.
+  int32_t getendingclick(int32_t* x, int32_t* y) const;
+
   // ---- Drawn at once ----
 
   void drawalphasprite(const char* file, int32_t x, int32_t y);

@@ -218,6 +218,7 @@ void ge_gameengine::exec_setmodulegroup(const char* name, int32_t group) {
 // ---- Frames ----
 
 int32_t ge_gameengine::frame() {
+  handed = 0;
   if (clickx != -1 && clicky != -1) {
     qx_mouse_setleftbutton(1);
     qx_mouse_setposx(clickx);
@@ -269,7 +270,14 @@ void ge_gameengine::resetexit() {
   qx_mouse_resetpower();
 }
 
+void ge_gameengine::dropclick() {
+  if (!handed) return;
+  clickx = clicky = -1;
+  handed = 0;
+}
+
 void ge_gameengine::beginscreen() {
+  dropclick();
   ++screenserial;
   carried = qx_mouse_getleftbutton() != 0 ? 1 : 0;
 }
@@ -314,6 +322,7 @@ void ge_gameengine::show() {
 }
 
 void ge_gameengine::present() {
+  dropclick();
   if (isquit()) return;
   if (getscreen() != displayscreen) {
     int32_t shown = displayscreen;

@@ -197,6 +197,14 @@ class ge_gameengine : public qx_singleton<ge_gameengine> {
     clickx = x;
     clicky = y;
   }
+  // A click made on what a screen uncovered as it went (a line's portrait
+  // leaving the scene), handed to the screen under it: the pending click of
+  // the next frame, dropped when another screen begins or anything is
+  // presented first.
+  void handclick(int32_t x, int32_t y) {
+    setclick(x, y);
+    handed = 1;
+  }
 
   // ---- Screens and pictures ----
 
@@ -239,6 +247,8 @@ class ge_gameengine : public qx_singleton<ge_gameengine> {
   enum : int32_t { kLeave = 1, kQuit = 2 };
 
   void show();
+  // Forgets a handed click not applied yet.
+  void dropclick();
   static void modechange(int32_t after);
 
   qx_xarraytemplate<ge_gameenginemodule*>* modules = nullptr;  // ascending by priority
@@ -253,6 +263,7 @@ class ge_gameengine : public qx_singleton<ge_gameengine> {
   ge_tframecallback framecallback = nullptr;
   int32_t cursorhidden = 0;            // written by the cursor manager
   int32_t clickx = -1, clicky = -1;    // the pending click; -1 none
+  int32_t handed = 0;                  // 1 while the pending click is a handed one
   int32_t levelchanged = 0;
   int32_t carried = 0;                 // 1 while a press of the screen before is held
   uint32_t screenserial = 0;           // screens begun

@@ -123,6 +123,7 @@ struct sdlstate {
   int32_t background = 0;  // the display given up in a window: the texture keeps the last frame
   int32_t pointerstale = 0;  // the window moved, changed size or was shown: the pointer is read again
   uint8_t* surface = nullptr;  // the frame as the texture gets it, RGB565 rows of sizex x 2 bytes (script arena)
+  int32_t surfacestale = 0;     // the surface is new: the next frame is copied into it whole
   int32_t hooked = 0;          // the keyboard hook is on (the keyboard installed)
   char title[512] = {};  // the window's (and its message boxes')
   SDL_GameController* pads[kPads] = {};
@@ -1010,6 +1011,7 @@ int32_t sd_displaysetmode(int32_t sizex, int32_t sizey, int32_t) {
   freesurface();
   D.surface = static_cast<uint8_t*>(qx_arena_alloc(static_cast<size_t>(sizex) * static_cast<size_t>(sizey) * 2));
   if (D.surface) std::memset(D.surface, 0, static_cast<size_t>(sizex) * static_cast<size_t>(sizey) * 2);
+  D.surfacestale = 1;
   if (SDL_GetWindowFlags(D.window) & SDL_WINDOW_HIDDEN) {
     D.unshown = 1;
   } else if (!back) {
@@ -1094,10 +1096,15 @@ int32_t sd_displaypresent(const qx_tlowdriverframe* frame) {
   if (frame->pixels && frame->bitpixel == 16 && frame->sizex == D.sizex && frame->sizey == D.sizey) {
     changed = qx_dirty_take(D.shown.data(), frame->pixels, frame->pitch, D.sizex, D.sizey);
     if (D.surface) {
-      const size_t row = static_cast<size_t>(D.sizex) * 2;
+      // The surface holds the frame before: only what changed is copied
+      // (a still frame copies nothing), all of a new surface.
+      const qx_tdirtyrect copied = D.surfacestale ? qx_tdirtyrect{0, 0, D.sizex, D.sizey} : changed;
+      D.surfacestale = 0;
+      const size_t row = static_cast<size_t>(D.sizex) * 2, left = static_cast<size_t>(copied.x) * 2;
       const auto* from = static_cast<const uint8_t*>(frame->pixels);
-      for (int32_t y = 0; y < D.sizey; ++y)
-        std::memcpy(D.surface + row * y, from + static_cast<size_t>(frame->pitch) * y, row);
+      for (int32_t y = copied.y; y < copied.y + copied.h; ++y)
+        std::memcpy(D.surface + row * y + left, from + static_cast<size_t>(frame->pitch) * y + left,
+                    static_cast<size_t>(copied.w) * 2);
     }
     if (D.texture && changed.w > 0) {
       const SDL_Rect rect = {changed.x, changed.y, changed.w, changed.h};

@@ -62,6 +62,13 @@ struct mousedevice {
 
 mousestate M;
 mousedevice D;
+// The frame clock at which the next idle wait ends (set: 1), outside the
+// scripts' record.
+struct wake {
+  int32_t set;
+  uint32_t at;
+};
+wake W;
 uint16_t ArrowUnder[kArrowY][kArrowX];  // the arrow's save-under, RGB565
 
 // A read that sees the mouse used ends its idle time.
@@ -188,6 +195,7 @@ bool anybutton() { return M.left || M.middle || M.right; }
 void qx_mouse_install() {
   M = mousestate{};
   D = mousedevice{};
+  W = wake{};
 }
 
 void qx_mouse_uninstall() {
@@ -300,6 +308,13 @@ void qx_mouse_setbutton(int32_t channel, int32_t value) {
 
 void qx_mouse_resetpower() { M.idle = 0; }
 
+void qx_mouse_wakein(int32_t ms) {
+  const uint32_t at = qx_driver_getframeclock() + static_cast<uint32_t>(ms < 0 ? 0 : ms);
+  // The earliest of the pictures due.
+  if (!W.set || static_cast<int32_t>(at - W.at) < 0) W.at = at;
+  W.set = 1;
+}
+
 int32_t qx_mouse_getidletime() { return M.idle; }
 
 void qx_mouse_setcursorbitmap(qx_tbitmap* bitmap, int32_t drawtype) {
@@ -335,10 +350,12 @@ void qx_mouse_displaydynamic() {
     for (int32_t i = 0; i < kIdlePolls; ++i) {
       qx_driver_readinput();
       if (keywaiting() || M.posx != x || M.posy != y || anybutton()) break;
+      if (W.set && static_cast<int32_t>(qx_driver_getframeclock() - W.at) >= 0) break;
     }
   } else {
     M.idle += qx_driver_gettimer();
   }
+  W.set = 0;
 }
 
 void qx_mouse_display() { qx_mouse_displayorclose(0); }

@@ -82,6 +82,10 @@ int32_t qx_mouse_getbutton(int32_t channel);
 void qx_mouse_setbutton(int32_t channel, int32_t value);
 // Idle time 0.
 void qx_mouse_resetpower();
+// The next dynamic display's idle wait ends once ms have passed on the
+// frame clock (qx_driver_getframeclock), input or not: a picture is due
+// then (an animated pointer's next frame). Kept for that display only.
+void qx_mouse_wakein(int32_t ms);
 // Milliseconds without input, as the dynamic display counts them.
 int32_t qx_mouse_getidletime();
 

@@ -59,6 +59,7 @@ extern int32_t ge_game_callidlecount;
 
 // Dialogue portrait framing of the next line.
 enum : int32_t {
+  GE_DIALOGUE_INPLACE = 0,   // drawn in place, neither sliding in nor out
   GE_DIALOGUE_SLIDEOUT = 2,  // slides out only
   GE_DIALOGUE_SLIDEIN = 3,   // slides in only
   GE_DIALOGUE_BOTH = 4,      // slides in and out (the default)

@@ -244,9 +244,15 @@ void ge_game::playdialogue(const char* page, const char* key, const char* portra
   if (effect)
     effect->textmonologue(key, 25, 200, 12, portraitfile, 0, 0, kTyping, volume);
   waitforclick(0);
+  // A click that cuts the portrait's way out short was made on the scene it
+  // uncovers: the scene takes it once the line is over.
+  int32_t handx = -1, handy = -1;
   if (dialoguemode == GE_DIALOGUE_SLIDEOUT || dialoguemode == GE_DIALOGUE_BOTH) {
     drawat(scene, 0);
-    if (effect) effect->slide(portraitfile, 0, 0, 1024, 0, kSlidems, kSlide, volume, kSlideoption);
+    if (effect) {
+      effect->slide(portraitfile, 0, 0, 1024, 0, kSlidems, kSlide, volume, kSlideoption);
+      if (!effect->getendingclick(&handx, &handy)) handx = -1;
+    }
     engine->pushlevel();
     engine->runpage(pagefile);
     engine->poplevel();
@@ -260,6 +266,7 @@ void ge_game::playdialogue(const char* page, const char* key, const char* portra
   engine->exec_setmoduleflagdisplay(kInventory);
   engine->exec_setmoduleflagenabled(kInventory);
   engine->poplevel();
+  if (handx >= 0) engine->handclick(handx, handy);
 }
 
 // ---- Wait for a click ----

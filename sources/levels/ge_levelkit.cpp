@@ -38,11 +38,18 @@ void ge_levelkit_say(const ge_levelkit_line& line) {
 }
 
 void ge_levelkit_chain(const ge_levelkit_line& first, const ge_levelkit_line& second) {
+  ge_levelkit_exchange(first, 0, 2);
+  ge_levelkit_exchange(second, 1, 2);
+}
+
+void ge_levelkit_exchange(const ge_levelkit_line& line, int32_t index, int32_t count) {
   ge_game* game = flow();
-  game->setdialoguemode(GE_DIALOGUE_SLIDEIN);
-  ge_levelkit_say(first);
-  game->setdialoguemode(GE_DIALOGUE_SLIDEOUT);
-  ge_levelkit_say(second);
+  if (count > 1) {
+    game->setdialoguemode(index == 0           ? GE_DIALOGUE_SLIDEIN
+                          : index == count - 1 ? GE_DIALOGUE_SLIDEOUT
+                                               : GE_DIALOGUE_INPLACE);
+  }
+  ge_levelkit_say(line);
 }
 
 // ---- Mails ----

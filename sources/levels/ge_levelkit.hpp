@@ -59,6 +59,11 @@ void ge_levelkit_say(const ge_levelkit_line& line);
 // Two lines by the same speaker: the portrait slides in before the first,
 // stays, and slides out after the second.
 void ge_levelkit_chain(const ge_levelkit_line& first, const ge_levelkit_line& second);
+// Line index of an exchange of count lines, whoever says them: the first
+// slides its portrait in, the last slides its own out, and the lines
+// between are drawn in place, so that the scene never shows between them
+// (where a click would seem to act on it).
+void ge_levelkit_exchange(const ge_levelkit_line& line, int32_t index, int32_t count);
 
 // ---- Mails ----
 

@@ -9,6 +9,7 @@
 #include "ge_gameengine.hpp"
 #include "ge_inventory.hpp"
 #include "ge_levelkit.hpp"
+#include "ge_minigame_places.hpp"
 #include "ge_minigamelabycode.hpp"
 #include "ge_page.hpp"
 #include "ge_question.hpp"
@@ -497,16 +498,19 @@ void ge_zerlan04russie::secondquestion() {
         ge_levelkit_chain(kNotyet[0], kNotyet[1]);
         break;
       case 2:
-        ge_levelkit_chain(kDrawerhint[0], kDrawerhint[1]);
+        // One exchange from the guide's hint to the way back to the
+        // library: the room shows again only when the door takes a click.
+        ge_levelkit_exchange(kDrawerhint[0], 0, 5);
+        ge_levelkit_exchange(kDrawerhint[1], 1, 5);
         engine->setscreen(1);
         engine->displaymodules();
-        ge_levelkit_say(kAnswered2[0]);
-        ge_levelkit_say(kAnswered2[1]);
+        ge_levelkit_exchange(kAnswered2[0], 2, 5);
+        ge_levelkit_exchange(kAnswered2[1], 3, 5);
         open = false;
         question2done = 1;
         ge_levelkit_enable(roompage, {kLibrarydoor});
         ge_levelkit_disable(roompage, {kScholar});
-        ge_levelkit_say(kLibraryagain);
+        ge_levelkit_exchange(kLibraryagain, 4, 5);
         ge_levelkit_addmail(kAnsweredmail);
         break;
       default:
@@ -531,7 +535,8 @@ void ge_zerlan04russie::onhandover() {
   }
 }
 
-// The key's two documents, each in the player's language.
+// The key's two documents, each in the player's language: the deed, and
+// the scholar's note with the order of the signs.
 void ge_zerlan04russie::languagepictures() {
   ge_cursor* cursor = ge_cursor::getinstance();
   ge_effect* effect = ge_effect::getinstance();
@@ -539,7 +544,7 @@ void ge_zerlan04russie::languagepictures() {
   cursor->setlock(1);
   const std::string language = engine->getlanguage();
   const std::string first = "bitmaps/n04_de02_vg002a_" + language + ".lmd";
-  const std::string second = "bitmaps/n04_de02_vg002b_" + language + ".lmd";
+  const std::string second = GE_LABYCODE_NOTE + language + ".lmd";
   engine->setscreen(1);
   effect->slide("bitmaps/n04_de02_vg001a.lmd", 1024, 84, 112, 84, 250, kSlide, volume, 0);
   ge_levelkit_waitclick();

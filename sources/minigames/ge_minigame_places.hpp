@@ -51,6 +51,9 @@ inline constexpr const char* GE_COMBINE_TABLE = "bitmaps/n05_mg01_fe01.lmd";
 // The mark types in the order the path must pass them.
 inline constexpr int32_t GE_LABYCODE_ORDER[] = {3, 1, 1, 1, 3, 1};
 inline constexpr const char* GE_LABYCODE_BOARD = "bitmaps/n04_mg01_fe01.lmd";
+// The scholar's note that gives the order, one picture per language: this
+// stem, the language code and ".lmd".
+inline constexpr const char* GE_LABYCODE_NOTE = "bitmaps/n04_de02_vg002b_";
 
 // ---- Keypad ----
 

@@ -35,6 +35,13 @@ constexpr int64_t kLongestwait = 1000;
 constexpr int32_t kFramepieces[5][4] = {
     {182, 52, 656, 656}, {0, 0, 1024, 52}, {0, 52, 182, 656}, {838, 52, 186, 656}, {0, 708, 1024, 60}};
 
+// What to do while no country is chosen, in the map's own words: a line in
+// the frame's band under the porthole's rim (its top, design units), light
+// on the frame's dark blue, centred between the buttons at the bottom
+// corners where they are.
+constexpr char kHintkey[] = "mapstar1";
+constexpr int32_t kHinty = 720;
+
 // The round porthole the frame picture leaves see-through over the map
 // window (design units): the country's plate is kept inside it.
 constexpr double kPortholex = 510, kPortholey = 380, kPortholer = 328;
@@ -342,8 +349,15 @@ void ge_interfaceearth::buildmarkers() {
   }
 }
 
-void ge_interfaceearth::placelabel(const ge_levelrecord* record, const ge_button* marker) {
+// What a marker shows of itself: every kind's picture holds the generic
+// marker's round face in its middle.
+ge_vec2d ge_interfaceearth::markerface(const ge_button* marker) const {
   const ge_vec2d at = marker->getposition(), size = marker->getsize();
+  return ge_vec2d(at.x + (size.x - markersize.x) / 2, at.y + (size.y - markersize.y) / 2);
+}
+
+void ge_interfaceearth::placelabel(const ge_levelrecord* record, const ge_button* marker) {
+  const ge_vec2d at = markerface(marker), size = markersize;
   markerposition = at;
   markerextent = size;
   // The plate as wide as the name needs (the picture's rounded ends kept),
@@ -507,6 +521,22 @@ void ge_interfaceearth::drawlabel(const ge_levelrecord* record) {
                      0, 0, 1);
 }
 
+int32_t ge_interfaceearth::gethintbox(int32_t* x, int32_t* y, int32_t* w, int32_t* h) const {
+  const int32_t index = ge_subtitle_find(kHintkey);
+  const char16_t* text = index >= 0 ? ge_subtitle_gettext(index) : nullptr;
+  if (selectedindex != -1 || !text) return 0;
+  const int32_t width = ge_font_gettextwidth(0, text);
+  // The back button's right edge and the close button's left edge, where
+  // they stand once slid in.
+  const int32_t left = backnormal ? ge_zerlan_scalex(20) + backnormal->getsizex() : 0;
+  const int32_t right = closenormal ? qx_screen_getsizex() - 132 : qx_screen_getsizex();
+  *x = (left + right) / 2 - width / 2;
+  *y = ge_zerlan_scaley(kHinty);
+  *w = width;
+  *h = ge_font_getheight(0);
+  return 1;
+}
+
 void ge_interfaceearth::display() {
   ge_gameengine::getinstance()->setscreen(1);
   const int32_t s = scrolloffset, w = getmapwidth(), h = map ? map->getsizey() : 0;
@@ -529,6 +559,10 @@ void ge_interfaceearth::display() {
     const int32_t x = ge_zerlan_scalex(piece[0]), y = ge_zerlan_scaley(piece[1]);
     drawblock(frame, x, y, x, y, ge_zerlan_scalex(piece[2]), ge_zerlan_scaley(piece[3]), 8);
   }
+  int32_t hx = 0, hy = 0, hw = 0, hh = 0;
+  if (gethintbox(&hx, &hy, &hw, &hh))
+    ge_font_drawtext(0, ge_subtitle_gettext(ge_subtitle_find(kHintkey)), static_cast<float>(hx + hw / 2),
+                     static_cast<float>(hy), 246, 240, 226, 0, 1);
   for (ge_button* b : {dossier, treasure, travelbutton, closebutton, backbutton})
     if (b) b->display();
 }

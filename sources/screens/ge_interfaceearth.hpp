@@ -14,7 +14,8 @@
 // reads them.
 //
 // Two modes: 0 travel (dossier, treasure, travel), 1 consult from the pocket
-// device (dossier, treasure, close, back).
+// device (dossier, treasure, close, back). Until a country is chosen a line
+// under the porthole says to click one's star.
 //
 // The strip stands still while the pointer is over the map, and for the
 // idle delay after the pointer left it, a drag or a selection; meanwhile
@@ -94,6 +95,9 @@ class ge_interfaceearth : public qx_singleton<ge_interfaceearth>, public ge_game
   ge_vec2d getlabelposition() const { return labelposition; }
   ge_vec2d getlabelsize() const { return labelsize; }
   int32_t islabelshown() const { return labelshown; }
+  // While no country is chosen, the line that says to pick one: its box
+  // (screen pixels) and 1; 0 once a country is chosen.
+  int32_t gethintbox(int32_t* x, int32_t* y, int32_t* w, int32_t* h) const;
   int32_t getidletime() const { return idletime; }
   int32_t getdirection() const { return direction; }
   int32_t getnbmarker() const { return markers ? markers->getnbcell() : 0; }
@@ -111,6 +115,8 @@ class ge_interfaceearth : public qx_singleton<ge_interfaceearth>, public ge_game
   // The selected country's photo and name on the hidden screen, the action
   // buttons enabled by its flags.
   void showselected(const ge_levelrecord* record);
+  // Where a marker's round face stands (the generic marker's size).
+  ge_vec2d markerface(const ge_button* marker) const;
   // The plate of the selected country by its marker, and drawn.
   void placelabel(const ge_levelrecord* record, const ge_button* marker);
   void drawlabel(const ge_levelrecord* record);

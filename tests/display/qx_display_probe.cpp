@@ -243,6 +243,18 @@ int offscreen() {
   check(surface && qx_screen_getbuffer2() == surface &&
             std::memcmp(surface, qx_screen_getbuffer(), words * 2) == 0,
         "the frame's surface handed out as buffer1 and buffer2, the pattern in it");
+  // Frames that change a part of the picture, or nothing, leave the whole
+  // frame in the surface.
+  auto* back = static_cast<uint16_t*>(qx_screen_getbuffer());
+  const int32_t pw = qx_screen_getsizex();
+  for (int32_t y = 100; y < 140; ++y)
+    for (int32_t x = 300; x < 420; ++x) back[x + y * pw] = static_cast<uint16_t>(0x1234 + x + y);
+  qx_screen_flush();
+  const auto* again = static_cast<const uint16_t*>(qx_screen_getbuffer1());
+  check(again && std::memcmp(again, qx_screen_getbuffer(), words * 2) == 0, "a frame changed in a part of it, whole");
+  qx_screen_flush();
+  again = static_cast<const uint16_t*>(qx_screen_getbuffer1());
+  check(again && std::memcmp(again, qx_screen_getbuffer(), words * 2) == 0, "a frame the same as the last, whole");
   // Keys and the mouse through SDL's event queue: the pointer's place in
   // the window is the game's.
   qx_mouse_setposx(100);

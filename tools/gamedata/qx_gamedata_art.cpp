@@ -490,6 +490,13 @@ void drawsliders(qx_gamedata_canvas& c) {
   }
 }
 
+// A round button's disc: shape="disc D" gives its diameter, in the middle
+// of a clear picture; 0 for none (the button fills its picture).
+int32_t buttondisc(const qx_gamedata_art& art) {
+  int32_t d = 0;
+  return std::sscanf(art.shape.c_str(), "disc %d", &d) == 1 ? d : 0;
+}
+
 void drawbutton(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   qx_gamedata_rgb faceof = pal::face;
   if (art.icon == "onward" || art.icon == "check") faceof = pal::go;
@@ -499,9 +506,11 @@ void drawbutton(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   if (art.variant == 'd') faceof = pal::grey, content = pal::ash;
   const qx_gamedata_rgb rim = art.variant == 'b' ? pal::gold : qx_gamedata_mix(faceof, pal::cream, 35);
   const double inset = 3;
+  const int32_t disc = buttondisc(art);
+  const double rx = disc > 0 ? disc / 2.0 : c.w / 2.0, ry = disc > 0 ? disc / 2.0 : c.h / 2.0;
   if (art.alpha) {
-    qx_gamedata_disc(c, c.w / 2.0, c.h / 2.0, c.w / 2.0, c.h / 2.0, rim);
-    qx_gamedata_disc(c, c.w / 2.0, c.h / 2.0, c.w / 2.0 - inset - 1, c.h / 2.0 - inset - 1, faceof);
+    qx_gamedata_disc(c, c.w / 2.0, c.h / 2.0, rx, ry, rim);
+    qx_gamedata_disc(c, c.w / 2.0, c.h / 2.0, rx - inset - 1, ry - inset - 1, faceof);
   } else {
     // Square corners (an opaque picture cannot show the page through
     // them), a light edge above and left and a dark one below and right,
@@ -525,7 +534,7 @@ void drawbutton(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
         qx_gamedata_blend(c, x + shift, y + shift, qx_gamedata_pixel(label, x, y),
                           label.alpha[static_cast<size_t>(y) * c.w + x]);
   } else {
-    const double s = std::min(c.w, c.h) * (art.alpha ? 0.5 : 0.72);
+    const double s = (disc > 0 ? disc : std::min(c.w, c.h)) * (art.alpha ? 0.5 : 0.72);
     icon(c, art.icon, {c.w / 2.0 - s / 2 + shift, c.h / 2.0 - s / 2 + shift, s}, content, faceof);
   }
 }
@@ -677,6 +686,11 @@ std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
   if (r->words && art.show.empty()) return art.role + " needs show=";
   if (r->icon && art.icon.empty()) return art.role + " needs icon=";
   if (r->either && art.icon.empty() == art.show.empty()) return art.role + " needs show= or icon=, one of them";
+  if (art.role == "button" && !art.shape.empty()) {
+    const int32_t d = buttondisc(art);
+    if (!art.alpha || d < 8 || d > std::min(art.w, art.h))
+      return "a button's shape is \"disc D\": round, alpha, D from 8 to its smaller side";
+  }
   return "";
 }
 

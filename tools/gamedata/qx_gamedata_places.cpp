@@ -12,14 +12,20 @@ namespace {
 
 struct placesrole {
   const char* role;
-  const char* file;  // the picture the game shows it on
+  const char* file;  // the picture the game shows it on, or the stem of its language pictures
+  bool stem;
 };
 constexpr placesrole kRoles[] = {
-    {"takemoveshelf", GE_TAKEMOVE_SHELF},
-    {"combinetable", GE_COMBINE_TABLE},
-    {"labycodeboard", GE_LABYCODE_BOARD},
-    {"keypadpanel", GE_KEYPAD_PANEL},
+    {"takemoveshelf", GE_TAKEMOVE_SHELF, false},
+    {"combinetable", GE_COMBINE_TABLE, false},
+    {"labycodeboard", GE_LABYCODE_BOARD, false},
+    {"labycodenote", GE_LABYCODE_NOTE, true},
+    {"keypadpanel", GE_KEYPAD_PANEL, false},
 };
+
+bool isfileof(const placesrole& r, const std::string& file) {
+  return r.stem ? file.rfind(r.file, 0) == 0 : file == r.file;
+}
 
 const placesrole* findrole(const std::string& role) {
   for (const placesrole& r : kRoles)
@@ -69,10 +75,12 @@ void drawarea(qx_gamedata_canvas& c) {
   qx_gamedata_drawicon(c, "grab", cx - side / 2, a.y - side / 2, side, qx_gamedata_mix(mat, pal::gold, 55), mat);
 }
 
-// Below the tiles and above the leave button: the types in their order.
-void draworder(qx_gamedata_canvas& c) {
+// The types in their order, badges joined by arrows, centred on the row y:
+// below the board's tiles and above its leave button, or under the note's
+// words.
+void draworder(qx_gamedata_canvas& c, double kY) {
   constexpr int32_t kCount = static_cast<int32_t>(std::size(GE_LABYCODE_ORDER));
-  constexpr double kRadius = 26, kGap = 44, kY = 605;
+  constexpr double kRadius = 26, kGap = 44;
   const double width = kCount * 2 * kRadius + (kCount - 1) * kGap;
   double cx = c.w / 2.0 - width / 2 + kRadius;
   for (int32_t i = 0; i < kCount; ++i, cx += 2 * kRadius + kGap) {
@@ -102,15 +110,28 @@ void drawrow(qx_gamedata_canvas& c) {
 bool qx_gamedata_isplacesrole(const std::string& role) { return findrole(role) != nullptr; }
 
 std::string qx_gamedata_placescheck(const qx_gamedata_art& art) {
+  if (art.role == "labycodenote") {
+    if (art.w != 640 || art.h != 480 || art.show.empty()) return art.role + " is a picture of 640 x 480 with its words";
+    return "";
+  }
   if (art.w != 1024 || art.h != 768) return art.role + " is a full screen of 1024 x 768";
   return "";
 }
 
 qx_gamedata_canvas qx_gamedata_drawplaces(const qx_gamedata_art& art, const qx_gamedata_findart& find) {
+  if (art.role == "labycodenote") {
+    // The note's words in the upper part, as a backdrop shows them, the
+    // order of the marks under them.
+    qx_gamedata_art words = art;
+    words.role = "backdrop";
+    qx_gamedata_canvas c = qx_gamedata_drawart(words, {});
+    draworder(c, c.h * 0.8);
+    return c;
+  }
   qx_gamedata_canvas c = plainbackdrop(art);
   if (art.role == "takemoveshelf") drawtargets(c, find);
   else if (art.role == "combinetable") drawarea(c);
-  else if (art.role == "labycodeboard") draworder(c);
+  else if (art.role == "labycodeboard") draworder(c, 605);
   else if (art.role == "keypadpanel") drawrow(c);
   return c;
 }
@@ -118,10 +139,10 @@ qx_gamedata_canvas qx_gamedata_drawplaces(const qx_gamedata_art& art, const qx_g
 std::vector<std::string> qx_gamedata_placesfaults(const std::string& file, const qx_gamedata_art& art,
                                                   const qx_gamedata_findart& find) {
   std::vector<std::string> faults;
-  if (const placesrole* r = findrole(art.role); r && file != r->file)
-    faults.push_back(file + ": " + art.role + " is the picture " + r->file);
+  if (const placesrole* r = findrole(art.role); r && !isfileof(*r, file))
+    faults.push_back(file + ": " + art.role + " is the picture " + r->file + (r->stem ? "..." : ""));
   for (const placesrole& r : kRoles)
-    if (file == r.file && art.role != r.role)
+    if (isfileof(r, file) && art.role != r.role)
       faults.push_back(file + ": drawn without its places (role=" + r.role + ")");
   if (art.role == "takemoveshelf")
     for (const ge_takemove_object& o : GE_TAKEMOVE_OBJECTS)

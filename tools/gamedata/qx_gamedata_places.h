@@ -10,6 +10,9 @@
 //   labycodeboard   the code labyrinth's board: the order of the marks to
 //                   pass, badges of their types joined by arrows, below the
 //                   tiles
+//   labycodenote    the scholar's note that gives that order, one picture
+//                   per language (640 x 480): its words, the order under
+//                   them
 //   keypadpanel     the keypad's panel: the empty places of the entered
 //                   symbols' row
 #pragma once

@@ -285,6 +285,28 @@ TEST_F(qx_input, cursor_bitmap_and_idle_wait) {
   EXPECT_LT(qx_lowdriver_headless_getclock() - before, 3 * 7);
 }
 
+// A picture due (an animated pointer's next frame) ends the idle wait at
+// its time, for that one wait only; the earliest of two asked wins.
+TEST_F(qx_input, an_idle_wait_ends_when_a_picture_is_due) {
+  qx_mouse_resetpower();
+  for (int i = 0; i < 20; ++i) qx_mouse_displaydynamic();
+  ASSERT_GT(qx_mouse_getidletime(), 499);
+  struct row {
+    int32_t first, second;  // the times asked (-1: not asked)
+    int64_t least, most;    // what the wait lasts
+  } rows[] = {{100, -1, 100, 100 + 2 * 7}, {300, 150, 150, 150 + 2 * 7}, {-1, -1, 70 * 7, 72 * 7}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.first);
+    if (r.first >= 0) qx_mouse_wakein(r.first);
+    if (r.second >= 0) qx_mouse_wakein(r.second);
+    const int64_t before = qx_lowdriver_headless_getclock();
+    qx_mouse_displaydynamic();
+    const int64_t waited = qx_lowdriver_headless_getclock() - before;
+    EXPECT_GE(waited, r.least);
+    EXPECT_LT(waited, r.most);
+  }
+}
+
 TEST_F(qx_input, joystick_channels_and_limits) {
   qx_joystick_setdeltax(0, 1, 1000);
   EXPECT_EQ(qx_joystick_getdeltax(0, 1), 255);

@@ -18,6 +18,7 @@
 #include "ge_subtitle.h"
 #include "ge_test_frontfixture.h"
 #include "ge_test_player.h"
+#include "qx_mouse.h"
 #include "qx_sys.h"
 #include "qx_screen.h"
 #include "qx_test_engine.h"
@@ -248,6 +249,57 @@ TEST_F(ge_game_dialogue_f, the_dialogue_mode_frames_the_portrait_and_runs_the_pa
     EXPECT_EQ(engine()->getdisplayscreen(), 1);
     EXPECT_EQ(bar.getflags(), GE_MODULE_ENABLED | GE_MODULE_DISPLAYED);
   }
+}
+
+// A module of the scene under the lines: where the left button was first
+// seen pressed in a frame of the manager.
+class ge_game_calls_scene : public ge_gameenginemodule {
+ public:
+  ge_game_calls_scene() { setname("ge_game_calls_scene"); }
+  void update() override {
+    if (qx_mouse_getleftbutton() == 1 && pressx < 0) pressx = qx_mouse_getposx(), pressy = qx_mouse_getposy();
+  }
+  int32_t pressx = -1, pressy = -1;
+};
+
+TEST_F(ge_game_dialogue_f, a_click_while_the_portrait_leaves_goes_to_the_scene_unless_another_screen_comes_first) {
+  struct row {
+    const char* what;
+    int32_t mode;
+    bool clickout;                 // a click while the portrait slides out
+    void (*between)(ge_gameengine* engine);  // after the line, before the scene's frame
+    bool taken;
+  } rows[] = {
+      {"a click as the portrait leaves", GE_DIALOGUE_BOTH, true, nullptr, true},
+      {"the last line of an exchange", GE_DIALOGUE_SLIDEOUT, true, nullptr, true},
+      {"no click meanwhile", GE_DIALOGUE_BOTH, false, nullptr, false},
+      {"another line first", GE_DIALOGUE_BOTH, true,
+       [](ge_gameengine* e) {
+         e->pushlevel();
+         e->poplevel();
+       },
+       false},
+      {"an effect first", GE_DIALOGUE_BOTH, true, [](ge_gameengine* e) { e->present(); }, false},
+  };
+  ge_game_calls_scene scene;
+  engine()->addmodule(&scene);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    scene.pressx = scene.pressy = -1;
+    flow->setdialoguemode(r.mode);
+    ge_test_player player(true);
+    player.add("line", ge_test_player::after(400), [&] { player.click(500, 700); });
+    // The third frame after: the portrait is on its way out (300 ms).
+    if (r.clickout) player.add("scene", ge_test_player::after(2), [&] { player.click(300, 420); });
+    flow->playdialogue(kDialoguepage, "h14126ev", kDialogueportrait, kDialoguebackground);
+    EXPECT_EQ(player.left(), 0u);
+    if (r.between) r.between(engine());
+    engine()->frame();
+    engine()->frame();
+    EXPECT_EQ(scene.pressx, r.taken ? 300 : -1);
+    EXPECT_EQ(scene.pressy, r.taken ? 420 : -1);
+  }
+  engine()->removemodule(&scene);
 }
 
 TEST_F(ge_game_dialogue_f, waiting_for_a_click_ends_at_the_click_or_at_the_time) {

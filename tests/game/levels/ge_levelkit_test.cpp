@@ -1,8 +1,9 @@
 // The shared steps of the levels, played on small pages of the test's own
 // through the real input path: zone tables as a chain and each on its own
 // (overlapping zones, conditions, an item released on a zone that only
-// takes clicks, a handler that unloads its page), exit cursors, a call
-// built in place heard to its end, and attempt scoring.
+// takes clicks, a handler that unloads its page), exit cursors and the
+// frames a still scene takes under an animated one, a call built in place
+// heard to its end, and attempt scoring.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,8 @@
 #include "ge_test_level.h"
 #include "qx_test_files.h"
 #include "qx_test_pages.h"
+#include "qx_lowdriver_headless.h"
+#include "qx_mouse.h"
 #include "qx_screen.h"
 
 namespace {
@@ -169,6 +172,44 @@ TEST_F(ge_levelkit_f, an_exit_zone_takes_its_own_animated_cursor_until_the_set_i
   ge_levelkit_unload({kKitpage});
   EXPECT_EQ(cursor->findshape("porte"), -1);
   EXPECT_EQ(cursor->getnbshape(), shapes);
+}
+
+// The pointer left over an exit on a still scene: its animation goes on
+// every 200 ms, and between its frames the scene waits for input instead
+// of taking every frame; a move is answered at the next frame.
+TEST_F(ge_levelkit_f, a_still_scene_under_an_animated_pointer_waits_for_input_between_its_frames) {
+  ge_page* page = ge_levelkit_load({kKitpage});
+  ASSERT_NE(page, nullptr);
+  ge_cursor_global::getinstance()->init();
+  ge_levelkit_exit(page, "porte", 5);
+  ge_cursor::getinstance()->setpage(page);
+  moveto(650, 650);
+  runframes(5);
+  ASSERT_EQ(ge_cursor::getinstance()->getcurrent(), ge_cursor::getinstance()->findshape("porte"));
+  // Past the mouse's idle time, then 4 s watched.
+  const int64_t start = qx_lowdriver_headless_getclock();
+  while (qx_lowdriver_headless_getclock() < start + 1000) runframes(1);
+  const int32_t before = presented();
+  const int64_t from = qx_lowdriver_headless_getclock();
+  std::vector<int64_t> changes;
+  const qx_tbitmap* shown = qx_mouse_getcursorbitmap();
+  while (qx_lowdriver_headless_getclock() < from + 4000) {
+    runframes(1);
+    if (qx_mouse_getcursorbitmap() != shown) changes.push_back(qx_lowdriver_headless_getclock());
+    shown = qx_mouse_getcursorbitmap();
+  }
+  const int32_t frames = presented() - before;
+  EXPECT_LE(frames, 4000 / 200 + 3) << "every frame taken (one a frame time would be " << 4000 / getframetime() << ")";
+  ASSERT_GE(changes.size(), 18u);
+  for (size_t i = 1; i < changes.size(); ++i) {
+    EXPECT_GE(changes[i] - changes[i - 1], 200) << "change " << i;
+    EXPECT_LE(changes[i] - changes[i - 1], 200 + 2 * getframetime()) << "change " << i;
+  }
+  // A move off the exit: the default pointer at the next frame.
+  moveto(500, 100);
+  runframes(1);
+  EXPECT_EQ(ge_cursor::getinstance()->getcurrent(), 0);
+  ge_levelkit_unload({kKitpage});
 }
 
 TEST_F(ge_levelkit_f, a_call_built_in_place_is_heard_to_its_end) {

@@ -1,9 +1,11 @@
 // The world map on the generated data set: its first frame, the automatic
 // scrolling and its wrap at both ends, the drag, the markers converted from
 // map units once, the selection and its disc, the plate kept whole inside
-// the porthole, the five actions.
+// the porthole, the five actions, the line that says what to do until a
+// country is chosen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -32,6 +34,7 @@ namespace {
 constexpr int32_t kEarthmapwidth = 1080;
 constexpr int32_t kEarthgeneric = 36;  // the generic marker's side in the data set
 constexpr int32_t kEarthplategap = 8;  // between a marker and its plate
+constexpr int32_t kEarthrim = 10;      // the porthole's gold rim, outside its circle
 
 class ge_interfaceearth_f : public ge_test_frontfixture {
  protected:
@@ -319,12 +322,14 @@ TEST_F(ge_interfaceearth_f, selecting_a_country_stops_the_strip_and_enables_its_
     EXPECT_EQ(ge_interfaceearth::getselectedindex(), earthmarkerof(r.level));
     EXPECT_LT(earth->getidletime(), 100);
     const ge_button* m = earth->getmarker(earthmarkerof(r.level));
-    // The plate just under (or over) the marker.
+    // The plate just under (or over) the marker's round face, the generic
+    // marker's in the middle of every kind's picture.
     ASSERT_TRUE(earth->islabelshown());
     const ge_vec2d l = earth->getlabelposition(), ls = earth->getlabelsize();
-    EXPECT_TRUE(l.y - ls.y / 2 == m->getposition().y + m->getsize().y + kEarthplategap ||
-                l.y + (ls.y + 1) / 2 == m->getposition().y - kEarthplategap)
-        << l.y << " marker " << m->getposition().y;
+    const int32_t face = m->getposition().y + (m->getsize().y - kEarthgeneric) / 2;
+    EXPECT_TRUE(l.y - ls.y / 2 == face + kEarthgeneric + kEarthplategap ||
+                l.y + (ls.y + 1) / 2 == face - kEarthplategap)
+        << l.y << " marker's face " << face;
     runframes(1);
     EXPECT_TRUE(saveframe(framepath("selected" + std::to_string(r.level))));
     EXPECT_EQ(shown(l.x, l.y + 27), picturepixel("bitmaps/n00_fp_bd01_fe09.lmd", 200, 59));
@@ -721,6 +726,58 @@ TEST_F(ge_interfaceearth_f, every_country_name_fits_its_plate_in_every_language)
   }
   // The name's line (7 below the plate's top) ends inside the plate.
   EXPECT_LE(7 + glyph, height);
+  ge_game::deleteinstance();
+}
+
+// Until a country is chosen (the action buttons grey) a line in the map's
+// own words says to click a country's star: in either mode and every
+// language it stands whole on the screen, clear of the porthole and of
+// every button, and is drawn there; once a country is chosen it is gone.
+TEST_F(ge_interfaceearth_f, until_a_country_is_chosen_a_line_says_to_click_its_star_clear_of_everything) {
+  earthopento(1);
+  ge_game* flow = ge_game::getinstance();
+  const double cx = ge_zerlan_scalex(510), cy = ge_zerlan_scaley(380), r = ge_zerlan_scalex(328);
+  for (const char* language : {"fr", "uk", "es", "de"}) {
+    engine()->setlanguage(language);
+    flow->loadlocales();
+    for (const int32_t mode : {GE_EARTH_TRAVEL, GE_EARTH_CONSULT}) {
+      SCOPED_TRACE(std::string(language) + (mode == GE_EARTH_TRAVEL ? " travel" : " consult"));
+      ge_interfaceearth::resetselection();
+      ge_interfaceearth* earth = earthopen(mode, 0, 0);
+      runframes(40);  // the buttons slid in
+      EXPECT_TRUE(saveframe(framepath(std::string("hint-") + language + std::to_string(mode))));
+      int32_t x = 0, y = 0, w = 0, h = 0;
+      ASSERT_EQ(earth->gethintbox(&x, &y, &w, &h), 1);
+      EXPECT_GT(w, 0);
+      EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= qx_screen_getsizex() && y + h <= qx_screen_getsizey())
+          << x << "," << y << " " << w << "x" << h;
+      // The box's point nearest the porthole's centre lies outside its
+      // gold rim.
+      const double nx = std::clamp<double>(cx, x, x + w), ny = std::clamp<double>(cy, y, y + h);
+      EXPECT_GT(std::hypot(nx - cx, ny - cy), r + ge_zerlan_scalex(kEarthrim)) << "over the porthole";
+      for (const ge_button* b : {earth->getdossierbutton(), earth->gettreasurebutton(), earth->gettravelbutton(),
+                                 earth->getclosebutton(), earth->getbackbutton()}) {
+        if (!b) continue;
+        const ge_vec2d p = b->getposition(), s = b->getsize();
+        EXPECT_TRUE(p.x >= x + w || p.x + s.x <= x || p.y >= y + h || p.y + s.y <= y)
+            << "over the button at " << p.x << "," << p.y;
+      }
+      // Drawn: its light letters stand out of the frame's dark blue.
+      int32_t light = 0;
+      for (int32_t py = y; py < y + h; ++py)
+        for (int32_t px = x; px < x + w; ++px) light += (shown(px, py) >> 11) > 24 ? 1 : 0;
+      EXPECT_GT(light, w / 2) << "the line is not drawn";
+      earthselect(3);
+      ASSERT_EQ(ge_interfaceearth::getselectedlevel(), 3);
+      EXPECT_EQ(earth->gethintbox(&x, &y, &w, &h), 0);
+      runframes(1);
+      int32_t after = 0;
+      for (int32_t py = y; py < y + h; ++py)
+        for (int32_t px = x; px < x + w; ++px) after += (shown(px, py) >> 11) > 24 ? 1 : 0;
+      EXPECT_EQ(after, 0) << "the line stays once a country is chosen";
+      ge_interfaceearth::deleteinstance();
+    }
+  }
   ge_game::deleteinstance();
 }
 
