@@ -131,7 +131,7 @@ struct vocabulary {
 };
 struct saying {
   std::string where, key;
-  std::vector<std::string> seen, aside;
+  std::vector<std::string> seen, aside, gone;
 };
 
 struct manifest {
@@ -312,8 +312,9 @@ void checksayings(const manifest& m) {
       if (colon != std::string::npos && !qx_gamedata_isstate(t.substr(colon + 1)))
         fail(s.where + ": no drawing shows anything " + t.substr(colon + 1) + ": " + t);
     }
-    for (const std::string& t : s.aside)
-      if (!known(t)) fail(s.where + ": no thing line names " + t);
+    for (const std::vector<std::string>* list : {&s.aside, &s.gone})
+      for (const std::string& t : *list)
+        if (!known(t)) fail(s.where + ": no thing line names " + t);
   }
 }
 
@@ -458,14 +459,15 @@ manifest readmanifest(const std::string& path) {
       m.things.push_back(v);
     } else if (kind == "says") {
       need(3);
-      saying s{where, w[1], {}, {}};
+      saying s{where, w[1], {}, {}, {}};
       for (size_t i = 2; i < w.size(); ++i) {
-        if (w[i].rfind("aside=", 0) != 0) {
+        const bool aside = w[i].rfind("aside=", 0) == 0, gone = w[i].rfind("gone=", 0) == 0;
+        if (!aside && !gone) {
           s.seen.push_back(w[i]);
           continue;
         }
-        std::istringstream list(w[i].substr(6));
-        for (std::string t; std::getline(list, t, ',');) s.aside.push_back(t);
+        std::istringstream list(w[i].substr(aside ? 6 : 5));
+        for (std::string t; std::getline(list, t, ',');) (aside ? s.aside : s.gone).push_back(t);
       }
       m.sayings.push_back(s);
     } else if (kind == "key") {

@@ -120,7 +120,8 @@ constexpr ge_levelkit_line opened(const char* key, const char* portrait) {
 constexpr ge_levelkit_line kHallarrival = hall("h809t13y", "n00_pe02_dg_xp31");
 constexpr ge_levelkit_line kBoxfirst = hall("9ftuk80a", "n00_pe02_dg_xp23");
 constexpr ge_levelkit_line kBoxdoor = hall("j1k20jd7", "n00_pe03_dg_xp34");
-constexpr ge_levelkit_line kDooropen = hall("vna59396", "n00_pe03_dg_xp05");
+// Said over the hall with the box open and the passage behind it.
+constexpr ge_levelkit_line kDooropen = {"allemagne01dialogue", "vna59396", "n00_pe03_dg_xp05", "n05_de01d"};
 constexpr ge_levelkit_line kBoxlooked = hall("ezrlvp2c", "n00_pe03_dg_xp30");
 constexpr ge_levelkit_line kStatueslocked = hall("pra48r47", "n00_pe03_dg_xp09");
 

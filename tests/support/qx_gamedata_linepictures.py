@@ -4,9 +4,13 @@
 Usage: qx_gamedata_linepictures.py TOOL MANIFEST ROOT [--pretend TEXT]
 
 A line is what the player reads over a picture: a dialogue line (the
-levels' records and calls of a line, as the names check finds them, and
-the lines of a level's helpers that give the background themselves:
-hero("key", "portrait")), or a caption typed over a story picture. A
+levels' records and calls of a line, as the names check finds them, their
+records with a text constant for a name, and the lines of a level's
+helpers that give the background themselves: hero("key", "portrait")), a
+question the player picks from over a question screen's background, a
+minigame's card (a plain page: what it names is aside), a line of the
+video phone (its frame covers the screen: what it names is aside), or a
+caption typed over a story picture. A
 caption's picture is what the drawing screen holds when it is typed: the
 sources are read in order as the calls of a story script (pictures viewed
 or laid flat on a screen, slid in or out, curtains and zooms, captions), a
@@ -19,8 +23,9 @@ What a picture shows comes from the generator (TOOL --list MANIFEST:
 "shows FILE THING[:STATE] ..."), read from the drawing description it draws
 from. What a line names comes from the manifest: "thing NAME fr=... uk=...
 es=... de=..." gives the words of a thing in each language, "says KEY
-THING[:STATE] ... aside=THING,..." the things the line of that key names
-(seen, in that state; aside: spoken of without being there); the texts
+THING[:STATE] ... aside=THING,... gone=THING,..." the things the line of
+that key names (seen, in that state; aside: spoken of without being there;
+gone: said not to be there); the texts
 stand beside the manifest (texts_<language>.txt).
 
 Faults, printed one a line:
@@ -32,7 +37,7 @@ Faults, printed one a line:
   thing the text does not name in some language, or a says line for a key
   no line says;
 - a line over a picture that does not show a thing it names, or shows it
-  in another state.
+  in another state, or shows a thing it says is gone.
 --pretend adds TEXT as if a source held it. Exits 1 when there is a fault.
 """
 import pathlib
@@ -48,6 +53,9 @@ LANGUAGES = ("fr", "uk", "es", "de")
 LANGUAGENAMES = {"fr": "French", "uk": "English", "es": "Spanish", "de": "German"}
 # The fits of the captions' keys: the levels' caption places, and the
 # opening's captions, measured by font, cells and lines.
+# A thing a line says is not there (says ... gone=THING): its picture
+# leaves it out.
+GONE = "gone"
 CAPTIONFITS = ("captiontop", "captionlow", "captioncorner", "0,20,4")
 
 
@@ -57,6 +65,8 @@ class Manifest:
     def __init__(self, path):
         self.pictures = {}   # file: (w, h, alpha, role, options)
         self.captions = set()  # keys of captions (fit= a caption place)
+        self.answers = set()   # keys of the questions a player picks from
+        self.phone = []        # the video phone's frame: it covers the screen
         self.keys = set()
         self.things = {}     # name: {language: compiled words}
         self.says = {}       # key: (seen [(thing, state)], aside [thing], where)
@@ -69,6 +79,8 @@ class Manifest:
             if words[0] == "picture":
                 self.pictures[words[1]] = (int(words[2]), int(words[3]), "alpha" in words[4:], options.get("role"),
                                            options)
+                if options.get("role") == "phone":
+                    self.phone = [words[1]]
             elif words[0] == "page":
                 background = "bitmaps/" + words[3]
                 self.backgrounds[words[1]] = background
@@ -78,6 +90,8 @@ class Manifest:
                 self.keys |= set(names)
                 if options.get("fit") in CAPTIONFITS:
                     self.captions |= set(names)
+                if options.get("fit") == "answer":
+                    self.answers |= set(names)
             elif words[0] == "thing":
                 self.things[words[1]] = {lang: re.compile(r"(?<!\w)(?:" + options[lang] + r")(?!\w)", re.IGNORECASE)
                                          for lang in LANGUAGES}
@@ -86,6 +100,8 @@ class Manifest:
                 for w in words[2:]:
                     if w.startswith("aside="):
                         aside += w[6:].split(",")
+                    elif w.startswith("gone="):
+                        seen += [(thing, GONE) for thing in w[5:].split(",")]
                     else:
                         thing, _, state = w.partition(":")
                         seen.append((thing, state))
@@ -136,6 +152,10 @@ def readshows(tool, manifest):
 STRING = r'"(?:[^"\\]|\\.)*"'
 CONSTANT = re.compile(r'constexpr\s+(?:const\s+)?char\s*(?:const\s*)?\*?\s*(k\w+)\s*(?:\[\])?\s*=\s*(' + STRING + r')\s*;')
 CALL = re.compile(r"\b([A-Za-z_]\w*)\s*\(")
+# A record of a line with a text constant among its names: {kD1, "key",
+# "portrait", "background"}.
+NAME = STRING + r"|k\w+"
+NAMEDLINE = re.compile(r"\{\s*(" + NAME + r')\s*,\s*("[a-z0-9]{8}")\s*,\s*(' + NAME + r")\s*,\s*(" + NAME + r")\s*\}")
 LINEHELPER = re.compile(r"ge_levelkit_line\s+(\w+)\s*\(([^)]*)\)\s*\{\s*return\s+(.*?);\s*\}", re.S)
 
 
@@ -346,9 +366,17 @@ def captions(text, manifest):
 
 def dialoguelines(text):
     """(key, background) of every dialogue line of the source: the names
-    check's forms, and the calls of a level's line helpers that give the
-    background themselves."""
+    check's forms, the records of a line whose page, portrait or background
+    is a text constant of the source, and the calls of a level's line
+    helpers that give the background themselves."""
     found = [(key, background) for _, key, _, background in qx_gamedata_names.lines(text)]
+    constants = {name: literal[1:-1] for name, literal in CONSTANT.findall(text)}
+    for fields in NAMEDLINE.findall(text):
+        page, key, portrait, background = (constants.get(f, f[1:-1]) if f.startswith("k") else f[1:-1]
+                                           for f in fields)
+        if any(f.startswith("k") for f in fields) and all(re.fullmatch(r"[A-Za-z0-9_]+", f)
+                                                          for f in (page, portrait, background)):
+            found.append((key, background))
     helpers = {}
     for name, params, body in LINEHELPER.findall(text):
         # A helper of a key and a portrait: the background is its body's
@@ -361,6 +389,75 @@ def dialoguelines(text):
         for key, _ in re.findall(r"\b" + name + r'\(\s*"([a-z0-9]{8})"\s*,\s*"([A-Za-z0-9_]+)"\s*\)', text):
             found.append((key, background))
     return found
+
+
+ARRAY = re.compile(r"constexpr\s+(?:const\s+)?char\s*(?:const\s*)?\*\s*(?:const\s*)?(k\w+)\s*(?:\[\w*\])+\s*=\s*\{(.*?)\};",
+                   re.S)
+QUESTIONCALL = re.compile(r"\baskquestion(2?)\s*\(")
+
+
+def questionlines(text, answers):
+    """(key, background) of every question the player picks from over a
+    question screen's background: the keys of askquestion(background,
+    portrait, key, key, key) and askquestion2(background, portrait, key,
+    key, key, portrait, key, key, key), each a text, a text constant, an
+    item of a table of texts (kTable[i]) or a field of a table's record
+    walked by a loop (for (const T& e : kTable) ... e.field): then every
+    question key (fit=answer) of the table."""
+    constants = {name: literal[1:-1] for name, literal in CONSTANT.findall(text)}
+    tables = {name: body for name, body in ARRAY.findall(text)}
+    tables.update((m.group(1), text[m.end() - 1:bodyend(text, m.end() - 1)]) for m in re.finditer(
+        r"constexpr\s+\w+\s+(k\w+)\s*\[\w*\]\s*=\s*\{", text))
+    walked = dict(re.findall(r"for\s*\(\s*const\s+\w+\s*&\s*(\w+)\s*:\s*(k\w+)\s*\)", text))
+    found = []
+    for call in QUESTIONCALL.finditer(text):
+        args = arguments(text, call.end() - 1)
+        background = value(args[0], constants) if args else ...
+        if not isinstance(background, str):
+            continue
+        keyargs = args[2:5] + (args[6:9] if call.group(1) else [])
+        for arg in keyargs:
+            key = value(arg, constants)
+            if isinstance(key, str) and key:
+                found.append((key, background))
+                continue
+            table = re.match(r"(k\w+)\s*\[|(\w+)\.\w+$", arg)
+            name = table and (table.group(1) or walked.get(table.group(2)))
+            for key in re.findall(r'"([a-z0-9]{8})"', tables.get(name, "")):
+                if key in answers:
+                    found.append((key, background))
+    return list(dict.fromkeys(found))
+
+
+# A line of the video phone: a level's record {"key", "bitmaps/portrait",
+# {three captions}, badge} (or its constant portrait), a call of a level's
+# helper that makes one from the key first, and a record of the flow's
+# table {scene, "key", "portrait", &speaker, badge}.
+CALLRECORD = re.compile(r'\{\s*"([a-z0-9]{8})"\s*,\s*(?:"bitmaps/[^"]*"|k\w+)\s*,\s*\{|'
+                        r'\{\s*\d+\s*,\s*"([a-z0-9]{8})"\s*,\s*"[^"]*"\s*,\s*&\w+')
+CALLHELPER = re.compile(r"ge_levelkit_callline\s+(\w+)\s*\(\s*const\s+char\s*\*\s*\w+")
+
+
+def calllines(text):
+    """The keys of every line the source gives the video phone."""
+    found = [a or b for a, b in CALLRECORD.findall(text)]
+    for helper in CALLHELPER.findall(text):
+        found += re.findall(r"\b" + helper + r'\(\s*"([a-z0-9]{8})"', text)
+    return found
+
+
+# A minigame's card with its text: ge_minigame_intro("card", "key", ...),
+# a card with a speaker's portrait over it (ge_minigame_portraitintro and
+# ge_minigame_portraitcard("card", "portrait", "key")), and a table's
+# record of one ({"card", "portrait", "key"}).
+INTRO = re.compile(r'ge_minigame_intro\(\s*"(bitmaps/[^"]+)"\s*,\s*"([a-z0-9]{8})"|'
+                   r'(?:ge_minigame_portraitintro|ge_minigame_portraitcard)\(\s*"(bitmaps/[^"]+)"\s*,\s*"[^"]*"\s*,'
+                   r'\s*"([a-z0-9]{8})"\s*\)|\{\s*"(bitmaps/[^"]+)"\s*,\s*"bitmaps/[^"]+"\s*,\s*"([a-z0-9]{8})"\s*\}')
+
+
+def introlines(text):
+    """(key, card) of every minigame's card text."""
+    return [next((k, c) for c, k in ((m[0], m[1]), (m[2], m[3]), (m[4], m[5])) if k) for m in INTRO.findall(text)]
 
 
 # ---- The rule ----
@@ -377,14 +474,21 @@ def main(argv):
     manifest = Manifest(manifestpath)
     texts = readtexts(pathlib.Path(manifestpath).parent)
     shows = readshows(tool, manifestpath)
-    lines = []  # (where, key, pictures)
+    lines, cards = [], []  # (where, key, pictures)
     for where, text in qx_gamedata_names.readsources(root, pretend):
+        text = uncomment(text)
         lines += [(where, key, [f"bitmaps/{background}.lmd"]) for key, background in dialoguelines(text)]
         lines += [(where, key, pictures) for key, pictures in captions(text, manifest)]
+        lines += [(where, key, [f"bitmaps/{background}.lmd"])
+                  for key, background in questionlines(text, manifest.answers)]
+        # A minigame's card is a plain page of its own: what it names is aside.
+        cards += [(where, key, [card]) for key, card in introlines(text)]
+        lines += [(where, key, manifest.phone) for key in calllines(text)]
     faults = []
     placed = set()
-    for where, key, pictures in lines:
+    for where, key, pictures in lines + cards:
         placed.add(key)
+    for where, key, pictures in lines:
         if not pictures:
             faults.append(f"{where}: caption {key} is typed over no picture the check can find")
         for picture in pictures:
@@ -407,19 +511,22 @@ def main(argv):
                 faults.append(f"line {key} names {thing} in {LANGUAGENAMES[lang]}; {said} does not say it")
             for thing in sorted(recorded - bylanguage[lang]):
                 faults.append(f"{said}: line {key} does not name {thing} in {LANGUAGENAMES[lang]}")
-    for where, key, pictures in lines:
+    for where, key, pictures in lines + cards:
         seen, _, _ = manifest.says.get(key, ([], [], None))
         drawn = [t for p in pictures for t in shows.get(p, [])]
         for thing, state in seen:
             states = [t.partition(":")[2] for t in drawn if t.partition(":")[0] == thing]
             at = f"{where}: line {key} over {' + '.join(pictures) or 'nothing'}"
-            if not states:
+            if state == GONE:
+                if states:
+                    faults.append(f"{at} says {thing} is gone; it shows it")
+            elif not states:
                 faults.append(f"{at} names {thing}, which it does not show")
             elif state and state not in states:
                 faults.append(f"{at} names {thing} {state}; it shows it {' or '.join(s or 'stateless' for s in states)}")
     for fault in dict.fromkeys(faults):
         print(fault)
-    print(f"{len(lines)} lines read over their pictures, {len(manifest.says)} lines' things in the manifest")
+    print(f"{len(lines) + len(cards)} lines read over their pictures, {len(manifest.says)} lines' things in the manifest")
     return 1 if faults else 0
 
 

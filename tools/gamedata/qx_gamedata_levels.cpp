@@ -295,6 +295,12 @@ void boxontable(qx_gamedata_canvas& c, const box& b) {
   qx_gamedata_site_puzzlebox(c, b.x(0.1), b.y(0.08), b.x(0.9), b.y(0.6));
 }
 
+// The same, the box opened: its lid stands up behind it.
+void openboxontable(qx_gamedata_canvas& c, const box& b) {
+  table(c, {b.x(0), b.y(0.42), b.x(1), b.y(1)});
+  qx_gamedata_site_openpuzzlebox(c, b.x(0.1), b.y(0), b.x(0.9), b.y(0.6));
+}
+
 struct object {
   const char* kind;
   void (*draw)(qx_gamedata_canvas&, const box&);
@@ -323,6 +329,7 @@ const object kObjects[] = {
     {"plinth", site<qx_gamedata_site_plinth>},
     {"puzzlebox", site<qx_gamedata_site_puzzlebox>},
     {"boxontable", boxontable},
+    {"openboxontable", openboxontable},
     {"chest", site<qx_gamedata_site_chest>},
     {"openchest", site<qx_gamedata_site_openchest>},
     {"statue", site<qx_gamedata_site_statue>},

@@ -29,10 +29,10 @@ const shown kShown[] = {
     {"carveddoor", "door:shut map medal"},
     {"temple", "temple statue door"},
     // What holds a find, shut or open on it: a chest is any strongbox (a
-    // vault, a reliquary).
+    // vault, a reliquary); the marked chest is seen close, its lid raised.
     {"chest", "chest:shut"},
-    {"markedchest", "chest:shut"},
     {"openchest", "chest:open"},
+    {"markedchest", "chest:open"},
     {"drawer", "drawer:shut"},
     {"opendrawer", "drawer:open key"},
     {"plinthdrawer", "drawer:open medal"},
@@ -64,7 +64,9 @@ const shown kShown[] = {
     {"videophone", "device"},
     {"ringing", "device"},
     // Things drawn together, or holding others.
-    {"boxontable", "table puzzlebox"},
+    {"boxontable", "table puzzlebox:shut"},
+    {"openboxontable", "table puzzlebox:open"},
+    {"puzzlebox", "puzzlebox:shut"},
     {"shopwindow", "shopwindow dolls"},
     {"bookcase", "bookcase book"},
     {"shelves", "shelves book"},
@@ -92,10 +94,17 @@ std::vector<std::string> words(const std::string& text) {
   return out;
 }
 
-// What one drawing shows.
+// What one drawing shows: people drawn together ("livia+marco") each, a
+// person in a pose ("dancer4:figure") as the person.
 void addshown(std::vector<std::string>& out, const std::string& kind) {
+  if (const size_t plus = kind.find('+'); plus != std::string::npos) {
+    addshown(out, kind.substr(0, plus));
+    addshown(out, kind.substr(plus + 1));
+    return;
+  }
+  const std::string person = kind.substr(0, kind.find(':'));
   for (const shown& s : kShown)
-    if (kind == s.kind) {
+    if (kind == s.kind || (person != kind && person == s.kind)) {
       for (const std::string& t : words(s.things)) out.push_back(t);
       return;
     }
@@ -108,6 +117,7 @@ const std::vector<std::string>& allshown() {
     std::vector<std::string> out;
     for (const std::string& k : qx_gamedata_levelobjects()) addshown(out, k);
     for (const std::string& k : qx_gamedata_storynames()) addshown(out, k);
+    for (const shown& s : kShown) addshown(out, s.kind);
     return out;
   }();
   return all;

@@ -12,10 +12,11 @@
 //       with the words that name it in each language: '|' between
 //       alternatives, each matched whole, case aside, as a regular
 //       expression (fr="portes?|portail")
-//   says KEY THING[:STATE] ... [aside=THING,...]
+//   says KEY THING[:STATE] ... [aside=THING,...] [gone=THING,...]
 //       the things the line of that locale key names: each THING is on
 //       the picture the line stands over, in STATE when one is given; an
-//       aside is named without being there (told of, elsewhere, to come)
+//       aside is named without being there (told of, elsewhere, to come);
+//       a thing gone is said not to be there, and the picture leaves it out
 #pragma once
 
 #include <string>

@@ -470,6 +470,23 @@ void qx_gamedata_site_puzzlebox(qx_gamedata_canvas& c, double x1, double y1, dou
   block(c, a, 0.493, 0.7, 0.507, 0.78, 0, pal::ink);
 }
 
+// The puzzle box opened: the same box, its lid raised upright behind it
+// with the four signs on its face, the dark inside seen over the front.
+void qx_gamedata_site_openpuzzlebox(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0.08, 0, 0.92, 0.46, 6, qx_gamedata_mix(kTrunk, pal::cream, 20));
+  for (int32_t sign = 1; sign <= 4; ++sign) {
+    const double cx = 0.2 * sign;
+    block(c, a, cx - 0.08, 0.1, cx + 0.08, 0.34, 3, qx_gamedata_mix(kTrunk, kDark, 55));
+    notches(c, a.x(cx), a.y(0.15), a.y(0.29), a.w() * 0.03, std::max(1.5, a.w() * 0.012), sign);
+  }
+  block(c, a, 0.01, 0.45, 0.99, 1, 6, kTrunk);
+  qx_gamedata_polygon(c, {a.x(0.04), a.y(0.46), a.x(0.96), a.y(0.46), a.x(0.92), a.y(0.62), a.x(0.08), a.y(0.62)},
+                      kDark);
+  for (double x : {0.06, 0.94}) block(c, a, x - 0.03, 0.62, x + 0.03, 1, 1, pal::gold);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.8), a.w() * 0.07, a.h() * 0.08, pal::gold);
+}
+
 // A plain stone plinth, moulded top and foot, for a statue to stand on.
 void qx_gamedata_site_plinth(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area p{x1 + (x2 - x1) * 0.08, y1, x2 - (x2 - x1) * 0.08, y2};

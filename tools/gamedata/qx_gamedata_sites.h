@@ -21,6 +21,7 @@ void qx_gamedata_site_composerfork(qx_gamedata_canvas& c, double x1, double y1, 
 void qx_gamedata_site_composerharp(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_site_composerbow(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_site_puzzlebox(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_site_openpuzzlebox(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_site_plinth(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_site_chest(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_site_openchest(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
