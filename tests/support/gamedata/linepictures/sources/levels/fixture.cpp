@@ -13,3 +13,16 @@ void nothingdrawn() { ge_levelkit_lowcaption("aa08capt"); }
 void overbare() {
   playdialogue("hall", "aa00door", "face", "bare");
 }
+constexpr const char* kHallpage = "hall";
+constexpr ge_levelkit_line kNamedpage = {kHallpage, "aa10door", "face", "chest"};
+constexpr const char* kAsked[] = {"aa12door"};
+void asked() {
+  game->askquestion("chest", "face", "aa11door", "", "");
+  for (int32_t i = 0; i < 1; ++i) game->askquestion("chest", "face", kAsked[i], "", "");
+  ge_minigame_portraitintro("bitmaps/chest.lmd", "bitmaps/face.lmd", "aa13door");
+  ge_minigame_intro("bitmaps/bare.lmd", "aa14door", 255);
+}
+constexpr ge_levelkit_callline kCall[] = {{"aa15door", "bitmaps/face.lmd", {"aa14door", "aa14door", "aa14door"}, 4}};
+constexpr ge_levelkit_step kGone[] = {
+    ge_levelkit_view(1, "bitmaps/open.lmd"), ge_levelkit_lowcaption("aa16capt"), ge_levelkit_click(),
+};
