@@ -9,7 +9,8 @@ records with a text constant for a name, and the lines of a level's
 helpers that give the background themselves: hero("key", "portrait")), a
 question the player picks from over a question screen's background, a
 minigame's card (a plain page: what it names is aside), a line of the
-video phone (its frame covers the screen: what it names is aside), or a
+video phone (its frame covers the screen: what it names is aside), a
+mail's subject and message (read on the mail's own sheet: aside too), or a
 caption typed over a story picture. A
 caption's picture is what the drawing screen holds when it is typed: the
 sources are read in order as the calls of a story script (pictures viewed
@@ -446,6 +447,19 @@ def calllines(text):
     return found
 
 
+# A mail of the pocket device's inbox: its keys {"subject", "sender",
+# "role", "place", "message"}; it is read on the mail's own sheet, the
+# picture the inbox draws a mail over (mailbackground = ...("bitmaps/...")).
+MAILRECORD = re.compile(r'\{\s*"([a-z0-9]{8})"\s*,\s*"[a-z0-9]{8}"\s*,\s*"[a-z0-9]{8}"\s*,\s*"[a-z0-9]{8}"\s*,'
+                        r'\s*"([a-z0-9]{8})"\s*\}')
+MAILSHEET = re.compile(r'\bmailbackground\s*=\s*\w+\(\s*"(bitmaps/[^"]+)"')
+
+
+def maillines(text):
+    """The subject's and the message's keys of every mail of the source."""
+    return [key for record in MAILRECORD.findall(text) for key in record]
+
+
 # A minigame's card with its text: ge_minigame_intro("card", "key", ...),
 # a card with a speaker's portrait over it (ge_minigame_portraitintro and
 # ge_minigame_portraitcard("card", "portrait", "key")), and a table's
@@ -475,8 +489,9 @@ def main(argv):
     texts = readtexts(pathlib.Path(manifestpath).parent)
     shows = readshows(tool, manifestpath)
     lines, cards = [], []  # (where, key, pictures)
-    for where, text in qx_gamedata_names.readsources(root, pretend):
-        text = uncomment(text)
+    sources = [(where, uncomment(text)) for where, text in qx_gamedata_names.readsources(root, pretend)]
+    sheet = [m.group(1) for _, text in sources for m in [MAILSHEET.search(text)] if m][:1]
+    for where, text in sources:
         lines += [(where, key, [f"bitmaps/{background}.lmd"]) for key, background in dialoguelines(text)]
         lines += [(where, key, pictures) for key, pictures in captions(text, manifest)]
         lines += [(where, key, [f"bitmaps/{background}.lmd"])
@@ -484,6 +499,7 @@ def main(argv):
         # A minigame's card is a plain page of its own: what it names is aside.
         cards += [(where, key, [card]) for key, card in introlines(text)]
         lines += [(where, key, manifest.phone) for key in calllines(text)]
+        lines += [(where, key, sheet) for key in maillines(text)]
     faults = []
     placed = set()
     for where, key, pictures in lines + cards:

@@ -26,3 +26,5 @@ constexpr ge_levelkit_callline kCall[] = {{"aa15door", "bitmaps/face.lmd", {"aa1
 constexpr ge_levelkit_step kGone[] = {
     ge_levelkit_view(1, "bitmaps/open.lmd"), ge_levelkit_lowcaption("aa16capt"), ge_levelkit_click(),
 };
+constexpr ge_levelkit_mail kMail = {"bitmaps/face.lmd", {"aa17door", "aa14door", "aa14door", "aa14door", "aa14door"}};
+void inbox() { mailbackground = inboxpicture("bitmaps/sheet.lmd"); }
