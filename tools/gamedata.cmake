@@ -186,16 +186,16 @@ endif()
 
 # Every line stands over a picture of what it names, never over a bare
 # backdrop: the dialogue lines, the questions, the minigames' cards, the
-# calls, the mails and the captions typed over the story pictures, each
-# over what the picture shows (as the generator reads it from its drawing
-# description), naming in all four languages the things the manifest says
-# it names, in their state. Lines over a bare backdrop, over a picture
-# without what they name or with it in another state, made by each form a
-# source writes a line in (a record naming its page by a constant, a
-# question, a minigame's card, a call, a mail, a caption), are shown to
-# fail, and so are lines whose languages name other things than their says
-# line gives and a line over a thing it says is gone (a small data set
-# with one fault a line).
+# calls, the mails, the treasures' pages and the captions typed over the
+# story pictures, each over what the picture shows (as the generator reads
+# it from its drawing description), naming in all four languages the
+# things the manifest says it names, in their state. Lines over a bare
+# backdrop, over a picture without what they name or with it in another
+# state, made by each form a source writes a line in (a record naming its
+# page by a constant, a question, a minigame's card, a call, a mail, a
+# treasure's page, a caption), are shown to fail, and so are lines whose
+# languages name other things than their says line gives and a line over a
+# thing it says is gone (a small data set with one fault a line).
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_LINEPICTURES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_linepictures.py)
   add_test(NAME qx_gamedata.lines_stand_over_pictures_of_their_place
@@ -218,7 +218,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
            COMMAND python3 ${QX_GAMEDATA_LINEPICTURES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_LINEFIXTURE}/gamedata.txt
                    ${QX_GAMEDATA_LINEFIXTURE})
   set_tests_properties(qx_gamedata.lines_naming_other_things_than_their_says_fail PROPERTIES
-    PASS_REGULAR_EXPRESSION "sources/levels/fixture.cpp: line aa00door stands over bitmaps/bare.lmd, a backdrop with nothing on it\nsources/levels/fixture.cpp: caption aa08capt is typed over no picture the check can find\ncaption aa09capt: no source types it over a picture\n[^\n]*gamedata.txt:33: says aa06door, which no line says\nline aa03door names door in French, nothing in English, nothing in Spanish, nothing in German\nline aa03door names door in French; the manifest does not say it\nline aa04door names door in French; the manifest does not say it\n(line aa04door names door in [^\n]*\n){3}line aa05door names door in French, nothing in English, door in Spanish, door in German\n[^\n]*gamedata.txt:31: line aa05door does not name door in English\nsources/levels/fixture.cpp: line aa00door over bitmaps/bare.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa01door over bitmaps/shut.lmd names door open; it shows it shut\nsources/levels/fixture.cpp: line aa10door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa02door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa07capt over bitmaps/open.lmd names chest, which it does not show\nsources/levels/fixture.cpp: line aa16capt over bitmaps/open.lmd says door is gone; it shows it\nsources/levels/fixture.cpp: line aa11door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa12door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa15door over bitmaps/phone.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa17door over bitmaps/sheet.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa13door over bitmaps/chest.lmd names door, which it does not show\n18 lines read over their pictures, 13 lines' things in the manifest")
+    PASS_REGULAR_EXPRESSION "sources/levels/fixture.cpp: line aa00door stands over bitmaps/bare.lmd, a backdrop with nothing on it\nsources/levels/fixture.cpp: caption aa08capt is typed over no picture the check can find\ncaption aa09capt: no source types it over a picture\n[^\n]*gamedata.txt:33: says aa06door, which no line says\nline aa03door names door in French, nothing in English, nothing in Spanish, nothing in German\nline aa03door names door in French; the manifest does not say it\nline aa04door names door in French; the manifest does not say it\n(line aa04door names door in [^\n]*\n){3}line aa05door names door in French, nothing in English, door in Spanish, door in German\n[^\n]*gamedata.txt:31: line aa05door does not name door in English\nsources/levels/fixture.cpp: line aa00door over bitmaps/bare.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa01door over bitmaps/shut.lmd names door open; it shows it shut\nsources/levels/fixture.cpp: line aa10door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa02door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa07capt over bitmaps/open.lmd names chest, which it does not show\nsources/levels/fixture.cpp: line aa16capt over bitmaps/open.lmd says door is gone; it shows it\nsources/levels/fixture.cpp: line aa11door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa12door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa15door over bitmaps/phone.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa17door over bitmaps/sheet.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa18door over bitmaps/scarab.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa13door over bitmaps/chest.lmd names door, which it does not show\n20 lines read over their pictures, 13 lines' things in the manifest")
 endif()
 
 # Whoever says a line is the one in the picture behind it: lines over a

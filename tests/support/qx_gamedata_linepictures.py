@@ -10,8 +10,9 @@ helpers that give the background themselves: hero("key", "portrait")), a
 question the player picks from over a question screen's background, a
 minigame's card (a plain page: what it names is aside), a line of the
 video phone (its frame covers the screen: what it names is aside), a
-mail's subject and message (read on the mail's own sheet: aside too), or a
-caption typed over a story picture. A
+mail's subject and message (read on the mail's own sheet: aside too), a
+treasure page's title and text over its photo, or a caption typed over a
+story picture. A
 caption's picture is what the drawing screen holds when it is typed: the
 sources are read in order as the calls of a story script (pictures viewed
 or laid flat on a screen, slid in or out, curtains and zooms, captions), a
@@ -460,6 +461,17 @@ def maillines(text):
     return [key for record in MAILRECORD.findall(text) for key in record]
 
 
+# A treasure's page: {level, "bitmaps/card", "bitmaps/photo", "title",
+# "text"}, its title and text read over its photo.
+TREASURE = re.compile(r'\{\s*\d+\s*,\s*"bitmaps/[^"]+"\s*,\s*"(bitmaps/[^"]+)"\s*,\s*"([a-z0-9]{8})"\s*,'
+                      r'\s*"([a-z0-9]{8})"\s*\}')
+
+
+def treasurelines(text):
+    """(key, photo) of every treasure page's title and text."""
+    return [(key, photo) for photo, title, body in TREASURE.findall(text) for key in (title, body)]
+
+
 # A minigame's card with its text: ge_minigame_intro("card", "key", ...),
 # a card with a speaker's portrait over it (ge_minigame_portraitintro and
 # ge_minigame_portraitcard("card", "portrait", "key")), and a table's
@@ -500,6 +512,7 @@ def main(argv):
         cards += [(where, key, [card]) for key, card in introlines(text)]
         lines += [(where, key, manifest.phone) for key in calllines(text)]
         lines += [(where, key, sheet) for key in maillines(text)]
+        lines += [(where, key, [photo]) for key, photo in treasurelines(text)]
     faults = []
     placed = set()
     for where, key, pictures in lines + cards:

@@ -135,6 +135,9 @@ std::vector<std::string> qx_gamedata_shows(const qx_gamedata_art& art, const std
       if (!s.object.empty()) addshown(out, s.object);
   } else if (qx_gamedata_isstoryrole(art.role)) {
     for (const std::string& k : qx_gamedata_storythings(art)) addshown(out, k);
+  } else if (art.role == "treasurephoto") {
+    // A treasure's photo: the treasure alone.
+    addshown(out, art.shape);
   }
   return out;
 }

@@ -28,3 +28,4 @@ constexpr ge_levelkit_step kGone[] = {
 };
 constexpr ge_levelkit_mail kMail = {"bitmaps/face.lmd", {"aa17door", "aa14door", "aa14door", "aa14door", "aa14door"}};
 void inbox() { mailbackground = inboxpicture("bitmaps/sheet.lmd"); }
+constexpr treasure kTreasure = {2, "bitmaps/face.lmd", "bitmaps/scarab.lmd", "aa18door", "aa14door"};
