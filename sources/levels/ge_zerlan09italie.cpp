@@ -101,9 +101,6 @@ constexpr const char* kBg001b = "bitmaps/n09_bg001b.lmd";
 constexpr const char* kBg002b = "bitmaps/n09_bg002b.lmd";
 constexpr const char* kBg005b = "bitmaps/n09_bg005b.lmd";
 constexpr const char* kBg006b = "bitmaps/n09_bg006b.lmd";
-// The lost way's: the square with the dancer gone, her locket on the steps.
-constexpr const char* kBg005c = "bitmaps/n09_bg005c.lmd";
-constexpr const char* kBg006c = "bitmaps/n09_bg006c.lmd";
 constexpr const char* kVgs002 = "bitmaps/n09_vgs002.lmd";
 
 constexpr ge_levelkit_step picture(const char* file) { return ge_levelkit_view(1, file); }
@@ -120,14 +117,14 @@ void told(const char* file, const char* key) {
 // The scene's dialogue page drawn again into screen 0 after a story.
 void backtoscene(const char* dialogue) { ge_levelkit_render(dialogue); }
 
-// The locket's zoom: in from a small box on the square, out back into it,
-// the square drawn again as it stood (back).
-void zoomportrait(const char* file, const char* back) {
+// Both right masks' zoom: in from a small box on the square, out back
+// into it.
+void zoomportrait(const char* file) {
   ge_gameengine* engine = ge_levelkit_engine();
   ge_effect* effect = ge_effect::getinstance();
   const int32_t volume = ge_game::getsoundvolume();
   if (!engine->isquit()) effect->zoomin(file, 440, 295, 110, 100, 50, 50, 250, kGrow, volume, 0);
-  cut({ge_levelkit_click(), picture(back), ge_levelkit_present()});
+  cut({ge_levelkit_click(), picture(kBg006b), ge_levelkit_present()});
   if (!engine->isquit()) effect->zoomout(file, 110, 100, 440, 295, 50, 50, 250, kShrink, volume, 0);
 }
 
@@ -549,13 +546,13 @@ void ge_zerlan09italie::ending() {
     told("bitmaps/n09_bg004b.lmd", "099fh6b0");
     told(kBg005b, "23au8lxp");
     cut({picture(kBg006b), ge_levelkit_present(), ge_levelkit_lowcaption("2cy5j22z"), ge_levelkit_wait(1000, 1)});
-    zoomportrait("bitmaps/n09_vgs003.lmd", kBg006b);
+    zoomportrait("bitmaps/n09_vgs003.lmd");
     told(kBg006b, "736bds6e");
   } else {
-    told(kBg005c, "rtj1ma7c");
-    cut({picture(kBg006c), ge_levelkit_present(), ge_levelkit_lowcaption("x53r3d6b"), ge_levelkit_wait(1000, 1)});
-    zoomportrait("bitmaps/n09_vgs004.lmd", kBg006c);
-    told(kBg006c, "6375n5t8");
+    told(kBg005b, "rtj1ma7c");
+    cut({picture(kBg006b), ge_levelkit_present(), ge_levelkit_lowcaption("x53r3d6b"), ge_levelkit_wait(1000, 1)});
+    zoomportrait("bitmaps/n09_vgs004.lmd");
+    told(kBg006b, "6375n5t8");
   }
   backtoscene(kD2);
   cursor->show();

@@ -58,7 +58,7 @@ namespace {
 constexpr const char* kGallerylanguages[] = {"fr", "uk"};
 
 // Two lines as a level says them: page, key, portrait, background.
-constexpr const char* kChestopen[4] = {"japon02dialogue", "897ozzs9", "n00_pe02_dg_xp04", "n10_de02_chestzoom"};
+constexpr const char* kChestopen[4] = {"japon02dialogue", "897ozzs9", "n00_pe02_dg_xp04", "n10_de02c"};
 constexpr const char* kBoxopen[4] = {"allemagne01dialogue", "vna59396", "n00_pe03_dg_xp05", "n05_de01d"};
 
 // The groups of pages a level loads together, as the manifest lists them
@@ -385,9 +385,9 @@ TEST_F(ge_levels_gallery, the_screens_between_and_within_the_scenes_in_french_an
       ge_minigamelabycode_errors = errors;
       EXPECT_EQ(p.left(), 0u);
     }
-    // Lines said over a thing in the state they give it: level 10's chest
-    // open, level 5's box open with the passage behind it, level 9's
-    // square with the dancer gone.
+    // Lines that once gave a thing a state their picture did not draw:
+    // level 10's chest said open, level 5's box said open, level 9's
+    // dancer said gone over her picture.
     for (const auto& [what, line] : {std::pair{"line-chestopen", kChestopen}, std::pair{"line-boxopen", kBoxopen}}) {
       ge_test_player p(true);
       p.add("typed", ge_test_player::after(400), [&, what = what] {
@@ -400,10 +400,10 @@ TEST_F(ge_levels_gallery, the_screens_between_and_within_the_scenes_in_french_an
     {
       ge_test_player p(true);
       p.add("typed", ge_test_player::after(200), [&] {
-        shoot(code, "caption-dancergone");
+        shoot(code, "caption-dancerlost");
         p.click(500, 700);
       });
-      ge_levelkit_cutscene({ge_levelkit_view(1, "bitmaps/n09_bg005c.lmd"), ge_levelkit_present(),
+      ge_levelkit_cutscene({ge_levelkit_view(1, "bitmaps/n09_bg005b.lmd"), ge_levelkit_present(),
                             ge_levelkit_lowcaption("rtj1ma7c"), ge_levelkit_click()});
       EXPECT_EQ(p.left(), 0u);
     }
@@ -430,7 +430,7 @@ TEST_F(ge_levels_gallery, the_screens_between_and_within_the_scenes_in_french_an
   shoot("all", "slid-in");
   // The screens with words read differently in the two languages.
   for (const char* what : {"treasure-photo", "treasure-page", "dossier-1", "keypad-refused", "labyrinth-wrongstart",
-                           "question-hover", "line-chestopen", "line-boxopen", "caption-dancergone"}) {
+                           "question-hover", "line-chestopen", "line-boxopen", "caption-dancerlost"}) {
     ASSERT_EQ(shots["fr"].count(what), 1u) << what;
     EXPECT_NE(shots["fr"][what], shots["uk"][what]) << what << " reads the same in French and English";
   }
