@@ -55,10 +55,10 @@ LANGUAGES = ("fr", "uk", "es", "de")
 LANGUAGENAMES = {"fr": "French", "uk": "English", "es": "Spanish", "de": "German"}
 # The fits of the captions' keys: the levels' caption places, and the
 # opening's captions, measured by font, cells and lines.
+CAPTIONFITS = ("captiontop", "captionlow", "captioncorner", "0,20,4")
 # A thing a line says is not there (says ... gone=THING): its picture
 # leaves it out.
 GONE = "gone"
-CAPTIONFITS = ("captiontop", "captionlow", "captioncorner", "0,20,4")
 
 
 # ---- The manifest ----
@@ -71,7 +71,7 @@ class Manifest:
         self.phone = []        # the video phone's frame: it covers the screen
         self.keys = set()
         self.things = {}     # name: {language: compiled words}
-        self.says = {}       # key: (seen [(thing, state)], aside [thing], where)
+        self.says = {}       # key: (seen [(thing, state or GONE)], aside [thing], where)
         self.backgrounds = {}  # page file: its background picture
         for number, raw in enumerate(pathlib.Path(path).read_text(encoding="utf-8").splitlines(), 1):
             words = shlex.split(raw, comments=True)
@@ -508,7 +508,8 @@ def main(argv):
         lines += [(where, key, pictures) for key, pictures in captions(text, manifest)]
         lines += [(where, key, [f"bitmaps/{background}.lmd"])
                   for key, background in questionlines(text, manifest.answers)]
-        # A minigame's card is a plain page of its own: what it names is aside.
+        # A minigame's card is a page of its own, not a place: no bare
+        # backdrop is a fault under it.
         cards += [(where, key, [card]) for key, card in introlines(text)]
         lines += [(where, key, manifest.phone) for key in calllines(text)]
         lines += [(where, key, sheet) for key in maillines(text)]
