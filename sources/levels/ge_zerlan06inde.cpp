@@ -68,10 +68,11 @@ constexpr ge_levelkit_line kGuardagrees[] = {
     {"inde01dialogue", "y45568k5", "n06_pe10_dg_xp02", "n06_de01c"},
 };
 constexpr ge_levelkit_line kGuardopens = {"inde01dialogue", "767rfr7k", "n06_pe10_dg_xp02", "n06_de01c"};
-// The princess waits in the garden once the gate has been opened.
-constexpr ge_levelkit_line kHideandseek = {"inde01dialogue", "406r25yz", "n06_pe11_dg_xp07", "n06_de01e"};
-constexpr ge_levelkit_line kHidelost = {"inde01dialogue", "960jo44i", "n06_pe11_dg_xp06", "n06_de01e"};
-constexpr ge_levelkit_line kHidewon = {"inde01dialogue", "v1475d2b", "n06_pe11_dg_xp07", "n06_de01e"};
+// The princess waits in the garden once the gate has been opened: her
+// lines stand over the open garden with her in it (n06_de01f).
+constexpr ge_levelkit_line kHideandseek = {"inde01dialogue", "406r25yz", "n06_pe11_dg_xp07", "n06_de01f"};
+constexpr ge_levelkit_line kHidelost = {"inde01dialogue", "960jo44i", "n06_pe11_dg_xp06", "n06_de01f"};
+constexpr ge_levelkit_line kHidewon = {"inde01dialogue", "v1475d2b", "n06_pe11_dg_xp07", "n06_de01f"};
 
 // ---- The room's lines ----
 

@@ -6,16 +6,18 @@ Usage: qx_gamedata_speakers.py MANIFEST ROOT [--pretend TEXT]
 Reads the dialogue lines of the game's sources under ROOT as the names
 check finds them (qx_gamedata_names.py) and the pictures of the manifest.
 A line's portrait names its speaker (the portrait's shape=, a person of the
-generator's table of people); the people who speak in the game are those
-the portraits name. The picture behind a line shows the speakers its shape
-names (a story picture's PERSON@..., a level picture's PERSON, and, for a
-page's background, the people of the page's zones; several joined by '+',
-a framing or pose after a colon). A line said over a picture that shows
-speakers must show its own speaker among them: a close-up or a scene of
-someone else behind a line contradicts it. The player's two voices and the
-two companions who travel with the player (the leader, the professor)
-speak from beside the player, never in the picture. --pretend adds TEXT as
-if a source held it.
+generator's table of people, or the robot); the people who speak in the
+game are those the portraits name. The picture behind a line shows the
+speakers its shape names (a story picture's PERSON@..., a level picture's
+PERSON, and, for a page's background, the people of the page's zones;
+several joined by '+', a framing or pose after a colon). Whoever speaks in
+a place is drawn in the picture behind the line, standing there or as the
+close-up the picture is: a line over a picture of someone else, or of
+nobody, contradicts it. The player's two voices and the two companions who
+travel with the player (the leader, the professor) speak from beside the
+player, never in the picture; a caller speaks through the phone, a
+portrait of the phone's (its file named _vc_), and is not in the place
+either. --pretend adds TEXT as if a source held it.
 Prints each such line and exits 1 when there is one.
 """
 import pathlib
@@ -27,6 +29,8 @@ import qx_gamedata_names  # noqa: E402
 
 # The people who speak from beside the player, never drawn with the scene.
 BESIDE = {"agent", "partner", "max", "otto"}
+# The portraits of a voice on the phone: the caller is elsewhere.
+CALL = "_vc_"
 
 
 def kindpeople(kind, people):
@@ -55,7 +59,7 @@ def readmanifest(manifest):
             pages[-1].append(options["object"])
     # The speakers: whoever a portrait shows; a kind made of them alone
     # shows them, and whatever else a picture names is not one of them.
-    people = {s for s in speakers.values() if s and s != "robot"}
+    people = {s for s in speakers.values() if s}
     shown = {}
     for file, (role, shape) in shapes.items():
         kinds = [w.split("@")[0] for w in shape.split()[1:]] if role == "story" else shape.split()
@@ -79,9 +83,10 @@ def main(argv):
             count += 1
             speaker = speakers.get(f"bitmaps/{portrait}.lmd", "")
             people = shown.get(f"bitmaps/{background}.lmd", set())
-            if speaker and speaker not in BESIDE and people and speaker not in people:
-                faults.append(f"{where}: line {key} of {speaker} stands over bitmaps/{background}.lmd, "
-                              f"which shows {', '.join(sorted(people))}")
+            if not speaker or speaker in BESIDE or CALL in portrait or speaker in people:
+                continue
+            faults.append(f"{where}: line {key} of {speaker} stands over bitmaps/{background}.lmd, "
+                          f"which shows {', '.join(sorted(people)) or 'nobody'}")
     for fault in faults:
         print(fault)
     print(f"{count} lines read, {len(speakers)} portraits in the manifest")
