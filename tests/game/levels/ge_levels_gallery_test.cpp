@@ -107,7 +107,8 @@ struct galleryminigame {
 };
 
 // Lines of the people who stand in the place they speak in, each over the
-// picture of the place with them in it: its page, key, portrait, picture.
+// picture of the place with them in it (the elder as the words show him):
+// its page, key, portrait, picture.
 struct galleryline {
   const char* name;
   const char* page;
@@ -122,6 +123,7 @@ constexpr galleryline kGallerylines[] = {
     {"crypt-restored", "espagne02dialogue", "954s99y9", "n00_pe04_dg_xp07", "n07_de02d"},
     {"headquarters-lina", "usa12dialogue", "2d5k98t0", "n00_pe04_dg_xp04", "n12_de01c"},
     {"headquarters-kip", "usa12dialogue", "4xv10324", "n00_pe05_dg_xp01", "n12_de01c"},
+    {"elder-points", "tanzanie01dialogue", "0qo3y5g6", "n00_pe02_dg_xp17", "n08_de01e"},
 };
 
 class ge_levels_gallery : public ge_test_levelfixture {
