@@ -13,11 +13,12 @@ PERSON, and, for a page's background, the people of the page's zones;
 several joined by '+', a framing or pose after a colon). Whoever speaks in
 a place is drawn in the picture behind the line, standing there or as the
 close-up the picture is: a line over a picture of someone else, or of
-nobody, contradicts it. The player's two voices and the two companions who
-travel with the player (the leader, the professor) speak from beside the
-player, never in the picture; a caller speaks through the phone, a
-portrait of the phone's (its file named _vc_), and is not in the place
-either. --pretend adds TEXT as if a source held it.
+nobody, contradicts it. The player and the two companions who travel with
+the player (the leader, who is also the second voice of the question
+screen, and the professor) speak from beside the player, never in the
+picture; a caller speaks through the phone, a portrait of the phone's (its
+file named _vc_), and is not in the place either. --pretend adds TEXT as
+if a source held it.
 Prints each such line and exits 1 when there is one.
 """
 import pathlib
@@ -28,7 +29,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import qx_gamedata_names  # noqa: E402
 
 # The people who speak from beside the player, never drawn with the scene.
-BESIDE = {"agent", "partner", "max", "otto"}
+BESIDE = {"agent", "max", "otto"}
 # The portraits of a voice on the phone: the caller is elsewhere.
 CALL = "_vc_"
 

@@ -102,10 +102,6 @@ const person kPeople[] = {
     // shirt; striped pyjamas when the agency's call wakes them.
     {.key = "agent", .name = "Agent", .clothes = {60, 120, 110}, .legs = {190, 170, 130}, .neck = neckline::collar,
      .shoes = {90, 60, 40}},
-    // The player's second voice on the question screen.
-    {.key = "partner", .name = "Contact", .style = hairstyle::longhair, .hair = kBlackhair, .earrings = true,
-     .body = build::slim, .clothes = {130, 60, 110}, .under = pal::cream, .legs = {60, 50, 70},
-     .neck = neckline::lapels},
     // The art thief: dressed in black, a flat cap, a bag in hand.
     {.key = "thief", .hair = kBlackhair, .hat = headwear::flatcap, .hatcolour = {44, 44, 52}, .body = build::slim,
      .clothes = kBlack, .legs = {36, 36, 44}, .carry = carried::bag},
@@ -285,7 +281,9 @@ const person* findperson(const std::string& key) {
 // ---- Framings and poses ----
 
 enum class framing { bust, closeup, whole };
-enum class stance { standing, seated, running, climbing, lamp, waveleft, waveright, armsup, staff, pointleft, pointright };
+enum class stance {
+  standing, seated, running, climbing, lamp, waveleft, waveright, armsup, staff, pointleft, pointright
+};
 
 struct how {
   framing frame;
