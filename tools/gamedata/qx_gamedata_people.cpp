@@ -281,9 +281,7 @@ const person* findperson(const std::string& key) {
 // ---- Framings and poses ----
 
 enum class framing { bust, closeup, whole };
-enum class stance {
-  standing, seated, running, climbing, lamp, waveleft, waveright, armsup, staff, pointleft, pointright
-};
+enum class stance { standing, seated, running, climbing, lamp, waveleft, waveright, armsup, staff, pointright };
 
 struct how {
   framing frame;
@@ -308,7 +306,6 @@ const word kWords[] = {
     {"waveright", {framing::whole, stance::waveright}},
     {"armsup", {framing::whole, stance::armsup}},
     {"staff", {framing::whole, stance::staff}},
-    {"pointleft", {framing::whole, stance::pointleft}},
     {"pointright", {framing::whole, stance::pointright}},
 };
 
@@ -407,7 +404,6 @@ limbs limbsof(stance pose, const widths& w) {
       break;
     case stance::staff: raise(1, 0.3, 0.85, 0.42, 1.3); break;
     // An arm stretched out to the side, a little below the shoulder.
-    case stance::pointleft: raise(0, 0.56, 0.3, 1.14, 0.6); break;
     case stance::pointright: raise(1, 0.56, 0.3, 1.14, 0.6); break;
   }
   return l;
@@ -845,12 +841,12 @@ void body(qx_gamedata_canvas& c, const place& p, const person& who, const how& i
   if (!back) atneck(c, p, worn, w, cloth);
   if (is.pose == stance::staff) staffheld(c, p, l);
   arms(c, p, worn, l, w, shade(cloth, 10));
-  if (is.pose == stance::pointleft || is.pose == stance::pointright) {
+  if (is.pose == stance::pointright) {
     // The forefinger past the hand, on along the arm to what is shown.
-    const int32_t i = is.pose == stance::pointright ? 1 : 0;
-    const double dx = l.hand[i].x - l.elbow[i].x, dy = l.hand[i].y - l.elbow[i].y, n = std::hypot(dx, dy);
-    stroke(c, p, {l.hand[i].x + dx / n * 0.15, l.hand[i].y + dy / n * 0.15},
-           {l.hand[i].x + dx / n * 0.42, l.hand[i].y + dy / n * 0.42}, 0.07, who.skin);
+    const point e = l.elbow[1], h = l.hand[1];
+    const double dx = h.x - e.x, dy = h.y - e.y, n = std::hypot(dx, dy);
+    stroke(c, p, {h.x + dx / n * 0.15, h.y + dy / n * 0.15}, {h.x + dx / n * 0.42, h.y + dy / n * 0.42}, 0.07,
+           who.skin);
   }
   if (!back) carrieditem(c, p, worn, l);
   if (is.pose == stance::lamp) lampheld(c, p, l);
