@@ -221,8 +221,10 @@ endif()
 # Whoever says a line is the one in the picture behind it: lines over a
 # picture of another speaker, a close-up or a scene, are shown to fail, and
 # so (a small data set with one fault a line) are lines of someone in the
-# place over a picture of nobody, while the companions beside the player
-# and a voice on the phone are drawn in no place.
+# place over a picture of nobody, in each form a level writes a line in,
+# while the companions beside the player and a voice on the phone are drawn
+# in no place, and a speaker standing beside someone who never speaks is
+# seen.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_SPEAKERS ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_speakers.py)
   add_test(NAME qx_gamedata.speakers_stand_in_the_pictures_behind_their_lines
@@ -237,7 +239,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
            COMMAND python3 ${QX_GAMEDATA_SPEAKERS} ${QX_GAMEDATA_SPEAKERFIXTURE}/gamedata.txt
                    ${QX_GAMEDATA_SPEAKERFIXTURE})
   set_tests_properties(qx_gamedata.a_line_of_someone_in_the_place_over_a_picture_without_them_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "^sources/levels/fixture.cpp: line aa07kipp of robot stands over bitmaps/empty.lmd, which shows nobody\nsources/levels/fixture.cpp: line aa05lina of lina stands over bitmaps/empty.lmd, which shows nobody\nsources/levels/fixture.cpp: line aa06lina of lina stands over bitmaps/withnour.lmd, which shows nour\n8 lines read")
+    PASS_REGULAR_EXPRESSION "^sources/levels/fixture.cpp: line aa07kipp of robot stands over bitmaps/empty.lmd, which shows nobody\nsources/levels/fixture.cpp: line aa05lina of lina stands over bitmaps/empty.lmd, which shows nobody\nsources/levels/fixture.cpp: line aa06lina of lina stands over bitmaps/withnour.lmd, which shows nour\nsources/levels/fixture.cpp: line aa08lina of lina stands over bitmaps/empty.lmd, which shows nobody\n9 lines read")
 endif()
 
 # The checks' Python helpers import one another from the sources: none

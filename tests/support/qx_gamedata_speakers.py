@@ -4,7 +4,9 @@
 Usage: qx_gamedata_speakers.py MANIFEST ROOT [--pretend TEXT]
 
 Reads the dialogue lines of the game's sources under ROOT as the names
-check finds them (qx_gamedata_names.py) and the pictures of the manifest.
+check finds them (qx_gamedata_names.py), and a level's records of a line
+whose page is one of its constants ({kPage, "key", "portrait",
+"background"}), and the pictures of the manifest.
 A line's portrait names its speaker (the portrait's shape=, a person of the
 generator's table of people, or the robot); the people who speak in the
 game are those the portraits name. The picture behind a line shows the
@@ -22,6 +24,7 @@ if a source held it.
 Prints each such line and exits 1 when there is one.
 """
 import pathlib
+import re
 import shlex
 import sys
 
@@ -32,13 +35,20 @@ import qx_gamedata_names  # noqa: E402
 BESIDE = {"agent", "max", "otto"}
 # The portraits of a voice on the phone: the caller is elsewhere.
 CALL = "_vc_"
+# A level's record of a line whose page is one of its constants.
+NAMEDPAGE = re.compile(r'\{\s*k\w+\s*,\s*"([a-z0-9]{8})"\s*,\s*"([A-Za-z0-9_]+)"\s*,\s*"([A-Za-z0-9_]+)"\s*\}')
 
 
 def kindpeople(kind, people):
-    """The people of a kind: its members joined by '+', each without the
-    word after its colon; none when a member is no speaker."""
-    names = [member.split(":")[0] for member in kind.split("+")]
-    return set(names) if all(n in people for n in names) else set()
+    """The speakers of a kind: its members joined by '+', each without the
+    word after its colon, who speak (a couple may hold one who does not)."""
+    return {member.split(":")[0] for member in kind.split("+")} & people
+
+
+def speakerlines(text):
+    """The dialogue lines of a source: (page, key, portrait, background),
+    the page None where a level's helper or constant gives it."""
+    return qx_gamedata_names.lines(text) + [(None, *found) for found in NAMEDPAGE.findall(text)]
 
 
 def readmanifest(manifest):
@@ -58,8 +68,9 @@ def readmanifest(manifest):
             pages.append(["bitmaps/" + words[3], options.get("shape", "")])
         elif words[0] == "zone" and pages and "object" in options:
             pages[-1].append(options["object"])
-    # The speakers: whoever a portrait shows; a kind made of them alone
-    # shows them, and whatever else a picture names is not one of them.
+    # The speakers: whoever a portrait shows; a kind shows those of its
+    # members who are speakers, and whatever else a picture names is not
+    # one of them.
     people = {s for s in speakers.values() if s}
     shown = {}
     for file, (role, shape) in shapes.items():
@@ -80,7 +91,7 @@ def main(argv):
     speakers, shown = readmanifest(manifest)
     faults, count = [], 0
     for where, text in sources:
-        for _, key, portrait, background in qx_gamedata_names.lines(text):
+        for _, key, portrait, background in speakerlines(text):
             count += 1
             speaker = speakers.get(f"bitmaps/{portrait}.lmd", "")
             people = shown.get(f"bitmaps/{background}.lmd", set())
