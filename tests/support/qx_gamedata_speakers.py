@@ -4,9 +4,11 @@
 Usage: qx_gamedata_speakers.py MANIFEST ROOT [--pretend TEXT]
 
 Reads the dialogue lines of the game's sources under ROOT as the names
-check finds them (qx_gamedata_names.py), and a level's records of a line
+check finds them (qx_gamedata_names.py), a level's records of a line
 whose page is one of its constants ({kPage, "key", "portrait",
-"background"}), and the pictures of the manifest.
+"background"}) and the calls of a level's helper of a key and a portrait
+that gives the background itself (the last text of its body), and the
+pictures of the manifest.
 A line's portrait names its speaker (the portrait's shape=, a person of the
 generator's table of people, or the robot); the people who speak in the
 game are those the portraits name. The picture behind a line shows the
@@ -37,6 +39,9 @@ BESIDE = {"agent", "max", "otto"}
 CALL = "_vc_"
 # A level's record of a line whose page is one of its constants.
 NAMEDPAGE = re.compile(r'\{\s*k\w+\s*,\s*"([a-z0-9]{8})"\s*,\s*"([A-Za-z0-9_]+)"\s*,\s*"([A-Za-z0-9_]+)"\s*\}')
+# A level's helper of a key and a portrait, and its body.
+HELPER = re.compile(r"ge_levelkit_line\s+(\w+)\s*\(\s*const char\*\s*\w+\s*,\s*const char\*\s*\w+\s*\)\s*\{(.*?)\}",
+                    re.S)
 
 
 def kindpeople(kind, people):
@@ -48,7 +53,13 @@ def kindpeople(kind, people):
 def speakerlines(text):
     """The dialogue lines of a source: (page, key, portrait, background),
     the page None where a level's helper or constant gives it."""
-    return qx_gamedata_names.lines(text) + [(None, *found) for found in NAMEDPAGE.findall(text)]
+    found = qx_gamedata_names.lines(text) + [(None, *line) for line in NAMEDPAGE.findall(text)]
+    for name, body in HELPER.findall(text):
+        background = re.findall(r'"([A-Za-z0-9_]+)"', body)
+        if background:
+            calls = re.findall(r"\b" + name + r'\(\s*"([a-z0-9]{8})"\s*,\s*"([A-Za-z0-9_]+)"\s*\)', text)
+            found += [(None, key, portrait, background[-1]) for key, portrait in calls]
+    return found
 
 
 def readmanifest(manifest):
