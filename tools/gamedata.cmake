@@ -222,7 +222,12 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
 endif()
 
 # Whoever says a line is the one in the picture behind it: lines over a
-# picture of another speaker, a close-up or a scene, are shown to fail.
+# picture of another speaker, a close-up or a scene, are shown to fail, and
+# so (a small data set with one fault a line) are lines of someone in the
+# place over a picture of nobody, in each form a level writes a line in,
+# while the companions beside the player and a voice on the phone are drawn
+# in no place, and a speaker standing beside someone who never speaks is
+# seen.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_SPEAKERS ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_speakers.py)
   add_test(NAME qx_gamedata.speakers_stand_in_the_pictures_behind_their_lines
@@ -232,6 +237,12 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
                    --pretend "{\"egypte01dialogue\", \"ab12cd34\", \"n02_pe10_dg_xp01\", \"n02_de01c\"}; say(\"ab12cd35\", \"n04_pe11_dg_xp01\", \"n04_de01d\"); {\"egypte01dialogue\", \"ab12cd36\", \"n02_pe10_dg_xp01\", \"n02_de01d\"}; {\"egypte01dialogue\", \"ab12cd37\", \"n00_pe02_dg_xp01\", \"n02_de01c\"};")
   set_tests_properties(qx_gamedata.a_line_over_a_picture_of_another_speaker_fails PROPERTIES
     PASS_REGULAR_EXPRESSION "\\(pretended\\): line ab12cd34 of tarek stands over bitmaps/n02_de01c.lmd, which shows nour\n\\(pretended\\): line ab12cd35 of youri stands over bitmaps/n04_de01d.lmd, which shows nadia\n[0-9]+ lines read")
+  set(QX_GAMEDATA_SPEAKERFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/speakers)
+  add_test(NAME qx_gamedata.a_line_of_someone_in_the_place_over_a_picture_without_them_fails
+           COMMAND python3 ${QX_GAMEDATA_SPEAKERS} ${QX_GAMEDATA_SPEAKERFIXTURE}/gamedata.txt
+                   ${QX_GAMEDATA_SPEAKERFIXTURE})
+  set_tests_properties(qx_gamedata.a_line_of_someone_in_the_place_over_a_picture_without_them_fails PROPERTIES
+    PASS_REGULAR_EXPRESSION "^sources/levels/fixture.cpp: line aa07kipp of robot stands over bitmaps/empty.lmd, which shows nobody\nsources/levels/fixture.cpp: line aa05lina of lina stands over bitmaps/empty.lmd, which shows nobody\nsources/levels/fixture.cpp: line aa06lina of lina stands over bitmaps/withnour.lmd, which shows nour\nsources/levels/fixture.cpp: line aa08lina of lina stands over bitmaps/empty.lmd, which shows nobody\nsources/levels/fixture.cpp: line aa09lina of lina stands over bitmaps/empty.lmd, which shows nobody\n10 lines read")
 endif()
 
 # The checks' Python helpers import one another from the sources: none

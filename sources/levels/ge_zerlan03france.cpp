@@ -55,16 +55,18 @@ constexpr ge_levelkit_line kPrintsanswers[] = {{"france01dialogue", "b43vnpmb", 
                                                {"france01dialogue", "o775172i", "n00_pe03_dg_xp07", "n03_de01d"}};
 
 constexpr ge_levelkit_line kGuard = {"france02dialogue", "8r764979", "n00_pe02_dg_xp30", "n03_de02d"};
-constexpr ge_levelkit_line kCuratorwelcome[] = {{"france02dialogue", "q7e61flt", "n03_pe10_dg_xp01", "n03_de02c"},
-                                                {"france02dialogue", "y44pl0h6", "n03_pe10_dg_xp01", "n03_de02c"}};
-constexpr ge_levelkit_line kCuratorsecond = {"france02dialogue", "4xs03x5b", "n03_pe10_dg_xp01", "n03_de02c"};
-constexpr ge_levelkit_line kCuratorthird = {"france02dialogue", "71y525zn", "n03_pe10_dg_xp01", "n03_de02c"};
+// The curator speaks over the hall with him in it, by the entrance
+// (n03_de02e).
+constexpr ge_levelkit_line kCuratorwelcome[] = {{"france02dialogue", "q7e61flt", "n03_pe10_dg_xp01", "n03_de02e"},
+                                                {"france02dialogue", "y44pl0h6", "n03_pe10_dg_xp01", "n03_de02e"}};
+constexpr ge_levelkit_line kCuratorsecond = {"france02dialogue", "4xs03x5b", "n03_pe10_dg_xp01", "n03_de02e"};
+constexpr ge_levelkit_line kCuratorthird = {"france02dialogue", "71y525zn", "n03_pe10_dg_xp01", "n03_de02e"};
 constexpr ge_levelkit_line kStatuettetaken[] = {{"france02dialogue", "42oz1u58", "n00_pe03_dg_xp34", "n03_de02d"},
                                                 {"france02dialogue", "2cn71549", "n00_pe02_dg_xp31", "n03_de02d"},
                                                 {"france02dialogue", "2u4is2jr", "n00_pe03_dg_xp05", "n03_de02d"}};
 // The greeting: first and later, while the curator waits and after.
-constexpr ge_levelkit_line kGreetingwaiting[] = {{"france02dialogue", "29ml3m23", "n03_pe10_dg_xp01", "n03_de02c"},
-                                                 {"france02dialogue", "z95930we", "n03_pe10_dg_xp01", "n03_de02c"}};
+constexpr ge_levelkit_line kGreetingwaiting[] = {{"france02dialogue", "29ml3m23", "n03_pe10_dg_xp01", "n03_de02e"},
+                                                 {"france02dialogue", "z95930we", "n03_pe10_dg_xp01", "n03_de02e"}};
 constexpr ge_levelkit_line kGreetingafter[] = {{"france02dialogue", "y1q2t84f", "n00_pe02_dg_xp29", "n03_de02d"},
                                                {"france02dialogue", "z8n27cd3", "n00_pe03_dg_xp35", "n03_de02d"}};
 

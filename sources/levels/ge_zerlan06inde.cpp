@@ -68,10 +68,11 @@ constexpr ge_levelkit_line kGuardagrees[] = {
     {"inde01dialogue", "y45568k5", "n06_pe10_dg_xp02", "n06_de01c"},
 };
 constexpr ge_levelkit_line kGuardopens = {"inde01dialogue", "767rfr7k", "n06_pe10_dg_xp02", "n06_de01c"};
-// The princess waits in the garden once the gate has been opened.
-constexpr ge_levelkit_line kHideandseek = {"inde01dialogue", "406r25yz", "n06_pe11_dg_xp07", "n06_de01e"};
-constexpr ge_levelkit_line kHidelost = {"inde01dialogue", "960jo44i", "n06_pe11_dg_xp06", "n06_de01e"};
-constexpr ge_levelkit_line kHidewon = {"inde01dialogue", "v1475d2b", "n06_pe11_dg_xp07", "n06_de01e"};
+// The princess waits in the garden once the gate has been opened: her
+// lines stand over the open garden with her in it (n06_de01f).
+constexpr ge_levelkit_line kHideandseek = {"inde01dialogue", "406r25yz", "n06_pe11_dg_xp07", "n06_de01f"};
+constexpr ge_levelkit_line kHidelost = {"inde01dialogue", "960jo44i", "n06_pe11_dg_xp06", "n06_de01f"};
+constexpr ge_levelkit_line kHidewon = {"inde01dialogue", "v1475d2b", "n06_pe11_dg_xp07", "n06_de01f"};
 
 // ---- The room's lines ----
 
@@ -95,13 +96,14 @@ struct exchange {
   const char* portrait;
   const char* answer;
 };
-constexpr const char* kPlayer = "n00_fg_fe18b";
-constexpr const char* kPartner = "n00_fg_fe17b";
+// The two speakers of the room's questions: Max first, then the agent.
+constexpr const char* kMax = "n00_fg_fe18b";
+constexpr const char* kAgent = "n00_fg_fe17b";
 constexpr exchange kSuccess[] = {
-    {{"inde02dialogue", "00704wm1", "n06_pe11_dg_xp02", "n06_de02c"}, kPlayer, "0b3hnnf0"},
-    {{"inde02dialogue", "eeln625o", "n06_pe11_dg_xp05", "n06_de02c"}, kPartner, "79gvc5c0"},
-    {{"inde02dialogue", "q3106088", "n06_pe11_dg_xp05", "n06_de02c"}, kPartner, "z1jid1wm"},
-    {{"inde02dialogue", "2my1c277", "n06_pe11_dg_xp03", "n06_de02c"}, kPlayer, "t64qkl67"},
+    {{"inde02dialogue", "00704wm1", "n06_pe11_dg_xp02", "n06_de02c"}, kMax, "0b3hnnf0"},
+    {{"inde02dialogue", "eeln625o", "n06_pe11_dg_xp05", "n06_de02c"}, kAgent, "79gvc5c0"},
+    {{"inde02dialogue", "q3106088", "n06_pe11_dg_xp05", "n06_de02c"}, kAgent, "z1jid1wm"},
+    {{"inde02dialogue", "2my1c277", "n06_pe11_dg_xp03", "n06_de02c"}, kMax, "t64qkl67"},
     {{"inde02dialogue", "74b9e8w0", "n06_pe11_dg_xp06", "n06_de02c"}, nullptr, nullptr},
 };
 
@@ -414,15 +416,15 @@ void ge_zerlan06inde::onprincess() {
   if (princesswaiting) return;
   ge_question::newquestion();
   while (!engine->isquit()) {
-    const int32_t answer = game->askquestion2("n06_de02b2", kPlayer, "14r379i8", "4yq0y4lh", "", kPartner, "9x1p2155",
+    const int32_t answer = game->askquestion2("n06_de02b2", kMax, "14r379i8", "4yq0y4lh", "", kAgent, "9x1p2155",
                                               "w9abn30f", "");
     if (answer == 1) {
       ge_levelkit_say(kPrincessasked);
-      game->askquestion("n06_de02b2", kPlayer, "glk59a79", "", "");
+      game->askquestion("n06_de02b2", kMax, "glk59a79", "", "");
       ge_levelkit_say(kPrincessreplies);
     } else if (answer == 2) {
       ge_levelkit_say(kPrincesslistens);
-      game->askquestion("n06_de02b2", kPlayer, "ai7f6vdx", "", "");
+      game->askquestion("n06_de02b2", kMax, "ai7f6vdx", "", "");
       princesswon();
       return;
     } else if (answer == 0) {

@@ -59,22 +59,23 @@ constexpr ge_levelkit_line kAnswered[] = {cloister("cxtpolxt", "n00_pe04_dg_xp01
                                           cloister("un0j8ht2", "n00_pe04_dg_xp03", "n07_de01c")};
 
 // Said over the crypt as the player first sees it: the keypad's panel
-// still shut in the wall, the picture under its soot (n07_de02b); once the
-// picture is restored, over the crypt with the painting clean and the
-// keypad in the wall (n07_de02d).
+// still shut in the wall, the picture under its soot (n07_de02b, and
+// n07_de02e with Lina beside the altar for her own lines); once the
+// picture is restored, over the crypt with the painting clean, the keypad
+// in the wall and Lina beside the altar (n07_de02d).
 constexpr ge_levelkit_line kCryptentry = crypt("tepe0935", "n00_pe03_dg_xp26", "n07_de02b");
 constexpr ge_levelkit_line kGuide = crypt("5v739zu4", "n00_pe04_dg_xp08", "n07_de02d");
 constexpr ge_levelkit_line kGuideagain = crypt("c9gbl90p", "n00_pe04_dg_xp03", "n07_de02d");
 // The altar and the niche, before and after the picture is restored.
-constexpr ge_levelkit_line kAltar[] = {crypt("8a635i21", "n00_pe04_dg_xp02", "n07_de02b"),
+constexpr ge_levelkit_line kAltar[] = {crypt("8a635i21", "n00_pe04_dg_xp02", "n07_de02e"),
                                        crypt("8a635i21", "n00_pe04_dg_xp02", "n07_de02d")};
-constexpr ge_levelkit_line kNiche[] = {crypt("8039pf00", "n00_pe04_dg_xp01", "n07_de02b"),
+constexpr ge_levelkit_line kNiche[] = {crypt("8039pf00", "n00_pe04_dg_xp01", "n07_de02e"),
                                        crypt("8039pf00", "n00_pe04_dg_xp01", "n07_de02d")};
-constexpr ge_levelkit_line kBeforepicture = crypt("3697k8mm", "n00_pe04_dg_xp01", "n07_de02b");
+constexpr ge_levelkit_line kBeforepicture = crypt("3697k8mm", "n00_pe04_dg_xp01", "n07_de02e");
 constexpr ge_levelkit_line kAfterpicture[] = {crypt("954s99y9", "n00_pe04_dg_xp07", "n07_de02d"),
                                               crypt("0mt7k3cx", "n00_pe02_dg_xp10", "n07_de02d")};
 constexpr ge_levelkit_line kPictureagain = crypt("z2573cbx", "n00_pe04_dg_xp04", "n07_de02d");
-constexpr ge_levelkit_line kKeypadshut = crypt("nb2zmcqc", "n00_pe04_dg_xp03", "n07_de02b");
+constexpr ge_levelkit_line kKeypadshut = crypt("nb2zmcqc", "n00_pe04_dg_xp03", "n07_de02e");
 constexpr ge_levelkit_line kKeypadhint = crypt("nr3w95g8", "n00_pe04_dg_xp05", "n07_de02d");
 constexpr ge_levelkit_line kKeypadsolved[] = {crypt("sk9jlh45", "n00_pe04_dg_xp06", "n07_de02d"),
                                               crypt("r89pd9t7", "n00_pe03_dg_xp27", "n07_de02d")};

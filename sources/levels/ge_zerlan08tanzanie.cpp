@@ -48,7 +48,8 @@ constexpr ge_levelkit_line kReplyfirst = line("1tr4ydcd", "n08_pe10_dg_xp02", "n
 constexpr ge_levelkit_line kReplysecond = line("w901k8q3", "n08_pe10_dg_xp03", "n08_de01d");
 constexpr ge_levelkit_line kReplythird = line("194oz96l", "n08_pe10_dg_xp03", "n08_de01d");
 constexpr ge_levelkit_line kReplyother = line("i7gn5hp8", "n08_pe10_dg_xp04", "n08_de01d");
-constexpr ge_levelkit_line kWonover = line("0qo3y5g6", "n00_pe02_dg_xp17", "n08_de01d");
+// Said as the elder rises and points at the carved stone (n08_de01e).
+constexpr ge_levelkit_line kWonover = line("0qo3y5g6", "n00_pe02_dg_xp17", "n08_de01e");
 
 constexpr ge_levelkit_mail kMails[] = {
     {"bitmaps/n00_pe05_vc_xp01.lmd", {"9gfg5v8o", "hn7m9530", "8u8l93bj", "h89928k1", "t9d9uzem"}},

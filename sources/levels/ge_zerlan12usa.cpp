@@ -28,12 +28,13 @@ constexpr const char* kAmbience[] = {"sounds/n00_sal02b.snd", "sounds/n01_sal01.
                                      "sounds/n01_sal03.snd", "sounds/n01_sal04.snd"};
 
 // Said at headquarters, over its computers and bench (n12_de01c), and
-// over the scanner with the scroll's pieces beside it.
+// over the scanner with the scroll's pieces beside it; Kip and Lina speak
+// over headquarters, where they stand, Lina beside the scanner she speaks
+// of.
 constexpr ge_levelkit_line kComputer = {"usa12dialogue", "7z4q0614", "n00_pe03_dg_xp02", "n12_de01c"};
 constexpr ge_levelkit_line kScanner = {"usa12dialogue", "3x7l6n5j", "n00_pe02_dg_xp29", "n12_bg006c"};
-constexpr ge_levelkit_line kChief = {"usa12dialogue", "4xv10324", "n00_pe05_dg_xp01", "n12_bg001b"};
-// Said over the scanner it speaks of.
-constexpr ge_levelkit_line kMatt = {"usa12dialogue", "2d5k98t0", "n00_pe04_dg_xp04", "n12_bg006b"};
+constexpr ge_levelkit_line kChief = {"usa12dialogue", "4xv10324", "n00_pe05_dg_xp01", "n12_de01c"};
+constexpr ge_levelkit_line kMatt = {"usa12dialogue", "2d5k98t0", "n00_pe04_dg_xp04", "n12_de01c"};
 constexpr ge_levelkit_line kUpdate = {"usa12dialogue", "1j2r8z3i", "n00_pe03_dg_xp08", "n12_de01c"};
 
 // The story's pictures are laid flat from the top-left corner.

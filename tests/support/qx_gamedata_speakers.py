@@ -4,21 +4,29 @@
 Usage: qx_gamedata_speakers.py MANIFEST ROOT [--pretend TEXT]
 
 Reads the dialogue lines of the game's sources under ROOT as the names
-check finds them (qx_gamedata_names.py) and the pictures of the manifest.
+check finds them (qx_gamedata_names.py), a level's records of a line
+whose page is one of its constants ({kPage, "key", "portrait",
+"background"}) and the calls of a level's helper of a key and a portrait
+that gives the background itself (the last text of its body), and the
+pictures of the manifest.
 A line's portrait names its speaker (the portrait's shape=, a person of the
-generator's table of people); the people who speak in the game are those
-the portraits name. The picture behind a line shows the speakers its shape
-names (a story picture's PERSON@..., a level picture's PERSON, and, for a
-page's background, the people of the page's zones; several joined by '+',
-a framing or pose after a colon). A line said over a picture that shows
-speakers must show its own speaker among them: a close-up or a scene of
-someone else behind a line contradicts it. The player's two voices and the
-two companions who travel with the player (the leader, the professor)
-speak from beside the player, never in the picture. --pretend adds TEXT as
+generator's table of people, or the robot); the people who speak in the
+game are those the portraits name. The picture behind a line shows the
+speakers its shape names (a story picture's PERSON@..., a level picture's
+PERSON, and, for a page's background, the people of the page's zones;
+several joined by '+', a framing or pose after a colon). Whoever speaks in
+a place is drawn in the picture behind the line, standing there or as the
+close-up the picture is: a line over a picture of someone else, or of
+nobody, contradicts it. The player and the two companions who travel with
+the player (the leader, who is also the second voice of the question
+screen, and the professor) speak from beside the player, never in the
+picture; a caller speaks through the phone, a portrait of the phone's (its
+file named _vc_), and is not in the place either. --pretend adds TEXT as
 if a source held it.
 Prints each such line and exits 1 when there is one.
 """
 import pathlib
+import re
 import shlex
 import sys
 
@@ -26,14 +34,32 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import qx_gamedata_names  # noqa: E402
 
 # The people who speak from beside the player, never drawn with the scene.
-BESIDE = {"agent", "partner", "max", "otto"}
+BESIDE = {"agent", "max", "otto"}
+# The portraits of a voice on the phone: the caller is elsewhere.
+CALL = "_vc_"
+# A level's record of a line whose page is one of its constants.
+NAMEDPAGE = re.compile(r'\{\s*k\w+\s*,\s*"([a-z0-9]{8})"\s*,\s*"([A-Za-z0-9_]+)"\s*,\s*"([A-Za-z0-9_]+)"\s*\}')
+# A level's helper of a key and a portrait, and its body.
+HELPER = re.compile(r"ge_levelkit_line\s+(\w+)\s*\(\s*const char\*\s*\w+\s*,\s*const char\*\s*\w+\s*\)\s*\{(.*?)\}",
+                    re.S)
 
 
 def kindpeople(kind, people):
-    """The people of a kind: its members joined by '+', each without the
-    word after its colon; none when a member is no speaker."""
-    names = [member.split(":")[0] for member in kind.split("+")]
-    return set(names) if all(n in people for n in names) else set()
+    """The speakers of a kind: its members joined by '+', each without the
+    word after its colon, who speak (a couple may hold one who does not)."""
+    return {member.split(":")[0] for member in kind.split("+")} & people
+
+
+def speakerlines(text):
+    """The dialogue lines of a source: (page, key, portrait, background),
+    the page None where a level's helper or constant gives it."""
+    found = qx_gamedata_names.lines(text) + [(None, *line) for line in NAMEDPAGE.findall(text)]
+    for name, body in HELPER.findall(text):
+        background = re.findall(r'"([A-Za-z0-9_]+)"', body)
+        if background:
+            calls = re.findall(r"\b" + name + r'\(\s*"([a-z0-9]{8})"\s*,\s*"([A-Za-z0-9_]+)"\s*\)', text)
+            found += [(None, key, portrait, background[-1]) for key, portrait in calls]
+    return found
 
 
 def readmanifest(manifest):
@@ -53,9 +79,10 @@ def readmanifest(manifest):
             pages.append(["bitmaps/" + words[3], options.get("shape", "")])
         elif words[0] == "zone" and pages and "object" in options:
             pages[-1].append(options["object"])
-    # The speakers: whoever a portrait shows; a kind made of them alone
-    # shows them, and whatever else a picture names is not one of them.
-    people = {s for s in speakers.values() if s and s != "robot"}
+    # The speakers: whoever a portrait shows; a kind shows those of its
+    # members who are speakers, and whatever else a picture names is not
+    # one of them.
+    people = {s for s in speakers.values() if s}
     shown = {}
     for file, (role, shape) in shapes.items():
         kinds = [w.split("@")[0] for w in shape.split()[1:]] if role == "story" else shape.split()
@@ -75,13 +102,14 @@ def main(argv):
     speakers, shown = readmanifest(manifest)
     faults, count = [], 0
     for where, text in sources:
-        for _, key, portrait, background in qx_gamedata_names.lines(text):
+        for _, key, portrait, background in speakerlines(text):
             count += 1
             speaker = speakers.get(f"bitmaps/{portrait}.lmd", "")
             people = shown.get(f"bitmaps/{background}.lmd", set())
-            if speaker and speaker not in BESIDE and people and speaker not in people:
-                faults.append(f"{where}: line {key} of {speaker} stands over bitmaps/{background}.lmd, "
-                              f"which shows {', '.join(sorted(people))}")
+            if not speaker or speaker in BESIDE or CALL in portrait or speaker in people:
+                continue
+            faults.append(f"{where}: line {key} of {speaker} stands over bitmaps/{background}.lmd, "
+                          f"which shows {', '.join(sorted(people)) or 'nobody'}")
     for fault in faults:
         print(fault)
     print(f"{count} lines read, {len(speakers)} portraits in the manifest")

@@ -102,10 +102,6 @@ const person kPeople[] = {
     // shirt; striped pyjamas when the agency's call wakes them.
     {.key = "agent", .name = "Agent", .clothes = {60, 120, 110}, .legs = {190, 170, 130}, .neck = neckline::collar,
      .shoes = {90, 60, 40}},
-    // The player's second voice on the question screen.
-    {.key = "partner", .name = "Contact", .style = hairstyle::longhair, .hair = kBlackhair, .earrings = true,
-     .body = build::slim, .clothes = {130, 60, 110}, .under = pal::cream, .legs = {60, 50, 70},
-     .neck = neckline::lapels},
     // The art thief: dressed in black, a flat cap, a bag in hand.
     {.key = "thief", .hair = kBlackhair, .hat = headwear::flatcap, .hatcolour = {44, 44, 52}, .body = build::slim,
      .clothes = kBlack, .legs = {36, 36, 44}, .carry = carried::bag},
@@ -285,7 +281,7 @@ const person* findperson(const std::string& key) {
 // ---- Framings and poses ----
 
 enum class framing { bust, closeup, whole };
-enum class stance { standing, seated, running, climbing, lamp, waveleft, waveright, armsup, staff };
+enum class stance { standing, seated, running, climbing, lamp, waveleft, waveright, armsup, staff, pointright };
 
 struct how {
   framing frame;
@@ -310,6 +306,7 @@ const word kWords[] = {
     {"waveright", {framing::whole, stance::waveright}},
     {"armsup", {framing::whole, stance::armsup}},
     {"staff", {framing::whole, stance::staff}},
+    {"pointright", {framing::whole, stance::pointright}},
 };
 
 // One person of a kind split at the colon: the key, and the word after it.
@@ -406,6 +403,8 @@ limbs limbsof(stance pose, const widths& w) {
       raise(1, 0.42, -0.5, 0.52, -1.35);
       break;
     case stance::staff: raise(1, 0.3, 0.85, 0.42, 1.3); break;
+    // An arm stretched out to the side, a little below the shoulder.
+    case stance::pointright: raise(1, 0.56, 0.3, 1.14, 0.6); break;
   }
   return l;
 }
@@ -842,6 +841,13 @@ void body(qx_gamedata_canvas& c, const place& p, const person& who, const how& i
   if (!back) atneck(c, p, worn, w, cloth);
   if (is.pose == stance::staff) staffheld(c, p, l);
   arms(c, p, worn, l, w, shade(cloth, 10));
+  if (is.pose == stance::pointright) {
+    // The forefinger past the hand, on along the arm to what is shown.
+    const point e = l.elbow[1], h = l.hand[1];
+    const double dx = h.x - e.x, dy = h.y - e.y, n = std::hypot(dx, dy);
+    stroke(c, p, {h.x + dx / n * 0.15, h.y + dy / n * 0.15}, {h.x + dx / n * 0.42, h.y + dy / n * 0.42}, 0.07,
+           who.skin);
+  }
   if (!back) carrieditem(c, p, worn, l);
   if (is.pose == stance::lamp) lampheld(c, p, l);
   if (back && who.hat == headwear::none) {

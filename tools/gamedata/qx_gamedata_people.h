@@ -20,6 +20,8 @@
 //   thief:running, agent:climbing (seen from behind), agent:lamp (a lamp
 //   held up), anjali:waveleft, anjali:waveright, anjali:armsup (an arm
 //   or both raised), elder:staff (a long carved staff in hand),
+//   elder:pointright (an arm stretched out to the picture's right,
+//   pointing at what the words say he shows),
 //   agent:pyjamas (from the waist up, woken at night)
 //
 // A person keeps the shape of a person whatever the rectangle's: a wide

@@ -111,6 +111,26 @@ struct galleryminigame {
   std::function<void()> launch;
 };
 
+// Lines of the people who stand in the place they speak in, each over the
+// picture of the place with them in it (the elder as the words show him):
+// its page, key, portrait, picture.
+struct galleryline {
+  const char* name;
+  const char* page;
+  const char* key;
+  const char* portrait;
+  const char* background;
+};
+constexpr galleryline kGallerylines[] = {
+    {"curator", "france02dialogue", "q7e61flt", "n03_pe10_dg_xp01", "n03_de02e"},
+    {"princess", "inde01dialogue", "406r25yz", "n06_pe11_dg_xp07", "n06_de01f"},
+    {"crypt-sooty", "espagne02dialogue", "3697k8mm", "n00_pe04_dg_xp01", "n07_de02e"},
+    {"crypt-restored", "espagne02dialogue", "954s99y9", "n00_pe04_dg_xp07", "n07_de02d"},
+    {"headquarters-lina", "usa12dialogue", "2d5k98t0", "n00_pe04_dg_xp04", "n12_de01c"},
+    {"headquarters-kip", "usa12dialogue", "4xv10324", "n00_pe05_dg_xp01", "n12_de01c"},
+    {"elder-points", "tanzanie01dialogue", "0qo3y5g6", "n00_pe02_dg_xp17", "n08_de01e"},
+};
+
 class ge_levels_gallery : public ge_test_levelfixture {
  protected:
   // The minigames a launcher keeps between runs, and those a quit left.
@@ -419,6 +439,16 @@ TEST_F(ge_levels_gallery, the_screens_between_and_within_the_scenes_in_french_an
       flow->askquestion("n03_de01b", "n00_fg_fe17a", "7efghau9", "moi5vpv4", "");
       EXPECT_EQ(p.left(), 0u);
       ge_question::clearhistory();
+    }
+    // Lines said where the speaker stands, typed out.
+    for (const galleryline& l : kGallerylines) {
+      ge_test_player p(true);
+      p.add("typed", ge_test_player::after(400), [&] {
+        shoot(code, std::string("line-") + l.name);
+        p.click(500, 700);
+      });
+      flow->playdialogue(l.page, l.key, l.portrait, l.background);
+      EXPECT_EQ(p.left(), 0u) << l.name;
     }
   }
   // Lina slides in over her laboratory (a picture with a clear surround).
