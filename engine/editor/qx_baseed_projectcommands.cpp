@@ -2,8 +2,10 @@
 // close and free. A project is open while its project field exists.
 //
 // A save keeps the previous file as its name + ".bak" and writes the new one
-// whole (see qx_baseed_saveproject); a file that cannot be deleted is
-// offered for retry, and after Cancel the save is tried anyway.
+// whole in its place (see qx_baseed_saveproject): the old file stays under
+// its name until the new one is complete, so a save that fails (a folder
+// that is read only, a full disk) loses nothing. While it fails with the
+// old file still there, the save is offered for retry; Cancel stops asking.
 //
 // A level is saved with its project: one without a file yet is given one
 // ("Save base", opened in the project's levels folder), and a level file
@@ -50,10 +52,14 @@ constexpr char kSource[] = QX_SOURCE(qx_baseed);
 // What a failed save before a close or the editor's end adds to its box.
 constexpr char kstays[] = "Nothing was closed: save under another name (File > Save as base), or try again.";
 
-// Deletes the file, asking the question while it stays in place.
-void deleteasking(const char* path, const char* question) {
-  qx_file_kill(path);
-  while (qx_file_getsize(path) > 0 && qx_winbox_request(question, -1, -1) == 0) qx_file_kill(path);
+// Saves over the file, asking the question (Ok: 0) and saving again while
+// the save fails and the old file is still in place; whether it was saved.
+template <class Save>
+bool saveasking(const char* path, const char* question, Save save) {
+  for (;;) {
+    if (save()) return true;
+    if (qx_file_getsize(path) <= 0 || qx_winbox_request(question, -1, -1) != 0) return false;
+  }
 }
 
 void enterworkingdirectory() { qx_baseed_projectgotoworkingdirectory(); }
@@ -310,12 +316,14 @@ void qx_baseed_saveprojectfile() {
   // a failed save left unwritten. A name chosen just now that cannot be
   // written is forgotten, so that the next save asks for another. Without
   // a level being edited (its file did not load) the file is left as it
-  // is: deleting it would lose it for nothing saved in its place.
+  // is.
   if (s->base && s->basefilename[0]) {
     qx_file_backup(s->basefilename);
-    deleteasking(s->basefilename, "Base is read only, do you want to retry?");
-    if (qx_base_save(s->base, s->basefilename) == 0) listlevel(s);
-    else if (unnamed) s->basefilename[0] = 0;
+    if (saveasking(s->basefilename, "Base is read only, do you want to retry?",
+                   [s] { return qx_base_save(s->base, s->basefilename) == 0; }))
+      listlevel(s);
+    else if (unnamed)
+      s->basefilename[0] = 0;
   }
   if (qx_file_getsize(s->projectfilename) <= 0) {
     // Saved as a new file; the grid follows unless the name was cancelled.
@@ -323,8 +331,8 @@ void qx_baseed_saveprojectfile() {
     if (qx_file_getsize(s->projectfilename) <= 0) return;
   } else {
     qx_file_backup(s->projectfilename);
-    deleteasking(s->projectfilename, "Project is read only, do you want to retry?");
-    qx_baseed_saveproject(s->projectfilename);
+    saveasking(s->projectfilename, "Project is read only, do you want to retry?",
+               [s] { return qx_baseed_saveproject(s->projectfilename) == 0; });
   }
   // The grid's save keeps the old file when the new one cannot be written.
   if (s->wbuilderfilename[0]) {

@@ -48,6 +48,7 @@ struct prjdialogs {
   static inline std::vector<std::string> asked;
   static inline std::vector<std::string> rows;
   static inline std::vector<std::string> opened;
+  static inline void (*whenasked)() = nullptr;  // run as a request box is shown
   static int32_t fileselect() {
     asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
     opened.push_back(prjhere());
@@ -68,6 +69,7 @@ struct prjdialogs {
   }
   static int32_t ask() {
     asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    if (whenasked) whenasked();
     return request;
   }
 };
@@ -82,6 +84,7 @@ class qx_baseed_projectcommands : public qx_test_engine {
     prjdialogs::opened.clear();
     prjdialogs::row = -1;
     prjdialogs::request = -1;
+    prjdialogs::whenasked = nullptr;
     hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_fileselectcb", prjdialogs::fileselect));
     hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_selectcb", prjdialogs::select));
     hooks.push_back(std::make_unique<qx_test_hook>("qx_winbox_requestcb", prjdialogs::ask));
@@ -346,6 +349,48 @@ TEST_F(qx_baseed_projectcommands, a_failed_save_keeps_the_project_and_its_level)
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(qx_base_getnblight(back), 1);
   qx_base_free(back);
+}
+
+// Project > Save over a level file that cannot be replaced: the old file
+// stays whole under its name while the retry question is asked (a level
+// without its world fails the save without touching the disk); Ok saves
+// again, Cancel leaves the old file.
+TEST_F(qx_baseed_projectcommands, a_save_that_fails_keeps_the_old_level_file_and_offers_a_retry) {
+  static std::vector<uint8_t> old, seen;
+  static qx_tworld3d* world = nullptr;
+  const char* const question = "Base is read only, do you want to retry?";
+  for (const int32_t answer : {0, -1}) {
+    SCOPED_TRACE(answer == 0 ? "Ok" : "Cancel");
+    qx_baseed_freeproject();
+    levelproject();
+    qx_tbase* level = st()->base;
+    qx_str_copy(st()->basefilename, "levels/level01.bse");
+    ASSERT_EQ(qx_base_save(level, st()->basefilename), 0);
+    old = qx_test_readfile("levels/level01.bse");
+    qx_base_insertlight(level, "lamp");
+    world = level->world;
+    level->world = nullptr;
+    prjdialogs::request = answer;
+    prjdialogs::asked.clear();
+    seen.clear();
+    // What the disk holds while the question is asked; Ok gives the level
+    // its world back, so that the save tried again can succeed.
+    prjdialogs::whenasked = [] {
+      seen = qx_test_readfile("levels/level01.bse");
+      if (prjdialogs::request == 0) qx_baseed_getstate()->base->world = world;
+    };
+    qx_baseed_saveprojectfile();
+    prjdialogs::whenasked = nullptr;
+    level->world = world;
+    EXPECT_EQ(std::count(prjdialogs::asked.begin(), prjdialogs::asked.end(), question), 1)
+        << ::testing::PrintToString(prjdialogs::asked);
+    EXPECT_EQ(seen, old) << "the old file whole under its name while asking";
+    EXPECT_EQ(qx_test_readfile("levels/level01.bse.bak"), old);
+    qx_tbase* back = qx_base_load("levels/level01.bse");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(qx_base_getnblight(back), answer == 0 ? 1 : 0);
+    qx_base_free(back);
+  }
 }
 
 // Without a project, leaving offers the level alone; its save failing keeps
