@@ -13,10 +13,14 @@
 // as one virtual file container. Pictures are drawn by the role the
 // manifest gives them (tools/gamedata/qx_gamedata_art.cpp), their words
 // printed with the DejaVu fonts through FreeType
-// (tools/gamedata/qx_gamedata_glyphs.cpp). Nothing depends on the time or
+// (tools/gamedata/qx_gamedata_glyphs.cpp). Beside them, drawn.txt records
+// where each picture puts the things and people it shows
+// (tools/gamedata/qx_gamedata_where.h). Nothing depends on the time or
 // the machine: the same manifest gives the same bytes. --list checks the
 // texts as well and prints what the manifest makes, one "file NAME" or "key
-// KEY" a line, then what each picture shows, "shows FILE THING ..." (the
+// KEY" a line, then for each key drawn in a place "text KEY FONT CELLS
+// ROWS WIDTH" (the most lines its four languages take there, the widest of
+// them unwrapped, in pixels), then what each picture shows, "shows FILE THING ..." (the
 // things its drawing description puts in it, tools/gamedata/qx_gamedata_shows.h). --check prints every page whose zones, labels and fixed
 // places overlap or leave the page, every picture whose words are its
 // file name, every file two lines make, every zone of a level's page with
@@ -56,6 +60,7 @@
 #include "gamedata/qx_gamedata_search.h"
 #include "gamedata/qx_gamedata_shows.h"
 #include "gamedata/qx_gamedata_text.h"
+#include "gamedata/qx_gamedata_where.h"
 #include "qx_bitmap.h"
 #include "qx_file.h"
 #include "qx_filechunck.h"
@@ -563,8 +568,14 @@ qx_gamedata_canvas drawpicture(const manifest& m, const picture& p) {
   return qx_gamedata_drawart(p.art, spots(m, p.on));
 }
 
+// Where this process's pictures put what they show (qx_gamedata_where.h),
+// a line each.
+std::vector<std::string> drawnlines;
+
 void writepicture(const manifest& m, const picture& p) {
+  qx_gamedata_wherestart();
   const qx_gamedata_canvas c = drawpicture(m, p);
+  for (const std::string& line : qx_gamedata_wherestop(p.file)) drawnlines.push_back(line);
   const int32_t bits = p.art.alpha ? 32 : 16;
   qx_tbitmap* b = qx_bitmap_create(shownname(p.file).c_str(), c.w, c.h, bits);
   if (!b) fail("cannot create " + p.file);
@@ -902,7 +913,7 @@ int32_t check(const manifest& m) {
 
 }  // namespace
 
-void list(const manifest& m) {
+void list(const manifest& m, const std::vector<qx_gamedata_texts>& texts) {
   for (const font& f : m.fonts) std::printf("file %s\n", f.file.c_str());
   for (const picture& p : m.pictures) std::printf("file %s\n", p.file.c_str());
   for (const page& p : m.pages) std::printf("file %s\n", p.file.c_str());
@@ -910,6 +921,20 @@ void list(const manifest& m) {
   for (const char* language : kLanguages)
     std::printf("file locales/locales_%s.txt\nfile locales/credits_%s.txt\n", language, language);
   for (const qx_gamedata_key& k : m.keys) std::printf("key %s\n", k.key.c_str());
+  // The texts drawn in a place: the font, the cells a line, the most lines
+  // and the widest line of the four languages.
+  for (const qx_gamedata_key& k : m.keys) {
+    if (k.fit.font < 0) continue;
+    const font& f = m.fonts[static_cast<size_t>(k.fit.font)];
+    int32_t rows = 0, width = 0;
+    for (const qx_gamedata_texts& t : texts)
+      for (size_t i = 0; i < t.keys.size(); ++i)
+        if (t.keys[i] == k.key) {
+          rows = std::max(rows, qx_gamedata_countlines(t.texts[i], {f.cellw, f.cellh}, k.fit.cells));
+          width = std::max(width, qx_gamedata_linewidth(t.texts[i], {f.cellw, f.cellh}));
+        }
+    std::printf("text %s %d %d %d %d\n", k.key.c_str(), k.fit.font, k.fit.cells, rows, width);
+  }
   // What each picture shows, as its drawing description puts it in.
   for (const picture& p : m.pictures) {
     const std::vector<std::string> things = qx_gamedata_shows(p.art, spots(m, p.on));
@@ -920,10 +945,33 @@ void list(const manifest& m) {
   }
 }
 
+// drawn.txt: the parts' lines, the pictures in the manifest's order.
+void writedrawn(const manifest& m, const std::function<std::string(size_t)>& part) {
+  std::map<std::string, std::string> byfile;
+  for (size_t k = 0; std::filesystem::exists(part(k)); ++k) {
+    std::ifstream in(part(k));
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string what, file;
+      words >> what >> file;
+      byfile[file] += line + "\n";
+    }
+    in.close();
+    std::filesystem::remove(part(k));
+  }
+  std::string text;
+  for (const picture& p : m.pictures) text += byfile[p.file];
+  const int32_t n = static_cast<int32_t>(text.size());
+  if (qx_filereplace_write("qx_gamedata", "drawn.txt", [&](int32_t h) { return qx_file_write(h, text.data(), n) == n; }) !=
+      0)
+    fail("cannot write drawn.txt");
+}
+
 // The files are drawn by as many processes as the machine lends the tool,
 // each every n-th file of the list: a file depends only on the manifest, so
-// the data set is the same whatever the number.
-void runjobs(const std::vector<std::function<void()>>& jobs) {
+// the data set is the same whatever the number. Each process ends its share
+// with finish(its number), this one's 0.
+void runjobs(const std::vector<std::function<void()>>& jobs, const std::function<void(size_t)>& finish) {
   cpu_set_t cpus;
   size_t n = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? static_cast<size_t>(CPU_COUNT(&cpus)) : 1;
   n = std::max<size_t>(1, std::min(n, jobs.size()));
@@ -934,6 +982,7 @@ void runjobs(const std::vector<std::function<void()>>& jobs) {
     if (child < 0) break;
     if (child == 0) {
       for (size_t i = k; i < jobs.size(); i += n) jobs[i]();
+      finish(k);
       std::fflush(nullptr);
       _exit(0);
     }
@@ -944,6 +993,7 @@ void runjobs(const std::vector<std::function<void()>>& jobs) {
   const size_t made = children.size() + 1;
   for (size_t i = 0; i < jobs.size(); ++i)
     if (i % n == 0 || i % n >= made) jobs[i]();
+  finish(0);
   bool failed = false;
   for (pid_t child : children) {
     int status = 0;
@@ -957,9 +1007,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path manifestpath = std::filesystem::absolute(argv[2]);
     const manifest m = readmanifest(manifestpath);
     qx_gamedata_glyphsopen();
-    readtexts(m, manifestpath);
+    list(m, readtexts(m, manifestpath));
     qx_gamedata_glyphsclose();
-    list(m);
     return 0;
   }
   if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
@@ -1005,7 +1054,20 @@ int main(int argc, char** argv) {
   for (const picture& p : m.pictures) once(p.file), jobs.push_back([&m, &p] { writepicture(m, p); });
   for (const page& p : m.pages) once(p.file), jobs.push_back([&p] { writepage(p); });
   for (const std::string& s : m.sounds) once(s), jobs.push_back([&s] { writesound(s); });
-  runjobs(jobs);
+  // Each process keeps its record of where its pictures put what they
+  // show in a part of its own; the parts make drawn.txt in the manifest's
+  // order of pictures.
+  auto part = [](size_t k) { return "drawn.part" + std::to_string(k); };
+  for (size_t k = 0; std::filesystem::exists(part(k)); ++k) std::filesystem::remove(part(k));
+  runjobs(jobs, [&](size_t k) {
+    std::string text;
+    for (const std::string& line : drawnlines) text += line + "\n";
+    const int32_t n = static_cast<int32_t>(text.size());
+    if (qx_filereplace_write("qx_gamedata", part(k).c_str(),
+                             [&](int32_t h) { return qx_file_write(h, text.data(), n) == n; }) != 0)
+      fail("cannot write " + part(k));
+  });
+  writedrawn(m, part);
   for (const qx_gamedata_texts& t : texts) qx_gamedata_writetexts(t, m.keys, files);
   qx_gamedata_glyphsclose();
 

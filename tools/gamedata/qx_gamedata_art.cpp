@@ -15,6 +15,7 @@
 #include "qx_gamedata_search.h"
 #include "qx_gamedata_story.h"
 #include "qx_gamedata_treasures.h"
+#include "qx_gamedata_where.h"
 
 namespace {
 
@@ -706,6 +707,7 @@ qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::ve
   const bool surround =
       art.role == "pointer" || art.role == "maplabel" || art.alpha || qx_gamedata_minigamesurround(art.role);
   qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, pal::night, !surround);
+  qx_gamedata_wherecanvas(c);
   if (art.role == "backdrop")
     drawbackdrop(c, art, spots);
   else if (art.role == "logo")

@@ -10,6 +10,21 @@ namespace {
 
 constexpr int32_t kSamples = 4;  // per axis: 16 samples a pixel
 
+// The extents open, innermost last.
+std::vector<qx_gamedata_extent*> extents;
+
+void widen(const qx_gamedata_canvas& c, int32_t x, int32_t y) {
+  for (qx_gamedata_extent* e : extents) {
+    if (e->canvas != &c) continue;
+    if (e->x2 <= e->x1) {
+      *e = {e->canvas, x, y, x + 1, y + 1};
+      continue;
+    }
+    e->x1 = std::min(e->x1, x), e->y1 = std::min(e->y1, y);
+    e->x2 = std::max(e->x2, x + 1), e->y2 = std::max(e->y2, y + 1);
+  }
+}
+
 double linear(int32_t channel) {
   const double v = channel / 255.0;
   return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
@@ -18,6 +33,15 @@ double linear(int32_t channel) {
 double luminance(qx_gamedata_rgb c) { return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b); }
 
 }  // namespace
+
+void qx_gamedata_extentopen(qx_gamedata_extent* extent) {
+  extent->x1 = extent->y1 = extent->x2 = extent->y2 = 0;
+  extents.push_back(extent);
+}
+
+void qx_gamedata_extentclose(qx_gamedata_extent* extent) {
+  extents.erase(std::remove(extents.begin(), extents.end(), extent), extents.end());
+}
 
 qx_gamedata_canvas qx_gamedata_newcanvas(int32_t w, int32_t h, qx_gamedata_rgb colour, bool opaque) {
   qx_gamedata_canvas c;
@@ -40,6 +64,7 @@ qx_gamedata_rgb qx_gamedata_pixel(const qx_gamedata_canvas& c, int32_t x, int32_
 
 void qx_gamedata_blend(qx_gamedata_canvas& c, int32_t x, int32_t y, qx_gamedata_rgb colour, int32_t cover) {
   if (x < 0 || y < 0 || x >= c.w || y >= c.h || cover <= 0) return;
+  if (!extents.empty()) widen(c, x, y);
   cover = std::min(cover, 255);
   const size_t i = static_cast<size_t>(y) * c.w + x;
   uint8_t* p = &c.rgb[i * 3];

@@ -37,6 +37,18 @@ struct qx_gamedata_canvas {
   std::vector<uint8_t> alpha;  // 255 opaque, 0 transparent
 };
 
+// The box a drawing covers in a canvas: while an extent of the canvas is
+// open, every pixel blended into that canvas widens it (how the generator
+// records where a picture puts each thing, qx_gamedata_where.h). Extents
+// open on other canvases, such as the layers a drawing composes, are left
+// alone.
+struct qx_gamedata_extent {
+  const qx_gamedata_canvas* canvas = nullptr;
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // right and bottom excluded; nothing covered while x2 <= x1
+};
+void qx_gamedata_extentopen(qx_gamedata_extent* extent);
+void qx_gamedata_extentclose(qx_gamedata_extent* extent);
+
 // Inside test of a shape at a point of the canvas (pixel centres at +0.5).
 using qx_gamedata_inside = std::function<bool(double x, double y)>;
 

@@ -13,6 +13,7 @@
 #include "gamedata/qx_gamedata_sites0910.h"
 #include "gamedata/qx_gamedata_states.h"
 #include "gamedata/qx_gamedata_story.h"
+#include "gamedata/qx_gamedata_where.h"
 // Levels 7 and 8
 #include "gamedata/qx_gamedata_sites0708.h"
 
@@ -480,6 +481,7 @@ std::string qx_gamedata_levelpointer(const std::string& kind) {
 
 void qx_gamedata_drawlevelobject(qx_gamedata_canvas& c, const std::string& kind, double x1, double y1, double x2,
                                  double y2) {
+  const qx_gamedata_wherething thing(c, kind);
   if (qx_gamedata_isperson(kind)) qx_gamedata_drawperson(c, kind, qx_gamedata_framing::figure, x1, y1, x2, y2);
   else if (const object* o = findobject(kind)) o->draw(c, {x1, y1, x2, y2});
 }
@@ -489,6 +491,7 @@ void qx_gamedata_drawroom(qx_gamedata_canvas& c) {
   const double floor = c.h * 0.72;
   qx_gamedata_roundrect(c, 0, floor, c.w, c.h, 0, kFloor);
   qx_gamedata_line(c, 0, floor, c.w, floor, 3, kDarkwood);
+  qx_gamedata_whereground(c, 0, floor, c.w, c.h);
 }
 
 bool qx_gamedata_islevelrole(const std::string& role) { return role == "levelobject"; }

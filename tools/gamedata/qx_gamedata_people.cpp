@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "gamedata/qx_gamedata_where.h"
+
 namespace pal = qx_gamedata_palette;
 
 namespace {
@@ -889,6 +891,16 @@ void drawone(qx_gamedata_canvas& c, const person& who, const how& is, const qx_g
   // The width a person takes: the shoulders and the arms hanging beside.
   const double s = std::min(a.h() / shown, a.w() / 2.6);
   const place p{a.x(0.5), a.y2 - bottom * s, s, stature};
+  // The face, ears to ears and crown to chin, as much as the framing shows
+  // (none from behind); the framing's end of the body: the feet of a whole
+  // person, the edge of a bust or a close-up.
+  const bool bust = is.frame == framing::bust;
+  if (is.pose != stance::climbing)
+    qx_gamedata_whereface(c, who.key, bust ? std::max(a.x1, p.x(-0.47)) : p.x(-0.47), p.y(0),
+                          bust ? std::min(a.x2, p.x(0.47)) : p.x(0.47), bust ? std::min(p.y(1.04), a.y2) : p.y(1.04));
+  static const char* const kFramings[] = {"bust", "closeup", "whole"};
+  qx_gamedata_extent drawn{&c};
+  qx_gamedata_extentopen(&drawn);
   // A bust ends at its rectangle; a close-up runs off the picture's edge;
   // a whole person may raise an arm or step out of it.
   if (is.frame == framing::bust) {
@@ -902,6 +914,8 @@ void drawone(qx_gamedata_canvas& c, const person& who, const how& is, const qx_g
               body(layer, {p.ox + dx, p.oy + dy, p.s, p.stature}, who, is);
             });
   }
+  qx_gamedata_extentclose(&drawn);
+  qx_gamedata_whereperson(c, who.key, kFramings[static_cast<int32_t>(is.frame)], drawn, a.y2);
 }
 
 }  // namespace

@@ -142,6 +142,12 @@ std::vector<std::string> qx_gamedata_shows(const qx_gamedata_art& art, const std
   return out;
 }
 
+std::vector<std::string> qx_gamedata_kindshows(const std::string& kind) {
+  std::vector<std::string> out;
+  addshown(out, kind);
+  return out;
+}
+
 bool qx_gamedata_isthing(const std::string& name) {
   return std::any_of(allshown().begin(), allshown().end(),
                      [&](const std::string& s) { return s.substr(0, s.find(':')) == name; });

@@ -28,6 +28,10 @@
 // order they are drawn (a page background takes the objects of its zones).
 std::vector<std::string> qx_gamedata_shows(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots);
 
+// The things one drawing shows, as a picture's list gives them (people
+// drawn together each, a person in a pose as the person).
+std::vector<std::string> qx_gamedata_kindshows(const std::string& kind);
+
 // True when some drawing shows the thing; true for the state when some
 // drawing shows a thing in it.
 bool qx_gamedata_isthing(const std::string& name);

@@ -7,6 +7,7 @@
 #include "gamedata/qx_gamedata_draw.h"
 #include "gamedata/qx_gamedata_levels.h"
 #include "gamedata/qx_gamedata_people.h"
+#include "gamedata/qx_gamedata_where.h"
 
 namespace pal = qx_gamedata_palette;
 
@@ -134,6 +135,7 @@ void streetlamp(qx_gamedata_canvas& c, const area& a) {
 }
 
 void road(qx_gamedata_canvas& c, const area& a) {
+  qx_gamedata_whereground(c, a.x1, a.y1, a.x2, a.y2);
   block(c, a, 0, 0, 1, 0.18, 0, qx_gamedata_mix(kMetal, pal::ink, 60));
   block(c, a, 0, 0.18, 1, 1, 0, qx_gamedata_mix(pal::ink, pal::dusk, 30));
   for (double x = 0.04; x < 1; x += 0.16) block(c, a, x, 0.55, x + 0.08, 0.6, 0, qx_gamedata_mix(kLit, pal::ink, 30));
@@ -488,6 +490,7 @@ void cliff(qx_gamedata_canvas& c, const area& a) {
 
 // A path of fitted stones going up and away.
 void stonepath(qx_gamedata_canvas& c, const area& a) {
+  qx_gamedata_whereground(c, a.x1, a.y1, a.x2, a.y2);
   const qx_gamedata_rgb stone{170, 160, 140};
   for (int32_t i = 0; i < 8; ++i) {
     const double t = i / 8.0, w = 0.5 - 0.4 * t, y = 1 - t * 0.9, cx = 0.5 + 0.15 * std::sin(t * 4);
@@ -569,9 +572,14 @@ void portraitframe(qx_gamedata_canvas& c, const area& a) {
   block(c, {a.x1 + 6, a.y1 + 6, a.x2 - 6, a.y2 - 6}, 0, 0.55, 1, 1, 10, qx_gamedata_mix(pal::panel, pal::mist, 30));
 }
 
-void sand(qx_gamedata_canvas& c, const area& a) { block(c, a, 0, 0, 1, 1, 0, kSand); }
-void grass(qx_gamedata_canvas& c, const area& a) { block(c, a, 0, 0, 1, 1, 0, kGrass); }
-void snowfield(qx_gamedata_canvas& c, const area& a) { block(c, a, 0, 0, 1, 1, 0, pal::paper); }
+// The grounds people stand on.
+void groundfill(qx_gamedata_canvas& c, const area& a, qx_gamedata_rgb colour) {
+  block(c, a, 0, 0, 1, 1, 0, colour);
+  qx_gamedata_whereground(c, a.x1, a.y1, a.x2, a.y2);
+}
+void sand(qx_gamedata_canvas& c, const area& a) { groundfill(c, a, kSand); }
+void grass(qx_gamedata_canvas& c, const area& a) { groundfill(c, a, kGrass); }
+void snowfield(qx_gamedata_canvas& c, const area& a) { groundfill(c, a, pal::paper); }
 
 // A wooden table top seen from above, its boards.
 void tabletop(qx_gamedata_canvas& c, const area& a) {
@@ -650,10 +658,10 @@ const thing* findthing(const std::string& name) {
 bool isnamed(const std::string& name) { return findthing(name) || qx_gamedata_isperson(name); }
 
 void drawthing(qx_gamedata_canvas& c, const std::string& name, const area& a) {
+  if (!isnamed(name)) return qx_gamedata_drawlevelobject(c, name, a.x1, a.y1, a.x2, a.y2);
+  const qx_gamedata_wherething drawn(c, name);
   if (const thing* t = findthing(name)) t->draw(c, a);
-  else if (qx_gamedata_isperson(name))
-    qx_gamedata_drawperson(c, name, qx_gamedata_framing::bust, a.x1, a.y1, a.x2, a.y2);
-  else qx_gamedata_drawlevelobject(c, name, a.x1, a.y1, a.x2, a.y2);
+  else qx_gamedata_drawperson(c, name, qx_gamedata_framing::bust, a.x1, a.y1, a.x2, a.y2);
 }
 
 struct ground {
@@ -791,6 +799,7 @@ void qx_gamedata_story_snowystreet(qx_gamedata_canvas& c, double x1, double y1, 
   }
   // The pavement under its snow, banked against the houses.
   block(c, a, 0, 0.9, 1, 1, 0, snow);
+  qx_gamedata_whereground(c, a.x1, a.y(0.9), a.x2, a.y2);
   block(c, a, 0, 0.9, 1, 0.915, 0, qx_gamedata_mix(snow, kMetal, 30));
   streetlamp(c, {a.x(0.69), a.y(0.3), a.x(0.75), a.y(0.92)});
   snowfall(c, a);

@@ -1,0 +1,82 @@
+// Where a picture of the data set puts what it shows (see qx_gamedata_where.h).
+#include "gamedata/qx_gamedata_where.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gamedata/qx_gamedata_shows.h"
+
+namespace {
+
+struct recording {
+  bool on = false;
+  const qx_gamedata_canvas* canvas = nullptr;
+  std::vector<std::string> lines;  // without the file, "WHAT" then the rest
+};
+recording r;
+
+bool recorded(const qx_gamedata_canvas& c) { return r.on && r.canvas == &c; }
+
+std::string numbers(std::initializer_list<int32_t> values) {
+  std::string out;
+  for (int32_t v : values) out += " " + std::to_string(v);
+  return out;
+}
+
+// A box in whole pixels within the canvas; empty when nothing of it is.
+bool clamp(const qx_gamedata_canvas& c, double x1, double y1, double x2, double y2, int32_t* box) {
+  box[0] = std::max(0, static_cast<int32_t>(std::floor(x1)));
+  box[1] = std::max(0, static_cast<int32_t>(std::floor(y1)));
+  box[2] = std::min(c.w, static_cast<int32_t>(std::ceil(x2)));
+  box[3] = std::min(c.h, static_cast<int32_t>(std::ceil(y2)));
+  return box[2] > box[0] && box[3] > box[1];
+}
+
+}  // namespace
+
+void qx_gamedata_wherestart() { r = {true, nullptr, {}}; }
+
+void qx_gamedata_wherecanvas(const qx_gamedata_canvas& c) {
+  if (r.on && !r.canvas) r.canvas = &c;
+}
+
+std::vector<std::string> qx_gamedata_wherestop(const std::string& file) {
+  std::vector<std::string> out;
+  for (const std::string& line : r.lines) {
+    const size_t gap = line.find(' ');
+    out.push_back(line.substr(0, gap) + " " + file + line.substr(gap));
+  }
+  r = {};
+  return out;
+}
+
+qx_gamedata_wherething::qx_gamedata_wherething(const qx_gamedata_canvas& c, const std::string& kind) : kind_(kind) {
+  extent_.canvas = &c;
+  if (recorded(c)) qx_gamedata_extentopen(&extent_);
+}
+
+qx_gamedata_wherething::~qx_gamedata_wherething() {
+  if (!recorded(*extent_.canvas)) return;
+  qx_gamedata_extentclose(&extent_);
+  if (extent_.x2 <= extent_.x1) return;
+  for (const std::string& thing : qx_gamedata_kindshows(kind_))
+    r.lines.push_back("thing " + thing + numbers({extent_.x1, extent_.y1, extent_.x2, extent_.y2}));
+}
+
+void qx_gamedata_whereface(const qx_gamedata_canvas& c, const std::string& person, double x1, double y1, double x2,
+                           double y2) {
+  int32_t b[4];
+  if (recorded(c) && clamp(c, x1, y1, x2, y2, b)) r.lines.push_back("face " + person + numbers({b[0], b[1], b[2], b[3]}));
+}
+
+void qx_gamedata_whereperson(const qx_gamedata_canvas& c, const std::string& person, const std::string& framing,
+                             const qx_gamedata_extent& drawn, double bottom) {
+  if (!recorded(c) || drawn.x2 <= drawn.x1) return;
+  r.lines.push_back("person " + person + " " + framing +
+                    numbers({drawn.x1, drawn.y1, drawn.x2, drawn.y2, static_cast<int32_t>(std::lround(bottom))}));
+}
+
+void qx_gamedata_whereground(const qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  int32_t b[4];
+  if (recorded(c) && clamp(c, x1, y1, x2, y2, b)) r.lines.push_back("ground" + numbers({b[0], b[1], b[2], b[3]}));
+}

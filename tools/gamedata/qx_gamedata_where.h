@@ -1,0 +1,57 @@
+// Where a picture of the data set puts what it shows. While the generator
+// draws a picture it records, in the picture's pixels:
+//
+//   thing THING[:STATE] X1 Y1 X2 Y2
+//       the box the drawing of a thing covers (a story picture's placed
+//       things, a level picture's objects, the objects of a scene page's
+//       zones), named as the lines name it (qx_gamedata_shows.h)
+//   face PERSON X1 Y1 X2 Y2
+//       a person's face, ears to ears and crown to chin, as much of it as
+//       the picture shows
+//   person PERSON FRAMING X1 Y1 X2 Y2 BOTTOM
+//       a person drawn: the framing (whole, bust, closeup), the box the
+//       drawing covers, and where the framing ends the body: the feet of a
+//       whole person, the edge a bust or a close-up is cut at
+//   ground X1 Y1 X2 Y2
+//       what people stand on: a room's floor, the sand, grass or snow of a
+//       story picture, a street's pavement
+//
+// The generator writes these lines, each after the picture's file, beside
+// the data set it makes (drawn.txt): the checks of the lines' boxes and of
+// the people's framing read them. Only what is drawn into the picture's
+// own canvas is recorded, never a layer a drawing composes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "qx_gamedata_draw.h"
+
+// Starts recording the picture drawn next; its canvas is the first one a
+// drawing names with qx_gamedata_wherecanvas.
+void qx_gamedata_wherestart();
+void qx_gamedata_wherecanvas(const qx_gamedata_canvas& c);
+// Ends the recording: its lines, each "WHAT FILE ..." as above.
+std::vector<std::string> qx_gamedata_wherestop(const std::string& file);
+
+// A thing drawn while the object lives: its box is the extent of what its
+// drawing blends into the canvas.
+class qx_gamedata_wherething {
+ public:
+  qx_gamedata_wherething(const qx_gamedata_canvas& c, const std::string& kind);
+  ~qx_gamedata_wherething();
+  qx_gamedata_wherething(const qx_gamedata_wherething&) = delete;
+  qx_gamedata_wherething& operator=(const qx_gamedata_wherething&) = delete;
+
+ private:
+  std::string kind_;
+  qx_gamedata_extent extent_;
+};
+
+// A person's face and framing (as the person's drawing lays them out), a
+// ground, on the canvas c; boxes in pixels, right and bottom excluded.
+void qx_gamedata_whereface(const qx_gamedata_canvas& c, const std::string& person, double x1, double y1, double x2,
+                           double y2);
+void qx_gamedata_whereperson(const qx_gamedata_canvas& c, const std::string& person, const std::string& framing,
+                             const qx_gamedata_extent& drawn, double bottom);
+void qx_gamedata_whereground(const qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
