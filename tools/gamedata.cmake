@@ -213,13 +213,30 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
                    ${CMAKE_SOURCE_DIR}
                    --pretend "{\"labotarndialog\", \"1c0896c7\", \"n00_pe03_dg_xp06\", \"n01_bg004b\"}; {\"perou01dialogue\", \"fh8fn8ld\", \"n00_pe03_dg_xp25\", \"n11_de01c\"}; void f() { ge_levelkit_view(1, \"bitmaps/n07_bg014a.lmd\"); ge_levelkit_lowcaption(\"w5hvukm3\"); } void g() { engine->viewpicture(\"bitmaps/n00_bg013b.lmd\"); effect->progressivetext(\"4y0fe38h\", 10, 500, 20, \"sounds/n00_sf07.snd\", 255, 1); }")
   set_tests_properties(qx_gamedata.a_line_over_a_picture_without_what_it_names_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "\\(pretended\\): line 1c0896c7 over bitmaps/n01_bg004b.lmd names chest, which it does not show\n\\(pretended\\): line fh8fn8ld over bitmaps/n11_de01c.lmd names door open; it shows it shut\n\\(pretended\\): line w5hvukm3 over bitmaps/n07_bg014a.lmd names map, which it does not show\n[^\n]*names medal[^\n]*\n\\(pretended\\): line 4y0fe38h over bitmaps/n00_bg013b.lmd names map, which it does not show\n[^\n]*names photo[^\n]*\n[0-9]+ lines read")
+    PASS_REGULAR_EXPRESSION "\\(pretended\\): line 1c0896c7 over bitmaps/n01_bg004b.lmd names chest, which it does not show\n([^\n]*\n)*\\(pretended\\): line fh8fn8ld over bitmaps/n11_de01c.lmd names door open; it shows it shut\n\\(pretended\\): line w5hvukm3 over bitmaps/n07_bg014a.lmd names map, which it does not show\n[^\n]*names medal[^\n]*\n\\(pretended\\): line 4y0fe38h over bitmaps/n00_bg013b.lmd names map, which it does not show\n[^\n]*names photo[^\n]*\n[0-9]+ lines read")
   set(QX_GAMEDATA_LINEFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/linepictures)
   add_test(NAME qx_gamedata.lines_naming_other_things_than_their_says_fail
            COMMAND python3 ${QX_GAMEDATA_LINEPICTURES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_LINEFIXTURE}/gamedata.txt
                    ${QX_GAMEDATA_LINEFIXTURE})
   set_tests_properties(qx_gamedata.lines_naming_other_things_than_their_says_fail PROPERTIES
     PASS_REGULAR_EXPRESSION "sources/levels/fixture.cpp: line aa00door stands over bitmaps/bare.lmd, a backdrop with nothing on it\nsources/levels/fixture.cpp: caption aa08capt is typed over no picture the check can find\ncaption aa09capt: no source types it over a picture\n[^\n]*gamedata.txt:33: says aa06door, which no line says\nline aa03door names door in French, nothing in English, nothing in Spanish, nothing in German\nline aa03door names door in French; the manifest does not say it\nline aa04door names door in French; the manifest does not say it\n(line aa04door names door in [^\n]*\n){3}line aa05door names door in French, nothing in English, door in Spanish, door in German\n[^\n]*gamedata.txt:31: line aa05door does not name door in English\nsources/levels/fixture.cpp: line aa00door over bitmaps/bare.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa01door over bitmaps/shut.lmd names door open; it shows it shut\nsources/levels/fixture.cpp: line aa10door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa02door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa07capt over bitmaps/open.lmd names chest, which it does not show\nsources/levels/fixture.cpp: line aa16capt over bitmaps/open.lmd says door is gone; it shows it\nsources/levels/fixture.cpp: line aa11door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa12door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa15door over bitmaps/phone.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa17door over bitmaps/sheet.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa18door over bitmaps/scarab.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa13door over bitmaps/chest.lmd names door, which it does not show\n20 lines read over their pictures, 13 lines' things in the manifest")
+endif()
+
+# Every word a player reads (each text of the four languages, the words
+# drawn on the pictures) is classified once, in its language: inside a
+# thing's words, or listed among the words that name nothing to show. A
+# small data set shows each fault: a word classified neither way, in a
+# text or on a picture, a word listed twice, listed while a thing's words
+# name it, listed though no text holds it; a thing's words spanning
+# several words and a credits line's style figure are taken.
+if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
+  set(QX_GAMEDATA_WORDS ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_words.py)
+  add_test(NAME qx_gamedata.every_word_a_player_reads_is_classified
+           COMMAND python3 ${QX_GAMEDATA_WORDS} ${CMAKE_SOURCE_DIR}/data/gamedata.txt)
+  add_test(NAME qx_gamedata.a_word_not_classified_or_classified_twice_fails
+           COMMAND python3 ${QX_GAMEDATA_WORDS} ${CMAKE_SOURCE_DIR}/tests/support/gamedata/words/gamedata.txt)
+  set_tests_properties(qx_gamedata.a_word_not_classified_or_classified_twice_fails PROPERTIES
+    PASS_REGULAR_EXPRESSION "^gamedata.txt:11: 'empty' \\(uk\\) is listed twice, first at gamedata.txt:10\ntexts_fr.txt:3: key aa03word: 'zorp' \\(fr\\) names neither a thing nor nothing\ngamedata.txt:4: shown: 'grobnik' \\(fr/uk/es/de\\) names neither a thing nor nothing\ngamedata.txt:10: 'chest' \\(uk\\) names nothing, and it is a word of chest\ngamedata.txt:12: 'hall' \\(uk\\) is in no text of its language\n[0-9]+ words classified")
 endif()
 
 # Whoever says a line is the one in the picture behind it: lines over a

@@ -129,10 +129,13 @@ struct font {
 };
 
 // A thing the lines name, with its words in each language (kLanguages'
-// order), and the things one line names.
+// order), and the things one line names; the words naming nothing are
+// the line check's (words LANGUAGE WORD ...).
 struct vocabulary {
   std::string where, name;
   std::string words[4];
+  // False for a thing no drawing shows: the lines only speak of it.
+  bool drawn = false;
 };
 struct saying {
   std::string where, key;
@@ -306,6 +309,9 @@ void checksayings(const manifest& m) {
   auto known = [&m](const std::string& name) {
     return std::any_of(m.things.begin(), m.things.end(), [&](const vocabulary& v) { return v.name == name; });
   };
+  auto drawn = [&m](const std::string& name) {
+    return std::any_of(m.things.begin(), m.things.end(), [&](const vocabulary& v) { return v.name == name && v.drawn; });
+  };
   std::map<std::string, std::string> first;
   for (const saying& s : m.sayings) {
     if (std::none_of(m.keys.begin(), m.keys.end(), [&](const qx_gamedata_key& k) { return k.key == s.key; }))
@@ -314,6 +320,8 @@ void checksayings(const manifest& m) {
     for (const std::string& t : s.seen) {
       const size_t colon = t.find(':');
       if (!known(t.substr(0, colon))) fail(s.where + ": no thing line names " + t.substr(0, colon));
+      if (!drawn(t.substr(0, colon)))
+        fail(s.where + ": no drawing shows a " + t.substr(0, colon) + ": a line names it aside or gone");
       if (colon != std::string::npos && !qx_gamedata_isstate(t.substr(colon + 1)))
         fail(s.where + ": no drawing shows anything " + t.substr(colon + 1) + ": " + t);
     }
@@ -454,7 +462,7 @@ manifest readmanifest(const std::string& path) {
     } else if (kind == "thing") {
       need(2);
       vocabulary v{where, w[1], {}};
-      if (!qx_gamedata_isthing(v.name)) fail(where + ": no drawing shows a " + v.name);
+      v.drawn = qx_gamedata_isthing(v.name);
       for (size_t i = 0; i < std::size(kLanguages); ++i) {
         v.words[i] = option(w, 2, kLanguages[i]);
         if (v.words[i].empty()) fail(where + ": thing " + v.name + " needs its words " + kLanguages[i] + "=");
@@ -462,6 +470,14 @@ manifest readmanifest(const std::string& path) {
       for (const vocabulary& t : m.things)
         if (t.name == v.name) fail(where + ": thing " + v.name + " given twice, first at " + t.where);
       m.things.push_back(v);
+    } else if (kind == "words") {
+      // Words of a language that name nothing a picture can show.
+      need(3);
+      if (std::find(std::begin(kLanguages), std::end(kLanguages), w[1]) == std::end(kLanguages))
+        fail(where + ": words LANGUAGE WORD ..., LANGUAGE one of fr, uk, es, de");
+      for (size_t i = 2; i < w.size(); ++i)
+        if (w[i].find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_'-=") != std::string::npos)
+          fail(where + ": a word is written in lower-case letters: " + w[i]);
     } else if (kind == "says") {
       need(3);
       saying s{where, w[1], {}, {}, {}};

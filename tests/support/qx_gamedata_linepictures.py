@@ -59,6 +59,9 @@ CAPTIONFITS = ("captiontop", "captionlow", "captioncorner", "0,20,4")
 # A thing a line says is not there (says ... gone=THING): its picture
 # leaves it out.
 GONE = "gone"
+# The player and the two companions who travel beside the player: wherever
+# the player is, they are, drawn or not; a line names them without a says.
+BESIDE = {"agent", "max", "otto"}
 
 
 # ---- The manifest ----
@@ -537,7 +540,7 @@ def main(argv):
         seen, aside, said = manifest.says.get(key, ([], [], "the manifest"))
         recorded = {thing for thing, _ in seen} | set(aside)
         for lang in LANGUAGES:
-            for thing in sorted(bylanguage[lang] - recorded):
+            for thing in sorted(bylanguage[lang] - recorded - BESIDE):
                 faults.append(f"line {key} names {thing} in {LANGUAGENAMES[lang]}; {said} does not say it")
             for thing in sorted(recorded - bylanguage[lang]):
                 faults.append(f"{said}: line {key} does not name {thing} in {LANGUAGENAMES[lang]}")

@@ -274,6 +274,16 @@ const person kPeople[] = {
      .clothes = {150, 60, 40}, .legs = kCharcoal, .neck = neckline::collar, .carry = carried::camera},
 };
 
+}  // namespace
+
+std::vector<std::string> qx_gamedata_people() {
+  std::vector<std::string> keys;
+  for (const person& p : kPeople) keys.push_back(p.key);
+  return keys;
+}
+
+namespace {
+
 const person* findperson(const std::string& key) {
   for (const person& p : kPeople)
     if (key == p.key) return &p;

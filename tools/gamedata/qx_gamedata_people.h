@@ -32,6 +32,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "qx_gamedata_draw.h"
 
@@ -46,6 +47,9 @@ std::string qx_gamedata_personcheck(const std::string& kind);
 // True when KIND names people of the table only, whatever follows their
 // colons.
 bool qx_gamedata_isperson(const std::string& kind);
+
+// The keys of everyone in the table.
+std::vector<std::string> qx_gamedata_people();
 
 // The name a portrait of the person KEY shows ("Lina Soro"), empty for
 // the people who have no portrait or for an unknown key.

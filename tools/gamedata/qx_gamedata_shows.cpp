@@ -1,10 +1,13 @@
 #include "gamedata/qx_gamedata_shows.h"
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 
 #include "gamedata/qx_gamedata_levels.h"
+#include "gamedata/qx_gamedata_people.h"
 #include "gamedata/qx_gamedata_story.h"
+#include "gamedata/qx_gamedata_treasures.h"
 
 namespace {
 
@@ -85,6 +88,12 @@ const shown kShown[] = {
     {"waltzers1", "dancer"},
     {"waltzers2", "dancer"},
     {"waltzers3", "dancer"},
+    {"waltzer1", "dancer"},
+    {"waltzer2", "dancer"},
+    {"waltzer3", "dancer"},
+    {"partner1", "dancer"},
+    {"partner2", "dancer"},
+    {"partner3", "dancer"},
 };
 
 std::vector<std::string> words(const std::string& text) {
@@ -108,6 +117,12 @@ void addshown(std::vector<std::string>& out, const std::string& kind) {
       for (const std::string& t : words(s.things)) out.push_back(t);
       return;
     }
+  // One of several people of a kind (the visitors, the reporters, the
+  // queen's enemies) is shown as the kind, in the pose after its colon.
+  if (qx_gamedata_isperson(person) && !person.empty() && std::isdigit(static_cast<unsigned char>(person.back()))) {
+    out.push_back(person.substr(0, person.find_last_not_of("0123456789") + 1) + kind.substr(person.size()));
+    return;
+  }
   out.push_back(kind);
 }
 
@@ -118,6 +133,8 @@ const std::vector<std::string>& allshown() {
     for (const std::string& k : qx_gamedata_levelobjects()) addshown(out, k);
     for (const std::string& k : qx_gamedata_storynames()) addshown(out, k);
     for (const shown& s : kShown) addshown(out, s.kind);
+    for (const std::string& k : qx_gamedata_people()) addshown(out, k);
+    for (const std::string& k : qx_gamedata_treasurekinds()) addshown(out, k);
     return out;
   }();
   return all;

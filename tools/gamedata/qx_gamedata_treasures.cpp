@@ -118,3 +118,5 @@ qx_gamedata_canvas qx_gamedata_drawtreasure(const qx_gamedata_art& art) {
   }
   return c;
 }
+
+std::vector<std::string> qx_gamedata_treasurekinds() { return {std::begin(kShapes), std::end(kShapes)}; }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "qx_gamedata_art.h"
 
@@ -19,3 +20,5 @@ bool qx_gamedata_istreasurerole(const std::string& role);
 // Empty when the description can be drawn, else what is wrong.
 std::string qx_gamedata_treasurecheck(const qx_gamedata_art& art);
 qx_gamedata_canvas qx_gamedata_drawtreasure(const qx_gamedata_art& art);
+// The treasures a card or a photo can show.
+std::vector<std::string> qx_gamedata_treasurekinds();
