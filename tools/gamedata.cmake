@@ -283,6 +283,23 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
     PASS_REGULAR_EXPRESSION "^sources/levels/fixture.cpp: line aa00lina over bitmaps/under.lmd: its box \\(25,200\\)-\\(646,278\\) covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa03lina over bitmaps/low.lmd: its box \\(25,200\\)-\\(646,422\\) covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa04stat over bitmaps/statue.lmd: its box hides [0-9]+% of statue [^\n]*\nsources/levels/fixture.cpp: line aa06ches over bitmaps/chest.lmd: its click hint hides [0-9]+% of chest [^\n]*\nsources/levels/fixture.cpp: line aa07capt over bitmaps/photo.lmd: its box and click hint hide [0-9]+% of photo \\(320,460\\)[^\n]*\nsources/levels/fixture.cpp: line aa09wide is drawn 20 cells wide; the manifest fits it to 12\n10 lines' boxes laid over their pictures\n$")
 endif()
 
+# A picture fits every place it is shown, and its people are whole and
+# standing, or framed: nothing a level alone shows elsewhere in a picture
+# several levels show; no one drawn from the waist up or close cut off
+# inside the picture outside a frame; everyone standing on a ground of the
+# picture, or of the scene a picture is laid over; no picture slid over
+# the screen with a box around it, nor people zoomed inside one. A small
+# data set shows each fault to fail beside a picture that keeps the rule.
+if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
+  set(QX_GAMEDATA_FIGURES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_figures.py)
+  set(QX_GAMEDATA_FIGUREFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/figures)
+  add_test(NAME qx_gamedata.pictures_that_do_not_fit_their_places_or_people_fail
+           COMMAND python3 ${QX_GAMEDATA_FIGURES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_FIGUREFIXTURE}/gamedata.txt
+                   ${QX_GAMEDATA_FIGUREFIXTURE} --draw)
+  set_tests_properties(qx_gamedata.pictures_that_do_not_fit_their_places_or_people_fail PROPERTIES
+    PASS_REGULAR_EXPRESSION "^bitmaps/sharedqueen.lmd is shown in levels 1, 2; it draws queen, which only level 1 shows elsewhere\nbitmaps/high.lmd over bitmaps/room.lmd: lina stands with the feet at y 501, on no ground of the scene\nbitmaps/cut.lmd: lina drawn from the waist up ends at y 600, inside the picture \\(768 high\\) and in no frame\nbitmaps/float.lmd: lina stands with the feet at y 500, on no ground\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/opaque.lmd is slid over the screen without a transparent surround: a box around it\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/night.lmd is zoomed drawn whole over bitmaps/lawn.lmd [^\n]*: its surround \\(18,28,48\\) is no ground under it, a box around it\n17 pictures and 11 people drawn checked\n$")
+endif()
+
 # The checks' Python helpers import one another from the sources: none
 # writes bytecode beside them.
 get_property(QX_GAMEDATA_TESTS DIRECTORY PROPERTY TESTS)

@@ -253,6 +253,7 @@ qx_gamedata_art art(const std::vector<std::string>& w, const std::string& role, 
   a.alpha = flag(w, 4, "alpha");
   a.mark = !flag(w, 4, "nomark");
   a.shape = option(w, 4, "shape");
+  a.surround = option(w, 4, "surround");
   return a;
 }
 

@@ -229,6 +229,15 @@ def readdrawn(path):
     return drawn
 
 
+def drawnrecord(tool, manifest, drawn, work):
+    """The record of where the pictures put what they show: DRAWN, or with
+    --draw that of the data set drawn into the folder work first."""
+    if drawn != "--draw":
+        return drawn
+    subprocess.run([tool, manifest, f"{work}/data", f"{work}/data.dat"], check=True, capture_output=True)
+    return f"{work}/data/drawn.txt"
+
+
 def fontcell(manifest):
     for raw in pathlib.Path(manifest).read_text(encoding="utf-8").splitlines():
         words = raw.split()
@@ -244,10 +253,7 @@ def main(argv):
     game = Game(*fontcell(manifestpath))
     texts = readlisted(tool, manifestpath)
     with tempfile.TemporaryDirectory() as work:
-        if drawnpath == "--draw":
-            subprocess.run([tool, manifestpath, f"{work}/data", f"{work}/data.dat"], check=True, capture_output=True)
-            drawnpath = f"{work}/data/drawn.txt"
-        drawn = readdrawn(drawnpath)
+        drawn = readdrawn(drawnrecord(tool, manifestpath, drawnpath, work))
     # Every line: (where, key, pictures with their places, (x, y, cells),
     # rises, clicked).
     lines = []

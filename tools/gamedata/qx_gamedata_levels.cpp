@@ -491,7 +491,7 @@ void qx_gamedata_drawroom(qx_gamedata_canvas& c) {
   const double floor = c.h * 0.72;
   qx_gamedata_roundrect(c, 0, floor, c.w, c.h, 0, kFloor);
   qx_gamedata_line(c, 0, floor, c.w, floor, 3, kDarkwood);
-  qx_gamedata_whereground(c, 0, floor, c.w, c.h);
+  qx_gamedata_whereground(c, 0, floor, c.w, c.h, kFloor);
 }
 
 bool qx_gamedata_islevelrole(const std::string& role) { return role == "levelobject"; }

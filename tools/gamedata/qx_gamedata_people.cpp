@@ -908,7 +908,10 @@ void drawone(qx_gamedata_canvas& c, const person& who, const how& is, const qx_g
   if (is.pose != stance::climbing)
     qx_gamedata_whereface(c, who.key, bust ? std::max(a.x1, p.x(-0.47)) : p.x(-0.47), p.y(0),
                           bust ? std::min(a.x2, p.x(0.47)) : p.x(0.47), bust ? std::min(p.y(1.04), a.y2) : p.y(1.04));
+  // A whole person by the pose, as the people's words name them.
   static const char* const kFramings[] = {"bust", "closeup", "whole"};
+  static const char* const kPoses[] = {"standing", "seated",    "running",   "climbing", "lamp",
+                                       "waveleft", "waveright", "armsup",    "staff",    "pointright"};
   qx_gamedata_extent drawn{&c};
   qx_gamedata_extentopen(&drawn);
   // A bust ends at its rectangle; a close-up runs off the picture's edge;
@@ -925,7 +928,10 @@ void drawone(qx_gamedata_canvas& c, const person& who, const how& is, const qx_g
             });
   }
   qx_gamedata_extentclose(&drawn);
-  qx_gamedata_whereperson(c, who.key, kFramings[static_cast<int32_t>(is.frame)], drawn, a.y2);
+  qx_gamedata_whereperson(c, who.key,
+                          is.frame == framing::whole ? kPoses[static_cast<int32_t>(is.pose)]
+                                                     : kFramings[static_cast<int32_t>(is.frame)],
+                          drawn, a.y2);
 }
 
 }  // namespace

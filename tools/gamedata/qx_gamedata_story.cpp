@@ -135,7 +135,7 @@ void streetlamp(qx_gamedata_canvas& c, const area& a) {
 }
 
 void road(qx_gamedata_canvas& c, const area& a) {
-  qx_gamedata_whereground(c, a.x1, a.y1, a.x2, a.y2);
+  qx_gamedata_whereground(c, a.x1, a.y1, a.x2, a.y2, {}, true);
   block(c, a, 0, 0, 1, 0.18, 0, qx_gamedata_mix(kMetal, pal::ink, 60));
   block(c, a, 0, 0.18, 1, 1, 0, qx_gamedata_mix(pal::ink, pal::dusk, 30));
   for (double x = 0.04; x < 1; x += 0.16) block(c, a, x, 0.55, x + 0.08, 0.6, 0, qx_gamedata_mix(kLit, pal::ink, 30));
@@ -490,7 +490,7 @@ void cliff(qx_gamedata_canvas& c, const area& a) {
 
 // A path of fitted stones going up and away.
 void stonepath(qx_gamedata_canvas& c, const area& a) {
-  qx_gamedata_whereground(c, a.x1, a.y1, a.x2, a.y2);
+  qx_gamedata_whereground(c, a.x1, a.y1, a.x2, a.y2, {}, true);
   const qx_gamedata_rgb stone{170, 160, 140};
   for (int32_t i = 0; i < 8; ++i) {
     const double t = i / 8.0, w = 0.5 - 0.4 * t, y = 1 - t * 0.9, cx = 0.5 + 0.15 * std::sin(t * 4);
@@ -575,7 +575,7 @@ void portraitframe(qx_gamedata_canvas& c, const area& a) {
 // The grounds people stand on.
 void groundfill(qx_gamedata_canvas& c, const area& a, qx_gamedata_rgb colour) {
   block(c, a, 0, 0, 1, 1, 0, colour);
-  qx_gamedata_whereground(c, a.x1, a.y1, a.x2, a.y2);
+  qx_gamedata_whereground(c, a.x1, a.y1, a.x2, a.y2, colour);
 }
 void sand(qx_gamedata_canvas& c, const area& a) { groundfill(c, a, kSand); }
 void grass(qx_gamedata_canvas& c, const area& a) { groundfill(c, a, kGrass); }
@@ -799,7 +799,7 @@ void qx_gamedata_story_snowystreet(qx_gamedata_canvas& c, double x1, double y1, 
   }
   // The pavement under its snow, banked against the houses.
   block(c, a, 0, 0.9, 1, 1, 0, snow);
-  qx_gamedata_whereground(c, a.x1, a.y(0.9), a.x2, a.y2);
+  qx_gamedata_whereground(c, a.x1, a.y(0.9), a.x2, a.y2, {}, true);
   block(c, a, 0, 0.9, 1, 0.915, 0, qx_gamedata_mix(snow, kMetal, 30));
   streetlamp(c, {a.x(0.69), a.y(0.3), a.x(0.75), a.y(0.92)});
   snowfall(c, a);

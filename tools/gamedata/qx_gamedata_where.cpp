@@ -12,6 +12,7 @@ struct recording {
   bool on = false;
   const qx_gamedata_canvas* canvas = nullptr;
   std::vector<std::string> lines;  // without the file, "WHAT" then the rest
+  std::vector<std::string> drawing;  // the kinds of the things being drawn, innermost last
 };
 recording r;
 
@@ -21,6 +22,10 @@ std::string numbers(std::initializer_list<int32_t> values) {
   std::string out;
   for (int32_t v : values) out += " " + std::to_string(v);
   return out;
+}
+
+std::string rgb(qx_gamedata_rgb c) {
+  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
 }
 
 // A box in whole pixels within the canvas; empty when nothing of it is.
@@ -34,7 +39,10 @@ bool clamp(const qx_gamedata_canvas& c, double x1, double y1, double x2, double 
 
 }  // namespace
 
-void qx_gamedata_wherestart() { r = {true, nullptr, {}}; }
+void qx_gamedata_wherestart() {
+  r = {};
+  r.on = true;
+}
 
 void qx_gamedata_wherecanvas(const qx_gamedata_canvas& c) {
   if (r.on && !r.canvas) r.canvas = &c;
@@ -52,12 +60,15 @@ std::vector<std::string> qx_gamedata_wherestop(const std::string& file) {
 
 qx_gamedata_wherething::qx_gamedata_wherething(const qx_gamedata_canvas& c, const std::string& kind) : kind_(kind) {
   extent_.canvas = &c;
-  if (recorded(c)) qx_gamedata_extentopen(&extent_);
+  if (!recorded(c)) return;
+  qx_gamedata_extentopen(&extent_);
+  r.drawing.push_back(kind);
 }
 
 qx_gamedata_wherething::~qx_gamedata_wherething() {
   if (!recorded(*extent_.canvas)) return;
   qx_gamedata_extentclose(&extent_);
+  r.drawing.pop_back();
   if (extent_.x2 <= extent_.x1) return;
   for (const std::string& thing : qx_gamedata_kindshows(kind_))
     r.lines.push_back("thing " + thing + numbers({extent_.x1, extent_.y1, extent_.x2, extent_.y2}));
@@ -72,11 +83,29 @@ void qx_gamedata_whereface(const qx_gamedata_canvas& c, const std::string& perso
 void qx_gamedata_whereperson(const qx_gamedata_canvas& c, const std::string& person, const std::string& framing,
                              const qx_gamedata_extent& drawn, double bottom) {
   if (!recorded(c) || drawn.x2 <= drawn.x1) return;
+  // The drawing the person is part of: the innermost thing being drawn,
+  // unless that is the person (or the people drawn together) itself.
+  std::string within = "-";
+  if (!r.drawing.empty()) {
+    const std::string& kind = r.drawing.back();
+    const size_t end = std::min(kind.find(':'), kind.find('+'));
+    if (kind.substr(0, end) != person && kind.find(person + ":") == std::string::npos &&
+        kind.find("+" + person) == std::string::npos && kind.find(person + "+") == std::string::npos)
+      within = kind;
+  }
   r.lines.push_back("person " + person + " " + framing +
-                    numbers({drawn.x1, drawn.y1, drawn.x2, drawn.y2, static_cast<int32_t>(std::lround(bottom))}));
+                    numbers({drawn.x1, drawn.y1, drawn.x2, drawn.y2, static_cast<int32_t>(std::lround(bottom))}) + " " +
+                    within);
 }
 
-void qx_gamedata_whereground(const qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+void qx_gamedata_whereground(const qx_gamedata_canvas& c, double x1, double y1, double x2, double y2,
+                             qx_gamedata_rgb colour, bool mixed) {
   int32_t b[4];
-  if (recorded(c) && clamp(c, x1, y1, x2, y2, b)) r.lines.push_back("ground" + numbers({b[0], b[1], b[2], b[3]}));
+  if (recorded(c) && clamp(c, x1, y1, x2, y2, b))
+    r.lines.push_back("ground" + numbers({b[0], b[1], b[2], b[3]}) + " " +
+                      (mixed ? "mixed" : rgb(colour)));
+}
+
+void qx_gamedata_wheresurround(const qx_gamedata_canvas& c, qx_gamedata_rgb colour) {
+  if (recorded(c)) r.lines.push_back("surround " + rgb(colour));
 }
