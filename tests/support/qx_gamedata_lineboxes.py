@@ -25,7 +25,8 @@ Where each picture puts its faces and things is what the generator
 records while it draws them (DRAWN, the drawn.txt beside the data set:
 "face FILE PERSON X1 Y1 X2 Y2", "thing FILE THING X1 Y1 X2 Y2"); what a
 line names comes from its says line in the manifest (the things seen,
-not those aside or gone). DRAWN may be --draw: the data set is drawn
+not those aside or gone; a person it names is seen by the face, which no
+box may cover anyway). DRAWN may be --draw: the data set is drawn
 into a temporary folder first (for small manifests).
 
 Faults, one a line: a line whose box or band covers a face, or hides
@@ -220,13 +221,16 @@ def readlisted(tool, manifest):
 
 
 def readdrawn(path):
-    """{file: [(what, name, (x1, y1, x2, y2))]} of the faces and things."""
-    drawn = {}
+    """{file: [(what, name, (x1, y1, x2, y2))]} of the faces and things,
+    and the people drawn anywhere."""
+    drawn, people = {}, set()
     for line in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
         words = line.split()
         if words and words[0] in ("face", "thing"):
             drawn.setdefault(words[1], []).append((words[0], words[2], tuple(int(v) for v in words[3:7])))
-    return drawn
+        elif words and words[0] == "person":
+            people.add(words[2])
+    return drawn, people
 
 
 def drawnrecord(tool, manifest, drawn, work):
@@ -253,7 +257,7 @@ def main(argv):
     game = Game(*fontcell(manifestpath))
     texts = readlisted(tool, manifestpath)
     with tempfile.TemporaryDirectory() as work:
-        drawn = readdrawn(drawnrecord(tool, manifestpath, drawnpath, work))
+        drawn, people = readdrawn(drawnrecord(tool, manifestpath, drawnpath, work))
     # Every line: (where, key, pictures with their places, (x, y, cells),
     # rises, clicked).
     lines = []
@@ -277,7 +281,7 @@ def main(argv):
                 if what == "face":
                     faults += [f"{where}: line {key} over {file}: its {label} {describe(b)} covers {name}'s face "
                                f"{describe(shown)}" for label, b in boxes if overlap(b, shown)]
-                elif name.split(":")[0] in seen and hidden(shown, [b for _, b in boxes]) > SEEN:
+                elif name.split(":")[0] in seen - people and hidden(shown, [b for _, b in boxes]) > SEEN:
                     share = round(100 * hidden(shown, [b for _, b in boxes]))
                     over = [label for label, b in boxes if overlap(b, shown)]
                     faults.append(f"{where}: line {key} over {file}: its {' and '.join(over)} "
