@@ -267,9 +267,10 @@ endif()
 # of every dialogue line and caption, placed and sized as the game draws it
 # for the rows of its longest language, and the click hint's band under it,
 # against where the generator drew each face and thing (drawn.txt beside
-# the data set). A small data set shows each fault to fail: a box over a
-# face, a face reached by the rows of one language only, a box over a
-# statue the line names, the click hint over a chest, a caption over a
+# the data set), and the speaker's portrait in the corner. A small data set
+# shows each fault to fail: a box over a face, a face reached by the rows
+# of one language only, a box over a statue the line names, the click hint
+# over a chest, a face under the portrait, a caption over a
 # photo slid under it, a text drawn at another width than its fit; lines
 # beside a face, over another thing than the one they name and over a
 # photo slid clear of the box are kept.
@@ -280,7 +281,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
            COMMAND python3 ${QX_GAMEDATA_LINEBOXES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_BOXFIXTURE}/gamedata.txt
                    ${QX_GAMEDATA_BOXFIXTURE} --draw)
   set_tests_properties(qx_gamedata.a_line_box_over_a_face_or_what_it_names_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "^sources/levels/fixture.cpp: line aa00lina over bitmaps/under.lmd: its box \\(25,200\\)-\\(646,278\\) covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa03lina over bitmaps/low.lmd: its box \\(25,200\\)-\\(646,422\\) covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa04stat over bitmaps/statue.lmd: its box hides [0-9]+% of statue [^\n]*\nsources/levels/fixture.cpp: line aa06ches over bitmaps/chest.lmd: its click hint hides [0-9]+% of chest [^\n]*\nsources/levels/fixture.cpp: line aa07capt over bitmaps/photo.lmd: its box and click hint hide [0-9]+% of photo \\(320,460\\)[^\n]*\nsources/levels/fixture.cpp: line aa09wide is drawn 20 cells wide; the manifest fits it to 12\n10 lines' boxes laid over their pictures\n$")
+    PASS_REGULAR_EXPRESSION "^sources/levels/fixture.cpp: line aa00lina over bitmaps/under.lmd: its box \\(25,200\\)-\\(646,278\\) covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa03lina over bitmaps/low.lmd: its box \\(25,200\\)-\\(646,422\\) covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa04stat over bitmaps/statue.lmd: its box and portrait hide [0-9]+% of statue [^\n]*\nsources/levels/fixture.cpp: line aa06ches over bitmaps/chest.lmd: its click hint hides [0-9]+% of chest [^\n]*\nsources/levels/fixture.cpp: line aa10lina over bitmaps/corner.lmd: its portrait \\(0,0\\)-\\(180,190\\) covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa07capt over bitmaps/photo.lmd: its box and click hint hide [0-9]+% of photo \\(320,460\\)[^\n]*\nsources/levels/fixture.cpp: line aa09wide is drawn 20 cells wide; the manifest fits it to 12\n11 lines' boxes laid over their pictures\n$")
 endif()
 
 # A picture fits every place it is shown, and its people are whole and

@@ -29,8 +29,11 @@ not those aside or gone; a person it names is seen by the face, which no
 box may cover anyway). DRAWN may be --draw: the data set is drawn
 into a temporary folder first (for small manifests).
 
-Faults, one a line: a line whose box or band covers a face, or hides
-more than a tenth of a thing it names; a line drawn at another width than
+A dialogue line's speaker is drawn over the picture's corner too (the
+portrait): it may cover neither.
+
+Faults, one a line: a line whose box, band or portrait covers a face, or
+hides more than a tenth of a thing it names; a line drawn at another width than
 the manifest fits its text to. --pretend adds TEXT as if a source held it. Exits 1 when there is a
 fault.
 """
@@ -119,11 +122,12 @@ def area(a, b):
 
 
 def hidden(thing, boxes):
-    """The share of the thing's box the boxes hide (two at most)."""
-    covered = sum(area(thing, b) for b in boxes)
-    if len(boxes) == 2:
-        covered -= area(thing, (max(boxes[0][0], boxes[1][0]), max(boxes[0][1], boxes[1][1]),
-                                min(boxes[0][2], boxes[1][2]), min(boxes[0][3], boxes[1][3])))
+    """The share of the thing's box the boxes hide together: the cells
+    between all their edges that lie under one of them."""
+    xs = sorted({thing[0], thing[2]} | {min(max(v, thing[0]), thing[2]) for b in boxes for v in (b[0], b[2])})
+    ys = sorted({thing[1], thing[3]} | {min(max(v, thing[1]), thing[3]) for b in boxes for v in (b[1], b[3])})
+    covered = sum((x2 - x1) * (y2 - y1) for x1, x2 in zip(xs, xs[1:]) for y1, y2 in zip(ys, ys[1:])
+                  if any(b[0] <= x1 and x2 <= b[2] and b[1] <= y1 and y2 <= b[3] for b in boxes))
     return covered / max(1, (thing[2] - thing[0]) * (thing[3] - thing[1]))
 
 
@@ -206,6 +210,17 @@ class Script(linepictures.Script):
         return self.typed
 
 
+# A dialogue line's portrait: the name after its key, in every form a
+# source writes a line in (a record, a call, a helper's call).
+PORTRAIT = re.compile(r'"([a-z0-9]{8})"\s*,\s*("[A-Za-z0-9_]+"|k\w+)')
+
+
+def portraitsof(text):
+    """{key: portrait file} of the dialogue lines of the source."""
+    constants = {name: literal[1:-1] for name, literal in linepictures.CONSTANT.findall(text)}
+    return {key: f"bitmaps/{constants.get(name, name.strip(chr(34)))}.lmd" for key, name in PORTRAIT.findall(text)}
+
+
 # ---- The data ----
 
 def readlisted(tool, manifest):
@@ -263,17 +278,21 @@ def main(argv):
     lines = []
     for where, text in qx_gamedata_names.readsources(root, pretend):
         text = linepictures.uncomment(text)
-        lines += [(where, key, [(f"bitmaps/{background}.lmd", 0, 0)], tuple(game.dialogue), False, True)
-                  for key, background in linepictures.dialoguelines(text)]
-        lines += [(where, *typed) for typed in Script(text, manifest, game).captions()]
+        portraits = portraitsof(text)
+        lines += [(where, key, [(f"bitmaps/{background}.lmd", 0, 0)], tuple(game.dialogue), False, True,
+                   portraits.get(key)) for key, background in linepictures.dialoguelines(text)]
+        lines += [(where, *typed, None) for typed in Script(text, manifest, game).captions()]
     click = texts.get(CLICKKEY)
     faults = []
-    for where, key, pictures, (x, y, cells), rises, clicked in lines:
+    for where, key, pictures, (x, y, cells), rises, clicked, portrait in lines:
         font, fitcells, rows, _ = texts.get(key, (0, cells, 1, 0))
         if font != 0 or fitcells != cells:
             faults.append(f"{where}: line {key} is drawn {cells} cells wide; the manifest fits it to {fitcells}")
         box = game.box(x, y, cells, rows, rises)
         boxes = [("box", box)] + ([("click hint", game.band(click[3], [box]))] if clicked and click else [])
+        if portrait in manifest.pictures:
+            # The speaker's portrait, laid over the picture at its corner.
+            boxes.append(("portrait", (0, 0, manifest.pictures[portrait][0], manifest.pictures[portrait][1])))
         seen = {thing for thing, state in manifest.says.get(key, ([], [], None))[0] if state != linepictures.GONE}
         for file, px, py in pictures:
             for what, name, (x1, y1, x2, y2) in drawn.get(file, []):
@@ -284,7 +303,8 @@ def main(argv):
                 elif name.split(":")[0] in seen - people and hidden(shown, [b for _, b in boxes]) > SEEN:
                     share = round(100 * hidden(shown, [b for _, b in boxes]))
                     over = [label for label, b in boxes if overlap(b, shown)]
-                    faults.append(f"{where}: line {key} over {file}: its {' and '.join(over)} "
+                    named = " and ".join(over) if len(over) < 3 else ", ".join(over[:-1]) + " and " + over[-1]
+                    faults.append(f"{where}: line {key} over {file}: its {named} "
                                   f"hide{'s' if len(over) == 1 else ''} {share}% of {name.split(':')[0]} "
                                   f"{describe(shown)}")
     for fault in dict.fromkeys(faults):
