@@ -444,6 +444,13 @@ const object kObjects[] = {
     {"openpanel", site<qx_gamedata_sites0708_openpanel>},
     {"crestrecess", site<qx_gamedata_sites0708_crestrecess>},
     {"crestchest", site<qx_gamedata_sites0708_crestchest>},
+    {"savannah", site<qx_gamedata_sites0708_savannah>, true},
+    {"huts", site<qx_gamedata_sites0708_huts>},
+    {"caveinside", site<qx_gamedata_sites0708_caveinside>, true},
+    {"lightray", site<qx_gamedata_sites0708_lightray>},
+    {"feather", site<qx_gamedata_sites0708_feather>},
+    {"corridors", site<qx_gamedata_sites0708_corridors>},
+    {"carvedstaff", site<qx_gamedata_sites0708_carvedstaff>},
 
     // Things as a player leaves them, or carrying what the lines say is on
     // them (qx_gamedata_states.cpp).

@@ -985,8 +985,10 @@ void drawone(qx_gamedata_canvas& c, const person& who, const how& is, const qx_g
                           bust ? std::min(a.x2, p.x(0.47)) : p.x(0.47), bust ? std::min(p.y(1.04), a.y2) : p.y(1.04));
   // A whole person by the pose, as the people's words name them.
   static const char* const kFramings[] = {"bust", "closeup", "whole"};
-  static const char* const kPoses[] = {"standing", "seated",    "running",   "climbing", "lamp",
-                                       "waveleft", "waveright", "armsup",    "staff",    "pointright"};
+  static const char* const kPoses[] = {"standing",   "seated",  "running", "climbing", "lamp",
+                                       "waveleft",   "waveright", "armsup", "staff",    "pointright",
+                                       "feather",    "sword",   "locket",  "gloves"};
+  static_assert(std::size(kPoses) == static_cast<size_t>(stance::gloves) + 1, "a name for every pose");
   qx_gamedata_extent drawn{&c};
   qx_gamedata_extentopen(&drawn);
   // A bust ends at its rectangle; a close-up runs off the picture's edge;

@@ -96,6 +96,14 @@ const shown kShown[] = {
     {"crestchest", "chest:open scroll"},
     {"relicchest", "chest:shut relics map medal"},
     {"relics", "relics map medal"},
+    // A village on the savannah and its huts; the cave seen from inside,
+    // the ray of light in it, its corridors; the staff's carvings.
+    {"savannah", "village"},
+    {"huts", "village hut"},
+    {"caveinside", "cave"},
+    {"lightray", "light"},
+    {"corridors", "corridor"},
+    {"carvedstaff", "carvings"},
     // The collector's composers in stone.
     {"composerpipe", "statue"},
     {"composerfork", "statue"},
