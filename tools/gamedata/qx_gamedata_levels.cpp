@@ -410,6 +410,18 @@ const object kObjects[] = {
     {"basilica", site<qx_gamedata_carnival_basilica>},
     {"mask", site<qx_gamedata_carnival_mask>},
     {"ballpainting", site<qx_gamedata_carnival_ballpainting>},
+    {"square", site<qx_gamedata_carnival_square>, true},
+    {"canal", site<qx_gamedata_carnival_canal>, true},
+    {"gondola", site<qx_gamedata_carnival_gondola>},
+    {"sweetstall", site<qx_gamedata_carnival_sweetstall>},
+    {"maskstall", site<qx_gamedata_carnival_maskstall>},
+    {"ballroom", site<qx_gamedata_carnival_ballroom>, true},
+    {"musicians", site<qx_gamedata_carnival_musicians>},
+    {"curtain", site<qx_gamedata_carnival_curtain>},
+    {"steps", site<qx_gamedata_carnival_steps>},
+    {"locketnote", site<qx_gamedata_carnival_locketnote>},
+    {"locketempty", site<qx_gamedata_carnival_locketempty>},
+    {"locket", site<qx_gamedata_carnival_locket>},
 
     // A garden and its hall (qx_gamedata_sites0910.cpp).
     {"bridge", site<qx_gamedata_garden_bridge>},

@@ -104,6 +104,17 @@ const shown kShown[] = {
     {"lightray", "light"},
     {"corridors", "corridor"},
     {"carvedstaff", "carvings"},
+    // The carnival town: its square, a canal by its quay between the
+    // houses, a gondola, the stalls of sweets and ribbons and of masks, the
+    // ballroom's musicians, steps down to the water, the dancer's locket
+    // open on its note.
+    {"canal", "canal quay town"},
+    {"gondola", "gondola boat"},
+    {"sweetstall", "stall ribbons"},
+    {"maskstall", "stall mask"},
+    {"steps", "stairs"},
+    {"locketnote", "locket note"},
+    {"locketempty", "locket"},
     // The collector's composers in stone.
     {"composerpipe", "statue"},
     {"composerfork", "statue"},

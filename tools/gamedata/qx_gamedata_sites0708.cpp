@@ -168,6 +168,7 @@ void qx_gamedata_sites0708_stairs(qx_gamedata_canvas& c, double x1, double y1, d
     block(c, a, 0.5 - half, top, 0.5 + half, top + 0.012, 0, qx_gamedata_mix(kStone, pal::cream, 30));
   }
   for (double s : {0.0, 0.88}) block(c, a, s, 0, s + 0.12, 1, 0, kRock);
+  qx_gamedata_whereground(c, a.x(0.12), a.y(0.2), a.x(0.88), a.y2, {}, true);
 }
 
 // The crypt's old painting, in its gold frame: as the player finds it,
