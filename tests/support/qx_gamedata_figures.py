@@ -148,7 +148,7 @@ def readdrawn(path):
             record["person"].append((words[2], words[3], tuple(int(v) for v in words[4:8]), int(words[8]), words[9]))
         elif words[0] == "ground":
             record["ground"].append((tuple(int(v) for v in words[2:6]), words[6]))
-        elif words[0] == "thing":
+        elif words[0] == "thing" and words[7:8] != ["ground"]:
             record["thing"].append((words[2], tuple(int(v) for v in words[3:7])))
         elif words[0] == "surround":
             record["surround"] = words[2]
@@ -164,8 +164,9 @@ def onground(x1, x2, feet, grounds, dx=0, dy=0):
 
 def framed(box, things, person):
     """True when a thing other than the person holds the box, drawn before
-    it (a frame, a sheet, a screen), or hides the edge the person is cut
-    at, drawn after it (a desk, a counter in front)."""
+    it (a frame, a sheet, a screen; a place the person stands in is no
+    frame), or hides the edge the person is cut at, drawn after it (a
+    desk, a counter in front)."""
     before = True
     for name, t in things:
         if name.split(":")[0] == person:

@@ -388,6 +388,7 @@ const object kObjects[] = {
     {"opendrawer", opendrawer},
     // The street where the contact waits, and its shop window.
     {"snowystreet", site<qx_gamedata_story_snowystreet>, true},
+    {"ballroom", site<qx_gamedata_carnival_ballroom>, true},
     {"shopwindow", shopwindow},
 
     // Inca ruins and the agency's headquarters (qx_gamedata_sites1112.cpp).
@@ -481,9 +482,10 @@ std::string qx_gamedata_levelpointer(const std::string& kind) {
 
 void qx_gamedata_drawlevelobject(qx_gamedata_canvas& c, const std::string& kind, double x1, double y1, double x2,
                                  double y2) {
-  const qx_gamedata_wherething thing(c, kind);
+  const object* o = findobject(kind);
+  const qx_gamedata_wherething thing(c, kind, o && o->ground);
   if (qx_gamedata_isperson(kind)) qx_gamedata_drawperson(c, kind, qx_gamedata_framing::figure, x1, y1, x2, y2);
-  else if (const object* o = findobject(kind)) o->draw(c, {x1, y1, x2, y2});
+  else if (o) o->draw(c, {x1, y1, x2, y2});
 }
 
 void qx_gamedata_drawroom(qx_gamedata_canvas& c) {

@@ -1,13 +1,16 @@
 // Where a picture of the data set puts what it shows. While the generator
 // draws a picture it records, in the picture's pixels:
 //
-//   thing THING[:STATE] X1 Y1 X2 Y2
+//   thing THING[:STATE] X1 Y1 X2 Y2 [person|ground]
 //       the box the drawing of a thing covers (a story picture's placed
 //       things, a level picture's objects, the objects of a scene page's
-//       zones), named as the lines name it (qx_gamedata_shows.h)
-//   face PERSON X1 Y1 X2 Y2
+//       zones), named as the lines name it (qx_gamedata_shows.h); person
+//       when the thing is a person, or people drawn together; ground when
+//       it is a place filling the picture
+//   face PERSON X1 Y1 X2 Y2 WITHIN
 //       a person's face, ears to ears and crown to chin, as much of it as
-//       the picture shows
+//       the picture shows, and the drawing the person is part of (a
+//       painting, a photo: its kind), or "-" for a person drawn as such
 //   person PERSON FRAMING X1 Y1 X2 Y2 BOTTOM WITHIN
 //       a person drawn: the framing (bust, closeup, or whole in a pose:
 //       standing, seated, running, climbing, ...), the box the
@@ -45,13 +48,16 @@ std::vector<std::string> qx_gamedata_wherestop(const std::string& file);
 // drawing blends into the canvas.
 class qx_gamedata_wherething {
  public:
-  qx_gamedata_wherething(const qx_gamedata_canvas& c, const std::string& kind);
+  // A ground (a place filling the picture, that people stand in) is
+  // recorded as such.
+  qx_gamedata_wherething(const qx_gamedata_canvas& c, const std::string& kind, bool ground = false);
   ~qx_gamedata_wherething();
   qx_gamedata_wherething(const qx_gamedata_wherething&) = delete;
   qx_gamedata_wherething& operator=(const qx_gamedata_wherething&) = delete;
 
  private:
   std::string kind_;
+  bool ground_;
   qx_gamedata_extent extent_;
 };
 
