@@ -376,6 +376,7 @@ const object kObjects[] = {
     {"shorewater", site<qx_gamedata_sites0103_shorewater>},
     {"papyrus", site<qx_gamedata_sites0103_papyrus>},
     {"crossing", site<qx_gamedata_sites0103_crossing>, true},
+    {"dais", site<qx_gamedata_sites0103_dais>},
     {"stonechamber", site<qx_gamedata_sites0103_stonechamber>, true},
 
     // A hotel room and a laboratory.

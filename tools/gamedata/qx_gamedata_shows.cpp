@@ -57,6 +57,8 @@ const shown kShown[] = {
     {"markedscroll", "scroll:whole map"},
     // A scroll unrolled, read down its length.
     {"longscroll", "scroll"},
+    // A ray of light with a feather glittering in it, painted.
+    {"featherlight", "light feather"},
     // Photos of the temple site.
     {"photogreattemple", "photo"},
     {"photoboat", "photo"},

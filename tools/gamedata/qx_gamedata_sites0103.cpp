@@ -469,6 +469,15 @@ void qx_gamedata_sites0103_papyrus(qx_gamedata_canvas& c, double x1, double y1, 
   }
 }
 
+// A dais of cut stone, two steps up, where the chamber's chest stands.
+void qx_gamedata_sites0103_dais(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0.5, 1, 1, 2, qx_gamedata_mix(kStone, kShade, 45));
+  block(c, a, 0.05, 0, 0.95, 0.55, 2, qx_gamedata_mix(kStone, kShade, 20));
+  block(c, a, 0.05, 0, 0.95, 0.08, 2, qx_gamedata_mix(kStone, pal::cream, 20));
+  block(c, a, 0, 0.5, 1, 0.57, 0, qx_gamedata_mix(kStone, pal::cream, 10));
+}
+
 // The hidden chamber under the temple: walls of cut sandstone blocks under
 // a painted frieze, the low ceiling cracked with age, a floor of worn
 // slabs, the corners lost in the dark.
