@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -137,6 +138,14 @@ void wallpanel(qx_gamedata_canvas& c, const box& b) {
   for (const auto& [x1, y1, x2, y2] : {std::array<double, 4>{0, 0, 1, 0.03}, {0, 0.97, 1, 1}, {0, 0, 0.05, 1},
                                       {0.95, 0, 1, 1}})
     rect(c, b, x1, y1, x2, y2, 0, joint);
+}
+
+// The same slab among the crypt's dark squared stones: smoother and a
+// shade lighter than the blocks around it.
+void cryptslab(qx_gamedata_canvas& c, const box& b) {
+  const qx_gamedata_rgb stone{112, 100, 92};
+  rect(c, b, 0, 0, 1, 1, 0, qx_gamedata_mix(stone, pal::ink, 45));
+  rect(c, b, 0.05, 0.03, 0.95, 0.97, 2, qx_gamedata_mix(stone, pal::cream, 12));
 }
 
 // A digit painted large in dark strokes, filling its box: the strokes of
@@ -453,6 +462,15 @@ const object kObjects[] = {
     {"sootpainting", site<qx_gamedata_sites0708_sootpainting>},
     {"cloisterpainting", site<qx_gamedata_sites0708_cloisterpainting>},
     {"altar", site<qx_gamedata_sites0708_altar>},
+    {"cloister", site<qx_gamedata_sites0708_cloister>, true},
+    {"monastery", site<qx_gamedata_sites0708_monastery>},
+    {"crypt", site<qx_gamedata_sites0708_crypt>, true},
+    {"cryptslab", cryptslab},
+    {"relicchest", site<qx_gamedata_sites0708_relicchest>},
+    {"relics", site<qx_gamedata_sites0708_relics>},
+    {"openpanel", site<qx_gamedata_sites0708_openpanel>},
+    {"crestrecess", site<qx_gamedata_sites0708_crestrecess>},
+    {"crestchest", site<qx_gamedata_sites0708_crestchest>},
 
     // Things as a player leaves them, or carrying what the lines say is on
     // them (qx_gamedata_states.cpp).
@@ -533,10 +551,10 @@ std::string qx_gamedata_levelpointer(const std::string& kind) {
 void qx_gamedata_drawlevelobject(qx_gamedata_canvas& c, const std::string& kind, double x1, double y1, double x2,
                                  double y2) {
   const object* o = findobject(kind);
-  // A ground is the place itself, all around: where it lies is not a box
-  // to record.
-  if (o && o->ground) return o->draw(c, {x1, y1, x2, y2});
-  const qx_gamedata_wherething thing(c, kind);
+  // A place filling the picture is where the picture is, not a thing in
+  // it: no box over a part of it hides it.
+  std::optional<qx_gamedata_wherething> thing;
+  if (!o || !o->ground) thing.emplace(c, kind);
   if (qx_gamedata_isperson(kind)) qx_gamedata_drawperson(c, kind, qx_gamedata_framing::figure, x1, y1, x2, y2);
   else if (o) o->draw(c, {x1, y1, x2, y2});
 }

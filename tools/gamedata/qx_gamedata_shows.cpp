@@ -29,7 +29,7 @@ const shown kShown[] = {
     {"shutgrille", "door:shut"},
     {"gatedarch", "arch door:shut"},
     {"openarch", "arch door:open"},
-    {"carveddoor", "door:shut map medal"},
+    {"carveddoor", "door:shut map medal carvings"},
     {"temple", "temple statue door"},
     // What holds a find, shut or open on it: a chest is any strongbox (a
     // vault, a reliquary); the marked chest is seen close, its lid raised.
@@ -44,10 +44,12 @@ const shown kShown[] = {
     {"openvault", "chest:open files"},
     // The stone key, set in its door.
     {"stonekey", "key"},
-    // Pictures on a wall: the crypt's, under its soot and cleaned.
-    {"sootpainting", "painting:sooty"},
-    {"cloisterpainting", "painting:restored chest"},
-    {"ballpainting", "painting"},
+    // Pictures on a wall: the crypt's, under its soot and cleaned (the
+    // monks laying the relics in the reliquary); the ball of long ago, its
+    // pairs masked.
+    {"sootpainting", "painting:sooty soot"},
+    {"cloisterpainting", "painting:restored chest monks"},
+    {"ballpainting", "painting mask"},
     // Maps: the treasures' old map, the map of the eight marks, the world
     // on its parchment, the torn parchment made whole.
     {"oldmap", "map"},
@@ -77,6 +79,25 @@ const shown kShown[] = {
     {"shelves", "shelves book"},
     {"stall", "stall statuette souvenirs"},
     {"tiles", "tiles map medal"},
+    // The swords of the hall and the shrine; the orange and cherry trees;
+    // the Incas' fitted stones, in a wall or laid as a path; the basilica
+    // under its domes.
+    {"katana", "sword"},
+    {"orangetree", "trees"},
+    {"cherrytree", "trees"},
+    {"incawall", "wall stones"},
+    {"stonepath", "stones"},
+    {"basilica", "basilica domes"},
+    // A cloister, its monastery seen from outside, the crypt under it: its
+    // walls, the panel slid aside on the keypad, the
+    // small chest behind it; the reliquary with the relics set in it.
+    {"cloister", "cloister monastery"},
+    {"crypt", "crypt wall"},
+    {"openpanel", "panel keypad"},
+    {"crestrecess", "panel keypad chest:shut"},
+    {"crestchest", "chest:open scroll"},
+    {"relicchest", "chest:shut relics map medal"},
+    {"relics", "relics map medal"},
     // The collector's composers in stone.
     {"composerpipe", "statue"},
     {"composerfork", "statue"},
@@ -144,15 +165,19 @@ void addshown(std::vector<std::string>& out, const std::string& kind) {
   for (const shown& s : kShown)
     if (kind == s.kind || (person != kind && person == s.kind)) {
       for (const std::string& t : words(s.things)) out.push_back(t);
+      if (qx_gamedata_isperson(kind))
+        for (const std::string& t : qx_gamedata_personthings(kind)) out.push_back(t);
       return;
     }
   // One of several people of a kind (the visitors, the reporters, the
-  // queen's enemies) is shown as the kind, in the pose after its colon.
-  if (qx_gamedata_isperson(person) && !person.empty() && std::isdigit(static_cast<unsigned char>(person.back()))) {
+  // queen's enemies) is shown as the kind, in the pose after its colon;
+  // with a person, what they wear or hold.
+  if (qx_gamedata_isperson(person) && !person.empty() && std::isdigit(static_cast<unsigned char>(person.back())))
     out.push_back(person.substr(0, person.find_last_not_of("0123456789") + 1) + kind.substr(person.size()));
-    return;
-  }
-  out.push_back(kind);
+  else
+    out.push_back(kind);
+  if (qx_gamedata_isperson(kind))
+    for (const std::string& t : qx_gamedata_personthings(kind)) out.push_back(t);
 }
 
 // The wall of the room a level's scenes stand in.
