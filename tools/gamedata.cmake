@@ -16,6 +16,8 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    tools/gamedata/qx_gamedata_levels.cpp
                                    # Levels 2 and 3: their places
                                    tools/gamedata/qx_gamedata_sites.cpp
+                                   # Levels 1 to 3: their places as the lines name them
+                                   tools/gamedata/qx_gamedata_sites0103.cpp
                                    # Dossiers and treasures
                                    tools/gamedata/qx_gamedata_treasures.cpp
                                    # Levels 11 and 12: the ruins and headquarters

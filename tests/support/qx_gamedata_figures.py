@@ -148,7 +148,7 @@ def readdrawn(path):
             record["person"].append((words[2], words[3], tuple(int(v) for v in words[4:8]), int(words[8]), words[9]))
         elif words[0] == "ground":
             record["ground"].append((tuple(int(v) for v in words[2:6]), words[6]))
-        elif words[0] == "thing" and words[7:8] != ["ground"]:
+        elif words[0] == "thing":
             record["thing"].append((words[2], tuple(int(v) for v in words[3:7])))
         elif words[0] == "surround":
             record["surround"] = words[2]

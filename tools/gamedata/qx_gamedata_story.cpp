@@ -728,7 +728,7 @@ std::string readlayout(const std::string& shape, std::string* groundname, std::v
     if (at == std::string::npos) return "a thing is placed as THING@X1,Y1,X2,Y2: " + w;
     if (qx_gamedata_isperson(p.name) && !qx_gamedata_personcheck(p.name).empty())
       return qx_gamedata_personcheck(p.name);
-    if (!isnamed(p.name) && !qx_gamedata_levelobjectcheck(p.name).empty()) return "unknown thing " + p.name;
+    if (!qx_gamedata_storyplaceable(p.name)) return "unknown thing " + p.name;
     double v[4];
     char comma[3];
     std::istringstream nums(w.substr(at + 1));
@@ -776,10 +776,25 @@ std::vector<std::string> qx_gamedata_storythings(const qx_gamedata_art& art) {
   return names;
 }
 
+bool qx_gamedata_storyhall(const qx_gamedata_art& art) {
+  std::string groundname;
+  std::vector<placed> things;
+  return readlayout(art.shape, &groundname, &things).empty() && groundname == "hall";
+}
+
 std::vector<std::string> qx_gamedata_storynames() {
   std::vector<std::string> names;
   for (const thing& t : kThings) names.push_back(t.name);
   return names;
+}
+
+bool qx_gamedata_storyplaceable(const std::string& name) {
+  return isnamed(name) || qx_gamedata_levelobjectcheck(name).empty();
+}
+
+void qx_gamedata_drawstoryplaced(qx_gamedata_canvas& c, const std::string& name, double x1, double y1, double x2,
+                                 double y2) {
+  drawthing(c, name, {x1, y1, x2, y2});
 }
 
 std::string qx_gamedata_portraitcheck(const std::string& kind, const std::string& show) {

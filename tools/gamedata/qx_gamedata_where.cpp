@@ -70,8 +70,7 @@ std::vector<std::string> qx_gamedata_wherestop(const std::string& file) {
   return out;
 }
 
-qx_gamedata_wherething::qx_gamedata_wherething(const qx_gamedata_canvas& c, const std::string& kind, bool ground)
-    : kind_(kind), ground_(ground) {
+qx_gamedata_wherething::qx_gamedata_wherething(const qx_gamedata_canvas& c, const std::string& kind) : kind_(kind) {
   extent_.canvas = &c;
   if (!recorded(c)) return;
   qx_gamedata_extentopen(&extent_);
@@ -85,7 +84,7 @@ qx_gamedata_wherething::~qx_gamedata_wherething() {
   if (extent_.x2 <= extent_.x1) return;
   for (const std::string& thing : qx_gamedata_kindshows(kind_))
     r.lines.push_back("thing " + thing + numbers({extent_.x1, extent_.y1, extent_.x2, extent_.y2}) +
-                      (qx_gamedata_isperson(kind_) ? " person" : ground_ ? " ground" : ""));
+                      (qx_gamedata_isperson(kind_) ? " person" : ""));
 }
 
 void qx_gamedata_whereface(const qx_gamedata_canvas& c, const std::string& person, double x1, double y1, double x2,

@@ -1,12 +1,11 @@
 // Where a picture of the data set puts what it shows. While the generator
 // draws a picture it records, in the picture's pixels:
 //
-//   thing THING[:STATE] X1 Y1 X2 Y2 [person|ground]
+//   thing THING[:STATE] X1 Y1 X2 Y2 [person]
 //       the box the drawing of a thing covers (a story picture's placed
 //       things, a level picture's objects, the objects of a scene page's
 //       zones), named as the lines name it (qx_gamedata_shows.h); person
-//       when the thing is a person, or people drawn together; ground when
-//       it is a place filling the picture
+//       when the thing is a person, or people drawn together
 //   face PERSON X1 Y1 X2 Y2 WITHIN
 //       a person's face, ears to ears and crown to chin, as much of it as
 //       the picture shows, and the drawing the person is part of (a
@@ -48,16 +47,13 @@ std::vector<std::string> qx_gamedata_wherestop(const std::string& file);
 // drawing blends into the canvas.
 class qx_gamedata_wherething {
  public:
-  // A ground (a place filling the picture, that people stand in) is
-  // recorded as such.
-  qx_gamedata_wherething(const qx_gamedata_canvas& c, const std::string& kind, bool ground = false);
+  qx_gamedata_wherething(const qx_gamedata_canvas& c, const std::string& kind);
   ~qx_gamedata_wherething();
   qx_gamedata_wherething(const qx_gamedata_wherething&) = delete;
   qx_gamedata_wherething& operator=(const qx_gamedata_wherething&) = delete;
 
  private:
   std::string kind_;
-  bool ground_;
   qx_gamedata_extent extent_;
 };
 
