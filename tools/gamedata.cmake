@@ -16,6 +16,8 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    tools/gamedata/qx_gamedata_levels.cpp
                                    # Levels 2 and 3: their places
                                    tools/gamedata/qx_gamedata_sites.cpp
+                                   # Levels 1 to 3: their places as the lines name them
+                                   tools/gamedata/qx_gamedata_sites0103.cpp
                                    # Dossiers and treasures
                                    tools/gamedata/qx_gamedata_treasures.cpp
                                    # Levels 11 and 12: the ruins and headquarters
@@ -211,9 +213,9 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   add_test(NAME qx_gamedata.a_line_over_a_picture_without_what_it_names_fails
            COMMAND python3 ${QX_GAMEDATA_LINEPICTURES} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
                    ${CMAKE_SOURCE_DIR}
-                   --pretend "{\"labotarndialog\", \"1c0896c7\", \"n00_pe03_dg_xp06\", \"n01_bg004b\"}; {\"perou01dialogue\", \"fh8fn8ld\", \"n00_pe03_dg_xp25\", \"n11_de01c\"}; void f() { ge_levelkit_view(1, \"bitmaps/n07_bg014a.lmd\"); ge_levelkit_lowcaption(\"w5hvukm3\"); } void g() { engine->viewpicture(\"bitmaps/n00_bg013b.lmd\"); effect->progressivetext(\"4y0fe38h\", 10, 500, 20, \"sounds/n00_sf07.snd\", 255, 1); }")
+                   --pretend "{\"labotarndialog\", \"1c0896c7\", \"n00_pe03_dg_xp06\", \"n01_bg003b\"}; {\"perou01dialogue\", \"fh8fn8ld\", \"n00_pe03_dg_xp25\", \"n11_de01c\"}; void f() { ge_levelkit_view(1, \"bitmaps/n07_bg014a.lmd\"); ge_levelkit_lowcaption(\"w5hvukm3\"); } void g() { engine->viewpicture(\"bitmaps/n00_bg013b.lmd\"); effect->progressivetext(\"4y0fe38h\", 10, 500, 20, \"sounds/n00_sf07.snd\", 255, 1); }")
   set_tests_properties(qx_gamedata.a_line_over_a_picture_without_what_it_names_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "\\(pretended\\): line 1c0896c7 over bitmaps/n01_bg004b.lmd names chest, which it does not show\n([^\n]*\n)*\\(pretended\\): line fh8fn8ld over bitmaps/n11_de01c.lmd names door open; it shows it shut\n\\(pretended\\): line w5hvukm3 over bitmaps/n07_bg014a.lmd names map, which it does not show\n[^\n]*names medal[^\n]*\n\\(pretended\\): line 4y0fe38h over bitmaps/n00_bg013b.lmd names map, which it does not show\n[^\n]*names photo[^\n]*\n[0-9]+ lines read")
+    PASS_REGULAR_EXPRESSION "\\(pretended\\): line 1c0896c7 over bitmaps/n01_bg003b.lmd names chest, which it does not show\n([^\n]*\n)*\\(pretended\\): line fh8fn8ld over bitmaps/n11_de01c.lmd names door open; it shows it shut\n\\(pretended\\): line w5hvukm3 over bitmaps/n07_bg014a.lmd names map, which it does not show\n[^\n]*names medal[^\n]*\n\\(pretended\\): line 4y0fe38h over bitmaps/n00_bg013b.lmd names map, which it does not show\n[^\n]*names photo[^\n]*\n[0-9]+ lines read")
   set(QX_GAMEDATA_LINEFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/linepictures)
   add_test(NAME qx_gamedata.lines_naming_other_things_than_their_says_fail
            COMMAND python3 ${QX_GAMEDATA_LINEPICTURES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_LINEFIXTURE}/gamedata.txt
@@ -276,6 +278,9 @@ endif()
 # photo slid clear of the box are kept.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_LINEBOXES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_lineboxes.py)
+  add_test(NAME qx_gamedata.line_boxes_leave_faces_and_what_they_name_in_view
+           COMMAND python3 ${QX_GAMEDATA_LINEBOXES} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
+                   ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DIR}/drawn.txt)
   set(QX_GAMEDATA_BOXFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/lineboxes)
   add_test(NAME qx_gamedata.a_line_box_over_a_face_or_what_it_names_fails
            COMMAND python3 ${QX_GAMEDATA_LINEBOXES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_BOXFIXTURE}/gamedata.txt
@@ -293,6 +298,9 @@ endif()
 # data set shows each fault to fail beside a picture that keeps the rule.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_FIGURES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_figures.py)
+  add_test(NAME qx_gamedata.pictures_fit_their_places_and_people_stand_whole
+           COMMAND python3 ${QX_GAMEDATA_FIGURES} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
+                   ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DIR}/drawn.txt)
   set(QX_GAMEDATA_FIGUREFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/figures)
   add_test(NAME qx_gamedata.pictures_that_do_not_fit_their_places_or_people_fail
            COMMAND python3 ${QX_GAMEDATA_FIGURES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_FIGUREFIXTURE}/gamedata.txt

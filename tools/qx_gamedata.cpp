@@ -837,9 +837,10 @@ std::vector<std::string> hiddenfaults(const manifest& m) {
     std::istringstream in(p.art.shape);
     for (std::string k; in >> k;) kinds.push_back(k);
     if (kinds.size() < 2) continue;
-    // Drawn at half size, which keeps every object's parts.
+    // Drawn at half size, which keeps every object's parts (but for things
+    // placed at the picture's own pixels).
     qx_gamedata_art half = p.art;
-    half.w = std::max(1, half.w / 2), half.h = std::max(1, half.h / 2);
+    if (p.art.shape.find('@') == std::string::npos) half.w = std::max(1, half.w / 2), half.h = std::max(1, half.h / 2);
     const qx_gamedata_canvas full = qx_gamedata_drawart(half, {});
     for (size_t i = 0; i < kinds.size(); ++i) {
       qx_gamedata_art without = half;

@@ -19,9 +19,10 @@ Faults, one a line:
   shows in its other pictures (that level's people, places or things);
   what several levels, or the shared screens, show fits any of them;
 - a person drawn from the waist up or close, whose framing ends inside the
-  picture rather than at its edge, and not within a frame drawn under it
-  (a portrait's frame, a sheet, a screen; a portrait's card frames its
-  person above the name): a person cut off in mid-air;
+  picture rather than at its edge, not within a frame drawn under it (a
+  portrait's frame, a sheet, a screen; a portrait's card frames its
+  person above the name) nor behind a thing drawn in front that hides
+  the cut (a desk, a counter): a person cut off in mid-air;
 - a person standing whole (not climbing) whose feet are on no ground of
   the picture (a floor, sand, grass, snow, a road), or, in a picture laid
   over a scene (the pages a level loads together), on no ground of that
@@ -162,11 +163,18 @@ def onground(x1, x2, feet, grounds, dx=0, dy=0):
 
 
 def framed(box, things, person):
-    """True when a thing other than the person, drawn before, holds the box."""
+    """True when a thing other than the person holds the box, drawn before
+    it (a frame, a sheet, a screen; a place the person stands in is no
+    frame), or hides the edge the person is cut at, drawn after it (a
+    desk, a counter in front)."""
+    before = True
     for name, t in things:
         if name.split(":")[0] == person:
-            return False
-        if t[0] - SLACK <= box[0] and t[1] - SLACK <= box[1] and box[2] <= t[2] + SLACK and box[3] <= t[3] + SLACK:
+            before = False
+            continue
+        inside = t[0] - SLACK <= box[0] and t[1] - SLACK <= box[1] and box[2] <= t[2] + SLACK and box[3] <= t[3] + SLACK
+        hides = t[0] - SLACK <= box[0] and box[2] <= t[2] + SLACK and t[1] <= box[3] - SLACK and box[3] <= t[3]
+        if (before and inside) or (not before and hides):
             return True
     return False
 
@@ -194,9 +202,7 @@ def peoplefaults(manifest, drawn):
             if within != "-" or file in manifest.portraits:
                 continue
             if framing in ("bust", "closeup"):
-                before = record["thing"][:next((i for i, (n, _) in enumerate(record["thing"])
-                                                if n.split(":")[0] == person), len(record["thing"]))]
-                if box[3] < h - SLACK and not framed(box, before, person):
+                if box[3] < h - SLACK and not framed(box, record["thing"], person):
                     faults.append(f"{file}: {person} drawn {'from the waist up' if framing == 'bust' else 'close'} "
                                   f"ends at y {box[3]}, inside the picture ({h} high) and in no frame")
             elif framing != "climbing" and file not in overlaid and (record["ground"] or not alpha):

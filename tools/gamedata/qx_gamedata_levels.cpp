@@ -11,6 +11,7 @@
 #include "gamedata/qx_gamedata_people.h"
 #include "gamedata/qx_gamedata_sites1112.h"
 #include "gamedata/qx_gamedata_sites.h"
+#include "gamedata/qx_gamedata_sites0103.h"
 #include "gamedata/qx_gamedata_sites0910.h"
 #include "gamedata/qx_gamedata_states.h"
 #include "gamedata/qx_gamedata_story.h"
@@ -361,6 +362,32 @@ const object kObjects[] = {
     {"boat", site<qx_gamedata_site_boat>},
     {"returnarrow", site<qx_gamedata_site_returnarrow>},
 
+    // The places of the first levels as their lines name them, and what
+    // fills them (qx_gamedata_sites0103.cpp).
+    {"hotelroom", site<qx_gamedata_sites0103_hotelroom>, true},
+    {"citywindow", site<qx_gamedata_sites0103_citywindow>},
+    {"newstv", site<qx_gamedata_sites0103_newstv>},
+    {"laboratory", site<qx_gamedata_sites0103_laboratory>, true},
+    {"darklaboratory", site<qx_gamedata_sites0103_darklaboratory>, true},
+    {"fileshelves", site<qx_gamedata_sites0103_fileshelves>},
+    {"machines", site<qx_gamedata_sites0103_machines>},
+    {"workbench", site<qx_gamedata_sites0103_workbench>},
+    {"noteshelf", site<qx_gamedata_sites0103_noteshelf>},
+    {"notes", site<qx_gamedata_sites0103_notes>},
+    {"lakeshore", site<qx_gamedata_sites0103_lakeshore>, true},
+    {"daylake", site<qx_gamedata_sites0103_daylake>, true},
+    {"cliffface", site<qx_gamedata_sites0103_cliffface>},
+    {"greattemplefront", site<qx_gamedata_sites0103_greattemplefront>},
+    {"colossi", site<qx_gamedata_sites0103_colossi>},
+    {"colossileft", site<qx_gamedata_sites0103_colossileft>},
+    {"greattemple", site<qx_gamedata_sites0103_greattemple>},
+    {"smalltemple", site<qx_gamedata_sites0103_smalltemple>},
+    {"shorewater", site<qx_gamedata_sites0103_shorewater>},
+    {"papyrus", site<qx_gamedata_sites0103_papyrus>},
+    {"crossing", site<qx_gamedata_sites0103_crossing>, true},
+    {"dais", site<qx_gamedata_sites0103_dais>},
+    {"stonechamber", site<qx_gamedata_sites0103_stonechamber>, true},
+
     // A hotel room and a laboratory.
     {"window", window},
     {"television", television},
@@ -491,6 +518,30 @@ std::vector<std::string> words(const std::string& text) {
   return out;
 }
 
+// A word of a shape: KIND, filling the picture, or KIND@X1,Y1,X2,Y2, placed
+// into that rectangle of the picture's pixels.
+struct shapeword {
+  std::string kind;
+  bool placed = false;
+  box where{0, 0, 0, 0};
+};
+
+// Empty when the word reads, else what is wrong with it.
+std::string readword(const std::string& word, shapeword* out) {
+  const size_t at = word.find('@');
+  out->kind = word.substr(0, at);
+  out->placed = at != std::string::npos;
+  if (!out->placed) return "";
+  double v[4];
+  char comma[3];
+  std::istringstream nums(word.substr(at + 1));
+  if (!(nums >> v[0] >> comma[0] >> v[1] >> comma[1] >> v[2] >> comma[2] >> v[3]) || comma[0] != ',' ||
+      comma[1] != ',' || comma[2] != ',' || v[2] <= v[0] || v[3] <= v[1] || !(nums >> std::ws).eof())
+    return "a thing is placed as KIND@X1,Y1,X2,Y2, from top left to bottom right: " + word;
+  out->where = {v[0], v[1], v[2], v[3]};
+  return "";
+}
+
 }  // namespace
 
 const std::vector<std::string>& qx_gamedata_levelobjects() {
@@ -541,6 +592,14 @@ std::string qx_gamedata_levelcheck(const qx_gamedata_art& art) {
   const std::vector<std::string> kinds = words(art.shape);
   if (kinds.empty()) return "levelobject needs shape=\"KIND ...\"";
   for (size_t i = 0; i < kinds.size(); ++i) {
+    shapeword w;
+    if (const std::string fault = readword(kinds[i], &w); !fault.empty()) return fault;
+    if (w.placed) {
+      if (!qx_gamedata_storyplaceable(w.kind)) return "unknown thing " + w.kind;
+      if (w.where.x2 <= 0 || w.where.y2 <= 0 || w.where.x1 >= art.w || w.where.y1 >= art.h)
+        return "the thing " + w.kind + " lies outside the picture";
+      continue;
+    }
     if (qx_gamedata_isperson(kinds[i])) {
       if (!qx_gamedata_personcheck(kinds[i]).empty()) return qx_gamedata_personcheck(kinds[i]);
       continue;
@@ -559,6 +618,18 @@ void qx_gamedata_drawlevel(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   if (ground) first->draw(c, {0, 0, static_cast<double>(c.w), static_cast<double>(c.h)});
   else if (!art.alpha) qx_gamedata_drawroom(c);
   const double margin = std::min(c.w, c.h) * 0.08;
-  for (size_t i = ground ? 1 : 0; i < kinds.size(); ++i)
-    qx_gamedata_drawlevelobject(c, kinds[i], margin, margin, c.w - margin, c.h - margin);
+  for (size_t i = ground ? 1 : 0; i < kinds.size(); ++i) {
+    shapeword w;
+    if (!readword(kinds[i], &w).empty()) continue;
+    if (w.placed) qx_gamedata_drawstoryplaced(c, w.kind, w.where.x1, w.where.y1, w.where.x2, w.where.y2);
+    else qx_gamedata_drawlevelobject(c, w.kind, margin, margin, c.w - margin, c.h - margin);
+  }
+}
+
+std::string qx_gamedata_levelshapekind(const std::string& word) { return word.substr(0, word.find('@')); }
+
+bool qx_gamedata_levelroomdrawn(const qx_gamedata_art& art) {
+  const std::vector<std::string> kinds = words(art.shape);
+  const object* first = kinds.empty() ? nullptr : findobject(kinds.front());
+  return !art.alpha && !(first && first->ground);
 }

@@ -33,13 +33,13 @@ const shown kShown[] = {
     {"temple", "temple statue door"},
     // What holds a find, shut or open on it: a chest is any strongbox (a
     // vault, a reliquary); the marked chest is seen close, its lid raised.
-    {"chest", "chest:shut"},
+    {"chest", "chest:shut lid"},
     {"openchest", "chest:open"},
     {"markedchest", "chest:open"},
     {"drawer", "drawer:shut"},
     {"opendrawer", "drawer:open key"},
     {"plinthdrawer", "drawer:open medal"},
-    {"desk", "desk drawer"},
+    {"desk", "desk drawer paper"},
     {"vault", "chest:shut"},
     {"openvault", "chest:open files"},
     // The stone key, set in its door.
@@ -59,6 +59,8 @@ const shown kShown[] = {
     {"markedscroll", "scroll:whole map"},
     // A scroll unrolled, read down its length.
     {"longscroll", "scroll"},
+    // A ray of light with a feather glittering in it, painted.
+    {"featherlight", "light feather"},
     // Photos of the temple site.
     {"photogreattemple", "photo"},
     {"photoboat", "photo"},
@@ -75,7 +77,7 @@ const shown kShown[] = {
     {"shopwindow", "shopwindow dolls"},
     {"bookcase", "bookcase book"},
     {"shelves", "shelves book"},
-    {"stall", "stall statuette"},
+    {"stall", "stall statuette souvenirs"},
     {"tiles", "tiles map medal"},
     // The swords of the hall and the shrine; the orange and cherry trees;
     // the Incas' fitted stones, in a wall or laid as a path; the basilica
@@ -120,6 +122,33 @@ const shown kShown[] = {
     {"composerfork", "statue"},
     {"composerharp", "statue"},
     {"composerbow", "statue"},
+    // The places of the first levels, and what fills them as the lines
+    // name it.
+    {"hotelroom", "hotel chamber wall"},
+    {"citywindow", "window town street skyscrapers"},
+    {"newstv", "television museum"},
+    {"laboratory", "laboratory wall"},
+    {"darklaboratory", "laboratory wall"},
+    {"fileshelves", "shelves files notebox note"},
+    {"workbench", "table tools cables lamp:broken"},
+    {"noteshelf", "shelves notebox note"},
+    {"notes", "note"},
+    {"brickbuilding", "building"},
+    {"lakeshore", "lake water shore sky sun"},
+    {"daylake", "lake water shore sky sun"},
+    {"cliffface", "cliff"},
+    {"greattemplefront", "temple door"},
+    {"colossi", "statue"},
+    {"colossileft", "statue"},
+    {"greattemple", "temple statue door"},
+    {"smalltemple", "temple statue door"},
+    {"shorewater", "lake water"},
+    {"papyrus", "reeds papyrus"},
+    {"crossing", "lake water shore sky sun cliff door:shut"},
+    {"stonechamber", "chamber wall ceiling"},
+    {"rubble", "rubble stones"},
+    {"glyphs", "hieroglyphs"},
+    {"photo", "photo grandfather temple"},
     // The ball's dancers, alone and in pairs.
     {"dancer1", "dancer"},
     {"dancer2", "dancer"},
@@ -170,10 +199,13 @@ void addshown(std::vector<std::string>& out, const std::string& kind) {
     for (const std::string& t : qx_gamedata_personthings(kind)) out.push_back(t);
 }
 
+// The wall of the room a level's scenes stand in.
+constexpr const char* kWall = "wall";
+
 // Every drawing's things, "THING" or "THING:STATE" each.
 const std::vector<std::string>& allshown() {
   static const std::vector<std::string> all = [] {
-    std::vector<std::string> out;
+    std::vector<std::string> out{kWall};
     for (const std::string& k : qx_gamedata_levelobjects()) addshown(out, k);
     for (const std::string& k : qx_gamedata_storynames()) addshown(out, k);
     for (const shown& s : kShown) addshown(out, s.kind);
@@ -189,12 +221,17 @@ const std::vector<std::string>& allshown() {
 std::vector<std::string> qx_gamedata_shows(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
   std::vector<std::string> out;
   if (qx_gamedata_islevelrole(art.role) || art.role == "backdrop") {
-    // A level object's picture, or a scene page's background: what the
-    // page's shape puts under its zones, then the zones' objects.
-    for (const std::string& k : words(art.shape)) addshown(out, k);
+    // A level object's picture, or a scene page's background: the room's
+    // wall behind, what the page's shape puts under its zones, then the
+    // zones' objects.
+    const bool scene = qx_gamedata_islevelrole(art.role) || !art.shape.empty() ||
+                       std::any_of(spots.begin(), spots.end(), [](const qx_gamedata_spot& s) { return !s.object.empty(); });
+    if (scene && qx_gamedata_levelroomdrawn(art)) out.push_back(kWall);
+    for (const std::string& k : words(art.shape)) addshown(out, qx_gamedata_levelshapekind(k));
     for (const qx_gamedata_spot& s : spots)
       if (!s.object.empty()) addshown(out, s.object);
   } else if (qx_gamedata_isstoryrole(art.role)) {
+    if (qx_gamedata_storyhall(art)) out.push_back(kWall);
     for (const std::string& k : qx_gamedata_storythings(art)) addshown(out, k);
   } else if (art.role == "treasurephoto") {
     // A treasure's photo: the treasure alone.
