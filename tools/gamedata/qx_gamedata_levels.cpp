@@ -432,6 +432,13 @@ const object kObjects[] = {
     {"idol", site<qx_gamedata_ruins_idol>},
     {"scanner", site<qx_gamedata_ruins_scanner>},
     {"worldmap", site<qx_gamedata_ruins_worldmap>},
+    {"incaruins", site<qx_gamedata_ruins_ground>, true},
+    {"incahall", site<qx_gamedata_ruins_hall>, true},
+    {"torch", site<qx_gamedata_ruins_torch>},
+    {"sundisc", site<qx_gamedata_ruins_sundisc>},
+    {"darkhall", site<qx_gamedata_ruins_darkhall>},
+    {"incadoor", site<qx_gamedata_ruins_incadoor>},
+    {"incadooropen", site<qx_gamedata_ruins_incadooropen>},
 
     // A carnival town and its ball (qx_gamedata_sites0910.cpp).
     {"basilica", site<qx_gamedata_carnival_basilica>},
