@@ -439,6 +439,12 @@ const object kObjects[] = {
     {"darkhall", site<qx_gamedata_ruins_darkhall>},
     {"incadoor", site<qx_gamedata_ruins_incadoor>},
     {"incadooropen", site<qx_gamedata_ruins_incadooropen>},
+    {"hqhall", site<qx_gamedata_hq_hall>, true},
+    {"treasures", site<qx_gamedata_hq_treasures>},
+    {"showcases", site<qx_gamedata_hq_showcases>},
+    {"bars", site<qx_gamedata_hq_bars>},
+    {"flash", site<qx_gamedata_hq_flash>},
+    {"files", site<qx_gamedata_hq_files>},
 
     // A carnival town and its ball (qx_gamedata_sites0910.cpp).
     {"basilica", site<qx_gamedata_carnival_basilica>},

@@ -143,6 +143,12 @@ const shown kShown[] = {
     {"sundisc", "sun treasure"},
     {"rubble", "stones"},
     {"incanote", "note stones"},
+    // Headquarters: its hall, the eight treasures set out and shown each in
+    // its showcase, a camera's flashes.
+    {"hqhall", "chamber"},
+    {"treasures", "treasure"},
+    {"showcases", "showcase treasure"},
+    {"flash", "flashes"},
     // The collector's composers in stone.
     {"composerpipe", "statue"},
     {"composerfork", "statue"},

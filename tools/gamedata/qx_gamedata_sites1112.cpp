@@ -5,7 +5,11 @@
 #include <tuple>
 #include <utility>
 
+#include <string>
+#include <vector>
+
 #include "gamedata/qx_gamedata_levels.h"
+#include "gamedata/qx_gamedata_treasures.h"
 #include "gamedata/qx_gamedata_where.h"
 
 namespace pal = qx_gamedata_palette;
@@ -242,4 +246,96 @@ void qx_gamedata_ruins_incadooropen(qx_gamedata_canvas& c, double x1, double y1,
   trapezoid(c, a, qx_gamedata_mix(pal::ink, pal::night, 40));
   const qx_gamedata_rgb wood{112, 74, 44};
   qx_gamedata_polygon(c, {a.x(0.28), a.y(0.12), a.x(0.38), a.y(0.2), a.x(0.38), a.y(0.94), a.x(0.2), a.y(1)}, wood);
+}
+
+namespace {
+
+constexpr qx_gamedata_rgb kPanelwood{120, 84, 56};
+constexpr qx_gamedata_rgb kGlasscase{196, 222, 236};
+
+// One showcase: a glass case on a dark plinth, the treasure inside lit.
+void showcase(qx_gamedata_canvas& c, const area& a, const std::string& treasure) {
+  block(c, a, 0.05, 0.62, 0.95, 1, 2, qx_gamedata_mix(pal::ink, kPanelwood, 30));
+  block(c, a, 0.1, 0.6, 0.9, 0.66, 0, pal::cream);
+  block(c, a, 0.08, 0.08, 0.92, 0.62, 2, qx_gamedata_mix(kGlasscase, pal::cream, 30));
+  const double s = std::min(a.w() * 0.7, a.h() * 0.5);
+  qx_gamedata_drawtreasureshape(c, treasure, a.x(0.5) - s / 2, a.y(0.6) - s, s);
+  qx_gamedata_line(c, a.x(0.18), a.y(0.14), a.x(0.3), a.y(0.32), 2, pal::cream);
+  block(c, a, 0.08, 0.08, 0.92, 0.1, 0, kGlasscase);
+}
+
+}  // namespace
+
+// The agency's hall at headquarters: panelled walls under a high window,
+// the agency's compass star on the wall, a polished floor.
+void qx_gamedata_hq_hall(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  qx_gamedata_gradient(c, {214, 200, 172}, {176, 156, 128});
+  block(c, a, 0, 0.42, 1, 0.72, 0, kPanelwood);
+  for (double f = 0.0; f < 1; f += 0.1) block(c, a, f + 0.01, 0.45, f + 0.09, 0.69, 2, qx_gamedata_mix(kPanelwood, pal::cream, 12));
+  const double cx = a.x(0.8), cy = a.y(0.16), r = a.h() * 0.07;
+  qx_gamedata_ring(c, cx, cy, r * 1.2, 3, pal::gold);
+  qx_gamedata_polygon(c, {cx, cy - r, cx + r * 0.25, cy - r * 0.25, cx + r, cy, cx + r * 0.25, cy + r * 0.25, cx, cy + r,
+                          cx - r * 0.25, cy + r * 0.25, cx - r, cy, cx - r * 0.25, cy - r * 0.25},
+                      pal::gold);
+  block(c, a, 0, 0.72, 1, 1, 0, qx_gamedata_mix(kPanelwood, pal::ink, 25));
+  qx_gamedata_whereground(c, a.x1, a.y(0.72), a.x2, a.y2, {}, true);
+  for (double y = 0.76; y < 1; y += 0.06) block(c, a, 0, y, 1, y + 0.004, 0, qx_gamedata_mix(kPanelwood, pal::ink, 45));
+}
+
+// The eight treasures the journey found, set out side by side.
+void qx_gamedata_hq_treasures(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  const std::vector<std::string> kinds = qx_gamedata_treasurekinds();
+  const double step = a.w() / kinds.size(), s = std::min(step * 0.95, a.h());
+  for (size_t i = 0; i < kinds.size(); ++i)
+    qx_gamedata_drawtreasureshape(c, kinds[i], a.x1 + step * i + (step - s) / 2, a.y2 - s, s);
+}
+
+// The exhibition of the eight treasures: a showcase for each, in a row.
+void qx_gamedata_hq_showcases(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  const std::vector<std::string> kinds = qx_gamedata_treasurekinds();
+  const double step = 1.0 / kinds.size();
+  for (size_t i = 0; i < kinds.size(); ++i) showcase(c, {a.x(step * i + step * 0.04), a.y1, a.x(step * (i + 1) - step * 0.04), a.y2}, kinds[i]);
+}
+
+// Iron bars, upright, joined by two cross bars.
+void qx_gamedata_hq_bars(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  const qx_gamedata_rgb iron{58, 60, 68};
+  for (double f = 0.04; f < 1; f += 0.16) {
+    block(c, a, f, 0, f + 0.05, 1, 2, iron);
+    block(c, a, f + 0.01, 0, f + 0.02, 1, 0, qx_gamedata_mix(iron, pal::cream, 30));
+  }
+  for (const double y : {0.1, 0.88}) block(c, a, 0, y, 1, y + 0.04, 1, iron);
+}
+
+// A camera's flash going off: a white burst with its glow and rays.
+void qx_gamedata_hq_flash(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  const double cx = a.x(0.5), cy = a.y(0.5), r = std::min(a.w(), a.h()) * 0.5;
+  for (int32_t y = static_cast<int32_t>(a.y1); y < static_cast<int32_t>(a.y2); ++y)
+    for (int32_t x = static_cast<int32_t>(a.x1); x < static_cast<int32_t>(a.x2); ++x) {
+      const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / r;
+      if (d < 1) qx_gamedata_blend(c, x, y, {255, 250, 220}, static_cast<int32_t>(200 * (1 - d)));
+    }
+  for (int32_t i = 0; i < 8; ++i) {
+    const double t = i * 3.14159 / 4, len = i % 2 ? 0.55 : 0.95;
+    qx_gamedata_line(c, cx, cy, cx + std::cos(t) * r * len, cy + std::sin(t) * r * len, 3, pal::paper);
+  }
+  qx_gamedata_disc(c, cx, cy, r * 0.18, r * 0.18, pal::paper);
+}
+
+// New files in the making: a stack of cardboard folders, a label on each,
+// the papers showing at their edges.
+void qx_gamedata_hq_files(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  const qx_gamedata_rgb folders[] = {{200, 170, 110}, {120, 150, 190}, {190, 110, 90}, {210, 190, 120}};
+  for (int32_t i = 0; i < 4; ++i) {
+    const double y = 0.72 - i * 0.2, dx = (i % 2) * 0.04;
+    block(c, a, 0.06 + dx, y + 0.02, 0.9 + dx, y + 0.22, 2, pal::paper);
+    block(c, a, 0.02 + dx, y, 0.94 + dx, y + 0.2, 3, folders[i]);
+    block(c, a, 0.38 + dx, y + 0.06, 0.62 + dx, y + 0.14, 1, pal::paper);
+  }
 }

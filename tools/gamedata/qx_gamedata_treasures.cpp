@@ -120,3 +120,7 @@ qx_gamedata_canvas qx_gamedata_drawtreasure(const qx_gamedata_art& art) {
 }
 
 std::vector<std::string> qx_gamedata_treasurekinds() { return {std::begin(kShapes), std::end(kShapes)}; }
+
+void qx_gamedata_drawtreasureshape(qx_gamedata_canvas& c, const std::string& kind, double x, double y, double s) {
+  drawshape(c, kind, x, y, s);
+}
