@@ -22,7 +22,8 @@ box where the box stands in its way (ge_clickhint), as wide as its
 widest language.
 
 Where each picture puts its faces and things is what the generator
-records while it draws them (DRAWN, the drawn.txt beside the data set:
+records while it draws them (DRAWN, the record beside the archive,
+morvatin.drawn.txt:
 "face FILE PERSON X1 Y1 X2 Y2", "thing FILE THING X1 Y1 X2 Y2"; the faces
 of people painted in a painting or printed in a photo belong to that
 thing, the faces counted are the people's in the place); what a
@@ -256,7 +257,7 @@ def drawnrecord(tool, manifest, drawn, work):
     if drawn != "--draw":
         return drawn
     subprocess.run([tool, manifest, f"{work}/data", f"{work}/data.dat"], check=True, capture_output=True)
-    return f"{work}/data/drawn.txt"
+    return f"{work}/data.drawn.txt"
 
 
 def fontcell(manifest):
