@@ -153,6 +153,7 @@ struct manifest {
   std::vector<qx_gamedata_maze> mazes;
   std::vector<textplace> places;
   std::vector<vocabulary> things;
+  std::vector<vocabulary> states;  // the states the lines give things in words (colours)
   std::vector<saying> sayings;
   // Every file a line makes, with that line: a file made twice is refused.
   std::vector<std::pair<std::string, std::string>> made;
@@ -328,9 +329,16 @@ void checksayings(const manifest& m) {
       if (colon != std::string::npos && !qx_gamedata_isstate(t.substr(colon + 1)))
         fail(s.where + ": no drawing shows anything " + t.substr(colon + 1) + ": " + t);
     }
-    for (const std::vector<std::string>* list : {&s.aside, &s.gone})
-      for (const std::string& t : *list)
-        if (!known(t)) fail(s.where + ": no thing line names " + t);
+    for (const std::string& t : s.aside) {
+      // An aside may carry the state its words give it.
+      const size_t colon = t.find(':');
+      if (!known(t.substr(0, colon))) fail(s.where + ": no thing line names " + t.substr(0, colon));
+      if (colon != std::string::npos &&
+          std::none_of(m.states.begin(), m.states.end(), [&](const vocabulary& v) { return v.name == t.substr(colon + 1); }))
+        fail(s.where + ": no state line names " + t.substr(colon + 1) + ": " + t);
+    }
+    for (const std::string& t : s.gone)
+      if (!known(t)) fail(s.where + ": no thing line names " + t);
   }
 }
 
@@ -462,17 +470,21 @@ manifest readmanifest(const std::string& path) {
                           number(w[i].substr(comma + 1), where)});
       }
       m.places.push_back(t);
-    } else if (kind == "thing") {
+    } else if (kind == "thing" || kind == "state") {
+      // A thing the lines name, or a state their words give things (a
+      // colour), which some drawing shows.
       need(2);
       vocabulary v{where, w[1], {}};
-      v.drawn = qx_gamedata_isthing(v.name);
+      v.drawn = kind == "thing" ? qx_gamedata_isthing(v.name) : qx_gamedata_isstate(v.name);
+      if (kind == "state" && !v.drawn) fail(where + ": no drawing shows anything " + v.name);
       for (size_t i = 0; i < std::size(kLanguages); ++i) {
         v.words[i] = option(w, 2, kLanguages[i]);
-        if (v.words[i].empty()) fail(where + ": thing " + v.name + " needs its words " + kLanguages[i] + "=");
+        if (v.words[i].empty()) fail(where + ": " + kind + " " + v.name + " needs its words " + kLanguages[i] + "=");
       }
-      for (const vocabulary& t : m.things)
-        if (t.name == v.name) fail(where + ": thing " + v.name + " given twice, first at " + t.where);
-      m.things.push_back(v);
+      std::vector<vocabulary>& list = kind == "thing" ? m.things : m.states;
+      for (const vocabulary& t : list)
+        if (t.name == v.name) fail(where + ": " + kind + " " + v.name + " given twice, first at " + t.where);
+      list.push_back(v);
     } else if (kind == "words") {
       // Words of a language that name nothing a picture can show.
       need(3);
