@@ -284,6 +284,9 @@ endif()
 # photo slid clear of the box are kept.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_LINEBOXES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_lineboxes.py)
+  add_test(NAME qx_gamedata.line_boxes_leave_faces_and_what_they_name_in_view
+           COMMAND python3 ${QX_GAMEDATA_LINEBOXES} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
+                   ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DIR}/drawn.txt)
   set(QX_GAMEDATA_BOXFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/lineboxes)
   add_test(NAME qx_gamedata.a_line_box_over_a_face_or_what_it_names_fails
            COMMAND python3 ${QX_GAMEDATA_LINEBOXES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_BOXFIXTURE}/gamedata.txt
@@ -301,6 +304,9 @@ endif()
 # data set shows each fault to fail beside a picture that keeps the rule.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_FIGURES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_figures.py)
+  add_test(NAME qx_gamedata.pictures_fit_their_places_and_people_stand_whole
+           COMMAND python3 ${QX_GAMEDATA_FIGURES} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
+                   ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DIR}/drawn.txt)
   set(QX_GAMEDATA_FIGUREFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/figures)
   add_test(NAME qx_gamedata.pictures_that_do_not_fit_their_places_or_people_fail
            COMMAND python3 ${QX_GAMEDATA_FIGURES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_FIGUREFIXTURE}/gamedata.txt

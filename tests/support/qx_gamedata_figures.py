@@ -164,8 +164,9 @@ def onground(x1, x2, feet, grounds, dx=0, dy=0):
 
 def framed(box, things, person):
     """True when a thing other than the person holds the box, drawn before
-    it (a frame, a sheet, a screen), or hides the edge the person is cut
-    at, drawn after it (a desk, a counter in front)."""
+    it (a frame, a sheet, a screen; a place the person stands in is no
+    frame), or hides the edge the person is cut at, drawn after it (a
+    desk, a counter in front)."""
     before = True
     for name, t in things:
         if name.split(":")[0] == person:

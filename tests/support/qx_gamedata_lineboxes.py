@@ -23,7 +23,9 @@ widest language.
 
 Where each picture puts its faces and things is what the generator
 records while it draws them (DRAWN, the drawn.txt beside the data set:
-"face FILE PERSON X1 Y1 X2 Y2", "thing FILE THING X1 Y1 X2 Y2"); what a
+"face FILE PERSON X1 Y1 X2 Y2", "thing FILE THING X1 Y1 X2 Y2"; the faces
+of people painted in a painting or printed in a photo belong to that
+thing, the faces counted are the people's in the place); what a
 line names comes from its says line in the manifest (the things seen,
 not those aside or gone; a person it names is seen by the face, which no
 box may cover anyway). DRAWN may be --draw: the data set is drawn
@@ -237,14 +239,14 @@ def readlisted(tool, manifest):
 
 def readdrawn(path):
     """{file: [(what, name, (x1, y1, x2, y2))]} of the faces and things,
-    and the people drawn anywhere."""
+    and the things that are people, anywhere."""
     drawn, people = {}, set()
     for line in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
         words = line.split()
-        if words and words[0] in ("face", "thing"):
+        if words[:1] == ["thing"] or (words[:1] == ["face"] and words[7:8] == ["-"]):
             drawn.setdefault(words[1], []).append((words[0], words[2], tuple(int(v) for v in words[3:7])))
-        elif words and words[0] == "person":
-            people.add(words[2])
+        if words[:1] == ["thing"] and words[7:8] == ["person"]:
+            people.add(words[2].split(":")[0])
     return drawn, people
 
 

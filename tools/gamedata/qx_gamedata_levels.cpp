@@ -452,6 +452,7 @@ const object kObjects[] = {
     {"opendrawer", opendrawer},
     // The street where the contact waits, and its shop window.
     {"snowystreet", site<qx_gamedata_story_snowystreet>, true},
+    {"ballroom", site<qx_gamedata_carnival_ballroom>, true},
     {"shopwindow", shopwindow},
 
     // Inca ruins and the agency's headquarters (qx_gamedata_sites1112.cpp).

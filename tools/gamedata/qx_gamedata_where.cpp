@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gamedata/qx_gamedata_people.h"
 #include "gamedata/qx_gamedata_shows.h"
 
 namespace {
@@ -35,6 +36,17 @@ bool clamp(const qx_gamedata_canvas& c, double x1, double y1, double x2, double 
   box[2] = std::min(c.w, static_cast<int32_t>(std::ceil(x2)));
   box[3] = std::min(c.h, static_cast<int32_t>(std::ceil(y2)));
   return box[2] > box[0] && box[3] > box[1];
+}
+
+// The drawing a person is part of: the innermost thing being drawn, unless
+// that is the person (or the people drawn together) itself: "-".
+std::string within(const std::string& person) {
+  if (r.drawing.empty()) return "-";
+  const std::string& kind = r.drawing.back();
+  const size_t end = std::min(kind.find(':'), kind.find('+'));
+  const bool own = kind.substr(0, end) == person || kind.find(person + ":") != std::string::npos ||
+                   kind.find("+" + person) != std::string::npos || kind.find(person + "+") != std::string::npos;
+  return own ? "-" : kind;
 }
 
 }  // namespace
@@ -71,31 +83,23 @@ qx_gamedata_wherething::~qx_gamedata_wherething() {
   r.drawing.pop_back();
   if (extent_.x2 <= extent_.x1) return;
   for (const std::string& thing : qx_gamedata_kindshows(kind_))
-    r.lines.push_back("thing " + thing + numbers({extent_.x1, extent_.y1, extent_.x2, extent_.y2}));
+    r.lines.push_back("thing " + thing + numbers({extent_.x1, extent_.y1, extent_.x2, extent_.y2}) +
+                      (qx_gamedata_isperson(kind_) ? " person" : ""));
 }
 
 void qx_gamedata_whereface(const qx_gamedata_canvas& c, const std::string& person, double x1, double y1, double x2,
                            double y2) {
   int32_t b[4];
-  if (recorded(c) && clamp(c, x1, y1, x2, y2, b)) r.lines.push_back("face " + person + numbers({b[0], b[1], b[2], b[3]}));
+  if (recorded(c) && clamp(c, x1, y1, x2, y2, b))
+    r.lines.push_back("face " + person + numbers({b[0], b[1], b[2], b[3]}) + " " + within(person));
 }
 
 void qx_gamedata_whereperson(const qx_gamedata_canvas& c, const std::string& person, const std::string& framing,
                              const qx_gamedata_extent& drawn, double bottom) {
   if (!recorded(c) || drawn.x2 <= drawn.x1) return;
-  // The drawing the person is part of: the innermost thing being drawn,
-  // unless that is the person (or the people drawn together) itself.
-  std::string within = "-";
-  if (!r.drawing.empty()) {
-    const std::string& kind = r.drawing.back();
-    const size_t end = std::min(kind.find(':'), kind.find('+'));
-    if (kind.substr(0, end) != person && kind.find(person + ":") == std::string::npos &&
-        kind.find("+" + person) == std::string::npos && kind.find(person + "+") == std::string::npos)
-      within = kind;
-  }
   r.lines.push_back("person " + person + " " + framing +
                     numbers({drawn.x1, drawn.y1, drawn.x2, drawn.y2, static_cast<int32_t>(std::lround(bottom))}) + " " +
-                    within);
+                    within(person));
 }
 
 void qx_gamedata_whereground(const qx_gamedata_canvas& c, double x1, double y1, double x2, double y2,

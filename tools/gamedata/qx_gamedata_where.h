@@ -1,13 +1,15 @@
 // Where a picture of the data set puts what it shows. While the generator
 // draws a picture it records, in the picture's pixels:
 //
-//   thing THING[:STATE] X1 Y1 X2 Y2
+//   thing THING[:STATE] X1 Y1 X2 Y2 [person]
 //       the box the drawing of a thing covers (a story picture's placed
 //       things, a level picture's objects, the objects of a scene page's
-//       zones), named as the lines name it (qx_gamedata_shows.h)
-//   face PERSON X1 Y1 X2 Y2
+//       zones), named as the lines name it (qx_gamedata_shows.h); person
+//       when the thing is a person, or people drawn together
+//   face PERSON X1 Y1 X2 Y2 WITHIN
 //       a person's face, ears to ears and crown to chin, as much of it as
-//       the picture shows
+//       the picture shows, and the drawing the person is part of (a
+//       painting, a photo: its kind), or "-" for a person drawn as such
 //   person PERSON FRAMING X1 Y1 X2 Y2 BOTTOM WITHIN
 //       a person drawn: the framing (bust, closeup, or whole in a pose:
 //       standing, seated, running, climbing, ...), the box the
