@@ -251,12 +251,12 @@ void qx_gamedata_sites0406_collectorstudy(qx_gamedata_canvas& c, double x1, doub
   block(c, a, 0, 0, 1, 0.72, 0, cloth);
   block(c, a, 0, 0.56, 1, 0.72, 0, kDarkwood);
   block(c, a, 0, 0.55, 1, 0.57, 0, pal::gold);
-  // The window and its curtains, between the panel and the desk.
-  block(c, a, 0.7, 0.08, 0.92, 0.5, 3, kDarkwood);
-  block(c, a, 0.715, 0.1, 0.905, 0.48, 0, qx_gamedata_mix(kDusktop, kDusklow, 40));
-  block(c, a, 0.805, 0.1, 0.815, 0.48, 0, kDarkwood);
-  for (double x : {0.66, 0.9}) block(c, a, x, 0.06, x + 0.05, 0.54, 6, kRed);
-  block(c, a, 0.64, 0.05, 0.97, 0.07, 2, pal::gold);
+  // The window and its curtains, right of the code panel.
+  block(c, a, 0.83, 0.08, 0.97, 0.5, 3, kDarkwood);
+  block(c, a, 0.84, 0.1, 0.96, 0.48, 0, qx_gamedata_mix(kDusktop, kDusklow, 40));
+  block(c, a, 0.895, 0.1, 0.905, 0.48, 0, kDarkwood);
+  for (double x : {0.8, 0.96}) block(c, a, x, 0.06, x + 0.035, 0.54, 6, kRed);
+  block(c, a, 0.79, 0.05, 1, 0.07, 2, pal::gold);
   const qx_gamedata_rgb floor{122, 82, 52};
   block(c, a, 0, 0.72, 1, 1, 0, floor);
   for (double y = 0.76; y < 1; y += 0.05) block(c, a, 0, y, 1, y + 0.003, 0, qx_gamedata_mix(floor, pal::ink, 30));
