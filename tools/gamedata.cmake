@@ -18,6 +18,8 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    tools/gamedata/qx_gamedata_sites.cpp
                                    # Levels 1 to 3: their places as the lines name them
                                    tools/gamedata/qx_gamedata_sites0103.cpp
+                                   # Levels 4 to 6: their places as the lines name them
+                                   tools/gamedata/qx_gamedata_sites0406.cpp
                                    # Dossiers and treasures
                                    tools/gamedata/qx_gamedata_treasures.cpp
                                    # Levels 11 and 12: the ruins and headquarters
@@ -43,6 +45,9 @@ target_compile_options(qx_gamedata PRIVATE -O2)
 # The tests find both beside their own build folder (qx_test_gamedatapath).
 set(QX_GAMEDATA_DIR ${CMAKE_BINARY_DIR}/gamedata)
 set(QX_GAMEDATA_ARCHIVE ${CMAKE_BINARY_DIR}/morvatin.dat)
+# Where the generator drew each picture's faces, people, things and
+# grounds, for the checks (tools/gamedata/qx_gamedata_where.h).
+set(QX_GAMEDATA_DRAWN ${CMAKE_BINARY_DIR}/morvatin.drawn.txt)
 set(QX_GAMEDATA_TEXTS)
 foreach(language fr uk es de)
   list(APPEND QX_GAMEDATA_TEXTS ${CMAKE_SOURCE_DIR}/data/texts_${language}.txt)
@@ -69,6 +74,7 @@ else()
   add_custom_command(
     OUTPUT ${QX_GAMEDATA_ARCHIVE}
     COMMAND qx_gamedata ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${QX_GAMEDATA_DIR} ${QX_GAMEDATA_ARCHIVE}
+    BYPRODUCTS ${QX_GAMEDATA_DRAWN}
     DEPENDS qx_gamedata ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${QX_GAMEDATA_TEXTS}
     COMMENT "Making the game data set"
     VERBATIM)
@@ -192,16 +198,18 @@ endif()
 # calls, the mails, the treasures' pages and the captions typed over the
 # story pictures, each over what the picture shows (as the generator reads
 # it from its drawing description), naming in all four languages the
-# things the manifest says it names, in their state. Lines over a bare
-# backdrop, over a picture without what they name or with it in another
-# state, made by each form a source writes a line in (a record naming its
-# page by a constant, a question, a minigame's card, a call, a mail, a
-# treasure's page, a caption), are shown to fail, and so are lines whose
-# languages name other things than their says line gives, a line over a
-# thing it says is gone, and a line naming what a person holds over that
-# person empty-handed (a small data set with one fault a line; what a
-# person holds up is seen where it is held). The expected output is
-# matched whole: a ';' would split it into alternatives, so it reads '.'.
+# things the manifest says it names, in their state (a colour its words
+# give it included). Lines over a bare backdrop, over a picture without
+# what they name or with it in another state, made by each form a source
+# writes a line in (a record naming its page by a constant, a question, a
+# minigame's card, a call, a mail, a treasure's page, a caption), are
+# shown to fail, and so are lines whose languages name other things than
+# their says line gives, lines calling a thing golden that their says
+# line does not, or the other way round, or in some languages only, and a
+# line over a thing it says is gone (a small data set with one fault a
+# line); a caption of a table of steps is read where the table is played,
+# over what was slid in before it; a thing a person holds is seen where it
+# is held, and a line naming it over the same person empty-handed fails.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_LINEPICTURES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_linepictures.py)
   add_test(NAME qx_gamedata.lines_stand_over_pictures_of_their_place
@@ -216,15 +224,15 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   add_test(NAME qx_gamedata.a_line_over_a_picture_without_what_it_names_fails
            COMMAND python3 ${QX_GAMEDATA_LINEPICTURES} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
                    ${CMAKE_SOURCE_DIR}
-                   --pretend "{\"labotarndialog\", \"1c0896c7\", \"n00_pe03_dg_xp06\", \"n01_bg003b\"}; {\"perou01dialogue\", \"fh8fn8ld\", \"n00_pe03_dg_xp25\", \"n11_de01c\"}; void f() { ge_levelkit_view(1, \"bitmaps/n07_bg014a.lmd\"); ge_levelkit_lowcaption(\"w5hvukm3\"); } void g() { engine->viewpicture(\"bitmaps/n00_bg013b.lmd\"); effect->progressivetext(\"4y0fe38h\", 10, 500, 20, \"sounds/n00_sf07.snd\", 255, 1); }")
+                   --pretend "{\"hoteladamdialog\", \"1c0896c7\", \"n00_pe03_dg_xp06\", \"n01_de01c\"}; {\"perou01dialogue\", \"fh8fn8ld\", \"n00_pe03_dg_xp25\", \"n11_de01c\"}; void f() { ge_levelkit_view(1, \"bitmaps/n07_bg014a.lmd\"); ge_levelkit_lowcaption(\"w5hvukm3\"); } void g() { engine->viewpicture(\"bitmaps/n00_bg013b.lmd\"); effect->progressivetext(\"4y0fe38h\", 10, 500, 20, \"sounds/n00_sf07.snd\", 255, 1); }")
   set_tests_properties(qx_gamedata.a_line_over_a_picture_without_what_it_names_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "\\(pretended\\): line 1c0896c7 over bitmaps/n01_bg003b.lmd names chest, which it does not show\n([^\n]*\n)*\\(pretended\\): line fh8fn8ld over bitmaps/n11_de01c.lmd names door open. it shows it shut\n[^\n]*names chamber[^\n]*\n\\(pretended\\): line w5hvukm3 over bitmaps/n07_bg014a.lmd names map, which it does not show\n[^\n]*names medal[^\n]*\n([^\n]*\n)*\\(pretended\\): line 4y0fe38h over bitmaps/n00_bg013b.lmd names map, which it does not show\n[^\n]*names photo[^\n]*\n([^\n]*\n)*[0-9]+ lines read")
+    PASS_REGULAR_EXPRESSION "\\(pretended\\): line 1c0896c7 over bitmaps/n01_de01c.lmd names chest, which it does not show\n([^\n]*\n)*\\(pretended\\): line fh8fn8ld over bitmaps/n11_de01c.lmd names door open. it shows it shut\n[^\n]*names chamber[^\n]*\n\\(pretended\\): line w5hvukm3 over bitmaps/n07_bg014a.lmd names map, which it does not show\n[^\n]*names medal[^\n]*\n[^\n]*names carvings[^\n]*\n\\(pretended\\): line 4y0fe38h over bitmaps/n00_bg013b.lmd names map, which it does not show\n[^\n]*names photo[^\n]*\n[^\n]*names diary[^\n]*\n[0-9]+ lines read")
   set(QX_GAMEDATA_LINEFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/linepictures)
   add_test(NAME qx_gamedata.lines_naming_other_things_than_their_says_fail
            COMMAND python3 ${QX_GAMEDATA_LINEPICTURES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_LINEFIXTURE}/gamedata.txt
                    ${QX_GAMEDATA_LINEFIXTURE})
   set_tests_properties(qx_gamedata.lines_naming_other_things_than_their_says_fail PROPERTIES
-    PASS_REGULAR_EXPRESSION "sources/levels/fixture.cpp: line aa00door stands over bitmaps/bare.lmd, a backdrop with nothing on it\nsources/levels/fixture.cpp: caption aa08capt is typed over no picture the check can find\ncaption aa09capt: no source types it over a picture\n[^\n]*gamedata.txt:40: says aa06door, which no line says\nline aa03door names door in French, nothing in English, nothing in Spanish, nothing in German\nline aa03door names door in French. the manifest does not say it\nline aa04door names door in French. the manifest does not say it\nline aa04door names door in English[^\n]*\nline aa04door names door in Spanish[^\n]*\nline aa04door names door in German[^\n]*\nline aa05door names door in French, nothing in English, door in Spanish, door in German\n[^\n]*gamedata.txt:38: line aa05door does not name door in English\nsources/levels/fixture.cpp: line aa00door over bitmaps/bare.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa01door over bitmaps/shut.lmd names door open. it shows it shut\nsources/levels/fixture.cpp: line aa20feat over bitmaps/emptyhanded.lmd names feather, which it does not show\nsources/levels/fixture.cpp: line aa10door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa02door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa07capt over bitmaps/open.lmd names chest, which it does not show\nsources/levels/fixture.cpp: line aa16capt over bitmaps/open.lmd says door is gone. it shows it\nsources/levels/fixture.cpp: line aa11door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa12door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa15door over bitmaps/phone.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa17door over bitmaps/sheet.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa18door over bitmaps/scarab.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa13door over bitmaps/chest.lmd names door, which it does not show\n22 lines read over their pictures, 17 lines' things in the manifest")
+    PASS_REGULAR_EXPRESSION "sources/levels/fixture.cpp: line aa00door stands over bitmaps/bare.lmd, a backdrop with nothing on it\nsources/levels/fixture.cpp: caption aa08capt is typed over no picture the check can find\ncaption aa09capt: no source types it over a picture\n[^\n]*gamedata.txt:44: says aa06door, which no line says\nline aa03door names door in French, nothing in English, nothing in Spanish, nothing in German\nline aa03door names door in French. the manifest does not say it\nline aa04door names door in French. the manifest does not say it\nline aa04door names door in [^\n]*\nline aa04door names door in [^\n]*\nline aa04door names door in [^\n]*\nline aa05door names door in French, nothing in English, door in Spanish, door in German\n[^\n]*gamedata.txt:42: line aa05door does not name door in English\nline aa21door calls a thing golden in [A-Za-z]+[^\n]*gamedata.txt:68 gives nothing golden\nline aa21door calls a thing golden in [A-Za-z]+[^\n]*gamedata.txt:68 gives nothing golden\nline aa21door calls a thing golden in [A-Za-z]+[^\n]*gamedata.txt:68 gives nothing golden\nline aa21door calls a thing golden in [A-Za-z]+[^\n]*gamedata.txt:68 gives nothing golden\n[^\n]*gamedata.txt:70: line aa22door does not call anything golden in [A-Za-z]+\n[^\n]*gamedata.txt:70: line aa22door does not call anything golden in [A-Za-z]+\n[^\n]*gamedata.txt:70: line aa22door does not call anything golden in [A-Za-z]+\n[^\n]*gamedata.txt:70: line aa22door does not call anything golden in [A-Za-z]+\nline aa23door calls things golden in French, nothing in English, nothing in Spanish, nothing in German\n[^\n]*gamedata.txt:72: line aa23door does not call anything golden in [A-Za-z]+\n[^\n]*gamedata.txt:72: line aa23door does not call anything golden in [A-Za-z]+\n[^\n]*gamedata.txt:72: line aa23door does not call anything golden in [A-Za-z]+\nsources/levels/fixture.cpp: line aa00door over bitmaps/bare.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa01door over bitmaps/shut.lmd names door open. it shows it shut\nsources/levels/fixture.cpp: line aa20feat over bitmaps/emptyhanded.lmd names feather, which it does not show\nsources/levels/fixture.cpp: line aa10door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa02door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa07capt over bitmaps/open.lmd names chest, which it does not show\nsources/levels/fixture.cpp: line aa16capt over bitmaps/open.lmd says door is gone. it shows it\nsources/levels/fixture.cpp: line aa11door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa12door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa15door over bitmaps/phone.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa17door over bitmaps/sheet.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa18door over bitmaps/scarab.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa13door over bitmaps/chest.lmd names door, which it does not show\n28 lines read over their pictures, 23 lines' things in the manifest")
 endif()
 
 # Every word a player reads (each text of the four languages, the words
@@ -271,8 +279,8 @@ endif()
 # No line's box over a face, nor over what the line names: the white box
 # of every dialogue line and caption, placed and sized as the game draws it
 # for the rows of its longest language, and the click hint's band under it,
-# against where the generator drew each face and thing (drawn.txt beside
-# the data set), and the speaker's portrait in the corner. A small data set
+# against where the generator drew each face and thing (the record beside
+# the archive), and the speaker's portrait in the corner. A small data set
 # shows each fault to fail: a box over a face, a face reached by the rows
 # of one language only, a box over a statue the line names, the click hint
 # over a chest, a face under the portrait, a caption over a
@@ -283,7 +291,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_LINEBOXES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_lineboxes.py)
   add_test(NAME qx_gamedata.line_boxes_leave_faces_and_what_they_name_in_view
            COMMAND python3 ${QX_GAMEDATA_LINEBOXES} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
-                   ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DIR}/drawn.txt)
+                   ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DRAWN})
   set(QX_GAMEDATA_BOXFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/lineboxes)
   add_test(NAME qx_gamedata.a_line_box_over_a_face_or_what_it_names_fails
            COMMAND python3 ${QX_GAMEDATA_LINEBOXES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_BOXFIXTURE}/gamedata.txt
@@ -303,7 +311,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_FIGURES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_figures.py)
   add_test(NAME qx_gamedata.pictures_fit_their_places_and_people_stand_whole
            COMMAND python3 ${QX_GAMEDATA_FIGURES} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
-                   ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DIR}/drawn.txt)
+                   ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DRAWN})
   set(QX_GAMEDATA_FIGUREFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/figures)
   add_test(NAME qx_gamedata.pictures_that_do_not_fit_their_places_or_people_fail
            COMMAND python3 ${QX_GAMEDATA_FIGURES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_FIGUREFIXTURE}/gamedata.txt

@@ -12,6 +12,7 @@
 #include "gamedata/qx_gamedata_sites1112.h"
 #include "gamedata/qx_gamedata_sites.h"
 #include "gamedata/qx_gamedata_sites0103.h"
+#include "gamedata/qx_gamedata_sites0406.h"
 #include "gamedata/qx_gamedata_sites0910.h"
 #include "gamedata/qx_gamedata_states.h"
 #include "gamedata/qx_gamedata_story.h"
@@ -276,7 +277,7 @@ void drawer(qx_gamedata_canvas& c, const box& b) {
 
 // The same drawer pulled open, seen from above: its sides, its dark
 // inside and the scholar's old key lying in it, the key the player then
-// carries.
+// carries, his seal on it.
 void opendrawer(qx_gamedata_canvas& c, const box& b) {
   rect(c, b, 0, 0, 1, 1, 4, kDarkwood);
   qx_gamedata_polygon(c, {b.x(0.08), b.y(0.06), b.x(0.92), b.y(0.06), b.x(0.98), b.y(0.74), b.x(0.02), b.y(0.74)},
@@ -287,6 +288,9 @@ void opendrawer(qx_gamedata_canvas& c, const box& b) {
   rect(c, b, 0.36, 0.8, 0.64, 0.9, 4, pal::gold);
   const double side = std::min(b.w() * 0.7, b.h() * 0.55 / 0.44);
   qx_gamedata_drawkey(c, b.x(0.5) - side / 2, b.y(0.41) - side / 2, side, 4);
+  // The scholar's seal in red wax on the key's bow.
+  qx_gamedata_disc(c, b.x(0.5) - side * 0.3, b.y(0.41), side * 0.1, side * 0.1, pal::stop);
+  qx_gamedata_ring(c, b.x(0.5) - side * 0.3, b.y(0.41), side * 0.06, 1.5, qx_gamedata_mix(pal::stop, pal::ink, 40));
 }
 
 // A shop's window on the snowy street at evening: its glass lit warm from
@@ -387,6 +391,30 @@ const object kObjects[] = {
     {"crossing", site<qx_gamedata_sites0103_crossing>, true},
     {"dais", site<qx_gamedata_sites0103_dais>},
     {"stonechamber", site<qx_gamedata_sites0103_stonechamber>, true},
+    {"museumoffice", site<qx_gamedata_sites0103_museumoffice>, true},
+    {"museumhall", site<qx_gamedata_sites0103_museumhall>, true},
+    {"filescreen", site<qx_gamedata_sites0103_filescreen>},
+    {"thieffile", site<qx_gamedata_sites0103_thieffile>},
+    {"hollowbase", site<qx_gamedata_sites0103_hollowbase>},
+    {"oldkey", site<qx_gamedata_sites0103_oldkey>},
+    {"squarewindow", site<qx_gamedata_sites0406_squarewindow>},
+    {"snowsquare", site<qx_gamedata_sites0406_snowsquare>, true},
+    {"librarybuilding", site<qx_gamedata_sites0406_librarybuilding>},
+    {"librarywall", site<qx_gamedata_sites0406_librarywall>, true},
+    {"gears", site<qx_gamedata_sites0406_gears>},
+    {"egg", site<qx_gamedata_sites0406_egg>},
+    {"manorhall", site<qx_gamedata_sites0406_manorhall>, true},
+    {"wallpassage", site<qx_gamedata_sites0406_wallpassage>},
+    {"collectorstudy", site<qx_gamedata_sites0406_collectorstudy>, true},
+    {"musicchest", site<qx_gamedata_sites0406_musicchest>},
+    {"score", site<qx_gamedata_sites0406_score>},
+    {"numberedscarab", site<qx_gamedata_sites0406_numberedscarab>},
+    {"manor", site<qx_gamedata_sites0406_manor>},
+    {"palacegarden", site<qx_gamedata_sites0406_palacegarden>, true},
+    {"nightgarden", site<qx_gamedata_sites0406_nightgarden>, true},
+    {"kingstatue", site<qx_gamedata_sites0406_kingstatue>},
+    {"princessroom", site<qx_gamedata_sites0406_princessroom>, true},
+    {"diamond", site<qx_gamedata_sites0406_diamond>},
 
     // A hotel room and a laboratory.
     {"window", window},

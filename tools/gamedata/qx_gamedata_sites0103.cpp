@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gamedata/qx_gamedata_people.h"
 #include "gamedata/qx_gamedata_where.h"
 
 namespace pal = qx_gamedata_palette;
@@ -504,4 +505,127 @@ void qx_gamedata_sites0103_stonechamber(qx_gamedata_canvas& c, double x1, double
   for (double y = 0.78; y < 1; y += 0.08) block(c, a, 0, y, 1, y + 0.004, 0, qx_gamedata_mix(slab, pal::ink, 30));
   for (double x = 0.1; x < 1; x += 0.16) block(c, a, x, 0.72, x + 0.003, 1, 0, qx_gamedata_mix(slab, pal::ink, 30));
   block(c, a, 0, 0.7, 1, 0.72, 0, joint);
+}
+
+// ---- Level 3: the museum and the agency's screens ----
+
+namespace {
+
+constexpr qx_gamedata_rgb kParquet{150, 100, 60};
+
+// A floor of parquet from y down, its boards in a herringbone.
+void parquet(qx_gamedata_canvas& c, const area& a, double y) {
+  floorband(c, a, y, kParquet);
+  const qx_gamedata_rgb board = qx_gamedata_mix(kParquet, kDarkwood, 35);
+  for (double row = y + 0.035; row < 1; row += 0.07)
+    for (double x = 0; x < 1; x += 0.06) {
+      qx_gamedata_line(c, a.x(x), a.y(row), a.x(x + 0.03), a.y(row - 0.03), 2, board);
+      qx_gamedata_line(c, a.x(x + 0.03), a.y(row - 0.03), a.x(x + 0.06), a.y(row), 2, board);
+    }
+}
+
+// A person's picture in a file: a small print of them from the waist up.
+void mugshot(qx_gamedata_canvas& c, const area& a, const char* who) {
+  block(c, a, 0, 0, 1, 1, 2, pal::paper);
+  block(c, a, 0.06, 0.06, 0.94, 0.94, 0, qx_gamedata_mix(kSky, pal::paper, 40));
+  qx_gamedata_drawperson(c, who, qx_gamedata_framing::bust, a.x(0.1), a.y(0.1), a.x(0.9), a.y(0.94));
+}
+
+// A fingerprint's loops.
+void whorl(qx_gamedata_canvas& c, double cx, double cy, double r, qx_gamedata_rgb ink) {
+  for (double k = 0.25; k <= 1.0; k += 0.25) qx_gamedata_ring(c, cx, cy, r * k, std::max(1.0, r * 0.06), ink);
+}
+
+}  // namespace
+
+// The curator's office in the museum: dark panelling to the waist, green
+// cloth above it under a gilded rail and the cornice, a parquet floor.
+void qx_gamedata_sites0103_museumoffice(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  const qx_gamedata_rgb cloth{70, 104, 84}, panel{104, 64, 40};
+  block(c, a, 0, 0, 1, 0.72, 0, cloth);
+  block(c, a, 0, 0, 1, 0.04, 0, qx_gamedata_mix(pal::cream, cloth, 20));
+  block(c, a, 0, 0.04, 1, 0.055, 0, pal::gold);
+  block(c, a, 0, 0.46, 1, 0.72, 0, panel);
+  for (double x = 0.02; x < 1; x += 0.12) block(c, a, x, 0.5, x + 0.1, 0.68, 3, qx_gamedata_mix(panel, pal::ink, 20));
+  block(c, a, 0, 0.45, 1, 0.47, 0, pal::gold);
+  parquet(c, a, 0.72);
+}
+
+// A hall of the museum: tall pale walls between pilasters, the daylight of
+// a long skylight along the top, a parquet floor.
+void qx_gamedata_sites0103_museumhall(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  const qx_gamedata_rgb wall{214, 210, 200};
+  block(c, a, 0, 0, 1, 0.72, 0, wall);
+  block(c, a, 0, 0, 1, 0.06, 0, qx_gamedata_mix(kSky, pal::cream, 45));
+  for (double x = 0; x < 1; x += 0.1) block(c, a, x, 0, x + 0.004, 0.06, 0, kMetal);
+  block(c, a, 0, 0.06, 1, 0.08, 0, qx_gamedata_mix(wall, kDarkwood, 30));
+  for (double x = 0.11; x < 1; x += 0.22) block(c, a, x, 0.08, x + 0.035, 0.72, 0, qx_gamedata_mix(wall, pal::cream, 50));
+  block(c, a, 0, 0.68, 1, 0.72, 0, qx_gamedata_mix(wall, kDarkwood, 45));
+  parquet(c, a, 0.72);
+}
+
+// The agency's screen on its foot, showing the file the prints matched:
+// the art thief's picture, the lines of his file, the matching print and
+// the green band of the match.
+void qx_gamedata_sites0103_filescreen(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0.38, 0.88, 0.62, 1, 3, pal::ink);
+  block(c, a, 0, 0, 1, 0.9, 10, pal::ink);
+  const area s{a.x(0.04), a.y(0.05), a.x(0.96), a.y(0.84)};
+  block(c, s, 0, 0, 1, 1, 6, qx_gamedata_mix(kSky, pal::paper, 55));
+  mugshot(c, {s.x(0.05), s.y(0.08), s.x(0.38), s.y(0.74)}, "thief");
+  for (int32_t i = 0; i < 5; ++i)
+    block(c, s, 0.45, 0.12 + i * 0.1, i % 2 ? 0.78 : 0.92, 0.16 + i * 0.1, 1, qx_gamedata_mix(pal::ink, kSky, 30));
+  whorl(c, s.x(0.84), s.y(0.66), s.h() * 0.12, qx_gamedata_mix(pal::ink, kSky, 20));
+  block(c, s, 0.05, 0.8, 0.95, 0.94, 3, kGreen);
+  qx_gamedata_line(c, s.x(0.1), s.y(0.87), s.x(0.13), s.y(0.91), 4, pal::cream);
+  qx_gamedata_line(c, s.x(0.13), s.y(0.91), s.x(0.19), s.y(0.83), 4, pal::cream);
+  block(c, s, 0.26, 0.855, 0.8, 0.885, 0, pal::cream);
+}
+
+// The art thief's file, open on the table: his picture clipped inside the
+// cover, the typed pages, the print that matched.
+void qx_gamedata_sites0103_thieffile(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  const qx_gamedata_rgb folder{214, 180, 112};
+  block(c, a, 0, 0.02, 1, 1, 6, qx_gamedata_mix(folder, kDarkwood, 25));
+  block(c, a, 0.02, 0, 0.49, 0.97, 4, folder);
+  block(c, a, 0.51, 0, 0.98, 0.97, 4, pal::paper);
+  mugshot(c, {a.x(0.08), a.y(0.08), a.x(0.42), a.y(0.6)}, "thief");
+  block(c, a, 0.22, 0.05, 0.28, 0.12, 1, kMetal);
+  for (int32_t i = 0; i < 3; ++i) block(c, a, 0.08, 0.68 + i * 0.08, 0.42, 0.71 + i * 0.08, 0, kDarkwood);
+  writing(c, {a.x(0.53), a.y(0.04), a.x(0.96), a.y(0.66)}, 9, qx_gamedata_mix(pal::ink, kBlue, 30));
+  whorl(c, a.x(0.74), a.y(0.8), a.h() * 0.1, qx_gamedata_mix(pal::ink, kBlue, 20));
+}
+
+// The statuette laid on its side, its hollow base open toward us: the
+// little catch undone and, inside, lines of words engraved in the bronze.
+void qx_gamedata_sites0103_hollowbase(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  const qx_gamedata_rgb bronze{168, 112, 56}, dark{60, 44, 30};
+  // The figure lying along the table: its head, its robe down to the
+  // base, an arm raised along it.
+  qx_gamedata_disc(c, a.x(0.07), a.y(0.58), a.w() * 0.045, a.h() * 0.07, bronze);
+  qx_gamedata_polygon(c, {a.x(0.12), a.y(0.52), a.x(0.52), a.y(0.46), a.x(0.52), a.y(0.74), a.x(0.12), a.y(0.64)}, bronze);
+  qx_gamedata_line(c, a.x(0.16), a.y(0.53), a.x(0.08), a.y(0.42), a.w() * 0.018, bronze);
+  // The base, seen end on: its rim, the open hatch, the hollow and the
+  // words cut in it.
+  block(c, a, 0.5, 0.12, 0.98, 0.98, 6, qx_gamedata_mix(bronze, dark, 35));
+  block(c, a, 0.56, 0.2, 0.92, 0.9, 4, dark);
+  for (int32_t i = 0; i < 4; ++i)
+    block(c, a, 0.61, 0.32 + i * 0.13, i % 2 ? 0.8 : 0.87, 0.35 + i * 0.13, 1, qx_gamedata_mix(bronze, pal::gold, 40));
+  qx_gamedata_polygon(c, {a.x(0.92), a.y(0.2), a.x(1.0), a.y(0.06), a.x(1.0), a.y(0.74), a.x(0.92), a.y(0.9)},
+                      qx_gamedata_mix(bronze, pal::gold, 20));
+  block(c, a, 0.955, 0.45, 0.985, 0.52, 1, pal::gold);
+}
+
+// An old brass key lying on its own.
+void qx_gamedata_sites0103_oldkey(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  const qx_gamedata_rgb brass = qx_gamedata_mix(pal::gold, kDarkwood, 25);
+  qx_gamedata_ring(c, a.x(0.2), a.y(0.5), std::min(a.w(), a.h()) * 0.16, std::max(3.0, a.h() * 0.1), brass);
+  qx_gamedata_line(c, a.x(0.34), a.y(0.5), a.x(0.95), a.y(0.5), std::max(3.0, a.h() * 0.1), brass);
+  for (double x : {0.78, 0.9}) block(c, a, x, 0.5, x + 0.06, 0.8, 1, brass);
 }

@@ -40,3 +40,14 @@ void qx_gamedata_sites0103_papyrus(qx_gamedata_canvas& c, double x1, double y1, 
 void qx_gamedata_sites0103_crossing(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_sites0103_dais(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_sites0103_stonechamber(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+
+// Level 3: the curator's office and a hall of the museum (grounds), the
+// agency's screen showing the art thief's file, that file open on the
+// table, the statuette's hollow base open on its engraved words, the
+// curator's key.
+void qx_gamedata_sites0103_museumoffice(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0103_museumhall(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0103_filescreen(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0103_thieffile(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0103_hollowbase(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0103_oldkey(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
