@@ -65,7 +65,7 @@ const shown kShown[] = {
     {"photogreattemple", "photo"},
     {"photoboat", "photo"},
     {"photopalm", "photo"},
-    {"treasurephoto", "photo"},
+    {"treasurephoto", "photo treasure"},
     // The pocket device, lying, ringing, carried; the video phone at home.
     {"pocketdevice", "device"},
     {"videophone", "device"},
