@@ -45,6 +45,9 @@ target_compile_options(qx_gamedata PRIVATE -O2)
 # The tests find both beside their own build folder (qx_test_gamedatapath).
 set(QX_GAMEDATA_DIR ${CMAKE_BINARY_DIR}/gamedata)
 set(QX_GAMEDATA_ARCHIVE ${CMAKE_BINARY_DIR}/morvatin.dat)
+# Where the generator drew each picture's faces, people, things and
+# grounds, for the checks (tools/gamedata/qx_gamedata_where.h).
+set(QX_GAMEDATA_DRAWN ${CMAKE_BINARY_DIR}/morvatin.drawn.txt)
 set(QX_GAMEDATA_TEXTS)
 foreach(language fr uk es de)
   list(APPEND QX_GAMEDATA_TEXTS ${CMAKE_SOURCE_DIR}/data/texts_${language}.txt)
@@ -71,6 +74,7 @@ else()
   add_custom_command(
     OUTPUT ${QX_GAMEDATA_ARCHIVE}
     COMMAND qx_gamedata ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${QX_GAMEDATA_DIR} ${QX_GAMEDATA_ARCHIVE}
+    BYPRODUCTS ${QX_GAMEDATA_DRAWN}
     DEPENDS qx_gamedata ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${QX_GAMEDATA_TEXTS}
     COMMENT "Making the game data set"
     VERBATIM)
@@ -274,8 +278,8 @@ endif()
 # No line's box over a face, nor over what the line names: the white box
 # of every dialogue line and caption, placed and sized as the game draws it
 # for the rows of its longest language, and the click hint's band under it,
-# against where the generator drew each face and thing (drawn.txt beside
-# the data set), and the speaker's portrait in the corner. A small data set
+# against where the generator drew each face and thing (the record beside
+# the archive), and the speaker's portrait in the corner. A small data set
 # shows each fault to fail: a box over a face, a face reached by the rows
 # of one language only, a box over a statue the line names, the click hint
 # over a chest, a face under the portrait, a caption over a
@@ -286,7 +290,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_LINEBOXES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_lineboxes.py)
   add_test(NAME qx_gamedata.line_boxes_leave_faces_and_what_they_name_in_view
            COMMAND python3 ${QX_GAMEDATA_LINEBOXES} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
-                   ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DIR}/drawn.txt)
+                   ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DRAWN})
   set(QX_GAMEDATA_BOXFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/lineboxes)
   add_test(NAME qx_gamedata.a_line_box_over_a_face_or_what_it_names_fails
            COMMAND python3 ${QX_GAMEDATA_LINEBOXES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_BOXFIXTURE}/gamedata.txt
@@ -306,7 +310,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_FIGURES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_figures.py)
   add_test(NAME qx_gamedata.pictures_fit_their_places_and_people_stand_whole
            COMMAND python3 ${QX_GAMEDATA_FIGURES} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
-                   ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DIR}/drawn.txt)
+                   ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DRAWN})
   set(QX_GAMEDATA_FIGUREFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/figures)
   add_test(NAME qx_gamedata.pictures_that_do_not_fit_their_places_or_people_fail
            COMMAND python3 ${QX_GAMEDATA_FIGURES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_FIGUREFIXTURE}/gamedata.txt

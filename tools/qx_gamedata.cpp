@@ -13,9 +13,11 @@
 // as one virtual file container. Pictures are drawn by the role the
 // manifest gives them (tools/gamedata/qx_gamedata_art.cpp), their words
 // printed with the DejaVu fonts through FreeType
-// (tools/gamedata/qx_gamedata_glyphs.cpp). Beside them, drawn.txt records
-// where each picture puts the things and people it shows
-// (tools/gamedata/qx_gamedata_where.h). Nothing depends on the time or
+// (tools/gamedata/qx_gamedata_glyphs.cpp). Beside the archive, a record
+// of where each picture puts the things and people it shows
+// (tools/gamedata/qx_gamedata_where.h): the archive's name with .drawn.txt
+// in place of its extension (morvatin.drawn.txt), for the checks; the
+// game reads neither it nor anything else outside the data set. Nothing depends on the time or
 // the machine: the same manifest gives the same bytes. --list checks the
 // texts as well and prints what the manifest makes, one "file NAME" or "key
 // KEY" a line, then for each key drawn in a place "text KEY FONT CELLS
@@ -975,8 +977,9 @@ void list(const manifest& m, const std::vector<qx_gamedata_texts>& texts) {
   }
 }
 
-// drawn.txt: the parts' lines, the pictures in the manifest's order.
-void writedrawn(const manifest& m, const std::function<std::string(size_t)>& part) {
+// The record of where the pictures put what they show: the parts' lines,
+// the pictures in the manifest's order.
+void writedrawn(const manifest& m, const std::function<std::string(size_t)>& part, const std::string& record) {
   std::map<std::string, std::string> byfile;
   for (size_t k = 0; std::filesystem::exists(part(k)); ++k) {
     std::ifstream in(part(k));
@@ -992,9 +995,9 @@ void writedrawn(const manifest& m, const std::function<std::string(size_t)>& par
   std::string text;
   for (const picture& p : m.pictures) text += byfile[p.file];
   const int32_t n = static_cast<int32_t>(text.size());
-  if (qx_filereplace_write("qx_gamedata", "drawn.txt", [&](int32_t h) { return qx_file_write(h, text.data(), n) == n; }) !=
+  if (qx_filereplace_write("qx_gamedata", record.c_str(), [&](int32_t h) { return qx_file_write(h, text.data(), n) == n; }) !=
       0)
-    fail("cannot write drawn.txt");
+    fail("cannot write " + record);
 }
 
 // The files are drawn by as many processes as the machine lends the tool,
@@ -1085,7 +1088,7 @@ int main(int argc, char** argv) {
   for (const page& p : m.pages) once(p.file), jobs.push_back([&p] { writepage(p); });
   for (const std::string& s : m.sounds) once(s), jobs.push_back([&s] { writesound(s); });
   // Each process keeps its record of where its pictures put what they
-  // show in a part of its own; the parts make drawn.txt in the manifest's
+  // show in a part of its own; the parts make the record in the manifest's
   // order of pictures.
   auto part = [](size_t k) { return "drawn.part" + std::to_string(k); };
   for (size_t k = 0; std::filesystem::exists(part(k)); ++k) std::filesystem::remove(part(k));
@@ -1097,7 +1100,7 @@ int main(int argc, char** argv) {
                              [&](int32_t h) { return qx_file_write(h, text.data(), n) == n; }) != 0)
       fail("cannot write " + part(k));
   });
-  writedrawn(m, part);
+  writedrawn(m, part, std::filesystem::path(archive).replace_extension(".drawn.txt").string());
   for (const qx_gamedata_texts& t : texts) qx_gamedata_writetexts(t, m.keys, files);
   qx_gamedata_glyphsclose();
 

@@ -11,8 +11,8 @@ manifest (a story picture's layout, a level picture's objects, a page's
 shape and the objects of its zones, a portrait's person: each drawing by
 its kind, people by their key). Where a picture puts its people and
 grounds is what the generator records while it draws it (DRAWN, the
-drawn.txt beside the data set; --draw: the data set is drawn into a
-temporary folder first, for small manifests).
+record beside the archive, morvatin.drawn.txt; --draw: the data set is
+drawn into a temporary folder first, for small manifests).
 
 Faults, one a line:
 - a picture several levels show draws something that one level alone

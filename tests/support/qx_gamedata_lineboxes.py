@@ -22,21 +22,21 @@ box where the box stands in its way (ge_clickhint), as wide as its
 widest language.
 
 Where each picture puts its faces and things is what the generator
-records while it draws them (DRAWN, the drawn.txt beside the data set:
-"face FILE PERSON X1 Y1 X2 Y2", "thing FILE THING X1 Y1 X2 Y2"; the faces
-of people painted in a painting or printed in a photo belong to that
-thing, the faces counted are the people's in the place); what a
-line names comes from its says line in the manifest (the things seen,
-not those aside or gone; a person it names is seen by the face, which no
-box may cover anyway). DRAWN may be --draw: the data set is drawn
-into a temporary folder first (for small manifests).
-
-A dialogue line's speaker is drawn over the picture's corner too (the
-portrait): it may cover neither.
+records while it draws them (DRAWN, the record beside the archive,
+morvatin.drawn.txt: "face FILE PERSON X1 Y1 X2 Y2 WITHIN", "thing FILE
+THING X1 Y1 X2 Y2"; the faces of people painted in a painting or printed
+in a photo belong to that thing, the faces counted are those of the
+people in the place); what a line names comes from its says line in the
+manifest (the things seen, not those aside or gone; a person it names is
+seen by the face, which no box may cover anyway). DRAWN may be --draw:
+the data set is drawn into a temporary folder first (for small
+manifests). A dialogue line's speaker is drawn over the picture's corner
+too (the portrait): it may cover neither.
 
 Faults, one a line: a line whose box, band or portrait covers a face, or
-hides more than a tenth of a thing it names; a line drawn at another width than
-the manifest fits its text to. --pretend adds TEXT as if a source held it. Exits 1 when there is a
+hides more than a tenth of a thing it names (each place it is drawn);
+a line drawn at another width than the manifest fits its text to.
+--pretend adds TEXT as if a source held it. Exits 1 when there is a
 fault.
 """
 import pathlib
@@ -116,11 +116,6 @@ class Game:
 # The share of a thing a line names its boxes may hide: no more than a
 # tenth, so that the thing stays in view.
 SEEN = 0.1
-
-
-def area(a, b):
-    """The area the two boxes share."""
-    return max(0, min(a[2], b[2]) - max(a[0], b[0])) * max(0, min(a[3], b[3]) - max(a[1], b[1]))
 
 
 def hidden(thing, boxes):
@@ -256,7 +251,7 @@ def drawnrecord(tool, manifest, drawn, work):
     if drawn != "--draw":
         return drawn
     subprocess.run([tool, manifest, f"{work}/data", f"{work}/data.dat"], check=True, capture_output=True)
-    return f"{work}/data/drawn.txt"
+    return f"{work}/data.drawn.txt"
 
 
 def fontcell(manifest):

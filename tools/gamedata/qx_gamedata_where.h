@@ -26,8 +26,8 @@
 //       ignores the picture's alpha shows there)
 //
 // The generator writes these lines, each after the picture's file, beside
-// the data set it makes (drawn.txt): the checks of the lines' boxes and of
-// the people's framing read them. Only what is drawn into the picture's
+// the archive it makes (morvatin.drawn.txt beside morvatin.dat): the checks
+// of the lines' boxes and of the people's framing read them. Only what is drawn into the picture's
 // own canvas is recorded, never a layer a drawing composes.
 #pragma once
 
