@@ -16,6 +16,10 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    tools/gamedata/qx_gamedata_levels.cpp
                                    # Levels 2 and 3: their places
                                    tools/gamedata/qx_gamedata_sites.cpp
+                                   # Levels 1 to 3: their places as the lines name them
+                                   tools/gamedata/qx_gamedata_sites0103.cpp
+                                   # Levels 4 to 6: their places as the lines name them
+                                   tools/gamedata/qx_gamedata_sites0406.cpp
                                    # Dossiers and treasures
                                    tools/gamedata/qx_gamedata_treasures.cpp
                                    # Levels 11 and 12: the ruins and headquarters
@@ -41,6 +45,9 @@ target_compile_options(qx_gamedata PRIVATE -O2)
 # The tests find both beside their own build folder (qx_test_gamedatapath).
 set(QX_GAMEDATA_DIR ${CMAKE_BINARY_DIR}/gamedata)
 set(QX_GAMEDATA_ARCHIVE ${CMAKE_BINARY_DIR}/morvatin.dat)
+# Where the generator drew each picture's faces, people, things and
+# grounds, for the checks (tools/gamedata/qx_gamedata_where.h).
+set(QX_GAMEDATA_DRAWN ${CMAKE_BINARY_DIR}/morvatin.drawn.txt)
 set(QX_GAMEDATA_TEXTS)
 foreach(language fr uk es de)
   list(APPEND QX_GAMEDATA_TEXTS ${CMAKE_SOURCE_DIR}/data/texts_${language}.txt)
@@ -67,6 +74,7 @@ else()
   add_custom_command(
     OUTPUT ${QX_GAMEDATA_ARCHIVE}
     COMMAND qx_gamedata ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${QX_GAMEDATA_DIR} ${QX_GAMEDATA_ARCHIVE}
+    BYPRODUCTS ${QX_GAMEDATA_DRAWN}
     DEPENDS qx_gamedata ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${QX_GAMEDATA_TEXTS}
     COMMENT "Making the game data set"
     VERBATIM)
@@ -190,13 +198,17 @@ endif()
 # calls, the mails, the treasures' pages and the captions typed over the
 # story pictures, each over what the picture shows (as the generator reads
 # it from its drawing description), naming in all four languages the
-# things the manifest says it names, in their state. Lines over a bare
-# backdrop, over a picture without what they name or with it in another
-# state, made by each form a source writes a line in (a record naming its
-# page by a constant, a question, a minigame's card, a call, a mail, a
-# treasure's page, a caption), are shown to fail, and so are lines whose
-# languages name other things than their says line gives and a line over a
-# thing it says is gone (a small data set with one fault a line).
+# things the manifest says it names, in their state (a colour its words
+# give it included). Lines over a bare backdrop, over a picture without
+# what they name or with it in another state, made by each form a source
+# writes a line in (a record naming its page by a constant, a question, a
+# minigame's card, a call, a mail, a treasure's page, a caption), are
+# shown to fail, and so are lines whose languages name other things than
+# their says line gives, lines calling a thing golden that their says
+# line does not, or the other way round, or in some languages only, and a
+# line over a thing it says is gone (a small data set with one fault a
+# line); a caption of a table of steps is read where the table is played,
+# over what was slid in before it.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_LINEPICTURES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_linepictures.py)
   add_test(NAME qx_gamedata.lines_stand_over_pictures_of_their_place
@@ -211,15 +223,15 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   add_test(NAME qx_gamedata.a_line_over_a_picture_without_what_it_names_fails
            COMMAND python3 ${QX_GAMEDATA_LINEPICTURES} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
                    ${CMAKE_SOURCE_DIR}
-                   --pretend "{\"labotarndialog\", \"1c0896c7\", \"n00_pe03_dg_xp06\", \"n01_bg004b\"}; {\"perou01dialogue\", \"fh8fn8ld\", \"n00_pe03_dg_xp25\", \"n11_de01c\"}; void f() { ge_levelkit_view(1, \"bitmaps/n07_bg014a.lmd\"); ge_levelkit_lowcaption(\"w5hvukm3\"); } void g() { engine->viewpicture(\"bitmaps/n00_bg013b.lmd\"); effect->progressivetext(\"4y0fe38h\", 10, 500, 20, \"sounds/n00_sf07.snd\", 255, 1); }")
+                   --pretend "{\"hoteladamdialog\", \"1c0896c7\", \"n00_pe03_dg_xp06\", \"n01_de01c\"}; {\"perou01dialogue\", \"fh8fn8ld\", \"n00_pe03_dg_xp25\", \"n11_de01c\"}; void f() { ge_levelkit_view(1, \"bitmaps/n07_bg014a.lmd\"); ge_levelkit_lowcaption(\"w5hvukm3\"); } void g() { engine->viewpicture(\"bitmaps/n00_bg013b.lmd\"); effect->progressivetext(\"4y0fe38h\", 10, 500, 20, \"sounds/n00_sf07.snd\", 255, 1); }")
   set_tests_properties(qx_gamedata.a_line_over_a_picture_without_what_it_names_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "\\(pretended\\): line 1c0896c7 over bitmaps/n01_bg004b.lmd names chest, which it does not show\n([^\n]*\n)*\\(pretended\\): line fh8fn8ld over bitmaps/n11_de01c.lmd names door open; it shows it shut\n\\(pretended\\): line w5hvukm3 over bitmaps/n07_bg014a.lmd names map, which it does not show\n[^\n]*names medal[^\n]*\n\\(pretended\\): line 4y0fe38h over bitmaps/n00_bg013b.lmd names map, which it does not show\n[^\n]*names photo[^\n]*\n[0-9]+ lines read")
+    PASS_REGULAR_EXPRESSION "\\(pretended\\): line 1c0896c7 over bitmaps/n01_de01c.lmd names chest, which it does not show\n([^\n]*\n)*\\(pretended\\): line fh8fn8ld over bitmaps/n11_de01c.lmd names door open. it shows it shut\n\\(pretended\\): line w5hvukm3 over bitmaps/n07_bg014a.lmd names map, which it does not show\n[^\n]*names medal[^\n]*\n[^\n]*names carvings[^\n]*\n\\(pretended\\): line 4y0fe38h over bitmaps/n00_bg013b.lmd names map, which it does not show\n[^\n]*names photo[^\n]*\n[^\n]*names diary[^\n]*\n[0-9]+ lines read")
   set(QX_GAMEDATA_LINEFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/linepictures)
   add_test(NAME qx_gamedata.lines_naming_other_things_than_their_says_fail
            COMMAND python3 ${QX_GAMEDATA_LINEPICTURES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_LINEFIXTURE}/gamedata.txt
                    ${QX_GAMEDATA_LINEFIXTURE})
   set_tests_properties(qx_gamedata.lines_naming_other_things_than_their_says_fail PROPERTIES
-    PASS_REGULAR_EXPRESSION "sources/levels/fixture.cpp: line aa00door stands over bitmaps/bare.lmd, a backdrop with nothing on it\nsources/levels/fixture.cpp: caption aa08capt is typed over no picture the check can find\ncaption aa09capt: no source types it over a picture\n[^\n]*gamedata.txt:33: says aa06door, which no line says\nline aa03door names door in French, nothing in English, nothing in Spanish, nothing in German\nline aa03door names door in French; the manifest does not say it\nline aa04door names door in French; the manifest does not say it\n(line aa04door names door in [^\n]*\n){3}line aa05door names door in French, nothing in English, door in Spanish, door in German\n[^\n]*gamedata.txt:31: line aa05door does not name door in English\nsources/levels/fixture.cpp: line aa00door over bitmaps/bare.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa01door over bitmaps/shut.lmd names door open; it shows it shut\nsources/levels/fixture.cpp: line aa10door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa02door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa07capt over bitmaps/open.lmd names chest, which it does not show\nsources/levels/fixture.cpp: line aa16capt over bitmaps/open.lmd says door is gone; it shows it\nsources/levels/fixture.cpp: line aa11door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa12door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa15door over bitmaps/phone.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa17door over bitmaps/sheet.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa18door over bitmaps/scarab.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa13door over bitmaps/chest.lmd names door, which it does not show\n20 lines read over their pictures, 13 lines' things in the manifest")
+    PASS_REGULAR_EXPRESSION "sources/levels/fixture.cpp: line aa00door stands over bitmaps/bare.lmd, a backdrop with nothing on it\nsources/levels/fixture.cpp: caption aa08capt is typed over no picture the check can find\ncaption aa09capt: no source types it over a picture\n[^\n]*gamedata.txt:39: says aa06door, which no line says\nline aa03door names door in French, nothing in English, nothing in Spanish, nothing in German\nline aa03door names door in French. the manifest does not say it\nline aa04door names door in French. the manifest does not say it\nline aa04door names door in [^\n]*\nline aa04door names door in [^\n]*\nline aa04door names door in [^\n]*\nline aa05door names door in French, nothing in English, door in Spanish, door in German\n[^\n]*gamedata.txt:37: line aa05door does not name door in English\nline aa21door calls a thing golden in [A-Za-z]+[^\n]*gamedata.txt:63 gives nothing golden\nline aa21door calls a thing golden in [A-Za-z]+[^\n]*gamedata.txt:63 gives nothing golden\nline aa21door calls a thing golden in [A-Za-z]+[^\n]*gamedata.txt:63 gives nothing golden\nline aa21door calls a thing golden in [A-Za-z]+[^\n]*gamedata.txt:63 gives nothing golden\n[^\n]*gamedata.txt:65: line aa22door does not call anything golden in [A-Za-z]+\n[^\n]*gamedata.txt:65: line aa22door does not call anything golden in [A-Za-z]+\n[^\n]*gamedata.txt:65: line aa22door does not call anything golden in [A-Za-z]+\n[^\n]*gamedata.txt:65: line aa22door does not call anything golden in [A-Za-z]+\nline aa23door calls things golden in French, nothing in English, nothing in Spanish, nothing in German\n[^\n]*gamedata.txt:67: line aa23door does not call anything golden in [A-Za-z]+\n[^\n]*gamedata.txt:67: line aa23door does not call anything golden in [A-Za-z]+\n[^\n]*gamedata.txt:67: line aa23door does not call anything golden in [A-Za-z]+\nsources/levels/fixture.cpp: line aa00door over bitmaps/bare.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa01door over bitmaps/shut.lmd names door open. it shows it shut\nsources/levels/fixture.cpp: line aa10door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa02door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa07capt over bitmaps/open.lmd names chest, which it does not show\nsources/levels/fixture.cpp: line aa16capt over bitmaps/open.lmd says door is gone. it shows it\nsources/levels/fixture.cpp: line aa11door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa12door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa15door over bitmaps/phone.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa17door over bitmaps/sheet.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa18door over bitmaps/scarab.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa13door over bitmaps/chest.lmd names door, which it does not show\n26 lines read over their pictures, 21 lines' things in the manifest")
 endif()
 
 # Every word a player reads (each text of the four languages, the words
@@ -266,21 +278,45 @@ endif()
 # No line's box over a face, nor over what the line names: the white box
 # of every dialogue line and caption, placed and sized as the game draws it
 # for the rows of its longest language, and the click hint's band under it,
-# against where the generator drew each face and thing (drawn.txt beside
-# the data set). A small data set shows each fault to fail: a box over a
-# face, a face reached by the rows of one language only, a box over a
-# statue the line names, the click hint over a chest, a caption over a
+# against where the generator drew each face and thing (the record beside
+# the archive), and the speaker's portrait in the corner. A small data set
+# shows each fault to fail: a box over a face, a face reached by the rows
+# of one language only, a box over a statue the line names, the click hint
+# over a chest, a face under the portrait, a caption over a
 # photo slid under it, a text drawn at another width than its fit; lines
 # beside a face, over another thing than the one they name and over a
 # photo slid clear of the box are kept.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_LINEBOXES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_lineboxes.py)
+  add_test(NAME qx_gamedata.line_boxes_leave_faces_and_what_they_name_in_view
+           COMMAND python3 ${QX_GAMEDATA_LINEBOXES} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
+                   ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DRAWN})
   set(QX_GAMEDATA_BOXFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/lineboxes)
   add_test(NAME qx_gamedata.a_line_box_over_a_face_or_what_it_names_fails
            COMMAND python3 ${QX_GAMEDATA_LINEBOXES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_BOXFIXTURE}/gamedata.txt
                    ${QX_GAMEDATA_BOXFIXTURE} --draw)
   set_tests_properties(qx_gamedata.a_line_box_over_a_face_or_what_it_names_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "^sources/levels/fixture.cpp: line aa00lina over bitmaps/under.lmd: its box \\(25,200\\)-\\(646,278\\) covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa03lina over bitmaps/low.lmd: its box \\(25,200\\)-\\(646,422\\) covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa04stat over bitmaps/statue.lmd: its box hides [0-9]+% of statue [^\n]*\nsources/levels/fixture.cpp: line aa06ches over bitmaps/chest.lmd: its click hint hides [0-9]+% of chest [^\n]*\nsources/levels/fixture.cpp: line aa07capt over bitmaps/photo.lmd: its box and click hint hide [0-9]+% of photo \\(320,460\\)[^\n]*\nsources/levels/fixture.cpp: line aa09wide is drawn 20 cells wide; the manifest fits it to 12\n10 lines' boxes laid over their pictures\n$")
+    PASS_REGULAR_EXPRESSION "^sources/levels/fixture.cpp: line aa00lina over bitmaps/under.lmd: its box \\(25,200\\)-\\(646,278\\) covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa03lina over bitmaps/low.lmd: its box \\(25,200\\)-\\(646,422\\) covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa04stat over bitmaps/statue.lmd: its box and portrait hide [0-9]+% of statue [^\n]*\nsources/levels/fixture.cpp: line aa06ches over bitmaps/chest.lmd: its click hint hides [0-9]+% of chest [^\n]*\nsources/levels/fixture.cpp: line aa10lina over bitmaps/corner.lmd: its portrait \\(0,0\\)-\\(180,190\\) covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa07capt over bitmaps/photo.lmd: its box and click hint hide [0-9]+% of photo \\(320,460\\)[^\n]*\nsources/levels/fixture.cpp: line aa09wide is drawn 20 cells wide. the manifest fits it to 12\n11 lines' boxes laid over their pictures\n$")
+endif()
+
+# A picture fits every place it is shown, and its people are whole and
+# standing, or framed: nothing a level alone shows elsewhere in a picture
+# several levels show; no one drawn from the waist up or close cut off
+# inside the picture outside a frame; everyone standing on a ground of the
+# picture, or of the scene a picture is laid over; no picture slid over
+# the screen with a box around it, nor people zoomed inside one. A small
+# data set shows each fault to fail beside a picture that keeps the rule.
+if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
+  set(QX_GAMEDATA_FIGURES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_figures.py)
+  add_test(NAME qx_gamedata.pictures_fit_their_places_and_people_stand_whole
+           COMMAND python3 ${QX_GAMEDATA_FIGURES} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
+                   ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DRAWN})
+  set(QX_GAMEDATA_FIGUREFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/figures)
+  add_test(NAME qx_gamedata.pictures_that_do_not_fit_their_places_or_people_fail
+           COMMAND python3 ${QX_GAMEDATA_FIGURES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_FIGUREFIXTURE}/gamedata.txt
+                   ${QX_GAMEDATA_FIGUREFIXTURE} --draw)
+  set_tests_properties(qx_gamedata.pictures_that_do_not_fit_their_places_or_people_fail PROPERTIES
+    PASS_REGULAR_EXPRESSION "^bitmaps/sharedqueen.lmd is shown in levels 1, 2. it draws queen, which only level 1 shows elsewhere\nbitmaps/high.lmd over bitmaps/room.lmd: lina stands with the feet at y 501, on no ground of the scene\nbitmaps/cut.lmd: lina drawn from the waist up ends at y 600, inside the picture \\(768 high\\) and in no frame\nbitmaps/float.lmd: lina stands with the feet at y 500, on no ground\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/opaque.lmd is slid over the screen without a transparent surround: a box around it\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/night.lmd is zoomed drawn whole over bitmaps/lawn.lmd [^\n]*: its surround \\(18,28,48\\) is no ground under it, a box around it\n17 pictures and 11 people drawn checked\n$")
 endif()
 
 # The checks' Python helpers import one another from the sources: none

@@ -13,9 +13,11 @@
 // as one virtual file container. Pictures are drawn by the role the
 // manifest gives them (tools/gamedata/qx_gamedata_art.cpp), their words
 // printed with the DejaVu fonts through FreeType
-// (tools/gamedata/qx_gamedata_glyphs.cpp). Beside them, drawn.txt records
-// where each picture puts the things and people it shows
-// (tools/gamedata/qx_gamedata_where.h). Nothing depends on the time or
+// (tools/gamedata/qx_gamedata_glyphs.cpp). Beside the archive, a record
+// of where each picture puts the things and people it shows
+// (tools/gamedata/qx_gamedata_where.h): the archive's name with .drawn.txt
+// in place of its extension (morvatin.drawn.txt), for the checks; the
+// game reads neither it nor anything else outside the data set. Nothing depends on the time or
 // the machine: the same manifest gives the same bytes. --list checks the
 // texts as well and prints what the manifest makes, one "file NAME" or "key
 // KEY" a line, then for each key drawn in a place "text KEY FONT CELLS
@@ -151,6 +153,7 @@ struct manifest {
   std::vector<qx_gamedata_maze> mazes;
   std::vector<textplace> places;
   std::vector<vocabulary> things;
+  std::vector<vocabulary> states;  // the states the lines give things in words (colours)
   std::vector<saying> sayings;
   // Every file a line makes, with that line: a file made twice is refused.
   std::vector<std::pair<std::string, std::string>> made;
@@ -253,6 +256,7 @@ qx_gamedata_art art(const std::vector<std::string>& w, const std::string& role, 
   a.alpha = flag(w, 4, "alpha");
   a.mark = !flag(w, 4, "nomark");
   a.shape = option(w, 4, "shape");
+  a.surround = option(w, 4, "surround");
   return a;
 }
 
@@ -325,9 +329,16 @@ void checksayings(const manifest& m) {
       if (colon != std::string::npos && !qx_gamedata_isstate(t.substr(colon + 1)))
         fail(s.where + ": no drawing shows anything " + t.substr(colon + 1) + ": " + t);
     }
-    for (const std::vector<std::string>* list : {&s.aside, &s.gone})
-      for (const std::string& t : *list)
-        if (!known(t)) fail(s.where + ": no thing line names " + t);
+    for (const std::string& t : s.aside) {
+      // An aside may carry the state its words give it.
+      const size_t colon = t.find(':');
+      if (!known(t.substr(0, colon))) fail(s.where + ": no thing line names " + t.substr(0, colon));
+      if (colon != std::string::npos &&
+          std::none_of(m.states.begin(), m.states.end(), [&](const vocabulary& v) { return v.name == t.substr(colon + 1); }))
+        fail(s.where + ": no state line names " + t.substr(colon + 1) + ": " + t);
+    }
+    for (const std::string& t : s.gone)
+      if (!known(t)) fail(s.where + ": no thing line names " + t);
   }
 }
 
@@ -459,17 +470,21 @@ manifest readmanifest(const std::string& path) {
                           number(w[i].substr(comma + 1), where)});
       }
       m.places.push_back(t);
-    } else if (kind == "thing") {
+    } else if (kind == "thing" || kind == "state") {
+      // A thing the lines name, or a state their words give things (a
+      // colour), which some drawing shows.
       need(2);
       vocabulary v{where, w[1], {}};
-      v.drawn = qx_gamedata_isthing(v.name);
+      v.drawn = kind == "thing" ? qx_gamedata_isthing(v.name) : qx_gamedata_isstate(v.name);
+      if (kind == "state" && !v.drawn) fail(where + ": no drawing shows anything " + v.name);
       for (size_t i = 0; i < std::size(kLanguages); ++i) {
         v.words[i] = option(w, 2, kLanguages[i]);
-        if (v.words[i].empty()) fail(where + ": thing " + v.name + " needs its words " + kLanguages[i] + "=");
+        if (v.words[i].empty()) fail(where + ": " + kind + " " + v.name + " needs its words " + kLanguages[i] + "=");
       }
-      for (const vocabulary& t : m.things)
-        if (t.name == v.name) fail(where + ": thing " + v.name + " given twice, first at " + t.where);
-      m.things.push_back(v);
+      std::vector<vocabulary>& list = kind == "thing" ? m.things : m.states;
+      for (const vocabulary& t : list)
+        if (t.name == v.name) fail(where + ": " + kind + " " + v.name + " given twice, first at " + t.where);
+      list.push_back(v);
     } else if (kind == "words") {
       // Words of a language that name nothing a picture can show.
       need(3);
@@ -836,9 +851,10 @@ std::vector<std::string> hiddenfaults(const manifest& m) {
     std::istringstream in(p.art.shape);
     for (std::string k; in >> k;) kinds.push_back(k);
     if (kinds.size() < 2) continue;
-    // Drawn at half size, which keeps every object's parts.
+    // Drawn at half size, which keeps every object's parts (but for things
+    // placed at the picture's own pixels).
     qx_gamedata_art half = p.art;
-    half.w = std::max(1, half.w / 2), half.h = std::max(1, half.h / 2);
+    if (p.art.shape.find('@') == std::string::npos) half.w = std::max(1, half.w / 2), half.h = std::max(1, half.h / 2);
     const qx_gamedata_canvas full = qx_gamedata_drawart(half, {});
     for (size_t i = 0; i < kinds.size(); ++i) {
       qx_gamedata_art without = half;
@@ -961,8 +977,9 @@ void list(const manifest& m, const std::vector<qx_gamedata_texts>& texts) {
   }
 }
 
-// drawn.txt: the parts' lines, the pictures in the manifest's order.
-void writedrawn(const manifest& m, const std::function<std::string(size_t)>& part) {
+// The record of where the pictures put what they show: the parts' lines,
+// the pictures in the manifest's order.
+void writedrawn(const manifest& m, const std::function<std::string(size_t)>& part, const std::string& record) {
   std::map<std::string, std::string> byfile;
   for (size_t k = 0; std::filesystem::exists(part(k)); ++k) {
     std::ifstream in(part(k));
@@ -978,9 +995,9 @@ void writedrawn(const manifest& m, const std::function<std::string(size_t)>& par
   std::string text;
   for (const picture& p : m.pictures) text += byfile[p.file];
   const int32_t n = static_cast<int32_t>(text.size());
-  if (qx_filereplace_write("qx_gamedata", "drawn.txt", [&](int32_t h) { return qx_file_write(h, text.data(), n) == n; }) !=
+  if (qx_filereplace_write("qx_gamedata", record.c_str(), [&](int32_t h) { return qx_file_write(h, text.data(), n) == n; }) !=
       0)
-    fail("cannot write drawn.txt");
+    fail("cannot write " + record);
 }
 
 // The files are drawn by as many processes as the machine lends the tool,
@@ -1071,7 +1088,7 @@ int main(int argc, char** argv) {
   for (const page& p : m.pages) once(p.file), jobs.push_back([&p] { writepage(p); });
   for (const std::string& s : m.sounds) once(s), jobs.push_back([&s] { writesound(s); });
   // Each process keeps its record of where its pictures put what they
-  // show in a part of its own; the parts make drawn.txt in the manifest's
+  // show in a part of its own; the parts make the record in the manifest's
   // order of pictures.
   auto part = [](size_t k) { return "drawn.part" + std::to_string(k); };
   for (size_t k = 0; std::filesystem::exists(part(k)); ++k) std::filesystem::remove(part(k));
@@ -1083,7 +1100,7 @@ int main(int argc, char** argv) {
                              [&](int32_t h) { return qx_file_write(h, text.data(), n) == n; }) != 0)
       fail("cannot write " + part(k));
   });
-  writedrawn(m, part);
+  writedrawn(m, part, std::filesystem::path(archive).replace_extension(".drawn.txt").string());
   for (const qx_gamedata_texts& t : texts) qx_gamedata_writetexts(t, m.keys, files);
   qx_gamedata_glyphsclose();
 

@@ -20,9 +20,11 @@ constexpr ge_levelkit_scene kCrypt = {"espagne02dialogue", "pages/espagne02.pge"
 // The arch's grille drawn open, once Lina has opened it.
 constexpr const char* kGrillepage = "pages/espagne01_pp_grille.pge";
 // The keypad over the wall's slab, once its panel has opened; the picture
-// on the wall clean, once restored.
+// on the wall clean, once restored; the relics set in the reliquary, once
+// laid in it.
 constexpr const char* kKeypadpage = "pages/espagne02_pp_clavier.pge";
 constexpr const char* kPicturepage = "pages/espagne02_pp_tableau.pge";
+constexpr const char* kReliquarypage = "pages/espagne02_pp_reliquaire.pge";
 
 constexpr const char* kCloisterambience[] = {"sounds/n07_sal01.snd", "sounds/n07_sal02.snd", "sounds/n07_sal03.snd",
                                              "sounds/n07_sal04.snd", "sounds/n07_sal09.snd"};
@@ -77,8 +79,10 @@ constexpr ge_levelkit_line kAfterpicture[] = {crypt("954s99y9", "n00_pe04_dg_xp0
 constexpr ge_levelkit_line kPictureagain = crypt("z2573cbx", "n00_pe04_dg_xp04", "n07_de02d");
 constexpr ge_levelkit_line kKeypadshut = crypt("nb2zmcqc", "n00_pe04_dg_xp03", "n07_de02e");
 constexpr ge_levelkit_line kKeypadhint = crypt("nr3w95g8", "n00_pe04_dg_xp05", "n07_de02d");
-constexpr ge_levelkit_line kKeypadsolved[] = {crypt("sk9jlh45", "n00_pe04_dg_xp06", "n07_de02d"),
-                                              crypt("r89pd9t7", "n00_pe03_dg_xp27", "n07_de02d")};
+// The code entered: the small chest with the crest behind the keypad
+// (n07_de02f).
+constexpr ge_levelkit_line kKeypadsolved[] = {crypt("sk9jlh45", "n00_pe04_dg_xp06", "n07_de02f"),
+                                              crypt("r89pd9t7", "n00_pe03_dg_xp27", "n07_de02f")};
 
 constexpr ge_levelkit_mail kMail = {"bitmaps/n00_pe05_vc_xp01.lmd",
                                     {"0v1w6y1k", "hn7m9530", "8u8l93bj", "h89928k1", "vh7o100q"}};
@@ -187,6 +191,7 @@ ge_zerlan07espagne::ge_zerlan07espagne() {
   ge_levelkit_say(kCryptentry);
   cryptloop();
   engine->unloadpage(kKeypadpage);
+  engine->unloadpage(kReliquarypage);
   engine->unloadpage(kPicturepage);
   ge_levelkit_teardown(kCrypt);
   mainpage2 = nullptr;
@@ -361,8 +366,10 @@ void ge_zerlan07espagne::onpicture() {
     for (int32_t relic : {4, 6, 8}) bar->removeitem(relic);
   afterthepicture();
   ge_levelkit_redraw();
-  // The picture stays clean on the wall from now on.
+  // The picture stays clean on the wall, the relics in the reliquary,
+  // from now on.
   engine->loadpage(kPicturepage);
+  engine->loadpage(kReliquarypage);
   ge_levelkit_redraw();
   ge_levelkit_say(kAfterpicture[0]);
   ge_levelkit_say(kAfterpicture[1]);

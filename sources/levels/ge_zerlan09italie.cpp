@@ -70,18 +70,18 @@ constexpr ge_levelkit_line kCouplewrong = {kD1, "499wc6xk", "n09_pe11_dg_xp02", 
 constexpr ge_levelkit_line kMasksbefore = {kD1, "y1348q8w", "n00_pe02_dg_xp27", "n09_de01d"};
 constexpr ge_levelkit_line kMasksnow = {kD1, "3h148oy2", "n00_pe03_dg_xp33", "n09_de01d"};
 
-constexpr ge_levelkit_line kBallzone1 = {kD2, "cdj3zm8e", "n00_pe03_dg_xp35", "n09_de02c"};
-constexpr ge_levelkit_line kBallzone2 = {kD2, "4c6rpq18", "n00_pe02_dg_xp02", "n09_de02c"};
-constexpr ge_levelkit_line kBallzone4 = {kD2, "5ag287f2", "n00_pe03_dg_xp09", "n09_de02c"};
+constexpr ge_levelkit_line kBallzone1 = {kD2, "cdj3zm8e", "n00_pe03_dg_xp35", "n09_de02e"};
+constexpr ge_levelkit_line kBallzone2 = {kD2, "4c6rpq18", "n00_pe02_dg_xp02", "n09_de02e"};
+constexpr ge_levelkit_line kBallzone4 = {kD2, "5ag287f2", "n00_pe03_dg_xp09", "n09_de02e"};
 constexpr ge_levelkit_line kGuestdone = {kD2, "9prw5vyt", "n09_pe11_dg_xp05", "n09_de02d"};
 constexpr ge_levelkit_line kGuestfirst = {kD2, "xkvpq044", "n09_pe11_dg_xp01", "n09_de02d"};
 constexpr ge_levelkit_line kHostessfirst = {kD2, "ofg0m0ec", "n09_pe12_dg_xp01", "n09_de02d"};
 constexpr ge_levelkit_line kGuestwrong = {kD2, "abixt8su", "n09_pe11_dg_xp05", "n09_de02d"};
 constexpr ge_levelkit_line kHostessnext = {kD2, "g410yn9t", "n09_pe12_dg_xp01", "n09_de02d"};
 constexpr ge_levelkit_line kHostessopens = {kD2, "2qm077zu", "n09_pe12_dg_xp01", "n09_de02d"};
-constexpr ge_levelkit_line kDancersclosed[2] = {{kD2, "c4y8c93v", "n00_pe02_dg_xp22", "n09_de02c"},
-                                                {kD2, "5q1l3om3", "n00_pe03_dg_xp02", "n09_de02c"}};
-constexpr ge_levelkit_line kWrongdancerline = {kD2, "9wsg44hp", "n00_pe03_dg_xp03", "n09_de02c"};
+constexpr ge_levelkit_line kDancersclosed[2] = {{kD2, "c4y8c93v", "n00_pe02_dg_xp22", "n09_de02e"},
+                                                {kD2, "5q1l3om3", "n00_pe03_dg_xp02", "n09_de02e"}};
+constexpr ge_levelkit_line kWrongdancerline = {kD2, "9wsg44hp", "n00_pe03_dg_xp03", "n09_de02e"};
 
 // ---- Mails ----
 

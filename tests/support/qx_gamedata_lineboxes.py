@@ -22,15 +22,21 @@ box where the box stands in its way (ge_clickhint), as wide as its
 widest language.
 
 Where each picture puts its faces and things is what the generator
-records while it draws them (DRAWN, the drawn.txt beside the data set:
-"face FILE PERSON X1 Y1 X2 Y2", "thing FILE THING X1 Y1 X2 Y2"); what a
-line names comes from its says line in the manifest (the things seen,
-not those aside or gone). DRAWN may be --draw: the data set is drawn
-into a temporary folder first (for small manifests).
+records while it draws them (DRAWN, the record beside the archive,
+morvatin.drawn.txt: "face FILE PERSON X1 Y1 X2 Y2 WITHIN", "thing FILE
+THING X1 Y1 X2 Y2"; the faces of people painted in a painting or printed
+in a photo belong to that thing, the faces counted are those of the
+people in the place); what a line names comes from its says line in the
+manifest (the things seen, not those aside or gone; a person it names is
+seen by the face, which no box may cover anyway). DRAWN may be --draw:
+the data set is drawn into a temporary folder first (for small
+manifests). A dialogue line's speaker is drawn over the picture's corner
+too (the portrait): it may cover neither.
 
-Faults, one a line: a line whose box or band covers a face, or hides
-more than a tenth of a thing it names; a line drawn at another width than
-the manifest fits its text to. --pretend adds TEXT as if a source held it. Exits 1 when there is a
+Faults, one a line: a line whose box, band or portrait covers a face, or
+hides more than a tenth of a thing it names (each place it is drawn);
+a line drawn at another width than the manifest fits its text to.
+--pretend adds TEXT as if a source held it. Exits 1 when there is a
 fault.
 """
 import pathlib
@@ -112,17 +118,13 @@ class Game:
 SEEN = 0.1
 
 
-def area(a, b):
-    """The area the two boxes share."""
-    return max(0, min(a[2], b[2]) - max(a[0], b[0])) * max(0, min(a[3], b[3]) - max(a[1], b[1]))
-
-
 def hidden(thing, boxes):
-    """The share of the thing's box the boxes hide (two at most)."""
-    covered = sum(area(thing, b) for b in boxes)
-    if len(boxes) == 2:
-        covered -= area(thing, (max(boxes[0][0], boxes[1][0]), max(boxes[0][1], boxes[1][1]),
-                                min(boxes[0][2], boxes[1][2]), min(boxes[0][3], boxes[1][3])))
+    """The share of the thing's box the boxes hide together: the cells
+    between all their edges that lie under one of them."""
+    xs = sorted({thing[0], thing[2]} | {min(max(v, thing[0]), thing[2]) for b in boxes for v in (b[0], b[2])})
+    ys = sorted({thing[1], thing[3]} | {min(max(v, thing[1]), thing[3]) for b in boxes for v in (b[1], b[3])})
+    covered = sum((x2 - x1) * (y2 - y1) for x1, x2 in zip(xs, xs[1:]) for y1, y2 in zip(ys, ys[1:])
+                  if any(b[0] <= x1 and x2 <= b[2] and b[1] <= y1 and y2 <= b[3] for b in boxes))
     return covered / max(1, (thing[2] - thing[0]) * (thing[3] - thing[1]))
 
 
@@ -205,6 +207,17 @@ class Script(linepictures.Script):
         return self.typed
 
 
+# A dialogue line's portrait: the name after its key, in every form a
+# source writes a line in (a record, a call, a helper's call).
+PORTRAIT = re.compile(r'"([a-z0-9]{8})"\s*,\s*("[A-Za-z0-9_]+"|k\w+)')
+
+
+def portraitsof(text):
+    """{key: portrait file} of the dialogue lines of the source."""
+    constants = {name: literal[1:-1] for name, literal in linepictures.CONSTANT.findall(text)}
+    return {key: f"bitmaps/{constants.get(name, name.strip(chr(34)))}.lmd" for key, name in PORTRAIT.findall(text)}
+
+
 # ---- The data ----
 
 def readlisted(tool, manifest):
@@ -220,13 +233,25 @@ def readlisted(tool, manifest):
 
 
 def readdrawn(path):
-    """{file: [(what, name, (x1, y1, x2, y2))]} of the faces and things."""
-    drawn = {}
+    """{file: [(what, name, (x1, y1, x2, y2))]} of the faces and things,
+    and the things that are people, anywhere."""
+    drawn, people = {}, set()
     for line in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
         words = line.split()
-        if words and words[0] in ("face", "thing"):
+        if words[:1] == ["thing"] or (words[:1] == ["face"] and words[7:8] == ["-"]):
             drawn.setdefault(words[1], []).append((words[0], words[2], tuple(int(v) for v in words[3:7])))
-    return drawn
+        if words[:1] == ["thing"] and words[7:8] == ["person"]:
+            people.add(words[2].split(":")[0])
+    return drawn, people
+
+
+def drawnrecord(tool, manifest, drawn, work):
+    """The record of where the pictures put what they show: DRAWN, or with
+    --draw that of the data set drawn into the folder work first."""
+    if drawn != "--draw":
+        return drawn
+    subprocess.run([tool, manifest, f"{work}/data", f"{work}/data.dat"], check=True, capture_output=True)
+    return f"{work}/data.drawn.txt"
 
 
 def fontcell(manifest):
@@ -244,26 +269,27 @@ def main(argv):
     game = Game(*fontcell(manifestpath))
     texts = readlisted(tool, manifestpath)
     with tempfile.TemporaryDirectory() as work:
-        if drawnpath == "--draw":
-            subprocess.run([tool, manifestpath, f"{work}/data", f"{work}/data.dat"], check=True, capture_output=True)
-            drawnpath = f"{work}/data/drawn.txt"
-        drawn = readdrawn(drawnpath)
+        drawn, people = readdrawn(drawnrecord(tool, manifestpath, drawnpath, work))
     # Every line: (where, key, pictures with their places, (x, y, cells),
     # rises, clicked).
     lines = []
     for where, text in qx_gamedata_names.readsources(root, pretend):
         text = linepictures.uncomment(text)
-        lines += [(where, key, [(f"bitmaps/{background}.lmd", 0, 0)], tuple(game.dialogue), False, True)
-                  for key, background in linepictures.dialoguelines(text)]
-        lines += [(where, *typed) for typed in Script(text, manifest, game).captions()]
+        portraits = portraitsof(text)
+        lines += [(where, key, [(f"bitmaps/{background}.lmd", 0, 0)], tuple(game.dialogue), False, True,
+                   portraits.get(key)) for key, background in linepictures.dialoguelines(text)]
+        lines += [(where, *typed, None) for typed in Script(text, manifest, game).captions()]
     click = texts.get(CLICKKEY)
     faults = []
-    for where, key, pictures, (x, y, cells), rises, clicked in lines:
+    for where, key, pictures, (x, y, cells), rises, clicked, portrait in lines:
         font, fitcells, rows, _ = texts.get(key, (0, cells, 1, 0))
         if font != 0 or fitcells != cells:
             faults.append(f"{where}: line {key} is drawn {cells} cells wide; the manifest fits it to {fitcells}")
         box = game.box(x, y, cells, rows, rises)
         boxes = [("box", box)] + ([("click hint", game.band(click[3], [box]))] if clicked and click else [])
+        if portrait in manifest.pictures:
+            # The speaker's portrait, laid over the picture at its corner.
+            boxes.append(("portrait", (0, 0, manifest.pictures[portrait][0], manifest.pictures[portrait][1])))
         seen = {thing for thing, state in manifest.says.get(key, ([], [], None))[0] if state != linepictures.GONE}
         for file, px, py in pictures:
             for what, name, (x1, y1, x2, y2) in drawn.get(file, []):
@@ -271,10 +297,11 @@ def main(argv):
                 if what == "face":
                     faults += [f"{where}: line {key} over {file}: its {label} {describe(b)} covers {name}'s face "
                                f"{describe(shown)}" for label, b in boxes if overlap(b, shown)]
-                elif name.split(":")[0] in seen and hidden(shown, [b for _, b in boxes]) > SEEN:
+                elif name.split(":")[0] in seen - people and hidden(shown, [b for _, b in boxes]) > SEEN:
                     share = round(100 * hidden(shown, [b for _, b in boxes]))
                     over = [label for label, b in boxes if overlap(b, shown)]
-                    faults.append(f"{where}: line {key} over {file}: its {' and '.join(over)} "
+                    named = " and ".join(over) if len(over) < 3 else ", ".join(over[:-1]) + " and " + over[-1]
+                    faults.append(f"{where}: line {key} over {file}: its {named} "
                                   f"hide{'s' if len(over) == 1 else ''} {share}% of {name.split(':')[0]} "
                                   f"{describe(shown)}")
     for fault in dict.fromkeys(faults):

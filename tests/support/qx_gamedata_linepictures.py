@@ -24,11 +24,12 @@ records pair their two pictures with their two captions.
 What a picture shows comes from the generator (TOOL --list MANIFEST:
 "shows FILE THING[:STATE] ..."), read from the drawing description it draws
 from. What a line names comes from the manifest: "thing NAME fr=... uk=...
-es=... de=..." gives the words of a thing in each language, "says KEY
-THING[:STATE] ... aside=THING,... gone=THING,..." the things the line of
-that key names (seen, in that state; aside: spoken of without being there;
-gone: said not to be there); the texts
-stand beside the manifest (texts_<language>.txt).
+es=... de=..." gives the words of a thing in each language, "state NAME
+fr=... uk=... es=... de=..." the words that give a thing a state (its
+colour: golden), "says KEY THING[:STATE] ... aside=THING[:STATE],...
+gone=THING,..." the things the line of that key names (seen, in that
+state; aside: spoken of without being there; gone: said not to be there);
+the texts stand beside the manifest (texts_<language>.txt).
 
 Faults, printed one a line:
 - a line over a backdrop with nothing drawn on it;
@@ -38,6 +39,9 @@ Faults, printed one a line:
 - a line naming a thing its says line leaves out, or a says line giving a
   thing the text does not name in some language, or a says line for a key
   no line says;
+- a line whose languages give things different states (by the states'
+  words), a line giving a thing a state its says line gives to nothing,
+  or a says line giving a thing a state the text does not give;
 - a line over a picture that does not show a thing it names, or shows it
   in another state, or shows a thing it says is gone.
 --pretend adds TEXT as if a source held it. Exits 1 when there is a fault.
@@ -74,7 +78,9 @@ class Manifest:
         self.phone = []        # the video phone's frame: it covers the screen
         self.keys = set()
         self.things = {}     # name: {language: compiled words}
+        self.states = {}     # name: {language: compiled words}
         self.says = {}       # key: (seen [(thing, state or GONE)], aside [thing], where)
+        self.asidestates = {}  # key: the states its asides are given
         self.backgrounds = {}  # page file: its background picture
         for number, raw in enumerate(pathlib.Path(path).read_text(encoding="utf-8").splitlines(), 1):
             words = shlex.split(raw, comments=True)
@@ -97,20 +103,24 @@ class Manifest:
                     self.captions |= set(names)
                 if options.get("fit") == "answer":
                     self.answers |= set(names)
-            elif words[0] == "thing":
-                self.things[words[1]] = {lang: re.compile(r"(?<!\w)(?:" + options[lang] + r")(?!\w)", re.IGNORECASE)
-                                         for lang in LANGUAGES}
+            elif words[0] in ("thing", "state"):
+                (self.things if words[0] == "thing" else self.states)[words[1]] = {
+                    lang: re.compile(r"(?<!\w)(?:" + options[lang] + r")(?!\w)", re.IGNORECASE) for lang in LANGUAGES}
             elif words[0] == "says":
-                seen, aside = [], []
+                seen, aside, asidestates = [], [], set()
                 for w in words[2:]:
                     if w.startswith("aside="):
-                        aside += w[6:].split(",")
+                        for t in w[6:].split(","):
+                            thing, _, state = t.partition(":")
+                            aside.append(thing)
+                            asidestates |= {state} - {""}
                     elif w.startswith("gone="):
                         seen += [(thing, GONE) for thing in w[5:].split(",")]
                     else:
                         thing, _, state = w.partition(":")
                         seen.append((thing, state))
                 self.says[words[1]] = (seen, aside, f"{path}:{number}")
+                self.asidestates[words[1]] = asidestates
 
     def bare(self, file, shows):
         """A backdrop with nothing drawn on it: no words, no things (a
@@ -248,6 +258,10 @@ TEXTS = {"ge_levelkit_caption", "progressivetext", "drawtext"}
 PAGES = {"loadpage", "ge_levelkit_load", "ge_levelkit_setup"}
 UNLOADS = {"ge_levelkit_teardown", "ge_levelkit_unload"}
 HELPER = re.compile(r"(?<![\w:])(?:constexpr\s+)?[\w:<>]+[\s*&]+(\w+)\s*\(([^()]*)\)\s*(?:const\s*)?\{")
+# A level's table of steps, and a call that plays one (where its steps are
+# read, on the screens as the playing function left them).
+TABLE = re.compile(r"constexpr\s+ge_levelkit_step\s+(k\w+)\s*\[\w*\]\s*=\s*\{")
+PLAYS = re.compile(r"\bge_levelkit_cutscene\(\s*(k\w+)\s*\)")
 KEYWORDS = {"if", "for", "while", "switch", "return", "else", "do"}
 
 
@@ -266,12 +280,20 @@ def bodyend(text, brace):
 class Script:
     """A source read as a story script: its text constants, helpers
     (functions with parameters, read through their bodies where they are
-    called, their parameters bound to the call's values) and scene
-    records."""
+    called, their parameters bound to the call's values), tables of steps
+    (read where a call plays them) and scene records."""
 
     def __init__(self, text, manifest):
         self.text = uncomment(text)
         self.manifest = manifest
+        # The tables some call plays leave the text, to be read there.
+        played = set(PLAYS.findall(self.text))
+        self.tables = {}
+        for m in list(TABLE.finditer(self.text)):
+            if m.group(1) in played:
+                start, end = m.end() - 1, bodyend(self.text, m.end() - 1)
+                self.tables[m.group(1)] = self.text[start:end]
+                self.text = self.text[:start] + re.sub(r"[^\n]", " ", self.text[start:end]) + self.text[end:]
         self.constants = {name: literal[1:-1] for name, literal in CONSTANT.findall(self.text)}
         self.scenes = {name: self.constants.get(page, page.strip('"')) for name, page in re.findall(
             r"ge_levelkit_scene\s+(k\w+)\s*=\s*\{\s*" + STRING + r"\s*,\s*(" + STRING + r"|k\w+)", self.text)}
@@ -308,6 +330,12 @@ class Script:
 
     def call(self, name, raw, args):
         s = self.screens
+        table = raw[0] if name == "ge_levelkit_cutscene" and len(raw) == 1 else None
+        if table in self.tables and table not in self.expanding:
+            self.expanding.append(table)
+            self.scan(self.tables[table], {}, False)
+            self.expanding.pop()
+            return
         # A helper of the source is read through its body (a call of its own
         # name inside it is the framework's); a call that does not fit its
         # parameters is the framework's.
@@ -491,9 +519,10 @@ def introlines(text):
 
 # ---- The rule ----
 
-def named(manifest, texts, key):
-    """The things the line of the key names, by language."""
-    return {lang: {thing for thing, words in manifest.things.items() if words[lang].search(texts[lang].get(key, ""))}
+def named(manifest, texts, key, vocabulary=None):
+    """The things (or the states) the line of the key names, by language."""
+    vocabulary = manifest.things if vocabulary is None else vocabulary
+    return {lang: {name for name, words in vocabulary.items() if words[lang].search(texts[lang].get(key, ""))}
             for lang in LANGUAGES}
 
 
@@ -544,6 +573,17 @@ def main(argv):
                 faults.append(f"line {key} names {thing} in {LANGUAGENAMES[lang]}; {said} does not say it")
             for thing in sorted(recorded - bylanguage[lang]):
                 faults.append(f"{said}: line {key} does not name {thing} in {LANGUAGENAMES[lang]}")
+        # The states its words give things (a colour), given by its says.
+        statenames = named(manifest, texts, key, manifest.states)
+        if len({frozenset(v) for v in statenames.values()}) > 1:
+            faults.append(f"line {key} calls things " + ", ".join(
+                f"{', '.join(sorted(statenames[lang])) or 'nothing'} in {LANGUAGENAMES[lang]}" for lang in LANGUAGES))
+        given = ({state for _, state in seen} | manifest.asidestates.get(key, set())) & set(manifest.states)
+        for lang in LANGUAGES:
+            for state in sorted(statenames[lang] - given):
+                faults.append(f"line {key} calls a thing {state} in {LANGUAGENAMES[lang]}; {said} gives nothing {state}")
+            for state in sorted(given - statenames[lang]):
+                faults.append(f"{said}: line {key} does not call anything {state} in {LANGUAGENAMES[lang]}")
     for where, key, pictures in lines + cards:
         seen, _, _ = manifest.says.get(key, ([], [], None))
         drawn = [t for p in pictures for t in shows.get(p, [])]

@@ -8,8 +8,9 @@ each key's text and each line of the credits) and the words drawn on the
 manifest's pictures, pages and zones (show="..."), and splits them into
 words (runs of letters). Each word is classified in the manifest, for its
 language, in one of two ways:
-- a thing a picture can show: the word stands inside a match of a thing's
-  words in that text ("thing NAME fr=... uk=... es=... de=...", the same
+- a thing a picture can show, or a state it shows a thing in: the word
+  stands inside a match of a thing's or a state's words in that text
+  ("thing NAME fr=... uk=... es=... de=...", "state NAME ...", the same
   words the line check reads to find what each line names);
 - a word that names nothing to show: "words LANGUAGE WORD ...".
 The words drawn on a picture whose file ends in a language's code are
@@ -35,11 +36,12 @@ SUFFIX = re.compile(r"_(fr|uk|es|de)\.\w+$")
 
 
 def thingwords(text):
-    """NAME: {language: compiled words} of the manifest's things."""
+    """NAME: {language: compiled words} of the manifest's things and
+    states."""
     things = {}
     for raw in text.splitlines():
         words = shlex.split(raw, comments=True)
-        if len(words) > 1 and words[0] == "thing":
+        if len(words) > 1 and words[0] in ("thing", "state"):
             options = dict(w.split("=", 1) for w in words[2:] if "=" in w)
             things[words[1]] = {lang: re.compile(r"(?<!\w)(?:" + options[lang] + r")(?!\w)", re.IGNORECASE)
                                 for lang in LANGUAGES}

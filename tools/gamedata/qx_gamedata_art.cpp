@@ -673,6 +673,13 @@ std::string qx_gamedata_iconcheck(const std::string& icon) {
 }
 
 std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
+  if (!art.surround.empty()) {
+    int32_t r = -1, g = -1, b = -1;
+    char end = 0;
+    if (!art.alpha || std::sscanf(art.surround.c_str(), "%d,%d,%d%c", &r, &g, &b, &end) != 3 ||
+        std::min({r, g, b}) < 0 || std::max({r, g, b}) > 255)
+      return "surround=R,G,B (0 to 255) colours a picture's transparent surround: alpha pictures only";
+  }
   if (qx_gamedata_isminigamerole(art.role)) return qx_gamedata_minigamecheck(art);
   if (qx_gamedata_isobjectrole(art.role)) return qx_gamedata_objectcheck(art);
   if (qx_gamedata_issearchrole(art.role)) return qx_gamedata_searchcheck(art);
@@ -706,8 +713,13 @@ qx_gamedata_canvas qx_gamedata_drawart(const qx_gamedata_art& art, const std::ve
   if (qx_gamedata_istreasurerole(art.role)) return qx_gamedata_drawtreasure(art);
   const bool surround =
       art.role == "pointer" || art.role == "maplabel" || art.alpha || qx_gamedata_minigamesurround(art.role);
-  qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, pal::night, !surround);
+  // Under a transparent surround, the colour a drawing that ignores the
+  // alpha shows (the ground a figure is zoomed over).
+  qx_gamedata_rgb under = pal::night;
+  if (!art.surround.empty()) std::sscanf(art.surround.c_str(), "%d,%d,%d", &under.r, &under.g, &under.b);
+  qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, under, !surround);
   qx_gamedata_wherecanvas(c);
+  if (surround) qx_gamedata_wheresurround(c, under);
   if (art.role == "backdrop")
     drawbackdrop(c, art, spots);
   else if (art.role == "logo")

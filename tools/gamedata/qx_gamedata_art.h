@@ -23,6 +23,7 @@ struct qx_gamedata_art {
   std::string tone;    // answer lines: the rim (cream, gold, go, grey)
   std::string shape = "";  // minigame pictures: what qx_gamedata_minigame reads
   bool mark = true;        // backdrops: the game's name in the corner (off where the game lays a control)
+  std::string surround = "";  // alpha: "R,G,B" under the transparent surround (night blue when empty)
 };
 
 // A zone of a page whose backdrop is drawn: a button covers it, a frame

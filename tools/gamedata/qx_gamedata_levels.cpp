@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -10,6 +11,8 @@
 #include "gamedata/qx_gamedata_people.h"
 #include "gamedata/qx_gamedata_sites1112.h"
 #include "gamedata/qx_gamedata_sites.h"
+#include "gamedata/qx_gamedata_sites0103.h"
+#include "gamedata/qx_gamedata_sites0406.h"
 #include "gamedata/qx_gamedata_sites0910.h"
 #include "gamedata/qx_gamedata_states.h"
 #include "gamedata/qx_gamedata_story.h"
@@ -136,6 +139,14 @@ void wallpanel(qx_gamedata_canvas& c, const box& b) {
   for (const auto& [x1, y1, x2, y2] : {std::array<double, 4>{0, 0, 1, 0.03}, {0, 0.97, 1, 1}, {0, 0, 0.05, 1},
                                       {0.95, 0, 1, 1}})
     rect(c, b, x1, y1, x2, y2, 0, joint);
+}
+
+// The same slab among the crypt's dark squared stones: smoother and a
+// shade lighter than the blocks around it.
+void cryptslab(qx_gamedata_canvas& c, const box& b) {
+  const qx_gamedata_rgb stone{112, 100, 92};
+  rect(c, b, 0, 0, 1, 1, 0, qx_gamedata_mix(stone, pal::ink, 45));
+  rect(c, b, 0.05, 0.03, 0.95, 0.97, 2, qx_gamedata_mix(stone, pal::cream, 12));
 }
 
 // A digit painted large in dark strokes, filling its box: the strokes of
@@ -266,7 +277,7 @@ void drawer(qx_gamedata_canvas& c, const box& b) {
 
 // The same drawer pulled open, seen from above: its sides, its dark
 // inside and the scholar's old key lying in it, the key the player then
-// carries.
+// carries, his seal on it.
 void opendrawer(qx_gamedata_canvas& c, const box& b) {
   rect(c, b, 0, 0, 1, 1, 4, kDarkwood);
   qx_gamedata_polygon(c, {b.x(0.08), b.y(0.06), b.x(0.92), b.y(0.06), b.x(0.98), b.y(0.74), b.x(0.02), b.y(0.74)},
@@ -277,6 +288,9 @@ void opendrawer(qx_gamedata_canvas& c, const box& b) {
   rect(c, b, 0.36, 0.8, 0.64, 0.9, 4, pal::gold);
   const double side = std::min(b.w() * 0.7, b.h() * 0.55 / 0.44);
   qx_gamedata_drawkey(c, b.x(0.5) - side / 2, b.y(0.41) - side / 2, side, 4);
+  // The scholar's seal in red wax on the key's bow.
+  qx_gamedata_disc(c, b.x(0.5) - side * 0.3, b.y(0.41), side * 0.1, side * 0.1, pal::stop);
+  qx_gamedata_ring(c, b.x(0.5) - side * 0.3, b.y(0.41), side * 0.06, 1.5, qx_gamedata_mix(pal::stop, pal::ink, 40));
 }
 
 // A shop's window on the snowy street at evening: its glass lit warm from
@@ -352,6 +366,56 @@ const object kObjects[] = {
     {"boat", site<qx_gamedata_site_boat>},
     {"returnarrow", site<qx_gamedata_site_returnarrow>},
 
+    // The places of the first levels as their lines name them, and what
+    // fills them (qx_gamedata_sites0103.cpp).
+    {"hotelroom", site<qx_gamedata_sites0103_hotelroom>, true},
+    {"citywindow", site<qx_gamedata_sites0103_citywindow>},
+    {"newstv", site<qx_gamedata_sites0103_newstv>},
+    {"laboratory", site<qx_gamedata_sites0103_laboratory>, true},
+    {"darklaboratory", site<qx_gamedata_sites0103_darklaboratory>, true},
+    {"fileshelves", site<qx_gamedata_sites0103_fileshelves>},
+    {"machines", site<qx_gamedata_sites0103_machines>},
+    {"workbench", site<qx_gamedata_sites0103_workbench>},
+    {"noteshelf", site<qx_gamedata_sites0103_noteshelf>},
+    {"notes", site<qx_gamedata_sites0103_notes>},
+    {"lakeshore", site<qx_gamedata_sites0103_lakeshore>, true},
+    {"daylake", site<qx_gamedata_sites0103_daylake>, true},
+    {"cliffface", site<qx_gamedata_sites0103_cliffface>},
+    {"greattemplefront", site<qx_gamedata_sites0103_greattemplefront>},
+    {"colossi", site<qx_gamedata_sites0103_colossi>},
+    {"colossileft", site<qx_gamedata_sites0103_colossileft>},
+    {"greattemple", site<qx_gamedata_sites0103_greattemple>},
+    {"smalltemple", site<qx_gamedata_sites0103_smalltemple>},
+    {"shorewater", site<qx_gamedata_sites0103_shorewater>},
+    {"papyrus", site<qx_gamedata_sites0103_papyrus>},
+    {"crossing", site<qx_gamedata_sites0103_crossing>, true},
+    {"dais", site<qx_gamedata_sites0103_dais>},
+    {"stonechamber", site<qx_gamedata_sites0103_stonechamber>, true},
+    {"museumoffice", site<qx_gamedata_sites0103_museumoffice>, true},
+    {"museumhall", site<qx_gamedata_sites0103_museumhall>, true},
+    {"filescreen", site<qx_gamedata_sites0103_filescreen>},
+    {"thieffile", site<qx_gamedata_sites0103_thieffile>},
+    {"hollowbase", site<qx_gamedata_sites0103_hollowbase>},
+    {"oldkey", site<qx_gamedata_sites0103_oldkey>},
+    {"squarewindow", site<qx_gamedata_sites0406_squarewindow>},
+    {"snowsquare", site<qx_gamedata_sites0406_snowsquare>, true},
+    {"librarybuilding", site<qx_gamedata_sites0406_librarybuilding>},
+    {"librarywall", site<qx_gamedata_sites0406_librarywall>, true},
+    {"gears", site<qx_gamedata_sites0406_gears>},
+    {"egg", site<qx_gamedata_sites0406_egg>},
+    {"manorhall", site<qx_gamedata_sites0406_manorhall>, true},
+    {"wallpassage", site<qx_gamedata_sites0406_wallpassage>},
+    {"collectorstudy", site<qx_gamedata_sites0406_collectorstudy>, true},
+    {"musicchest", site<qx_gamedata_sites0406_musicchest>},
+    {"score", site<qx_gamedata_sites0406_score>},
+    {"numberedscarab", site<qx_gamedata_sites0406_numberedscarab>},
+    {"manor", site<qx_gamedata_sites0406_manor>},
+    {"palacegarden", site<qx_gamedata_sites0406_palacegarden>, true},
+    {"nightgarden", site<qx_gamedata_sites0406_nightgarden>, true},
+    {"kingstatue", site<qx_gamedata_sites0406_kingstatue>},
+    {"princessroom", site<qx_gamedata_sites0406_princessroom>, true},
+    {"diamond", site<qx_gamedata_sites0406_diamond>},
+
     // A hotel room and a laboratory.
     {"window", window},
     {"television", television},
@@ -388,6 +452,7 @@ const object kObjects[] = {
     {"opendrawer", opendrawer},
     // The street where the contact waits, and its shop window.
     {"snowystreet", site<qx_gamedata_story_snowystreet>, true},
+    {"ballroom", site<qx_gamedata_carnival_ballroom>, true},
     {"shopwindow", shopwindow},
 
     // Inca ruins and the agency's headquarters (qx_gamedata_sites1112.cpp).
@@ -426,6 +491,15 @@ const object kObjects[] = {
     {"sootpainting", site<qx_gamedata_sites0708_sootpainting>},
     {"cloisterpainting", site<qx_gamedata_sites0708_cloisterpainting>},
     {"altar", site<qx_gamedata_sites0708_altar>},
+    {"cloister", site<qx_gamedata_sites0708_cloister>, true},
+    {"monastery", site<qx_gamedata_sites0708_monastery>},
+    {"crypt", site<qx_gamedata_sites0708_crypt>, true},
+    {"cryptslab", cryptslab},
+    {"relicchest", site<qx_gamedata_sites0708_relicchest>},
+    {"relics", site<qx_gamedata_sites0708_relics>},
+    {"openpanel", site<qx_gamedata_sites0708_openpanel>},
+    {"crestrecess", site<qx_gamedata_sites0708_crestrecess>},
+    {"crestchest", site<qx_gamedata_sites0708_crestchest>},
 
     // Things as a player leaves them, or carrying what the lines say is on
     // them (qx_gamedata_states.cpp).
@@ -452,6 +526,30 @@ std::vector<std::string> words(const std::string& text) {
   std::vector<std::string> out;
   for (std::string w; in >> w;) out.push_back(w);
   return out;
+}
+
+// A word of a shape: KIND, filling the picture, or KIND@X1,Y1,X2,Y2, placed
+// into that rectangle of the picture's pixels.
+struct shapeword {
+  std::string kind;
+  bool placed = false;
+  box where{0, 0, 0, 0};
+};
+
+// Empty when the word reads, else what is wrong with it.
+std::string readword(const std::string& word, shapeword* out) {
+  const size_t at = word.find('@');
+  out->kind = word.substr(0, at);
+  out->placed = at != std::string::npos;
+  if (!out->placed) return "";
+  double v[4];
+  char comma[3];
+  std::istringstream nums(word.substr(at + 1));
+  if (!(nums >> v[0] >> comma[0] >> v[1] >> comma[1] >> v[2] >> comma[2] >> v[3]) || comma[0] != ',' ||
+      comma[1] != ',' || comma[2] != ',' || v[2] <= v[0] || v[3] <= v[1] || !(nums >> std::ws).eof())
+    return "a thing is placed as KIND@X1,Y1,X2,Y2, from top left to bottom right: " + word;
+  out->where = {v[0], v[1], v[2], v[3]};
+  return "";
 }
 
 }  // namespace
@@ -481,9 +579,13 @@ std::string qx_gamedata_levelpointer(const std::string& kind) {
 
 void qx_gamedata_drawlevelobject(qx_gamedata_canvas& c, const std::string& kind, double x1, double y1, double x2,
                                  double y2) {
-  const qx_gamedata_wherething thing(c, kind);
+  const object* o = findobject(kind);
+  // A place filling the picture is where the picture is, not a thing in
+  // it: no box over a part of it hides it.
+  std::optional<qx_gamedata_wherething> thing;
+  if (!o || !o->ground) thing.emplace(c, kind);
   if (qx_gamedata_isperson(kind)) qx_gamedata_drawperson(c, kind, qx_gamedata_framing::figure, x1, y1, x2, y2);
-  else if (const object* o = findobject(kind)) o->draw(c, {x1, y1, x2, y2});
+  else if (o) o->draw(c, {x1, y1, x2, y2});
 }
 
 void qx_gamedata_drawroom(qx_gamedata_canvas& c) {
@@ -491,7 +593,7 @@ void qx_gamedata_drawroom(qx_gamedata_canvas& c) {
   const double floor = c.h * 0.72;
   qx_gamedata_roundrect(c, 0, floor, c.w, c.h, 0, kFloor);
   qx_gamedata_line(c, 0, floor, c.w, floor, 3, kDarkwood);
-  qx_gamedata_whereground(c, 0, floor, c.w, c.h);
+  qx_gamedata_whereground(c, 0, floor, c.w, c.h, kFloor);
 }
 
 bool qx_gamedata_islevelrole(const std::string& role) { return role == "levelobject"; }
@@ -500,6 +602,14 @@ std::string qx_gamedata_levelcheck(const qx_gamedata_art& art) {
   const std::vector<std::string> kinds = words(art.shape);
   if (kinds.empty()) return "levelobject needs shape=\"KIND ...\"";
   for (size_t i = 0; i < kinds.size(); ++i) {
+    shapeword w;
+    if (const std::string fault = readword(kinds[i], &w); !fault.empty()) return fault;
+    if (w.placed) {
+      if (!qx_gamedata_storyplaceable(w.kind)) return "unknown thing " + w.kind;
+      if (w.where.x2 <= 0 || w.where.y2 <= 0 || w.where.x1 >= art.w || w.where.y1 >= art.h)
+        return "the thing " + w.kind + " lies outside the picture";
+      continue;
+    }
     if (qx_gamedata_isperson(kinds[i])) {
       if (!qx_gamedata_personcheck(kinds[i]).empty()) return qx_gamedata_personcheck(kinds[i]);
       continue;
@@ -518,6 +628,18 @@ void qx_gamedata_drawlevel(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   if (ground) first->draw(c, {0, 0, static_cast<double>(c.w), static_cast<double>(c.h)});
   else if (!art.alpha) qx_gamedata_drawroom(c);
   const double margin = std::min(c.w, c.h) * 0.08;
-  for (size_t i = ground ? 1 : 0; i < kinds.size(); ++i)
-    qx_gamedata_drawlevelobject(c, kinds[i], margin, margin, c.w - margin, c.h - margin);
+  for (size_t i = ground ? 1 : 0; i < kinds.size(); ++i) {
+    shapeword w;
+    if (!readword(kinds[i], &w).empty()) continue;
+    if (w.placed) qx_gamedata_drawstoryplaced(c, w.kind, w.where.x1, w.where.y1, w.where.x2, w.where.y2);
+    else qx_gamedata_drawlevelobject(c, w.kind, margin, margin, c.w - margin, c.h - margin);
+  }
+}
+
+std::string qx_gamedata_levelshapekind(const std::string& word) { return word.substr(0, word.find('@')); }
+
+bool qx_gamedata_levelroomdrawn(const qx_gamedata_art& art) {
+  const std::vector<std::string> kinds = words(art.shape);
+  const object* first = kinds.empty() ? nullptr : findobject(kinds.front());
+  return !art.alpha && !(first && first->ground);
 }

@@ -12,7 +12,10 @@
 //                          (alpha: a transparent surround); a first KIND
 //                          that is a place of its own (snowystreet) is
 //                          the ground, filling the whole picture in place
-//                          of the room
+//                          of the room; KIND@X1,Y1,X2,Y2 is placed into
+//                          that rectangle of the picture's pixels instead,
+//                          and may be anything a story picture places
+//                          (qx_gamedata_story.h)
 //
 // KIND is one of the objects listed by qx_gamedata_levelobjects.
 #pragma once
@@ -39,3 +42,8 @@ void qx_gamedata_drawroom(qx_gamedata_canvas& c);
 bool qx_gamedata_islevelrole(const std::string& role);
 std::string qx_gamedata_levelcheck(const qx_gamedata_art& art);
 void qx_gamedata_drawlevel(qx_gamedata_canvas& c, const qx_gamedata_art& art);
+// The kind a word of a shape draws, its placement aside.
+std::string qx_gamedata_levelshapekind(const std::string& word);
+// True when the picture of a level's objects, or a scene's background,
+// stands in the room (no ground of its own, opaque).
+bool qx_gamedata_levelroomdrawn(const qx_gamedata_art& art);

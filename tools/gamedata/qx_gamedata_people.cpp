@@ -37,6 +37,8 @@ constexpr qx_gamedata_rgb kBlack{28, 28, 36};
 constexpr qx_gamedata_rgb kFur{92, 66, 46};
 constexpr qx_gamedata_rgb kWood{120, 78, 44};
 constexpr qx_gamedata_rgb kShoes{40, 32, 30};
+constexpr qx_gamedata_rgb kGlove{92, 58, 36};
+constexpr qx_gamedata_rgb kSteel{206, 210, 218};
 
 // ---- The table ----
 
@@ -293,7 +295,10 @@ const person* findperson(const std::string& key) {
 // ---- Framings and poses ----
 
 enum class framing { bust, closeup, whole };
-enum class stance { standing, seated, running, climbing, lamp, waveleft, waveright, armsup, staff, pointright };
+enum class stance {
+  standing, seated, running, climbing, lamp, waveleft, waveright, armsup, staff, pointright, feather, sword, locket,
+  gloves
+};
 
 struct how {
   framing frame;
@@ -319,6 +324,10 @@ const word kWords[] = {
     {"armsup", {framing::whole, stance::armsup}},
     {"staff", {framing::whole, stance::staff}},
     {"pointright", {framing::whole, stance::pointright}},
+    {"feather", {framing::whole, stance::feather}},
+    {"sword", {framing::whole, stance::sword}},
+    {"locket", {framing::whole, stance::locket}},
+    {"gloves", {framing::whole, stance::gloves}},
 };
 
 // One person of a kind split at the colon: the key, and the word after it.
@@ -417,6 +426,20 @@ limbs limbsof(stance pose, const widths& w) {
     case stance::staff: raise(1, 0.3, 0.85, 0.42, 1.3); break;
     // An arm stretched out to the side, a little below the shoulder.
     case stance::pointright: raise(1, 0.56, 0.3, 1.14, 0.6); break;
+    // A hand raised beside the head, what it holds up to the light.
+    case stance::feather: raise(1, 0.5, 0.2, 0.55, -0.75); break;
+    // A sword carried upright before the chest, both hands on its hilt.
+    case stance::sword:
+      raise(0, 0.15, 0.85, -0.62, 1.0);
+      raise(1, 0.15, 0.85, -0.62, 1.0);
+      break;
+    // An arm held out, a hanging locket offered from the hand.
+    case stance::locket: raise(1, 0.55, 0.55, 1.05, 0.75); break;
+    // Both hands lifted before the chest, gloved for the climb.
+    case stance::gloves:
+      raise(0, 0.2, 0.85, -0.5, 0.6);
+      raise(1, 0.2, 0.85, -0.5, 0.6);
+      break;
   }
   return l;
 }
@@ -623,14 +646,23 @@ void atneck(qx_gamedata_canvas& c, const place& p, const person& who, const widt
 
 // The arms from the shoulders: sleeves and hands.
 void arms(qx_gamedata_canvas& c, const place& p, const person& who, const limbs& l, const widths& w,
-          qx_gamedata_rgb sleeve) {
+          qx_gamedata_rgb sleeve, bool gloved) {
   const double thick = who.wear == garment::kimono ? w.arm * 1.5 : w.arm;
   for (int32_t i = 0; i < 2; ++i) {
     stroke(c, p, l.shoulder[i], l.elbow[i], thick, sleeve);
     stroke(c, p, l.elbow[i], l.hand[i], thick * 0.92, sleeve);
     // The hand a little past the wrist.
     const double dx = l.hand[i].x - l.elbow[i].x, dy = l.hand[i].y - l.elbow[i].y, n = std::hypot(dx, dy);
-    oval(c, p, l.hand[i].x + dx / n * 0.1, l.hand[i].y + dy / n * 0.1, 0.13, 0.14, who.skin);
+    const double hx = l.hand[i].x + dx / n * 0.1, hy = l.hand[i].y + dy / n * 0.1;
+    if (!gloved) {
+      oval(c, p, hx, hy, 0.13, 0.14, who.skin);
+      continue;
+    }
+    // A leather glove, a little larger than the hand, its cuff and the
+    // seams of its fingers.
+    oval(c, p, hx, hy, 0.16, 0.17, kGlove);
+    stroke(c, p, {l.hand[i].x - 0.15, l.hand[i].y}, {l.hand[i].x + 0.15, l.hand[i].y}, 0.08, shade(kGlove, 30));
+    for (double f : {-0.06, 0.0, 0.06}) stroke(c, p, {hx + f, hy + 0.02}, {hx + f, hy + 0.13}, 0.015, shade(kGlove, 40));
   }
 }
 
@@ -641,6 +673,44 @@ void staffheld(qx_gamedata_canvas& c, const place& p, const limbs& l) {
   stroke(c, p, {x, -0.5}, {x, 6.3}, 0.14, kWood);
   for (double y = 0.0; y < 1.0; y += 0.25) stroke(c, p, {x - 0.07, y}, {x + 0.07, y + 0.08}, 0.04, shade(kWood, 35));
   oval(c, p, x, -0.55, 0.12, 0.12, shade(kWood, 20));
+}
+
+// A sword of the old masters carried upright before the chest: the
+// black-wrapped hilt in both hands, the guard, the steel's slight curve up
+// past the shoulder.
+void swordheld(qx_gamedata_canvas& c, const place& p, const limbs& l) {
+  const point h{(l.hand[0].x + l.hand[1].x) / 2, (l.hand[0].y + l.hand[1].y) / 2};
+  stroke(c, p, {h.x - 0.12, h.y + 0.5}, {h.x + 0.05, h.y - 0.2}, 0.13, pal::ink);
+  oval(c, p, h.x + 0.06, h.y - 0.24, 0.16, 0.07, pal::gold);
+  const point tip{h.x + 0.85, h.y - 2.9};
+  stroke(c, p, {h.x + 0.08, h.y - 0.3}, {h.x + 0.5, h.y - 1.7}, 0.1, kSteel);
+  stroke(c, p, {h.x + 0.5, h.y - 1.7}, tip, 0.09, kSteel);
+  stroke(c, p, {h.x + 0.1, h.y - 0.32}, {h.x + 0.52, h.y - 1.7}, 0.03, pal::cream);
+}
+
+// A long white feather held up by its quill, glinting.
+void featherheld(qx_gamedata_canvas& c, const place& p, const limbs& l) {
+  const point h = l.hand[1];
+  const point top{h.x + 0.3, h.y - 1.25};
+  const qx_gamedata_rgb vane{248, 244, 232};
+  for (int32_t i = 0; i <= 12; ++i) {
+    const double t = i / 12.0, w = 0.17 * std::sin(t * 3.14159);
+    const point on{h.x + (top.x - h.x) * t, h.y + (top.y - h.y) * t};
+    oval(c, p, on.x, on.y, w + 0.02, 0.09, vane);
+  }
+  stroke(c, p, {h.x - 0.02, h.y + 0.12}, top, 0.035, shade(vane, 35));
+  for (const point& glint : {point{top.x + 0.2, top.y + 0.15}, point{h.x - 0.22, h.y - 0.55}}) {
+    stroke(c, p, {glint.x - 0.12, glint.y}, {glint.x + 0.12, glint.y}, 0.03, pal::gold);
+    stroke(c, p, {glint.x, glint.y - 0.12}, {glint.x, glint.y + 0.12}, 0.03, pal::gold);
+  }
+}
+
+// The golden locket held out, hanging by its chain from the fingers.
+void locketheld(qx_gamedata_canvas& c, const place& p, const limbs& l) {
+  const point h = l.hand[1];
+  stroke(c, p, {h.x + 0.05, h.y + 0.05}, {h.x + 0.12, h.y + 0.5}, 0.03, pal::gold);
+  oval(c, p, h.x + 0.12, h.y + 0.64, 0.14, 0.15, pal::gold);
+  oval(c, p, h.x + 0.12, h.y + 0.64, 0.07, 0.08, shade(pal::gold, 25));
 }
 
 void lampheld(qx_gamedata_canvas& c, const place& p, const limbs& l) {
@@ -850,9 +920,12 @@ void body(qx_gamedata_canvas& c, const place& p, const person& who, const how& i
   legs(c, p, worn, l, w, longwear ? under : trousers, is.pyjamas);
   neck(c, p, worn);
   clothing(c, p, worn, w, is.pose, cloth, is.pyjamas);
+  // A locket held out is no longer worn.
+  if (is.pose == stance::locket) worn.locket = false;
   if (!back) atneck(c, p, worn, w, cloth);
   if (is.pose == stance::staff) staffheld(c, p, l);
-  arms(c, p, worn, l, w, shade(cloth, 10));
+  if (is.pose == stance::sword) swordheld(c, p, l);
+  arms(c, p, worn, l, w, shade(cloth, 10), is.pose == stance::gloves);
   if (is.pose == stance::pointright) {
     // The forefinger past the hand, on along the arm to what is shown.
     const point e = l.elbow[1], h = l.hand[1];
@@ -862,6 +935,8 @@ void body(qx_gamedata_canvas& c, const place& p, const person& who, const how& i
   }
   if (!back) carrieditem(c, p, worn, l);
   if (is.pose == stance::lamp) lampheld(c, p, l);
+  if (is.pose == stance::feather) featherheld(c, p, l);
+  if (is.pose == stance::locket) locketheld(c, p, l);
   if (back && who.hat == headwear::none) {
     oval(c, p, 0, 0.52, 0.43, 0.56, who.hair);
     return;
@@ -908,7 +983,10 @@ void drawone(qx_gamedata_canvas& c, const person& who, const how& is, const qx_g
   if (is.pose != stance::climbing)
     qx_gamedata_whereface(c, who.key, bust ? std::max(a.x1, p.x(-0.47)) : p.x(-0.47), p.y(0),
                           bust ? std::min(a.x2, p.x(0.47)) : p.x(0.47), bust ? std::min(p.y(1.04), a.y2) : p.y(1.04));
+  // A whole person by the pose, as the people's words name them.
   static const char* const kFramings[] = {"bust", "closeup", "whole"};
+  static const char* const kPoses[] = {"standing", "seated",    "running",   "climbing", "lamp",
+                                       "waveleft", "waveright", "armsup",    "staff",    "pointright"};
   qx_gamedata_extent drawn{&c};
   qx_gamedata_extentopen(&drawn);
   // A bust ends at its rectangle; a close-up runs off the picture's edge;
@@ -925,7 +1003,10 @@ void drawone(qx_gamedata_canvas& c, const person& who, const how& is, const qx_g
             });
   }
   qx_gamedata_extentclose(&drawn);
-  qx_gamedata_whereperson(c, who.key, kFramings[static_cast<int32_t>(is.frame)], drawn, a.y2);
+  qx_gamedata_whereperson(c, who.key,
+                          is.frame == framing::whole ? kPoses[static_cast<int32_t>(is.pose)]
+                                                     : kFramings[static_cast<int32_t>(is.frame)],
+                          drawn, a.y2);
 }
 
 }  // namespace
@@ -962,6 +1043,24 @@ bool qx_gamedata_isperson(const std::string& kind) {
     if (!findperson(key)) return false;
   }
   return true;
+}
+
+std::vector<std::string> qx_gamedata_personthings(const std::string& kind) {
+  std::vector<std::string> out;
+  if (!qx_gamedata_personcheck(kind).empty()) return out;
+  for (const std::string& one : members(kind)) {
+    std::string key, after;
+    splitkind(one, &key, &after);
+    const person& who = *findperson(key);
+    const stance pose = after.empty() ? stance::standing : findword(after)->is.pose;
+    if (who.masked) out.push_back("mask");
+    if (who.locket || pose == stance::locket) out.push_back("locket");
+    if (who.carry == carried::sword || pose == stance::sword) out.push_back("sword");
+    if (pose == stance::lamp) out.push_back("lamp");
+    if (pose == stance::feather) out.push_back("feather");
+    if (pose == stance::gloves) out.push_back("gloves");
+  }
+  return out;
 }
 
 std::string qx_gamedata_personname(const std::string& key) {

@@ -22,7 +22,10 @@
 //   or both raised), elder:staff (a long carved staff in hand),
 //   elder:pointright (an arm stretched out to the picture's right,
 //   pointing at what the words say he shows),
-//   agent:pyjamas (from the waist up, woken at night)
+//   agent:pyjamas (from the waist up, woken at night), agent:feather and
+//   elder:feather (a feather held up by the head), kenji:sword (a sword
+//   carried upright in both hands), dancer4:locket (her locket held out
+//   on its chain), agent:gloves (gloved hands raised before the chest)
 //
 // A person keeps the shape of a person whatever the rectangle's: a wide
 // rectangle gives a person of the same build in its middle, never a wider
@@ -50,6 +53,11 @@ bool qx_gamedata_isperson(const std::string& kind);
 
 // The keys of everyone in the table.
 std::vector<std::string> qx_gamedata_people();
+
+// What the people of KIND show besides themselves, as the lines name it:
+// a mask over the eyes, a locket worn or held out, a sword at the side or
+// in hand, a lamp, a feather held up, gloves on the hands.
+std::vector<std::string> qx_gamedata_personthings(const std::string& kind);
 
 // The name a portrait of the person KEY shows ("Lina Soro"), empty for
 // the people who have no portrait or for an unknown key.

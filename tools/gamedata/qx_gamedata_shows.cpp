@@ -29,25 +29,27 @@ const shown kShown[] = {
     {"shutgrille", "door:shut"},
     {"gatedarch", "arch door:shut"},
     {"openarch", "arch door:open"},
-    {"carveddoor", "door:shut map medal"},
+    {"carveddoor", "door:shut map medal carvings"},
     {"temple", "temple statue door"},
     // What holds a find, shut or open on it: a chest is any strongbox (a
     // vault, a reliquary); the marked chest is seen close, its lid raised.
-    {"chest", "chest:shut"},
+    {"chest", "chest:shut lid"},
     {"openchest", "chest:open"},
     {"markedchest", "chest:open"},
     {"drawer", "drawer:shut"},
-    {"opendrawer", "drawer:open key"},
+    {"opendrawer", "drawer:open key seal"},
     {"plinthdrawer", "drawer:open medal"},
-    {"desk", "desk drawer"},
+    {"desk", "desk drawer paper"},
     {"vault", "chest:shut"},
     {"openvault", "chest:open files"},
     // The stone key, set in its door.
     {"stonekey", "key"},
-    // Pictures on a wall: the crypt's, under its soot and cleaned.
-    {"sootpainting", "painting:sooty"},
-    {"cloisterpainting", "painting:restored chest"},
-    {"ballpainting", "painting"},
+    // Pictures on a wall: the crypt's, under its soot and cleaned (the
+    // monks laying the relics in the reliquary); the ball of long ago, its
+    // pairs masked.
+    {"sootpainting", "painting:sooty soot"},
+    {"cloisterpainting", "painting:restored chest monks"},
+    {"ballpainting", "painting mask"},
     // Maps: the treasures' old map, the map of the eight marks, the world
     // on its parchment, the torn parchment made whole.
     {"oldmap", "map"},
@@ -57,6 +59,8 @@ const shown kShown[] = {
     {"markedscroll", "scroll:whole map"},
     // A scroll unrolled, read down its length.
     {"longscroll", "scroll"},
+    // A ray of light with a feather glittering in it, painted.
+    {"featherlight", "light feather"},
     // Photos of the temple site.
     {"photogreattemple", "photo"},
     {"photoboat", "photo"},
@@ -67,19 +71,104 @@ const shown kShown[] = {
     {"videophone", "device"},
     {"ringing", "device"},
     // Things drawn together, or holding others.
-    {"boxontable", "table puzzlebox:shut"},
+    {"boxontable", "table puzzlebox:shut lid carvings"},
     {"openboxontable", "table puzzlebox:open"},
-    {"puzzlebox", "puzzlebox:shut"},
+    {"puzzlebox", "puzzlebox:shut lid carvings"},
     {"shopwindow", "shopwindow dolls"},
-    {"bookcase", "bookcase book"},
-    {"shelves", "shelves book"},
-    {"stall", "stall statuette"},
+    {"bookcase", "bookcase book shelves"},
+    {"shelves", "shelves book files"},
+    {"stall", "stall statuette souvenirs"},
     {"tiles", "tiles map medal"},
+    // The swords of the hall and the shrine; the orange and cherry trees;
+    // the Incas' fitted stones, in a wall or laid as a path; the basilica
+    // under its domes.
+    {"katana", "sword"},
+    {"orangetree", "trees"},
+    {"cherrytree", "trees"},
+    {"incawall", "wall stones"},
+    {"stonepath", "stones"},
+    {"basilica", "basilica domes"},
+    // A cloister, its monastery seen from outside, the crypt under it: its
+    // walls, the panel slid aside on the keypad, the
+    // small chest behind it; the reliquary with the relics set in it.
+    {"cloister", "cloister monastery"},
+    {"crypt", "crypt wall"},
+    {"openpanel", "panel keypad"},
+    {"crestrecess", "panel keypad chest:shut"},
+    {"crestchest", "chest:open scroll"},
+    {"relicchest", "chest:shut relics map medal"},
+    {"relics", "relics map medal"},
     // The collector's composers in stone.
-    {"composerpipe", "statue"},
-    {"composerfork", "statue"},
-    {"composerharp", "statue"},
-    {"composerbow", "statue"},
+    {"composerpipe", "statue composer pipe"},
+    {"composerfork", "statue composer fork"},
+    {"composerharp", "statue composer harp:golden"},
+    {"composerbow", "statue composer violin"},
+    // The places of the first levels, and what fills them as the lines
+    // name it.
+    {"hotelroom", "hotel chamber wall"},
+    {"citywindow", "window town street skyscrapers"},
+    {"newstv", "television museum"},
+    {"laboratory", "laboratory wall"},
+    {"darklaboratory", "laboratory wall"},
+    {"fileshelves", "shelves files notebox note"},
+    {"workbench", "table tools cables lamp:broken"},
+    {"noteshelf", "shelves notebox note"},
+    {"notes", "note"},
+    {"brickbuilding", "building"},
+    {"lakeshore", "lake water shore sky sun"},
+    {"daylake", "lake water shore sky sun"},
+    {"cliffface", "cliff"},
+    {"greattemplefront", "temple door"},
+    {"colossi", "statue"},
+    {"colossileft", "statue"},
+    {"greattemple", "temple statue door"},
+    {"smalltemple", "temple statue door"},
+    {"shorewater", "lake water"},
+    {"papyrus", "reeds papyrus"},
+    {"crossing", "lake water shore sky sun cliff door:shut"},
+    {"stonechamber", "chamber wall ceiling"},
+    {"rubble", "rubble stones"},
+    {"glyphs", "hieroglyphs"},
+    {"photo", "photo grandfather temple"},
+    {"museumoffice", "office museum wall"},
+    {"museumhall", "museum chamber wall"},
+    {"filescreen", "television files thief"},
+    {"thieffile", "files paper photo thief"},
+    {"hollowbase", "statuette plinth carvings"},
+    {"oldkey", "key"},
+    {"statuette", "statuette plinth"},
+    {"showcase", "showcase glass plinth"},
+    {"snowystreet", "street snow domes town"},
+    {"squarewindow", "window square station snow"},
+    {"snowsquare", "square snow"},
+    {"librarybuilding", "library building"},
+    {"librarywall", "library shelves book wall"},
+    {"gears", "mechanism"},
+    {"snowfall", "snow"},
+    {"snowfield", "snow"},
+    {"manorhall", "building chamber wall"},
+    {"wallpassage", "corridor door:open"},
+    {"collectorstudy", "office wall window"},
+    {"musicchest", "chest:open musicbox"},
+    {"manor", "building"},
+    // The things of gold, golden as the lines call them: the scarabs, the
+    // treasures' amulet, coin, fan and sun disc, the sun in the sky.
+    {"scarab", "scarab:golden"},
+    {"amulet", "amulet:golden"},
+    {"coin", "coin:golden"},
+    {"fan", "fan:golden"},
+    {"sun", "sun:golden"},
+    {"numberedscarab", "scarab:golden carvings"},
+    {"keypad", "keypad panel"},
+    {"palacegarden", "garden water"},
+    {"nightgarden", "garden water"},
+    {"kingstatue", "statue king"},
+    {"princessroom", "chamber wall"},
+    {"diamond", "diamond jewel treasure"},
+    {"ravi", "ravi guard"},
+    {"stars", "star sky"},
+    {"marketstall", "market stall"},
+    {"bed", "bed cushions"},
     // The ball's dancers, alone and in pairs.
     {"dancer1", "dancer"},
     {"dancer2", "dancer"},
@@ -115,21 +204,28 @@ void addshown(std::vector<std::string>& out, const std::string& kind) {
   for (const shown& s : kShown)
     if (kind == s.kind || (person != kind && person == s.kind)) {
       for (const std::string& t : words(s.things)) out.push_back(t);
+      if (qx_gamedata_isperson(kind))
+        for (const std::string& t : qx_gamedata_personthings(kind)) out.push_back(t);
       return;
     }
   // One of several people of a kind (the visitors, the reporters, the
-  // queen's enemies) is shown as the kind, in the pose after its colon.
-  if (qx_gamedata_isperson(person) && !person.empty() && std::isdigit(static_cast<unsigned char>(person.back()))) {
+  // queen's enemies) is shown as the kind, in the pose after its colon;
+  // with a person, what they wear or hold.
+  if (qx_gamedata_isperson(person) && !person.empty() && std::isdigit(static_cast<unsigned char>(person.back())))
     out.push_back(person.substr(0, person.find_last_not_of("0123456789") + 1) + kind.substr(person.size()));
-    return;
-  }
-  out.push_back(kind);
+  else
+    out.push_back(kind);
+  if (qx_gamedata_isperson(kind))
+    for (const std::string& t : qx_gamedata_personthings(kind)) out.push_back(t);
 }
+
+// The wall of the room a level's scenes stand in.
+constexpr const char* kWall = "wall";
 
 // Every drawing's things, "THING" or "THING:STATE" each.
 const std::vector<std::string>& allshown() {
   static const std::vector<std::string> all = [] {
-    std::vector<std::string> out;
+    std::vector<std::string> out{kWall};
     for (const std::string& k : qx_gamedata_levelobjects()) addshown(out, k);
     for (const std::string& k : qx_gamedata_storynames()) addshown(out, k);
     for (const shown& s : kShown) addshown(out, s.kind);
@@ -145,12 +241,17 @@ const std::vector<std::string>& allshown() {
 std::vector<std::string> qx_gamedata_shows(const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
   std::vector<std::string> out;
   if (qx_gamedata_islevelrole(art.role) || art.role == "backdrop") {
-    // A level object's picture, or a scene page's background: what the
-    // page's shape puts under its zones, then the zones' objects.
-    for (const std::string& k : words(art.shape)) addshown(out, k);
+    // A level object's picture, or a scene page's background: the room's
+    // wall behind, what the page's shape puts under its zones, then the
+    // zones' objects.
+    const bool scene = qx_gamedata_islevelrole(art.role) || !art.shape.empty() ||
+                       std::any_of(spots.begin(), spots.end(), [](const qx_gamedata_spot& s) { return !s.object.empty(); });
+    if (scene && qx_gamedata_levelroomdrawn(art)) out.push_back(kWall);
+    for (const std::string& k : words(art.shape)) addshown(out, qx_gamedata_levelshapekind(k));
     for (const qx_gamedata_spot& s : spots)
       if (!s.object.empty()) addshown(out, s.object);
   } else if (qx_gamedata_isstoryrole(art.role)) {
+    if (qx_gamedata_storyhall(art)) out.push_back(kWall);
     for (const std::string& k : qx_gamedata_storythings(art)) addshown(out, k);
   } else if (art.role == "treasurephoto") {
     // A treasure's photo: the treasure alone.

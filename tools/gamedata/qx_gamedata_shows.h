@@ -12,11 +12,15 @@
 //       with the words that name it in each language: '|' between
 //       alternatives, each matched whole, case aside, as a regular
 //       expression (fr="portes?|portail")
-//   says KEY THING[:STATE] ... [aside=THING,...] [gone=THING,...]
+//   state NAME fr="WORDS" uk="WORDS" es="WORDS" de="WORDS"
+//       a state the lines' words give a thing (a colour), NAME one of
+//       qx_gamedata_isstate's
+//   says KEY THING[:STATE] ... [aside=THING[:STATE],...] [gone=THING,...]
 //       the things the line of that locale key names: each THING is on
 //       the picture the line stands over, in STATE when one is given; an
-//       aside is named without being there (told of, elsewhere, to come);
-//       a thing gone is said not to be there, and the picture leaves it out
+//       aside is named without being there (told of, elsewhere, to come),
+//       in the state its words give it; a thing gone is said not to be
+//       there, and the picture leaves it out
 #pragma once
 
 #include <string>

@@ -184,11 +184,18 @@ void qx_gamedata_site_sensor(qx_gamedata_canvas& c, double x1, double y1, double
   qx_gamedata_line(c, a.x(0.5), a.y(0.3), a.x(0.5), a.y(1), 3, qx_gamedata_mix(pal::stop, pal::cream, 30));
 }
 
+// A scarab of gold seen from above, inlaid with jade: six legs, the wing
+// case split down its middle, the head.
 void qx_gamedata_site_scarab(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
-  qx_gamedata_disc(c, a.x(0.5), a.y(0.58), a.w() * 0.3, a.h() * 0.34, kLeaf);
-  qx_gamedata_disc(c, a.x(0.5), a.y(0.2), a.w() * 0.16, a.h() * 0.12, qx_gamedata_mix(kLeaf, pal::ink, 40));
-  qx_gamedata_line(c, a.x(0.5), a.y(0.3), a.x(0.5), a.y(0.9), 2, pal::gold);
+  const qx_gamedata_rgb deepgold{176, 128, 40}, jade{60, 168, 120};
+  for (double f : {0.42, 0.58, 0.74})
+    for (int32_t side : {-1, 1})
+      qx_gamedata_line(c, a.x(0.5), a.y(f), a.x(0.5 + side * 0.42), a.y(f + 0.08), std::max(2.0, a.w() * 0.03), deepgold);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.58), a.w() * 0.3, a.h() * 0.34, pal::gold);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.2), a.w() * 0.16, a.h() * 0.12, deepgold);
+  qx_gamedata_line(c, a.x(0.5), a.y(0.3), a.x(0.5), a.y(0.9), 2, deepgold);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.44), a.w() * 0.08, a.h() * 0.07, jade);
 }
 
 void qx_gamedata_site_scroll(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {

@@ -1,8 +1,12 @@
 #include "gamedata/qx_gamedata_sites0708.h"
 
+#include "gamedata/qx_gamedata_levels.h"
 #include "gamedata/qx_gamedata_search.h"
+#include "gamedata/qx_gamedata_sites.h"
+#include "gamedata/qx_gamedata_where.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pal = qx_gamedata_palette;
 
@@ -187,4 +191,243 @@ void qx_gamedata_sites0708_altar(qx_gamedata_canvas& c, double x1, double y1, do
     block(c, a, x - 0.04, 0.3, x + 0.04, 0.44, 1, pal::cream);
     qx_gamedata_disc(c, a.x(x), a.y(0.27), a.w() * 0.025, a.h() * 0.025, kFlame);
   }
+}
+
+namespace {
+
+constexpr qx_gamedata_rgb kTerracotta{176, 92, 60};
+constexpr qx_gamedata_rgb kCryptstone{112, 100, 92};
+constexpr qx_gamedata_rgb kCryptdark{58, 50, 48};
+constexpr qx_gamedata_rgb kParchment{222, 196, 146};
+
+// A round-headed opening cut into a wall: its dark inside.
+void roundarch(qx_gamedata_canvas& c, const area& a, qx_gamedata_rgb dark) {
+  qx_gamedata_disc(c, a.x(0.5), a.y(0) + a.w() * 0.5, a.w() * 0.5, a.w() * 0.5, dark);
+  qx_gamedata_roundrect(c, a.x1, a.y(0) + a.w() * 0.5, a.x2, a.y2, 0, dark);
+}
+
+// Walls of squared blocks laid in courses, each block a little lighter or
+// darker than the next.
+void blockwall(qx_gamedata_canvas& c, const area& a, qx_gamedata_rgb stone, double course) {
+  const qx_gamedata_rgb joint = qx_gamedata_mix(stone, pal::ink, 45);
+  qx_gamedata_roundrect(c, a.x1, a.y1, a.x2, a.y2, 0, joint);
+  uint32_t seed = 29;
+  int32_t row = 0;
+  for (double y = a.y1; y < a.y2; y += course, ++row) {
+    const double width = course * 2.1;
+    for (double x = a.x1 - (row % 2 ? width / 2 : 0); x < a.x2; x += width) {
+      seed = seed * 1664525u + 1013904223u;
+      const int32_t shade = static_cast<int32_t>((seed >> 24) % 18);
+      qx_gamedata_roundrect(c, std::max(a.x1, x + 2), y + 2, std::min(a.x2, x + width - 2), std::min(a.y2, y + course - 2),
+                            2, qx_gamedata_mix(stone, shade % 2 ? pal::cream : pal::ink, shade));
+    }
+  }
+}
+
+// The three relics the monks kept, set side by side in their places: the
+// map folded in three with its red cross, the gold medal on its ribbon,
+// the icon's arched panel with a haloed figure.
+void relicmap(qx_gamedata_canvas& c, const area& a) {
+  qx_gamedata_polygon(c, {a.x(0), a.y(0.12), a.x(0.33), a.y(0), a.x(0.66), a.y(0.12), a.x(1), a.y(0), a.x(1), a.y(0.88),
+                          a.x(0.66), a.y(1), a.x(0.33), a.y(0.88), a.x(0), a.y(1)},
+                      kParchment);
+  for (double f : {0.33, 0.66}) qx_gamedata_line(c, a.x(f), a.y(0.05), a.x(f), a.y(0.95), 1, kShadow);
+  qx_gamedata_line(c, a.x(0.1), a.y(0.6), a.x(0.55), a.y(0.35), 2, qx_gamedata_mix(kBlue, kParchment, 30));
+  qx_gamedata_line(c, a.x(0.68), a.y(0.35), a.x(0.88), a.y(0.6), 3, pal::stop);
+  qx_gamedata_line(c, a.x(0.88), a.y(0.35), a.x(0.68), a.y(0.6), 3, pal::stop);
+}
+
+void relicmedal(qx_gamedata_canvas& c, const area& a) {
+  qx_gamedata_polygon(c, {a.x(0.2), a.y(0), a.x(0.5), a.y(0), a.x(0.55), a.y(0.45), a.x(0.3), a.y(0.45)}, kBlue);
+  qx_gamedata_polygon(c, {a.x(0.5), a.y(0), a.x(0.8), a.y(0), a.x(0.7), a.y(0.45), a.x(0.45), a.y(0.45)}, pal::stop);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.7), a.w() * 0.34, a.h() * 0.3, pal::gold);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.7), a.w() * 0.2, a.h() * 0.18, qx_gamedata_mix(pal::gold, kShadow, 35));
+}
+
+void relicicon(qx_gamedata_canvas& c, const area& a) {
+  block(c, a, 0.05, 0, 0.95, 1, a.w() * 0.3, pal::gold);
+  block(c, a, 0.15, 0.08, 0.85, 0.92, a.w() * 0.22, kBlue);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.32), a.w() * 0.2, a.w() * 0.2, pal::gold);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.33), a.w() * 0.11, a.w() * 0.11, pal::skin);
+  qx_gamedata_polygon(c, {a.x(0.28), a.y(0.9), a.x(0.38), a.y(0.5), a.x(0.62), a.y(0.5), a.x(0.72), a.y(0.9)},
+                      pal::stop);
+}
+
+// The small chest the monks hid behind the keypad, the Zerlan crest on its
+// front: a gold shield bearing the compass star.
+void crest(qx_gamedata_canvas& c, const area& a) {
+  qx_gamedata_polygon(c, {a.x(0), a.y(0), a.x(1), a.y(0), a.x(1), a.y(0.55), a.x(0.5), a.y(1), a.x(0), a.y(0.55)},
+                      pal::gold);
+  const double cx = a.x(0.5), cy = a.y(0.42), s = a.w() * 0.32;
+  qx_gamedata_polygon(c, {cx, cy - s, cx + s * 0.25, cy - s * 0.25, cx + s, cy, cx + s * 0.25, cy + s * 0.25, cx, cy + s,
+                          cx - s * 0.25, cy + s * 0.25, cx - s, cy, cx - s * 0.25, cy - s * 0.25},
+                      pal::stop);
+}
+
+void smallchest(qx_gamedata_canvas& c, const area& a, bool open) {
+  const qx_gamedata_rgb wood{104, 64, 40}, dark = qx_gamedata_mix(wood, pal::ink, 45);
+  if (open) {
+    qx_gamedata_polygon(c, {a.x(0.06), a.y(0.42), a.x(0.94), a.y(0.42), a.x(0.88), a.y(0.05), a.x(0.12), a.y(0.05)}, dark);
+    block(c, a, 0, 0.42, 1, 1, 6, wood);
+    block(c, a, 0.06, 0.44, 0.94, 0.6, 3, qx_gamedata_mix(dark, pal::ink, 40));
+  } else {
+    block(c, a, 0, 0.3, 1, 1, 6, wood);
+    block(c, a, 0, 0.18, 1, 0.42, 10, dark);
+  }
+  block(c, a, 0, open ? 0.62 : 0.46, 1, open ? 0.67 : 0.51, 0, pal::gold);
+  crest(c, {a.x(0.38), a.y(open ? 0.7 : 0.56), a.x(0.62), a.y(0.96)});
+}
+
+}  // namespace
+
+// A monastery's cloister seen across its courtyard: the sky over the
+// tiled roof, the bell gable of its church with two bells, the gallery's
+// wall with its blue and white tiles along the left and its round arches
+// on slender columns to the right, the flagstones of the walk.
+void qx_gamedata_sites0708_cloister(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  for (int32_t i = 0; i < 32; ++i)
+    block(c, a, 0, 0.3 * i / 32, 1, 0.3 * (i + 1) / 32 + 0.002, 0,
+          qx_gamedata_mix({104, 150, 206}, {240, 214, 170}, i * 100 / 31));
+  // The church's bell gable: a stepped wall with two bell openings.
+  const area gable{a.x(0.1), a.y(0.03), a.x(0.32), a.y(0.3)};
+  qx_gamedata_polygon(c, {gable.x(0), gable.y(1), gable.x(0), gable.y(0.45), gable.x(0.2), gable.y(0.45), gable.x(0.2),
+                          gable.y(0.15), gable.x(0.5), gable.y(0), gable.x(0.8), gable.y(0.15), gable.x(0.8), gable.y(0.45),
+                          gable.x(1), gable.y(0.45), gable.x(1), gable.y(1)},
+                      kStone);
+  for (double f : {0.28, 0.55}) {
+    roundarch(c, {gable.x(f), gable.y(0.22), gable.x(f + 0.17), gable.y(0.5)}, kShadow);
+    qx_gamedata_polygon(c, {gable.x(f + 0.02), gable.y(0.47), gable.x(f + 0.085), gable.y(0.3), gable.x(f + 0.15), gable.y(0.47)},
+                        qx_gamedata_mix(pal::gold, kShadow, 30));
+  }
+  qx_gamedata_line(c, gable.x(0.5), gable.y(-0.1), gable.x(0.5), gable.y(0.05), 4, pal::ink);
+  qx_gamedata_line(c, gable.x(0.45), gable.y(-0.05), gable.x(0.55), gable.y(-0.05), 4, pal::ink);
+  // The gallery's wall under its roof of curved tiles.
+  block(c, a, 0, 0.28, 1, 0.72, 0, kStone);
+  block(c, a, -0.01, 0.245, 1.01, 0.3, 3, kTerracotta);
+  for (double x = 0; x < 1; x += 0.025)
+    block(c, a, x, 0.25, x + 0.02, 0.295, 4, qx_gamedata_mix(kTerracotta, pal::cream, 20));
+  block(c, a, 0, 0.3, 1, 0.315, 0, qx_gamedata_mix(kStone, kShadow, 50));
+  // A tiled dado along the solid wall on the left.
+  block(c, a, 0, 0.6, 0.42, 0.72, 0, pal::cream);
+  for (double x = 0.005; x < 0.42; x += 0.035) {
+    qx_gamedata_disc(c, a.x(x + 0.0175), a.y(0.63), a.w() * 0.008, a.w() * 0.008, kBlue);
+    qx_gamedata_disc(c, a.x(x + 0.0175), a.y(0.69), a.w() * 0.008, a.w() * 0.008, kBlue);
+    block(c, a, x, 0.6, x + 0.002, 0.72, 0, kShadow);
+  }
+  // The arcade: round arches on columns, the shaded walk behind them.
+  for (double x = 0.44; x < 0.8; x += 0.12) {
+    roundarch(c, {a.x(x + 0.015), a.y(0.38), a.x(x + 0.105), a.y(0.72)}, qx_gamedata_mix(kShadow, pal::ink, 15));
+    block(c, a, x + 0.015, 0.64, x + 0.105, 0.72, 0, qx_gamedata_mix(kShadow, kStone, 30));
+  }
+  for (double x = 0.44; x < 0.85; x += 0.12) {
+    block(c, a, x - 0.006, 0.4, x + 0.021, 0.72, 2, qx_gamedata_mix(kStone, pal::cream, 35));
+    block(c, a, x - 0.012, 0.395, x + 0.027, 0.41, 2, qx_gamedata_mix(kStone, kShadow, 25));
+  }
+  // The flagstones of the courtyard.
+  block(c, a, 0, 0.72, 1, 1, 0, qx_gamedata_mix(kStone, kShadow, 30));
+  qx_gamedata_whereground(c, a.x1, a.y(0.72), a.x2, a.y2, {}, true);
+  for (double y = 0.78; y < 1; y += 0.07) block(c, a, 0, y, 1, y + 0.004, 0, qx_gamedata_mix(kStone, kShadow, 55));
+  for (double x = 0.06; x < 1; x += 0.13) block(c, a, x, 0.72, x + 0.003, 1, 0, qx_gamedata_mix(kStone, kShadow, 55));
+  block(c, a, 0, 0.72, 1, 0.728, 0, kShadow);
+}
+
+// The same monastery from outside, as the dossier's photo has it: its
+// high walls under the tiled roofs, the church's bell gable, the arched
+// gateway shut, the dusty road before it.
+void qx_gamedata_sites0708_monastery(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  const area gable{a.x(0.58), a.y(0.02), a.x(0.82), a.y(0.4)};
+  qx_gamedata_polygon(c, {gable.x(0), gable.y(1), gable.x(0), gable.y(0.4), gable.x(0.5), gable.y(0), gable.x(1), gable.y(0.4),
+                          gable.x(1), gable.y(1)},
+                      kStone);
+  for (double f : {0.2, 0.58}) roundarch(c, {gable.x(f), gable.y(0.3), gable.x(f + 0.22), gable.y(0.62)}, kShadow);
+  block(c, a, 0.04, 0.34, 0.96, 0.38, 3, kTerracotta);
+  block(c, a, 0.05, 0.37, 0.95, 0.86, 0, kStone);
+  for (double x = 0.12; x < 0.9; x += 0.16)
+    if (x < 0.36 || x > 0.64) roundarch(c, {a.x(x), a.y(0.45), a.x(x + 0.04), a.y(0.56)}, kShadow);
+  roundarch(c, {a.x(0.4), a.y(0.52), a.x(0.6), a.y(0.86)}, qx_gamedata_mix(kBark, pal::ink, 20));
+  block(c, a, 0.497, 0.6, 0.503, 0.86, 0, pal::ink);
+  for (double f : {0.47, 0.53}) qx_gamedata_disc(c, a.x(f), a.y(0.74), a.w() * 0.008, a.w() * 0.008, pal::gold);
+  block(c, a, 0, 0.86, 1, 1, 0, qx_gamedata_mix(kStone, kShadow, 25));
+  qx_gamedata_whereground(c, a.x1, a.y(0.86), a.x2, a.y2, {}, true);
+}
+
+// The crypt under the cloister: walls of dark squared stone, two vaults
+// springing overhead, worn flagstones underfoot.
+void qx_gamedata_sites0708_crypt(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  blockwall(c, {a.x1, a.y1, a.x2, a.y(0.72)}, kCryptstone, a.h() * 0.06);
+  // The vaults: two great arches, the shadowed vault curving overhead
+  // beyond them, their ribs of lighter stone coming down onto pillars.
+  const qx_gamedata_rgb rib = qx_gamedata_mix(kCryptstone, pal::cream, 22);
+  for (double f : {0.0, 0.5}) {
+    const area v{a.x(f), a.y(-0.32), a.x(f + 0.5), a.y(0.3)};
+    auto reach = [=](double x, double y) {
+      const double dx = (x - v.x(0.5)) / (v.w() * 0.5), dy = (y - v.y(0.3)) / (v.h() * 0.7);
+      return std::sqrt(dx * dx + dy * dy);
+    };
+    qx_gamedata_fill(c, v.x1, a.y1, v.x2, v.y2, kCryptdark,
+                     [=](double x, double y) { return reach(x, y) > 1.045 && y < v.y2; });
+    qx_gamedata_fill(c, v.x1, a.y1, v.x2, v.y2, rib, [=](double x, double y) {
+      const double r = reach(x, y);
+      return r >= 1.0 && r <= 1.045 && y < v.y2;
+    });
+  }
+  for (double x : {0.0, 0.5, 1.0}) {
+    block(c, a, x - 0.025, 0.28, x + 0.025, 0.72, 0, rib);
+    block(c, a, x - 0.032, 0.28, x + 0.032, 0.3, 0, qx_gamedata_mix(rib, pal::cream, 20));
+    block(c, a, x - 0.025, 0.3, x - 0.018, 0.72, 0, qx_gamedata_mix(rib, pal::ink, 25));
+  }
+  block(c, a, 0, 0.72, 1, 1, 0, qx_gamedata_mix(kCryptstone, kCryptdark, 55));
+  qx_gamedata_whereground(c, a.x1, a.y(0.72), a.x2, a.y2, {}, true);
+  for (double y = 0.8; y < 1; y += 0.08) block(c, a, 0, y, 1, y + 0.004, 0, kCryptdark);
+  for (double x = 0.09; x < 1; x += 0.15) block(c, a, x, 0.72, x + 0.003, 1, 0, kCryptdark);
+  block(c, a, 0, 0.72, 1, 0.73, 0, pal::ink);
+}
+
+// The reliquary, shut, the three relics set in the three places cut in
+// its front: the map, the medal, the icon.
+void qx_gamedata_sites0708_relicchest(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  qx_gamedata_site_chest(c, x1, y1, x2, y2);
+  const double h = a.h() * 0.26, w = std::min(a.w() * 0.2, h * 0.8);
+  relicmap(c, {a.x(0.25) - w / 2, a.y(0.72) - h / 2, a.x(0.25) + w / 2, a.y(0.72) + h / 2});
+  relicmedal(c, {a.x(0.5) - w / 2, a.y(0.72) - h / 2, a.x(0.5) + w / 2, a.y(0.72) + h / 2});
+  relicicon(c, {a.x(0.75) - w * 0.4, a.y(0.72) - h / 2, a.x(0.75) + w * 0.4, a.y(0.72) + h / 2});
+}
+
+// The three relics laid out together before they go into the reliquary.
+void qx_gamedata_sites0708_relics(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  relicmap(c, {a.x(0), a.y(0.2), a.x(0.36), a.y(0.9)});
+  relicmedal(c, {a.x(0.4), a.y(0.05), a.x(0.64), a.y(0.95)});
+  relicicon(c, {a.x(0.7), a.y(0.05), a.x(0.98), a.y(0.95)});
+}
+
+// The panel slid aside in the wall: the recess it hid, the old keypad in
+// it, the stone slab pushed to the right.
+void qx_gamedata_sites0708_openpanel(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0, 0.72, 1, 3, kCryptdark);
+  qx_gamedata_drawlevelobject(c, "keypad", a.x(0.06), a.y(0.08), a.x(0.66), a.y(0.92));
+  block(c, a, 0.64, 0, 1, 1, 2, qx_gamedata_mix(kCryptstone, pal::cream, 25));
+  block(c, a, 0.64, 0, 0.67, 1, 0, qx_gamedata_mix(kCryptstone, pal::ink, 40));
+}
+
+// Once the code is entered: the recess opened deeper, the small chest
+// with the Zerlan crest standing behind the keypad.
+void qx_gamedata_sites0708_crestrecess(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  qx_gamedata_sites0708_openpanel(c, x1, y1, x2, y2);
+  block(c, a, 0, 0.62, 0.72, 1, 3, qx_gamedata_mix(kCryptdark, pal::ink, 40));
+  smallchest(c, {a.x(0.04), a.y(0.7), a.x(0.7), a.y(0.98)}, false);
+}
+
+// The small chest with the crest, open on the parchment it kept.
+void qx_gamedata_sites0708_crestchest(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  smallchest(c, a, true);
+  qx_gamedata_site_scroll(c, a.x(0.25), a.y(0.0), a.x(0.75), a.y(0.5));
+  crest(c, {a.x(0.44), a.y(0.16), a.x(0.56), a.y(0.32)});
 }

@@ -20,3 +20,16 @@ void qx_gamedata_sites0708_stairs(qx_gamedata_canvas& c, double x1, double y1, d
 void qx_gamedata_sites0708_sootpainting(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_sites0708_cloisterpainting(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_sites0708_altar(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+// A cloister's courtyard and the monastery seen from outside; the crypt
+// under it (places: each fills its rectangle as a scene's ground); the
+// reliquary with the three relics set in it, and the relics laid out; the
+// keypad's panel slid aside, then the recess with the small crested chest
+// behind it; that chest open on its parchment.
+void qx_gamedata_sites0708_cloister(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_monastery(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_crypt(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_relicchest(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_relics(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_openpanel(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_crestrecess(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_crestchest(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);

@@ -1,6 +1,7 @@
 #include "gamedata/qx_gamedata_sites0910.h"
 
 #include "gamedata/qx_gamedata_people.h"
+#include "gamedata/qx_gamedata_where.h"
 
 namespace pal = qx_gamedata_palette;
 
@@ -30,6 +31,28 @@ void mask(qx_gamedata_canvas& c, const area& a, qx_gamedata_rgb colour) {
 }
 
 }  // namespace
+
+void qx_gamedata_carnival_ballroom(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  // The walls, a dado of panels along their foot.
+  for (double y = y1; y < a.y(0.6); ++y) {
+    const int32_t percent = static_cast<int32_t>(100 * (y - y1) / (a.h() * 0.6));
+    qx_gamedata_roundrect(c, x1, y, x2, y + 1, 0, qx_gamedata_mix(kMarble, kVelvet, 10 + percent / 5));
+  }
+  for (double f = 0.02; f < 1; f += 0.12) block(c, a, f, 0.42, f + 0.1, 0.58, 2, qx_gamedata_mix(kMarble, kArch, 25));
+  // The chandeliers, lit.
+  for (double f : {0.2, 0.5, 0.8}) {
+    qx_gamedata_line(c, a.x(f), a.y(0), a.x(f), a.y(0.08), 2, pal::gold);
+    block(c, a, f - 0.05, 0.08, f + 0.05, 0.11, 3, pal::gold);
+    for (double d : {-0.04, 0.0, 0.04}) qx_gamedata_disc(c, a.x(f + d), a.y(0.07), a.w() * 0.006, a.h() * 0.012, pal::cream);
+  }
+  // The floor, its boards running away from the eye.
+  block(c, a, 0, 0.6, 1, 1, 0, qx_gamedata_mix(kTimber, pal::gold, 30));
+  for (double f = 0.04; f < 1; f += 0.08)
+    qx_gamedata_line(c, a.x(0.5 + (f - 0.5) * 0.6), a.y(0.6), a.x(f), a.y(1), 2, kTimber);
+  qx_gamedata_line(c, x1, a.y(0.6), x2, a.y(0.6), 3, kArch);
+  qx_gamedata_whereground(c, x1, a.y(0.6), x2, y2, {}, true);
+}
 
 void qx_gamedata_carnival_basilica(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};

@@ -135,7 +135,7 @@ void streetlamp(qx_gamedata_canvas& c, const area& a) {
 }
 
 void road(qx_gamedata_canvas& c, const area& a) {
-  qx_gamedata_whereground(c, a.x1, a.y1, a.x2, a.y2);
+  qx_gamedata_whereground(c, a.x1, a.y1, a.x2, a.y2, {}, true);
   block(c, a, 0, 0, 1, 0.18, 0, qx_gamedata_mix(kMetal, pal::ink, 60));
   block(c, a, 0, 0.18, 1, 1, 0, qx_gamedata_mix(pal::ink, pal::dusk, 30));
   for (double x = 0.04; x < 1; x += 0.16) block(c, a, x, 0.55, x + 0.08, 0.6, 0, qx_gamedata_mix(kLit, pal::ink, 30));
@@ -490,7 +490,7 @@ void cliff(qx_gamedata_canvas& c, const area& a) {
 
 // A path of fitted stones going up and away.
 void stonepath(qx_gamedata_canvas& c, const area& a) {
-  qx_gamedata_whereground(c, a.x1, a.y1, a.x2, a.y2);
+  qx_gamedata_whereground(c, a.x1, a.y1, a.x2, a.y2, {}, true);
   const qx_gamedata_rgb stone{170, 160, 140};
   for (int32_t i = 0; i < 8; ++i) {
     const double t = i / 8.0, w = 0.5 - 0.4 * t, y = 1 - t * 0.9, cx = 0.5 + 0.15 * std::sin(t * 4);
@@ -572,10 +572,43 @@ void portraitframe(qx_gamedata_canvas& c, const area& a) {
   block(c, {a.x1 + 6, a.y1 + 6, a.x2 - 6, a.y2 - 6}, 0, 0.55, 1, 1, 10, qx_gamedata_mix(pal::panel, pal::mist, 30));
 }
 
+// A painting of the night on a long sheet: a ray of light falls from high
+// above, and far down in it a feather glitters (the legend a scroll tells,
+// the light a cave's explorer follows).
+void featherlight(qx_gamedata_canvas& c, const area& a) {
+  block(c, a, 0, 0, 1, 1, a.w() * 0.04, qx_gamedata_mix(kDeep, pal::night, 50));
+  // The ray widens as it falls, its light thinning in bands.
+  const int32_t bands = 16;
+  for (int32_t i = 0; i < bands; ++i) {
+    const double t0 = static_cast<double>(i) / bands, t1 = static_cast<double>(i + 1) / bands;
+    const double h0 = 0.05 + 0.3 * t0, h1 = 0.05 + 0.3 * t1;
+    qx_gamedata_polygon(c, {a.x(0.5 - h0), a.y(t0 * 0.9), a.x(0.5 + h0), a.y(t0 * 0.9), a.x(0.5 + h1), a.y(t1 * 0.9),
+                            a.x(0.5 - h1), a.y(t1 * 0.9)},
+                        qx_gamedata_mix(kLit, qx_gamedata_mix(kDeep, pal::night, 50), 15 + 50 * i / bands));
+  }
+  // Motes of dust shining in it.
+  scatter s{11};
+  for (int32_t i = 0; i < 40; ++i) {
+    const double t = s.next() * 0.85, x = 0.5 + (s.next() - 0.5) * (0.1 + 0.5 * t);
+    qx_gamedata_disc(c, a.x(x), a.y(t), 2 + 2 * s.next(), 2 + 2 * s.next(), pal::cream);
+  }
+  // The feather at the foot of the ray: a vane along a curved quill, and a
+  // glint on it.
+  const double fx = a.x(0.5), fy = a.y(0.9), fs = std::min(a.w() * 0.3, a.h() * 0.08);
+  qx_gamedata_fill(c, fx - fs, fy - fs, fx + fs, fy + fs, pal::gold, [=](double x, double y) {
+    const double t = (y - (fy - fs * 0.9)) / (fs * 1.8);
+    if (t < 0 || t > 1) return false;
+    const double mid = fx + fs * 0.25 - t * t * fs * 0.6, half = std::sin(t * M_PI) * fs * 0.32;
+    return std::abs(x - mid) <= half;
+  });
+  qx_gamedata_line(c, fx + fs * 0.25, fy - fs * 0.95, fx - fs * 0.4, fy + fs * 0.95, std::max(2.0, fs * 0.05), kDarkwood);
+  qx_gamedata_disc(c, fx + fs * 0.05, fy - fs * 0.3, fs * 0.08, fs * 0.08, pal::cream);
+}
+
 // The grounds people stand on.
 void groundfill(qx_gamedata_canvas& c, const area& a, qx_gamedata_rgb colour) {
   block(c, a, 0, 0, 1, 1, 0, colour);
-  qx_gamedata_whereground(c, a.x1, a.y1, a.x2, a.y2);
+  qx_gamedata_whereground(c, a.x1, a.y1, a.x2, a.y2, colour);
 }
 void sand(qx_gamedata_canvas& c, const area& a) { groundfill(c, a, kSand); }
 void grass(qx_gamedata_canvas& c, const area& a) { groundfill(c, a, kGrass); }
@@ -647,6 +680,7 @@ const thing kThings[] = {
     {"grass", grass},
     {"snowfield", snowfield},
     {"tabletop", tabletop},
+    {"featherlight", featherlight},
 };
 
 const thing* findthing(const std::string& name) {
@@ -694,7 +728,7 @@ std::string readlayout(const std::string& shape, std::string* groundname, std::v
     if (at == std::string::npos) return "a thing is placed as THING@X1,Y1,X2,Y2: " + w;
     if (qx_gamedata_isperson(p.name) && !qx_gamedata_personcheck(p.name).empty())
       return qx_gamedata_personcheck(p.name);
-    if (!isnamed(p.name) && !qx_gamedata_levelobjectcheck(p.name).empty()) return "unknown thing " + p.name;
+    if (!qx_gamedata_storyplaceable(p.name)) return "unknown thing " + p.name;
     double v[4];
     char comma[3];
     std::istringstream nums(w.substr(at + 1));
@@ -742,10 +776,25 @@ std::vector<std::string> qx_gamedata_storythings(const qx_gamedata_art& art) {
   return names;
 }
 
+bool qx_gamedata_storyhall(const qx_gamedata_art& art) {
+  std::string groundname;
+  std::vector<placed> things;
+  return readlayout(art.shape, &groundname, &things).empty() && groundname == "hall";
+}
+
 std::vector<std::string> qx_gamedata_storynames() {
   std::vector<std::string> names;
   for (const thing& t : kThings) names.push_back(t.name);
   return names;
+}
+
+bool qx_gamedata_storyplaceable(const std::string& name) {
+  return isnamed(name) || qx_gamedata_levelobjectcheck(name).empty();
+}
+
+void qx_gamedata_drawstoryplaced(qx_gamedata_canvas& c, const std::string& name, double x1, double y1, double x2,
+                                 double y2) {
+  drawthing(c, name, {x1, y1, x2, y2});
 }
 
 std::string qx_gamedata_portraitcheck(const std::string& kind, const std::string& show) {
@@ -799,7 +848,7 @@ void qx_gamedata_story_snowystreet(qx_gamedata_canvas& c, double x1, double y1, 
   }
   // The pavement under its snow, banked against the houses.
   block(c, a, 0, 0.9, 1, 1, 0, snow);
-  qx_gamedata_whereground(c, a.x1, a.y(0.9), a.x2, a.y2);
+  qx_gamedata_whereground(c, a.x1, a.y(0.9), a.x2, a.y2, {}, true);
   block(c, a, 0, 0.9, 1, 0.915, 0, qx_gamedata_mix(snow, kMetal, 30));
   streetlamp(c, {a.x(0.69), a.y(0.3), a.x(0.75), a.y(0.92)});
   snowfall(c, a);

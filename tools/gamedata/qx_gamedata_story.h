@@ -26,6 +26,16 @@ void qx_gamedata_drawstory(qx_gamedata_canvas& c, const qx_gamedata_art& art);
 // (none when it cannot be read); every name a layout can place.
 std::vector<std::string> qx_gamedata_storythings(const qx_gamedata_art& art);
 std::vector<std::string> qx_gamedata_storynames();
+// True when the layout's ground is the hall, the room a level's scenes
+// stand in.
+bool qx_gamedata_storyhall(const qx_gamedata_art& art);
+// A thing a story layout can place (one of the story's things, a person of
+// the table, framed or posed by a word after its name, or one of the
+// levels' objects), and its drawing into the rectangle, as a layout draws
+// it; a level's scene places things the same way (qx_gamedata_levels.h).
+bool qx_gamedata_storyplaceable(const std::string& name);
+void qx_gamedata_drawstoryplaced(qx_gamedata_canvas& c, const std::string& name, double x1, double y1, double x2,
+                                 double y2);
 
 // A portrait's person from the waist up: the robot, or a person of the
 // table (qx_gamedata_people.h) whose name is the portrait's words (show).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gamedata/qx_gamedata_people.h"
 #include "gamedata/qx_gamedata_shows.h"
 
 namespace {
@@ -12,6 +13,7 @@ struct recording {
   bool on = false;
   const qx_gamedata_canvas* canvas = nullptr;
   std::vector<std::string> lines;  // without the file, "WHAT" then the rest
+  std::vector<std::string> drawing;  // the kinds of the things being drawn, innermost last
 };
 recording r;
 
@@ -23,6 +25,10 @@ std::string numbers(std::initializer_list<int32_t> values) {
   return out;
 }
 
+std::string rgb(qx_gamedata_rgb c) {
+  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
 // A box in whole pixels within the canvas; empty when nothing of it is.
 bool clamp(const qx_gamedata_canvas& c, double x1, double y1, double x2, double y2, int32_t* box) {
   box[0] = std::max(0, static_cast<int32_t>(std::floor(x1)));
@@ -32,9 +38,23 @@ bool clamp(const qx_gamedata_canvas& c, double x1, double y1, double x2, double 
   return box[2] > box[0] && box[3] > box[1];
 }
 
+// The drawing a person is part of: the innermost thing being drawn, unless
+// that is the person (or the people drawn together) itself: "-".
+std::string within(const std::string& person) {
+  if (r.drawing.empty()) return "-";
+  const std::string& kind = r.drawing.back();
+  const size_t end = std::min(kind.find(':'), kind.find('+'));
+  const bool own = kind.substr(0, end) == person || kind.find(person + ":") != std::string::npos ||
+                   kind.find("+" + person) != std::string::npos || kind.find(person + "+") != std::string::npos;
+  return own ? "-" : kind;
+}
+
 }  // namespace
 
-void qx_gamedata_wherestart() { r = {true, nullptr, {}}; }
+void qx_gamedata_wherestart() {
+  r = {};
+  r.on = true;
+}
 
 void qx_gamedata_wherecanvas(const qx_gamedata_canvas& c) {
   if (r.on && !r.canvas) r.canvas = &c;
@@ -52,31 +72,44 @@ std::vector<std::string> qx_gamedata_wherestop(const std::string& file) {
 
 qx_gamedata_wherething::qx_gamedata_wherething(const qx_gamedata_canvas& c, const std::string& kind) : kind_(kind) {
   extent_.canvas = &c;
-  if (recorded(c)) qx_gamedata_extentopen(&extent_);
+  if (!recorded(c)) return;
+  qx_gamedata_extentopen(&extent_);
+  r.drawing.push_back(kind);
 }
 
 qx_gamedata_wherething::~qx_gamedata_wherething() {
   if (!recorded(*extent_.canvas)) return;
   qx_gamedata_extentclose(&extent_);
+  r.drawing.pop_back();
   if (extent_.x2 <= extent_.x1) return;
   for (const std::string& thing : qx_gamedata_kindshows(kind_))
-    r.lines.push_back("thing " + thing + numbers({extent_.x1, extent_.y1, extent_.x2, extent_.y2}));
+    r.lines.push_back("thing " + thing + numbers({extent_.x1, extent_.y1, extent_.x2, extent_.y2}) +
+                      (qx_gamedata_isperson(kind_) ? " person" : ""));
 }
 
 void qx_gamedata_whereface(const qx_gamedata_canvas& c, const std::string& person, double x1, double y1, double x2,
                            double y2) {
   int32_t b[4];
-  if (recorded(c) && clamp(c, x1, y1, x2, y2, b)) r.lines.push_back("face " + person + numbers({b[0], b[1], b[2], b[3]}));
+  if (recorded(c) && clamp(c, x1, y1, x2, y2, b))
+    r.lines.push_back("face " + person + numbers({b[0], b[1], b[2], b[3]}) + " " + within(person));
 }
 
 void qx_gamedata_whereperson(const qx_gamedata_canvas& c, const std::string& person, const std::string& framing,
                              const qx_gamedata_extent& drawn, double bottom) {
   if (!recorded(c) || drawn.x2 <= drawn.x1) return;
   r.lines.push_back("person " + person + " " + framing +
-                    numbers({drawn.x1, drawn.y1, drawn.x2, drawn.y2, static_cast<int32_t>(std::lround(bottom))}));
+                    numbers({drawn.x1, drawn.y1, drawn.x2, drawn.y2, static_cast<int32_t>(std::lround(bottom))}) + " " +
+                    within(person));
 }
 
-void qx_gamedata_whereground(const qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+void qx_gamedata_whereground(const qx_gamedata_canvas& c, double x1, double y1, double x2, double y2,
+                             qx_gamedata_rgb colour, bool mixed) {
   int32_t b[4];
-  if (recorded(c) && clamp(c, x1, y1, x2, y2, b)) r.lines.push_back("ground" + numbers({b[0], b[1], b[2], b[3]}));
+  if (recorded(c) && clamp(c, x1, y1, x2, y2, b))
+    r.lines.push_back("ground" + numbers({b[0], b[1], b[2], b[3]}) + " " +
+                      (mixed ? "mixed" : rgb(colour)));
+}
+
+void qx_gamedata_wheresurround(const qx_gamedata_canvas& c, qx_gamedata_rgb colour) {
+  if (recorded(c)) r.lines.push_back("surround " + rgb(colour));
 }

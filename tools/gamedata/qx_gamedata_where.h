@@ -1,24 +1,33 @@
 // Where a picture of the data set puts what it shows. While the generator
 // draws a picture it records, in the picture's pixels:
 //
-//   thing THING[:STATE] X1 Y1 X2 Y2
+//   thing THING[:STATE] X1 Y1 X2 Y2 [person]
 //       the box the drawing of a thing covers (a story picture's placed
 //       things, a level picture's objects, the objects of a scene page's
-//       zones), named as the lines name it (qx_gamedata_shows.h)
-//   face PERSON X1 Y1 X2 Y2
+//       zones), named as the lines name it (qx_gamedata_shows.h); person
+//       when the thing is a person, or people drawn together
+//   face PERSON X1 Y1 X2 Y2 WITHIN
 //       a person's face, ears to ears and crown to chin, as much of it as
-//       the picture shows
-//   person PERSON FRAMING X1 Y1 X2 Y2 BOTTOM
-//       a person drawn: the framing (whole, bust, closeup), the box the
-//       drawing covers, and where the framing ends the body: the feet of a
-//       whole person, the edge a bust or a close-up is cut at
-//   ground X1 Y1 X2 Y2
+//       the picture shows, and the drawing the person is part of (a
+//       painting, a photo: its kind), or "-" for a person drawn as such
+//   person PERSON FRAMING X1 Y1 X2 Y2 BOTTOM WITHIN
+//       a person drawn: the framing (bust, closeup, or whole in a pose:
+//       standing, seated, running, climbing, ...), the box the
+//       drawing covers, where the framing ends the body (the feet of a
+//       whole person, the edge a bust or a close-up is cut at), and the
+//       drawing the person is part of (a photo, a crowd: its kind), or the
+//       person's own ("-")
+//   ground X1 Y1 X2 Y2 COLOUR
 //       what people stand on: a room's floor, the sand, grass or snow of a
-//       story picture, a street's pavement
+//       story picture, a street's pavement; COLOUR "R,G,B" when it is of
+//       one colour, else "mixed"
+//   surround R,G,B
+//       the colour under a transparent surround (what a drawing that
+//       ignores the picture's alpha shows there)
 //
 // The generator writes these lines, each after the picture's file, beside
-// the data set it makes (drawn.txt): the checks of the lines' boxes and of
-// the people's framing read them. Only what is drawn into the picture's
+// the archive it makes (morvatin.drawn.txt beside morvatin.dat): the checks
+// of the lines' boxes and of the people's framing read them. Only what is drawn into the picture's
 // own canvas is recorded, never a layer a drawing composes.
 #pragma once
 
@@ -54,4 +63,7 @@ void qx_gamedata_whereface(const qx_gamedata_canvas& c, const std::string& perso
                            double y2);
 void qx_gamedata_whereperson(const qx_gamedata_canvas& c, const std::string& person, const std::string& framing,
                              const qx_gamedata_extent& drawn, double bottom);
-void qx_gamedata_whereground(const qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+// A ground of one colour, or of several (mixed).
+void qx_gamedata_whereground(const qx_gamedata_canvas& c, double x1, double y1, double x2, double y2,
+                             qx_gamedata_rgb colour, bool mixed = false);
+void qx_gamedata_wheresurround(const qx_gamedata_canvas& c, qx_gamedata_rgb colour);

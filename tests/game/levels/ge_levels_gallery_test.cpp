@@ -129,6 +129,22 @@ constexpr galleryline kGallerylines[] = {
     {"headquarters-lina", "usa12dialogue", "2d5k98t0", "n00_pe04_dg_xp04", "n12_de01c"},
     {"headquarters-kip", "usa12dialogue", "4xv10324", "n00_pe05_dg_xp01", "n12_de01c"},
     {"elder-points", "tanzanie01dialogue", "0qo3y5g6", "n00_pe02_dg_xp17", "n08_de01e"},
+    // Close-ups and scenes whose faces and named things stand clear of the
+    // line's box, the click hint and the speaker's portrait.
+    {"lina-closeup", "labotarndialog", "e7wvs6v3", "n00_pe04_dg_xp06", "n01_de02c"},
+    {"tarek", "egypte01dialogue", "t6yxq6b6", "n02_pe10_dg_xp08", "n02_de01d"},
+    {"nour", "egypte01dialogue", "7nd1p8an", "n02_pe11_dg_xp01", "n02_de01c"},
+    {"nadia", "russie01dialogue", "k7l353h4", "n04_pe10_dg_xp01", "n04_de01d"},
+    {"reading-room", "russie02dialogue", "tgfxirjd", "n00_pe03_dg_xp40", "n04_de02c"},
+    {"statues", "allemagne01dialogue", "h809t13y", "n00_pe02_dg_xp31", "n05_de01c"},
+    {"ravi", "inde01dialogue", "bi548sr0", "n06_pe10_dg_xp02", "n06_de01c"},
+    {"anjali", "inde02dialogue", "sg5b3388", "n06_pe11_dg_xp08", "n06_de02c"},
+    {"tiles", "espagne01dialogue", "4zl1grmb", "n00_pe02_dg_xp42", "n07_de01d"},
+    {"village", "tanzanie01dialogue", "52vp3cbm", "n00_pe02_dg_xp41", "n08_de01d"},
+    {"livia-marco", "italie01dialogue", "l306bz2n", "n09_pe11_dg_xp01", "n09_de01c"},
+    {"livia-serena", "italie02dialogue", "9prw5vyt", "n09_pe11_dg_xp05", "n09_de02d"},
+    {"ball", "italie02dialogue", "cdj3zm8e", "n00_pe03_dg_xp35", "n09_de02e"},
+    {"kenji", "japon01dialogue", "y4b25k79", "n10_pe10_dg_xp01", "n10_de01c"},
 };
 
 class ge_levels_gallery : public ge_test_levelfixture {

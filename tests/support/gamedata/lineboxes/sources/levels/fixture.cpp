@@ -8,6 +8,7 @@ void lines() {
   playdialogue("hall", "aa04stat", "face", "statue");
   playdialogue("hall", "aa05stat", "face", "statue");
   playdialogue("hall", "aa06ches", "face", "chest");
+  playdialogue("hall", "aa10lina", "face", "corner");
 }
 constexpr ge_levelkit_step kPhoto[] = {
     ge_levelkit_view(1, "bitmaps/room.lmd"),

@@ -29,3 +29,14 @@ constexpr ge_levelkit_step kGone[] = {
 constexpr ge_levelkit_mail kMail = {"bitmaps/face.lmd", {"aa17door", "aa14door", "aa14door", "aa14door", "aa14door"}};
 void inbox() { mailbackground = inboxpicture("bitmaps/sheet.lmd"); }
 constexpr treasure kTreasure = {2, "bitmaps/face.lmd", "bitmaps/scarab.lmd", "aa18door", "aa14door"};
+constexpr ge_levelkit_step kAfterslide[] = {
+    ge_levelkit_lowcaption("aa19capt"), ge_levelkit_click(),
+};
+void slidthenplayed() {
+  ge_levelkit_view(1, "bitmaps/open.lmd");
+  ge_levelkit_slide("bitmaps/chest.lmd", -1024, 0, 0, 0, 250, kSlide, 0);
+  ge_levelkit_cutscene(kAfterslide);
+}
+constexpr treasure kGolden = {2, "bitmaps/face.lmd", "bitmaps/scarab.lmd", "aa20door", "aa21door"};
+constexpr treasure kCalled = {2, "bitmaps/face.lmd", "bitmaps/scarab.lmd", "aa22door", "aa23door"};
+void goldencard() { ge_minigame_intro("bitmaps/bare.lmd", "aa24door", 255); }
