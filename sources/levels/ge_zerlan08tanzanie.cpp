@@ -187,9 +187,10 @@ constexpr ge_levelkit_step kStaffafterlost[] = {
     ge_levelkit_click(),
 };
 
-// The staff given for item 11.
+// The staff given for item 11, the feather: the elder holds it up first
+// (n08_bg012c).
 constexpr ge_levelkit_step kStaffforfeather[] = {
-    ge_levelkit_view(1, "bitmaps/n08_bg012b.lmd"),
+    ge_levelkit_view(1, "bitmaps/n08_bg012c.lmd"),
     caption("7dm0kw7x"),
     ge_levelkit_click(),
     ge_levelkit_display(0),

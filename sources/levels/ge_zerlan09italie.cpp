@@ -67,8 +67,9 @@ constexpr ge_levelkit_line kCoupleright[3] = {{kD1, "2uk1j65k", "n09_pe11_dg_xp0
 constexpr const char* kCouplequestions[3][2] = {{"t1u1odk8", "t5ek67p3"}, {"xi75c05m", "8ufh7gyh"},
                                                 {"au4fkaz9", "9ya518vk"}};
 constexpr ge_levelkit_line kCouplewrong = {kD1, "499wc6xk", "n09_pe11_dg_xp02", "n09_de01c"};
-constexpr ge_levelkit_line kMasksbefore = {kD1, "y1348q8w", "n00_pe02_dg_xp27", "n09_de01d"};
-constexpr ge_levelkit_line kMasksnow = {kD1, "3h148oy2", "n00_pe03_dg_xp33", "n09_de01d"};
+// Said over the mask seller's stand seen close.
+constexpr ge_levelkit_line kMasksbefore = {kD1, "y1348q8w", "n00_pe02_dg_xp27", "n09_de01i"};
+constexpr ge_levelkit_line kMasksnow = {kD1, "3h148oy2", "n00_pe03_dg_xp33", "n09_de01i"};
 
 constexpr ge_levelkit_line kBallzone1 = {kD2, "cdj3zm8e", "n00_pe03_dg_xp35", "n09_de02e"};
 constexpr ge_levelkit_line kBallzone2 = {kD2, "4c6rpq18", "n00_pe02_dg_xp02", "n09_de02e"};
@@ -100,7 +101,13 @@ constexpr ge_levelkit_mail kBallmail = {"bitmaps/n00_fp_vc01_fe03.lmd",
 constexpr const char* kBg001b = "bitmaps/n09_bg001b.lmd";
 constexpr const char* kBg002b = "bitmaps/n09_bg002b.lmd";
 constexpr const char* kBg005b = "bitmaps/n09_bg005b.lmd";
+// Out by the canal: the dancer holding out her locket, then the locket
+// open on its note; or the locket dropped on the steps, then open and
+// empty.
 constexpr const char* kBg006b = "bitmaps/n09_bg006b.lmd";
+constexpr const char* kBg006c = "bitmaps/n09_bg006c.lmd";
+constexpr const char* kBg007b = "bitmaps/n09_bg007b.lmd";
+constexpr const char* kBg007c = "bitmaps/n09_bg007c.lmd";
 constexpr const char* kVgs002 = "bitmaps/n09_vgs002.lmd";
 
 constexpr ge_levelkit_step picture(const char* file) { return ge_levelkit_view(1, file); }
@@ -117,14 +124,14 @@ void told(const char* file, const char* key) {
 // The scene's dialogue page drawn again into screen 0 after a story.
 void backtoscene(const char* dialogue) { ge_levelkit_render(dialogue); }
 
-// Both right masks' zoom: in from a small box on the square, out back
-// into it.
-void zoomportrait(const char* file) {
+// The locket's zoom: in from a small box on the picture under it, out
+// back into it.
+void zoomportrait(const char* file, const char* under) {
   ge_gameengine* engine = ge_levelkit_engine();
   ge_effect* effect = ge_effect::getinstance();
   const int32_t volume = ge_game::getsoundvolume();
   if (!engine->isquit()) effect->zoomin(file, 440, 295, 110, 100, 50, 50, 250, kGrow, volume, 0);
-  cut({ge_levelkit_click(), picture(kBg006b), ge_levelkit_present()});
+  cut({ge_levelkit_click(), picture(under), ge_levelkit_present()});
   if (!engine->isquit()) effect->zoomout(file, 110, 100, 440, 295, 50, 50, 250, kShrink, volume, 0);
 }
 
@@ -546,13 +553,13 @@ void ge_zerlan09italie::ending() {
     told("bitmaps/n09_bg004b.lmd", "099fh6b0");
     told(kBg005b, "23au8lxp");
     cut({picture(kBg006b), ge_levelkit_present(), ge_levelkit_lowcaption("2cy5j22z"), ge_levelkit_wait(1000, 1)});
-    zoomportrait("bitmaps/n09_vgs003.lmd");
-    told(kBg006b, "736bds6e");
+    zoomportrait("bitmaps/n09_vgs003.lmd", kBg006b);
+    told(kBg007b, "736bds6e");
   } else {
     told(kBg005b, "rtj1ma7c");
-    cut({picture(kBg006b), ge_levelkit_present(), ge_levelkit_lowcaption("x53r3d6b"), ge_levelkit_wait(1000, 1)});
-    zoomportrait("bitmaps/n09_vgs004.lmd");
-    told(kBg006b, "6375n5t8");
+    cut({picture(kBg006c), ge_levelkit_present(), ge_levelkit_lowcaption("x53r3d6b"), ge_levelkit_wait(1000, 1)});
+    zoomportrait("bitmaps/n09_vgs004.lmd", kBg006c);
+    told(kBg007c, "6375n5t8");
   }
   backtoscene(kD2);
   cursor->show();

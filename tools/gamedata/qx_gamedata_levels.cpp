@@ -452,7 +452,6 @@ const object kObjects[] = {
     {"opendrawer", opendrawer},
     // The street where the contact waits, and its shop window.
     {"snowystreet", site<qx_gamedata_story_snowystreet>, true},
-    {"ballroom", site<qx_gamedata_carnival_ballroom>, true},
     {"shopwindow", shopwindow},
 
     // Inca ruins and the agency's headquarters (qx_gamedata_sites1112.cpp).
@@ -466,6 +465,18 @@ const object kObjects[] = {
     {"basilica", site<qx_gamedata_carnival_basilica>},
     {"mask", site<qx_gamedata_carnival_mask>},
     {"ballpainting", site<qx_gamedata_carnival_ballpainting>},
+    {"square", site<qx_gamedata_carnival_square>, true},
+    {"canal", site<qx_gamedata_carnival_canal>, true},
+    {"gondola", site<qx_gamedata_carnival_gondola>},
+    {"sweetstall", site<qx_gamedata_carnival_sweetstall>},
+    {"maskstall", site<qx_gamedata_carnival_maskstall>},
+    {"ballroom", site<qx_gamedata_carnival_ballroom>, true},
+    {"musicians", site<qx_gamedata_carnival_musicians>},
+    {"curtain", site<qx_gamedata_carnival_curtain>},
+    {"steps", site<qx_gamedata_carnival_steps>},
+    {"locketnote", site<qx_gamedata_carnival_locketnote>},
+    {"locketempty", site<qx_gamedata_carnival_locketempty>},
+    {"locket", site<qx_gamedata_carnival_locket>},
 
     // A garden and its hall (qx_gamedata_sites0910.cpp).
     {"bridge", site<qx_gamedata_garden_bridge>},
@@ -500,6 +511,13 @@ const object kObjects[] = {
     {"openpanel", site<qx_gamedata_sites0708_openpanel>},
     {"crestrecess", site<qx_gamedata_sites0708_crestrecess>},
     {"crestchest", site<qx_gamedata_sites0708_crestchest>},
+    {"savannah", site<qx_gamedata_sites0708_savannah>, true},
+    {"huts", site<qx_gamedata_sites0708_huts>},
+    {"caveinside", site<qx_gamedata_sites0708_caveinside>, true},
+    {"lightray", site<qx_gamedata_sites0708_lightray>},
+    {"feather", site<qx_gamedata_sites0708_feather>},
+    {"corridors", site<qx_gamedata_sites0708_corridors>},
+    {"carvedstaff", site<qx_gamedata_sites0708_carvedstaff>},
 
     // Things as a player leaves them, or carrying what the lines say is on
     // them (qx_gamedata_states.cpp).

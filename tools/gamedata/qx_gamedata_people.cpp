@@ -229,6 +229,14 @@ const person kPeople[] = {
      .body = build::slim, .wear = garment::gown, .clothes = {160, 110, 50}},
     {.key = "dancer4", .skin = kLight, .style = hairstyle::longhair, .hair = kBrownhair, .masked = true,
      .mask = pal::gold, .body = build::slim, .wear = garment::gown, .clothes = {52, 70, 150}, .locket = true},
+    // The ball's musicians, in black on their dais: a violinist, a cellist
+    // and a flautist.
+    {.key = "musician1", .skin = kFair, .style = hairstyle::bun, .hair = kAuburn, .body = build::slim,
+     .clothes = kBlack, .legs = kBlack, .neck = neckline::collar},
+    {.key = "musician2", .skin = kTan, .hair = kGreyhair, .beard = true, .clothes = kBlack, .legs = kBlack,
+     .neck = neckline::lapels, .extra = accent::bowtie, .accentcolour = kWhite},
+    {.key = "musician3", .skin = kLight, .hair = kBlackhair, .clothes = kBlack, .legs = kBlack,
+     .neck = neckline::lapels, .extra = accent::bowtie, .accentcolour = kWhite},
     // The guests turning in the dance, three masked pairs.
     {.key = "waltzer1", .hair = kBlackhair, .masked = true, .mask = pal::paper, .clothes = kBlack, .legs = kBlack,
      .neck = neckline::lapels, .extra = accent::bowtie, .accentcolour = kBlack},
@@ -708,9 +716,10 @@ void featherheld(qx_gamedata_canvas& c, const place& p, const limbs& l) {
 // The golden locket held out, hanging by its chain from the fingers.
 void locketheld(qx_gamedata_canvas& c, const place& p, const limbs& l) {
   const point h = l.hand[1];
-  stroke(c, p, {h.x + 0.05, h.y + 0.05}, {h.x + 0.12, h.y + 0.5}, 0.03, pal::gold);
-  oval(c, p, h.x + 0.12, h.y + 0.64, 0.14, 0.15, pal::gold);
-  oval(c, p, h.x + 0.12, h.y + 0.64, 0.07, 0.08, shade(pal::gold, 25));
+  stroke(c, p, {h.x + 0.05, h.y + 0.05}, {h.x + 0.12, h.y + 0.5}, 0.035, pal::gold);
+  oval(c, p, h.x + 0.12, h.y + 0.72, 0.2, 0.24, shade(pal::gold, 15));
+  oval(c, p, h.x + 0.12, h.y + 0.72, 0.16, 0.2, pal::gold);
+  oval(c, p, h.x + 0.12, h.y + 0.72, 0.07, 0.09, shade(pal::gold, 25));
 }
 
 void lampheld(qx_gamedata_canvas& c, const place& p, const limbs& l) {
@@ -985,8 +994,10 @@ void drawone(qx_gamedata_canvas& c, const person& who, const how& is, const qx_g
                           bust ? std::min(a.x2, p.x(0.47)) : p.x(0.47), bust ? std::min(p.y(1.04), a.y2) : p.y(1.04));
   // A whole person by the pose, as the people's words name them.
   static const char* const kFramings[] = {"bust", "closeup", "whole"};
-  static const char* const kPoses[] = {"standing", "seated",    "running",   "climbing", "lamp",
-                                       "waveleft", "waveright", "armsup",    "staff",    "pointright"};
+  static const char* const kPoses[] = {"standing",   "seated",  "running", "climbing", "lamp",
+                                       "waveleft",   "waveright", "armsup", "staff",    "pointright",
+                                       "feather",    "sword",   "locket",  "gloves"};
+  static_assert(std::size(kPoses) == static_cast<size_t>(stance::gloves) + 1, "a name for every pose");
   qx_gamedata_extent drawn{&c};
   qx_gamedata_extentopen(&drawn);
   // A bust ends at its rectangle; a close-up runs off the picture's edge;

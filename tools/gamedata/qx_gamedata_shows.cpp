@@ -98,6 +98,25 @@ const shown kShown[] = {
     {"crestchest", "chest:open scroll"},
     {"relicchest", "chest:shut relics map medal"},
     {"relics", "relics map medal"},
+    // A village on the savannah and its huts; the cave seen from inside,
+    // the ray of light in it, its corridors; the staff's carvings.
+    {"savannah", "village"},
+    {"huts", "village hut"},
+    {"caveinside", "cave"},
+    {"lightray", "light"},
+    {"corridors", "corridor"},
+    {"carvedstaff", "carvings"},
+    // The carnival town: its square, a canal by its quay between the
+    // houses, a gondola, the stalls of sweets and ribbons and of masks, the
+    // ballroom's musicians, steps down to the water, the dancer's locket
+    // open on its note.
+    {"canal", "canal quay town"},
+    {"gondola", "gondola boat"},
+    {"sweetstall", "stall ribbons"},
+    {"maskstall", "stall mask"},
+    {"steps", "stairs"},
+    {"locketnote", "locket note"},
+    {"locketempty", "locket"},
     // The collector's composers in stone.
     {"composerpipe", "statue composer pipe"},
     {"composerfork", "statue composer fork"},

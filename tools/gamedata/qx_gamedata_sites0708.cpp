@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace pal = qx_gamedata_palette;
 
@@ -166,6 +168,7 @@ void qx_gamedata_sites0708_stairs(qx_gamedata_canvas& c, double x1, double y1, d
     block(c, a, 0.5 - half, top, 0.5 + half, top + 0.012, 0, qx_gamedata_mix(kStone, pal::cream, 30));
   }
   for (double s : {0.0, 0.88}) block(c, a, s, 0, s + 0.12, 1, 0, kRock);
+  qx_gamedata_whereground(c, a.x(0.12), a.y(0.2), a.x(0.88), a.y2, {}, true);
 }
 
 // The crypt's old painting, in its gold frame: as the player finds it,
@@ -430,4 +433,140 @@ void qx_gamedata_sites0708_crestchest(qx_gamedata_canvas& c, double x1, double y
   smallchest(c, a, true);
   qx_gamedata_site_scroll(c, a.x(0.25), a.y(0.0), a.x(0.75), a.y(0.5));
   crest(c, {a.x(0.44), a.y(0.16), a.x(0.56), a.y(0.32)});
+}
+
+namespace {
+
+constexpr qx_gamedata_rgb kSavannah{196, 176, 96};
+constexpr qx_gamedata_rgb kCaverock{84, 66, 54};
+constexpr qx_gamedata_rgb kCavedark{34, 26, 24};
+
+// A rough rock face: its colour, lighter and darker patches scattered on
+// it.
+void roughrock(qx_gamedata_canvas& c, const area& a, qx_gamedata_rgb rock, uint32_t seed) {
+  block(c, a, 0, 0, 1, 1, 0, rock);
+  for (int32_t i = 0; i < 60; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double x = (seed >> 8) % 1000 / 1000.0;
+    seed = seed * 1664525u + 1013904223u;
+    const double y = (seed >> 8) % 1000 / 1000.0, r = 0.02 + (seed >> 20) % 40 / 1000.0;
+    qx_gamedata_disc(c, a.x(x), a.y(y), a.w() * r * 1.6, a.h() * r * 0.5,
+                     qx_gamedata_mix(rock, i % 2 ? pal::ink : pal::cream, 5 + i % 3 * 3));
+  }
+}
+
+}  // namespace
+
+// The village on the savannah under the day's sky: the far plain, the
+// thatched huts of the village on its edge, the trodden yard before them.
+void qx_gamedata_sites0708_savannah(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  for (int32_t i = 0; i < 32; ++i)
+    block(c, a, 0, 0.6 * i / 32, 1, 0.6 * (i + 1) / 32 + 0.002, 0,
+          qx_gamedata_mix({110, 168, 222}, {236, 226, 196}, i * 100 / 31));
+  block(c, a, 0, 0.56, 1, 0.62, 0, qx_gamedata_mix(kSavannah, kLeaf, 35));
+  // The village's huts along the plain's edge, small with the distance.
+  for (const double f : {0.06, 0.16, 0.53, 0.6, 0.7}) {
+    const double w = f > 0.5 ? 0.06 : 0.07;
+    qx_gamedata_sites0708_hut(c, a.x(f), a.y(0.5), a.x(f + w), a.y(0.6));
+  }
+  block(c, a, 0, 0.6, 1, 1, 0, kSavannah);
+  qx_gamedata_whereground(c, a.x1, a.y(0.6), a.x2, a.y2, {}, true);
+  for (double y = 0.64; y < 1; y += 0.05)
+    for (double x = 0.02 + y * 0.3; x < 1; x += 0.11)
+      qx_gamedata_line(c, a.x(x), a.y(y), a.x(x + 0.008), a.y(y - 0.02), 2, qx_gamedata_mix(kSavannah, kLeaf, 40));
+}
+
+// Three huts of a village side by side, the middle one larger.
+void qx_gamedata_sites0708_huts(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  qx_gamedata_sites0708_hut(c, a.x(0), a.y(0.3), a.x(0.32), a.y(0.9));
+  qx_gamedata_sites0708_hut(c, a.x(0.68), a.y(0.34), a.x(1), a.y(0.92));
+  qx_gamedata_sites0708_hut(c, a.x(0.24), a.y(0), a.x(0.76), a.y(1));
+}
+
+// Deep inside the cave: rough walls of dark rock closing in, a floor of
+// stone, shadows in every corner.
+void qx_gamedata_sites0708_caveinside(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  roughrock(c, a, kCaverock, 41);
+  qx_gamedata_polygon(c, {a.x(0), a.y(0), a.x(1), a.y(0), a.x(1), a.y(0.12), a.x(0.7), a.y(0.2), a.x(0.3), a.y(0.18),
+                          a.x(0), a.y(0.1)},
+                      qx_gamedata_mix(kCaverock, kCavedark, 60));
+  block(c, a, 0, 0.74, 1, 1, 0, qx_gamedata_mix(kCaverock, pal::cream, 12));
+  qx_gamedata_whereground(c, a.x1, a.y(0.74), a.x2, a.y2, {}, true);
+  qx_gamedata_polygon(c, {a.x(0), a.y(0.7), a.x(0.25), a.y(0.76), a.x(0.75), a.y(0.75), a.x(1), a.y(0.7), a.x(1), a.y(0.78),
+                          a.x(0), a.y(0.78)},
+                      qx_gamedata_mix(kCaverock, kCavedark, 40));
+  for (const double f : {0.0, 0.92})
+    qx_gamedata_polygon(c, {a.x(f), a.y(0), a.x(f + 0.08), a.y(0), a.x(f + 0.04), a.y(1)}, kCavedark);
+}
+
+// A ray of light falling from a crack in the roof: a pale shaft, brighter
+// in its middle, the motes glinting in it.
+void qx_gamedata_sites0708_lightray(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  const qx_gamedata_rgb light{255, 240, 190};
+  qx_gamedata_fill(c, a.x1, a.y1, a.x2, a.y2, light, [=](double x, double y) {
+    const double t = (y - a.y1) / a.h(), mid = a.x(0.75 - 0.5 * t), half = a.w() * (0.06 + 0.16 * t);
+    return std::abs(x - mid) < half && (static_cast<int32_t>(x) + static_cast<int32_t>(y)) % 3 != 0;
+  });
+  qx_gamedata_disc(c, a.x(0.75), a.y(0.01), a.w() * 0.1, a.h() * 0.02, pal::cream);
+  for (const auto& [fx, fy] : {std::pair{0.62, 0.3}, std::pair{0.45, 0.55}, std::pair{0.55, 0.72}, std::pair{0.4, 0.85}})
+    qx_gamedata_disc(c, a.x(fx), a.y(fy), 2.5, 2.5, pal::cream);
+}
+
+// The feather of the cave lying on a ledge of rock: long and white, its
+// quill gold, glittering.
+void qx_gamedata_sites0708_feather(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0.72, 1, 1, 6, qx_gamedata_mix(kCaverock, pal::cream, 25));
+  const qx_gamedata_rgb vane{250, 248, 240};
+  qx_gamedata_fill(c, a.x1, a.y1, a.x2, a.y2, vane, [=](double x, double y) {
+    const double u = (x - a.x(0.1)) / (a.w() * 0.8), v = (y - a.y(0.62)) / (a.h() * 0.3);
+    const double along = u, across = v + 0.9 * u;
+    return along > 0 && along < 1 && std::abs(across) < 0.55 * std::sin(along * 3.14159);
+  });
+  qx_gamedata_line(c, a.x(0.06), a.y(0.66), a.x(0.92), a.y(0.38), 3, pal::gold);
+  for (const auto& [fx, fy, s] : {std::tuple{0.3, 0.3, 0.09}, std::tuple{0.78, 0.2, 0.12}, std::tuple{0.6, 0.62, 0.07}}) {
+    qx_gamedata_line(c, a.x(fx - s), a.y(fy), a.x(fx + s), a.y(fy), 2, pal::gold);
+    qx_gamedata_line(c, a.x(fx), a.y(fy) - a.w() * s, a.x(fx), a.y(fy) + a.w() * s, 2, pal::gold);
+  }
+}
+
+// The maze's corridors: three dark passages opening side by side in the
+// rock, each the same as the next.
+void qx_gamedata_sites0708_corridors(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  for (const double f : {0.02, 0.36, 0.7}) {
+    const area d{a.x(f), a.y(0.05), a.x(f + 0.28), a.y(1)};
+    qx_gamedata_disc(c, d.x(0.5), d.y(0.3), d.w() * 0.5, d.h() * 0.3, qx_gamedata_mix(kCaverock, pal::ink, 30));
+    block(c, d, 0, 0.3, 1, 1, 0, qx_gamedata_mix(kCaverock, pal::ink, 30));
+    qx_gamedata_disc(c, d.x(0.5), d.y(0.34), d.w() * 0.42, d.h() * 0.26, kCavedark);
+    block(c, d, 0.08, 0.34, 0.92, 1, 0, kCavedark);
+  }
+}
+
+// The elder's staff laid down, seen close: along its wood the carved way
+// of the caravans, from the mountain down past the camels to the sea.
+void qx_gamedata_sites0708_carvedstaff(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  const qx_gamedata_rgb wood{150, 102, 60}, cut = qx_gamedata_mix(wood, pal::ink, 50);
+  block(c, a, 0, 0.3, 1, 0.7, a.h() * 0.2, wood);
+  block(c, a, 0, 0.3, 1, 0.4, a.h() * 0.1, qx_gamedata_mix(wood, pal::cream, 25));
+  qx_gamedata_disc(c, a.x(0.015), a.y(0.5), a.h() * 0.26, a.h() * 0.26, qx_gamedata_mix(wood, pal::ink, 25));
+  // The mountain, the winding way, three camels, the waves of the sea.
+  qx_gamedata_polygon(c, {a.x(0.06), a.y(0.62), a.x(0.11), a.y(0.38), a.x(0.16), a.y(0.62)}, cut);
+  for (double f = 0.18; f < 0.8; f += 0.04)
+    qx_gamedata_line(c, a.x(f), a.y(0.5 + 0.08 * std::sin(f * 20)), a.x(f + 0.02), a.y(0.5 + 0.08 * std::sin((f + 0.02) * 20)),
+                     3, cut);
+  for (const double f : {0.3, 0.46, 0.62}) {
+    qx_gamedata_disc(c, a.x(f), a.y(0.44), a.w() * 0.016, a.h() * 0.06, cut);
+    qx_gamedata_line(c, a.x(f + 0.012), a.y(0.42), a.x(f + 0.03), a.y(0.36), 3, cut);
+    for (const double l : {-0.01, 0.01}) qx_gamedata_line(c, a.x(f + l), a.y(0.46), a.x(f + l), a.y(0.56), 2, cut);
+  }
+  for (const double f : {0.84, 0.9}) {
+    qx_gamedata_line(c, a.x(f), a.y(0.46), a.x(f + 0.025), a.y(0.4), 3, cut);
+    qx_gamedata_line(c, a.x(f + 0.025), a.y(0.4), a.x(f + 0.05), a.y(0.46), 3, cut);
+  }
 }

@@ -33,3 +33,14 @@ void qx_gamedata_sites0708_relics(qx_gamedata_canvas& c, double x1, double y1, d
 void qx_gamedata_sites0708_openpanel(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_sites0708_crestrecess(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_sites0708_crestchest(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+// The village on the savannah (a place), three huts of a village side by
+// side; inside the cave (a place), a ray of light from its roof, the
+// feather lying on its ledge, three alike corridors; the elder's staff
+// laid down with the caravans' way carved along it.
+void qx_gamedata_sites0708_savannah(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_huts(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_caveinside(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_lightray(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_feather(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_corridors(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0708_carvedstaff(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);

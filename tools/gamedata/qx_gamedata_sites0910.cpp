@@ -1,5 +1,7 @@
 #include "gamedata/qx_gamedata_sites0910.h"
 
+#include <cmath>
+
 #include "gamedata/qx_gamedata_people.h"
 #include "gamedata/qx_gamedata_where.h"
 
@@ -31,28 +33,6 @@ void mask(qx_gamedata_canvas& c, const area& a, qx_gamedata_rgb colour) {
 }
 
 }  // namespace
-
-void qx_gamedata_carnival_ballroom(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  const area a{x1, y1, x2, y2};
-  // The walls, a dado of panels along their foot.
-  for (double y = y1; y < a.y(0.6); ++y) {
-    const int32_t percent = static_cast<int32_t>(100 * (y - y1) / (a.h() * 0.6));
-    qx_gamedata_roundrect(c, x1, y, x2, y + 1, 0, qx_gamedata_mix(kMarble, kVelvet, 10 + percent / 5));
-  }
-  for (double f = 0.02; f < 1; f += 0.12) block(c, a, f, 0.42, f + 0.1, 0.58, 2, qx_gamedata_mix(kMarble, kArch, 25));
-  // The chandeliers, lit.
-  for (double f : {0.2, 0.5, 0.8}) {
-    qx_gamedata_line(c, a.x(f), a.y(0), a.x(f), a.y(0.08), 2, pal::gold);
-    block(c, a, f - 0.05, 0.08, f + 0.05, 0.11, 3, pal::gold);
-    for (double d : {-0.04, 0.0, 0.04}) qx_gamedata_disc(c, a.x(f + d), a.y(0.07), a.w() * 0.006, a.h() * 0.012, pal::cream);
-  }
-  // The floor, its boards running away from the eye.
-  block(c, a, 0, 0.6, 1, 1, 0, qx_gamedata_mix(kTimber, pal::gold, 30));
-  for (double f = 0.04; f < 1; f += 0.08)
-    qx_gamedata_line(c, a.x(0.5 + (f - 0.5) * 0.6), a.y(0.6), a.x(f), a.y(1), 2, kTimber);
-  qx_gamedata_line(c, x1, a.y(0.6), x2, a.y(0.6), 3, kArch);
-  qx_gamedata_whereground(c, x1, a.y(0.6), x2, y2, {}, true);
-}
 
 void qx_gamedata_carnival_basilica(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
@@ -176,4 +156,262 @@ void qx_gamedata_garden_markedchest(qx_gamedata_canvas& c, double x1, double y1,
   block(c, a, 0.485, 0.485, 0.515, 0.5, 0, dark);
   block(c, a, 0, 0.66, 1, 0.72, 0, pal::gold);
   for (double f : {0.25, 0.5, 0.75}) qx_gamedata_disc(c, a.x(f), a.y(0.84), a.w() * 0.04, a.h() * 0.05, pal::ink);
+}
+
+namespace {
+
+constexpr qx_gamedata_rgb kLagoon{40, 70, 96};
+constexpr qx_gamedata_rgb kPaving{186, 172, 150};
+constexpr qx_gamedata_rgb kIstrian{232, 226, 210};
+constexpr qx_gamedata_rgb kOchre{196, 140, 90};
+constexpr qx_gamedata_rgb kRose{188, 110, 100};
+constexpr qx_gamedata_rgb kDamask{120, 30, 44};
+
+// The evening sky over the town, deep blue above, warm low down.
+void eveningsky(qx_gamedata_canvas& c, const area& a, double bottom) {
+  for (int32_t i = 0; i < 32; ++i)
+    block(c, a, 0, bottom * i / 32, 1, bottom * (i + 1) / 32 + 0.002, 0,
+          qx_gamedata_mix({30, 36, 86}, {210, 120, 96}, i * 100 / 31));
+}
+
+// A row of the town's houses: tall narrow fronts of ochre and rose, their
+// arched windows lit, between the given heights.
+void housefronts(qx_gamedata_canvas& c, const area& a, double top, double bottom) {
+  const qx_gamedata_rgb fronts[] = {kOchre, kRose, {210, 180, 120}, {170, 96, 70}};
+  int32_t i = 0;
+  for (double x = 0; x < 1; x += 0.11, ++i) {
+    const double t = top + (i % 3) * 0.04;
+    block(c, a, x, t, x + 0.11, bottom, 0, fronts[i % 4]);
+    block(c, a, x, t, x + 0.11, t + 0.015, 0, qx_gamedata_mix(fronts[i % 4], pal::ink, 35));
+    for (double wy = t + 0.05; wy < bottom - 0.06; wy += 0.09)
+      for (double wx : {x + 0.02, x + 0.065}) {
+        const area w{a.x(wx), a.y(wy), a.x(wx + 0.025), a.y(wy + 0.05)};
+        qx_gamedata_disc(c, w.x(0.5), w.y(0.25), w.w() * 0.5, w.h() * 0.25, (i + static_cast<int32_t>(wy * 20)) % 3 ? pal::gold : pal::ink);
+        block(c, w, 0, 0.25, 1, 1, 0, (i + static_cast<int32_t>(wy * 20)) % 3 ? pal::gold : pal::ink);
+      }
+  }
+}
+
+// A heavy velvet curtain hanging in folds, gathered by a gold tie.
+void drape(qx_gamedata_canvas& c, const area& a) {
+  block(c, a, 0, 0, 1, 1, 0, kVelvet);
+  for (double f = 0.1; f < 1; f += 0.2) block(c, a, f, 0, f + 0.07, 1, 0, qx_gamedata_mix(kVelvet, pal::ink, 30));
+  for (double f = 0.02; f < 1; f += 0.2) block(c, a, f, 0, f + 0.03, 1, 0, qx_gamedata_mix(kVelvet, pal::cream, 15));
+  block(c, a, -0.02, 0.55, 1.02, 0.6, 3, pal::gold);
+  block(c, a, 0, 0.97, 1, 1, 0, pal::gold);
+}
+
+// An open locket: its two gold halves side by side on their hinge, the
+// chain trailing.
+void openlocket(qx_gamedata_canvas& c, const area& a, bool note) {
+  for (double f = 0.0; f < 0.9; f += 0.05)
+    qx_gamedata_disc(c, a.x(0.5 + 0.45 * std::cos(f * 3.5 + 1.2)), a.y(0.12 + 0.1 * std::sin(f * 5)), a.w() * 0.008,
+                     a.w() * 0.008, pal::gold);
+  for (const double f : {0.3, 0.7}) {
+    qx_gamedata_disc(c, a.x(f), a.y(0.55), a.w() * 0.19, a.h() * 0.32, qx_gamedata_mix(pal::gold, kTimber, 25));
+    qx_gamedata_disc(c, a.x(f), a.y(0.55), a.w() * 0.16, a.h() * 0.28, pal::gold);
+    qx_gamedata_disc(c, a.x(f), a.y(0.55), a.w() * 0.12, a.h() * 0.22, qx_gamedata_mix(pal::gold, kTimber, 45));
+  }
+  block(c, a, 0.47, 0.5, 0.53, 0.6, 2, qx_gamedata_mix(pal::gold, kTimber, 30));
+  if (note) {
+    // The note folded small inside the right half, a line of ink on it.
+    qx_gamedata_polygon(c, {a.x(0.62), a.y(0.42), a.x(0.78), a.y(0.4), a.x(0.8), a.y(0.68), a.x(0.64), a.y(0.7)}, pal::paper);
+    qx_gamedata_line(c, a.x(0.63), a.y(0.55), a.x(0.79), a.y(0.54), 2, qx_gamedata_mix(pal::paper, pal::ink, 25));
+    for (const double y : {0.47, 0.61}) qx_gamedata_line(c, a.x(0.66), a.y(y), a.x(0.76), a.y(y - 0.01), 2, pal::ink);
+  }
+}
+
+}  // namespace
+
+// The town's great square at nightfall: the evening sky, the long arcaded
+// fronts closing it at the back, the pale paving drawn in a pattern of
+// white bands, and the dark water of the canal along its front left
+// corner, by its quay.
+void qx_gamedata_carnival_square(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  eveningsky(c, a, 0.42);
+  // The arcaded fronts: two storeys of arches over a portico.
+  block(c, a, 0, 0.3, 1, 0.58, 0, kIstrian);
+  block(c, a, 0, 0.3, 1, 0.32, 0, qx_gamedata_mix(kIstrian, pal::ink, 30));
+  for (double x = 0.005; x < 1; x += 0.04) {
+    for (const double y : {0.35, 0.43}) {
+      qx_gamedata_disc(c, a.x(x + 0.015), a.y(y), a.w() * 0.011, a.h() * 0.012, qx_gamedata_mix(kArch, pal::gold, 25));
+      block(c, a, x + 0.004, y, x + 0.026, y + 0.045, 0, qx_gamedata_mix(kArch, pal::gold, 25));
+    }
+    qx_gamedata_disc(c, a.x(x + 0.015), a.y(0.51), a.w() * 0.014, a.h() * 0.014, qx_gamedata_mix(kArch, pal::ink, 20));
+    block(c, a, x + 0.001, 0.51, x + 0.029, 0.58, 0, qx_gamedata_mix(kArch, pal::ink, 20));
+  }
+  // The paving, its white bands running toward the basilica.
+  block(c, a, 0, 0.58, 1, 1, 0, kPaving);
+  qx_gamedata_whereground(c, a.x1, a.y(0.58), a.x2, a.y2, {}, true);
+  for (double y = 0.62; y < 1; y += 0.08) block(c, a, 0, y, 1, y + 0.008, 0, kIstrian);
+  for (double f = -0.6; f < 1.6; f += 0.2)
+    qx_gamedata_line(c, a.x(0.5 + (f - 0.5) * 0.35), a.y(0.58), a.x(f), a.y(1), 3, kIstrian);
+  // The canal's water along the front left, the quay's stone edge.
+  qx_gamedata_polygon(c, {a.x(0), a.y(0.7), a.x(0.27), a.y(0.7), a.x(0.27), a.y(1), a.x(0), a.y(1)}, kLagoon);
+  for (double y = 0.74; y < 1; y += 0.06)
+    qx_gamedata_line(c, a.x(0.02), a.y(y), a.x(0.22), a.y(y), 2, qx_gamedata_mix(kLagoon, pal::cream, 25));
+  block(c, a, 0.27, 0.7, 0.285, 1, 0, kIstrian);
+  block(c, a, 0, 0.685, 0.285, 0.7, 0, kIstrian);
+}
+
+// A canal at night between the town's houses: their fronts rising from
+// the dark water, the far bank's lit windows, the quay of stone along the
+// near side where one comes out.
+void qx_gamedata_carnival_canal(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  eveningsky(c, a, 0.3);
+  housefronts(c, a, 0.08, 0.56);
+  block(c, a, 0, 0.56, 1, 0.84, 0, kLagoon);
+  for (double y = 0.6; y < 0.84; y += 0.05)
+    for (double x = 0.03 + y * 0.2; x < 1; x += 0.17)
+      qx_gamedata_line(c, a.x(x), a.y(y), a.x(x + 0.06), a.y(y), 2, qx_gamedata_mix(kLagoon, pal::gold, 30));
+  block(c, a, 0, 0.84, 1, 1, 0, kPaving);
+  block(c, a, 0, 0.84, 1, 0.86, 0, kIstrian);
+  qx_gamedata_whereground(c, a.x1, a.y(0.84), a.x2, a.y2, {}, true);
+  for (double x = 0.08; x < 1; x += 0.14) block(c, a, x, 0.86, x + 0.004, 1, 0, qx_gamedata_mix(kPaving, pal::ink, 25));
+}
+
+// A gondola afloat: the long black hull rising at both ends, the steel
+// comb of its prow, the gondolier's oar at the stern, a red seat.
+void qx_gamedata_carnival_gondola(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  const qx_gamedata_rgb hull{24, 24, 30};
+  qx_gamedata_polygon(c, {a.x(0.02), a.y(0.35), a.x(0.12), a.y(0.7), a.x(0.5), a.y(0.8), a.x(0.88), a.y(0.68), a.x(0.97),
+                          a.y(0.3), a.x(0.9), a.y(0.58), a.x(0.5), a.y(0.66), a.x(0.1), a.y(0.6)},
+                      hull);
+  qx_gamedata_polygon(c, {a.x(0.12), a.y(0.6), a.x(0.5), a.y(0.66), a.x(0.88), a.y(0.58), a.x(0.86), a.y(0.66),
+                          a.x(0.5), a.y(0.76), a.x(0.14), a.y(0.68)},
+                      qx_gamedata_mix(hull, pal::cream, 12));
+  // The prow's comb of steel, its six teeth.
+  qx_gamedata_polygon(c, {a.x(0.94), a.y(0.2), a.x(0.99), a.y(0.2), a.x(0.99), a.y(0.4), a.x(0.94), a.y(0.42)}, kSteel);
+  for (double y = 0.26; y < 0.4; y += 0.03) qx_gamedata_line(c, a.x(0.92), a.y(y), a.x(0.94), a.y(y), 2, kSteel);
+  block(c, a, 0.42, 0.5, 0.58, 0.62, 4, kVelvet);
+  block(c, a, 0.44, 0.46, 0.56, 0.52, 3, pal::gold);
+  // The oar on its fork at the stern.
+  qx_gamedata_line(c, a.x(0.16), a.y(0.58), a.x(0.17), a.y(0.38), a.w() * 0.008, kTimber);
+  qx_gamedata_line(c, a.x(0.02), a.y(0.1), a.x(0.34), a.y(0.95), a.w() * 0.007, qx_gamedata_mix(kTimber, pal::cream, 20));
+  // The water line under it.
+  for (double f = 0.05; f < 0.95; f += 0.12) qx_gamedata_line(c, a.x(f), a.y(0.84), a.x(f + 0.07), a.y(0.84), 2, pal::mist);
+}
+
+// The sweets stall: under its striped awning, ribbons of every colour
+// hanging in a fringe; on the counter, jars of sweets.
+void qx_gamedata_carnival_sweetstall(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0.04, 0.18, 0.08, 1, 1, kTimber);
+  block(c, a, 0.92, 0.18, 0.96, 1, 1, kTimber);
+  for (int32_t i = 0; i < 6; ++i) block(c, a, i / 6.0, 0, (i + 1) / 6.0, 0.16, 2, i % 2 ? pal::cream : kLacquer);
+  const qx_gamedata_rgb ribbons[] = {kLacquer, {230, 190, 40}, {60, 130, 200}, {90, 170, 90}, {200, 90, 170}};
+  int32_t n = 0;
+  for (double f = 0.1; f < 0.9; f += 0.045, ++n)
+    qx_gamedata_line(c, a.x(f), a.y(0.16), a.x(f + 0.01 * (n % 3 - 1)), a.y(0.32 + 0.05 * (n % 4)), a.w() * 0.012,
+                     ribbons[n % 5]);
+  block(c, a, 0.02, 0.6, 0.98, 0.7, 2, kTimber);
+  block(c, a, 0.06, 0.7, 0.94, 1, 2, qx_gamedata_mix(kTimber, pal::ink, 30));
+  for (int32_t i = 0; i < 4; ++i) {
+    const area jar{a.x(0.1 + i * 0.21), a.y(0.4), a.x(0.26 + i * 0.21), a.y(0.6)};
+    block(c, jar, 0, 0.12, 1, 1, 6, qx_gamedata_mix(kSteel, pal::cream, 40));
+    for (int32_t k = 0; k < 6; ++k)
+      qx_gamedata_disc(c, jar.x(0.2 + 0.3 * (k % 3)), jar.y(0.45 + 0.25 * (k / 3)), jar.w() * 0.11, jar.w() * 0.11,
+                       ribbons[(i + k) % 5]);
+    block(c, jar, 0.15, 0, 0.85, 0.14, 3, kTimber);
+  }
+}
+
+// The mask seller's stand: a board on its easel with two rows of five
+// masks of every colour, the lovers' pair among them on the top row.
+void qx_gamedata_carnival_maskstall(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0.1, 0.85, 0.16, 1, 1, kTimber);
+  block(c, a, 0.84, 0.85, 0.9, 1, 1, kTimber);
+  block(c, a, 0, 0, 1, 0.88, 4, kTimber);
+  block(c, a, 0.03, 0.03, 0.97, 0.85, 2, kVelvet);
+  const qx_gamedata_rgb colours[] = {pal::gold, {60, 150, 170}, kLacquer, pal::cream, {90, 140, 220},
+                                     {200, 200, 210}, {70, 140, 80}, {150, 90, 200}, pal::paper, {240, 160, 60}};
+  for (int32_t i = 0; i < 10; ++i) {
+    const double fx = 0.05 + (i % 5) * 0.185, fy = 0.06 + (i / 5) * 0.4;
+    mask(c, {a.x(fx), a.y(fy), a.x(fx + 0.17), a.y(fy + 0.36)}, colours[i]);
+  }
+}
+
+// A ballroom of the palace: walls hung with red damask between gilt
+// pilasters, candles lit on the walls, a polished floor of wood.
+void qx_gamedata_carnival_ballroom(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0, 1, 0.6, 0, kDamask);
+  for (double y = 0.04; y < 0.58; y += 0.08)
+    for (double x = 0.02 + (static_cast<int32_t>(y * 12.5) % 2) * 0.04; x < 1; x += 0.08)
+      qx_gamedata_disc(c, a.x(x), a.y(y), a.w() * 0.01, a.h() * 0.018, qx_gamedata_mix(kDamask, pal::gold, 25));
+  block(c, a, 0, 0, 1, 0.05, 0, qx_gamedata_mix(pal::gold, kTimber, 30));
+  for (double x = 0.0; x <= 1.0; x += 0.25) {
+    block(c, a, x - 0.015, 0.05, x + 0.015, 0.6, 0, qx_gamedata_mix(pal::gold, kTimber, 20));
+    qx_gamedata_disc(c, a.x(x), a.y(0.2), a.w() * 0.012, a.h() * 0.02, pal::cream);
+  }
+  block(c, a, 0, 0.6, 1, 1, 0, qx_gamedata_mix(kTimber, kOchre, 35));
+  qx_gamedata_whereground(c, a.x1, a.y(0.6), a.x2, a.y2, {}, true);
+  for (double x = 0.0; x < 1; x += 0.06)
+    qx_gamedata_line(c, a.x(0.5 + (x - 0.5) * 0.6), a.y(0.6), a.x(x), a.y(1), 2, qx_gamedata_mix(kTimber, pal::ink, 15));
+  block(c, a, 0, 0.595, 1, 0.605, 0, qx_gamedata_mix(pal::gold, kTimber, 30));
+}
+
+// The ball's musicians on their dais, behind its gilt rail: a violinist,
+// a cellist and a flautist, each playing.
+void qx_gamedata_carnival_musicians(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  const char* const players[] = {"musician1", "musician2", "musician3"};
+  for (int32_t i = 0; i < 3; ++i) {
+    const area p{a.x(i / 3.0), a.y(0), a.x((i + 1) / 3.0), a.y(0.86)};
+    qx_gamedata_drawperson(c, players[i], qx_gamedata_framing::bust, p.x1, p.y1, p.x2, p.y2);
+    const qx_gamedata_rgb wood{160, 84, 40};
+    if (i == 0) {
+      qx_gamedata_disc(c, p.x(0.62), p.y(0.66), p.w() * 0.1, p.h() * 0.07, wood);
+      qx_gamedata_line(c, p.x(0.62), p.y(0.62), p.x(0.38), p.y(0.5), p.w() * 0.025, pal::ink);
+      qx_gamedata_line(c, p.x(0.2), p.y(0.75), p.x(0.85), p.y(0.5), 2, kSteel);
+    } else if (i == 1) {
+      qx_gamedata_disc(c, p.x(0.5), p.y(0.78), p.w() * 0.2, p.h() * 0.16, wood);
+      qx_gamedata_line(c, p.x(0.5), p.y(0.66), p.x(0.5), p.y(0.28), p.w() * 0.03, pal::ink);
+      qx_gamedata_line(c, p.x(0.2), p.y(0.74), p.x(0.82), p.y(0.8), 2, kSteel);
+    } else {
+      qx_gamedata_line(c, p.x(0.44), p.y(0.4), p.x(0.95), p.y(0.58), p.w() * 0.03, kSteel);
+    }
+  }
+  block(c, a, 0, 0.8, 1, 1, 2, qx_gamedata_mix(pal::gold, kTimber, 30));
+  for (double f = 0.04; f < 1; f += 0.06) block(c, a, f, 0.84, f + 0.02, 0.98, 2, qx_gamedata_mix(pal::gold, kTimber, 10));
+}
+
+// A velvet curtain drawn back beside a tall window, where one can slip
+// behind it.
+void qx_gamedata_carnival_curtain(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  drape(c, area{x1, y1, x2, y2});
+}
+
+// Broad stone steps going down to the water's edge.
+void qx_gamedata_carnival_steps(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  for (int32_t i = 0; i < 5; ++i) {
+    const double top = i * 0.2;
+    block(c, a, 0, top, 1, top + 0.2, 0, qx_gamedata_mix(kIstrian, pal::ink, 10 + i * 6));
+    block(c, a, 0, top, 1, top + 0.04, 0, kIstrian);
+  }
+  qx_gamedata_whereground(c, a.x1, a.y1, a.x2, a.y2, {}, true);
+}
+
+// The dancer's locket seen close, open: a folded note in it, or empty.
+void qx_gamedata_carnival_locketnote(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  openlocket(c, area{x1, y1, x2, y2}, true);
+}
+
+void qx_gamedata_carnival_locketempty(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  openlocket(c, area{x1, y1, x2, y2}, false);
+}
+
+// The locket lying dropped, shut, its chain spilt beside it.
+void qx_gamedata_carnival_locket(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  for (double f = 0.0; f < 1; f += 0.06)
+    qx_gamedata_disc(c, a.x(0.1 + 0.5 * f), a.y(0.6 + 0.25 * std::sin(f * 6)), a.w() * 0.015, a.w() * 0.015, pal::gold);
+  qx_gamedata_disc(c, a.x(0.72), a.y(0.55), a.w() * 0.2, a.h() * 0.32, qx_gamedata_mix(pal::gold, kTimber, 25));
+  qx_gamedata_disc(c, a.x(0.72), a.y(0.55), a.w() * 0.17, a.h() * 0.28, pal::gold);
+  qx_gamedata_disc(c, a.x(0.72), a.y(0.55), a.w() * 0.08, a.h() * 0.13, qx_gamedata_mix(pal::gold, kTimber, 40));
 }

@@ -34,8 +34,10 @@ class ge_zerlan09italie_f : public ge_test_levelfixture {
 }  // namespace
 
 // The dark maze walked to its goal or left to its clock: the story of its
-// end told each way (the solved one with its music, its first picture and
-// the portrait of vgs003; the left one without them), and the level ends the
+// end told each way (the solved one with its music, its first picture, the
+// dancer holding out her locket and the zoom on it open on its note; the
+// left one without them, the locket dropped on the steps and open empty),
+// and the level ends the
 // same (nothing scored, item 22, conversation 4). The captions, kept out of
 // the text table, are reported by the typing effect in the order shown;
 // the pictures are found on the presented frames in order.
@@ -53,19 +55,20 @@ TEST_F(ge_zerlan09italie_f, the_story_after_the_dark_maze_follows_its_result) {
         {"bitmaps/n09_bg005b.lmd", {0, 0}},
         {"bitmaps/n09_bg006b.lmd", {0, 0}},
         {"bitmaps/n09_vgs003.lmd", {110, 100}},
-        {"bitmaps/n09_bg006b.lmd", {0, 0}}}},
+        {"bitmaps/n09_bg007b.lmd", {0, 0}}}},
       {false,
        {"progressivetext 54gtbch2", "progressivetext b8kv8v38", "progressivetext rtj1ma7c",
         "progressivetext x53r3d6b", "progressivetext 6375n5t8"},
        {{"bitmaps/n09_bg005b.lmd", {0, 0}},
-        {"bitmaps/n09_bg006b.lmd", {0, 0}},
+        {"bitmaps/n09_bg006c.lmd", {0, 0}},
         {"bitmaps/n09_vgs004.lmd", {110, 100}},
-        {"bitmaps/n09_bg006b.lmd", {0, 0}}}},
+        {"bitmaps/n09_bg007c.lmd", {0, 0}}}},
   };
   // Each picture is looked for where it differs from the other pictures
   // of the story (and a portrait from the picture under it).
-  const std::vector<const char*> told = {"bitmaps/n09_bg003b.lmd", "bitmaps/n09_bg004b.lmd",
-                                         "bitmaps/n09_bg005b.lmd", "bitmaps/n09_bg006b.lmd"};
+  const std::vector<const char*> told = {"bitmaps/n09_bg003b.lmd", "bitmaps/n09_bg004b.lmd", "bitmaps/n09_bg005b.lmd",
+                                         "bitmaps/n09_bg006b.lmd", "bitmaps/n09_bg006c.lmd", "bitmaps/n09_bg007b.lmd",
+                                         "bitmaps/n09_bg007c.lmd"};
   auto sample = [&told](const char* file, std::array<int32_t, 2> at) {
     std::vector<const char*> unlike;
     for (const char* other : told)
