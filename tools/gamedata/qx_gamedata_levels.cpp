@@ -485,6 +485,14 @@ const object kObjects[] = {
     {"rug", site<qx_gamedata_garden_rug>},
     {"katana", site<qx_gamedata_garden_katana>},
     {"markedchest", site<qx_gamedata_garden_markedchest>},
+    {"jgarden", site<qx_gamedata_garden_ground>, true},
+    {"dojo", site<qx_gamedata_garden_dojo>},
+    {"dojodoor", site<qx_gamedata_garden_dojodoor>},
+    {"pond", site<qx_gamedata_garden_pond>},
+    {"dojohall", site<qx_gamedata_garden_hall>, true},
+    {"shrine", site<qx_gamedata_garden_shrine>},
+    {"shrineinside", site<qx_gamedata_garden_shrineinside>, true},
+    {"print", site<qx_gamedata_garden_print>},
 
     // Levels 7 and 8: a cloister and its crypt, a village at the foot of a
     // mountain (qx_gamedata_sites0708.cpp).

@@ -35,7 +35,7 @@ const shown kShown[] = {
     // vault, a reliquary); the marked chest is seen close, its lid raised.
     {"chest", "chest:shut lid"},
     {"openchest", "chest:open"},
-    {"markedchest", "chest:open"},
+    {"markedchest", "chest:open lid carvings paper"},
     {"drawer", "drawer:shut"},
     {"opendrawer", "drawer:open key seal"},
     {"plinthdrawer", "drawer:open medal"},
@@ -117,6 +117,17 @@ const shown kShown[] = {
     {"steps", "stairs"},
     {"locketnote", "locket:golden note"},
     {"locketempty", "locket:golden"},
+    // The dojo: its garden, its hall seen from the garden and from inside,
+    // its sliding door, the tatami mats, the chest open on its marked lid
+    // and its carving; the mountain's shrine, and inside it; the print of
+    // the carving.
+    {"jgarden", "garden"},
+    {"dojo", "dojo chamber door:shut"},
+    {"dojodoor", "door:shut"},
+    {"dojohall", "chamber"},
+    {"rug", "tatami"},
+    {"shrineinside", "shrine"},
+    {"print", "paper mountain shrine dojo seal"},
     // The collector's composers in stone.
     {"composerpipe", "statue composer pipe"},
     {"composerfork", "statue composer fork"},
@@ -251,6 +262,7 @@ const std::vector<std::string>& allshown() {
     for (const std::string& k : qx_gamedata_storynames()) addshown(out, k);
     for (const shown& s : kShown) addshown(out, s.kind);
     for (const std::string& k : qx_gamedata_people()) addshown(out, k);
+    for (const std::string& t : qx_gamedata_personallthings()) out.push_back(t);
     for (const std::string& k : qx_gamedata_treasurekinds()) addshown(out, k);
     return out;
   }();
