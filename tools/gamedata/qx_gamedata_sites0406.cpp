@@ -28,15 +28,7 @@ constexpr qx_gamedata_rgb kLit{250, 214, 120};
 using area = qx_gamedata_area;
 constexpr auto& block = qx_gamedata_block;
 
-// A small fixed sequence, so that what is scattered falls the same way at
-// every build.
-struct scatter {
-  uint32_t seed;
-  double next() {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) / 16777216.0;
-  }
-};
+using scatter = qx_gamedata_scatter;
 
 void snowflakes(qx_gamedata_canvas& c, const area& a, int32_t count, uint32_t seed) {
   scatter s{seed};

@@ -43,15 +43,7 @@ constexpr qx_gamedata_rgb kLeaf{70, 128, 60};
 constexpr qx_gamedata_rgb kBlossom{246, 184, 204};
 constexpr qx_gamedata_rgb kOrange{240, 140, 40};
 
-// A small fixed sequence, so that scattered things (stars, rain, flowers)
-// fall the same way at every build.
-struct scatter {
-  uint32_t seed;
-  double next() {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) / 16777216.0;
-  }
-};
+using scatter = qx_gamedata_scatter;
 
 // The player as the phone's camera sees them: a framed inset.
 void selfview(qx_gamedata_canvas& c, const area& a) {
