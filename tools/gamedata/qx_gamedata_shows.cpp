@@ -128,6 +128,27 @@ const shown kShown[] = {
     {"rug", "tatami"},
     {"shrineinside", "shrine"},
     {"print", "paper mountain shrine dojo seal"},
+    // The Inca ruins and the huts by them; the keeper, an old man; their
+    // sealed door in its doorway of fitted stones, shut and open; the
+    // hall behind it, seen through it and from inside, its torches,
+    // the golden sun at its end; a pile of fallen stones; the note of the
+    // safe stones.
+    {"incaruins", "ruins hut"},
+    {"keeper", "keeper elder"},
+    {"darkhall", "door:open chamber"},
+    {"incadoor", "door:shut wall stones"},
+    {"incadooropen", "door:open wall stones"},
+    {"incahall", "chamber"},
+    {"torch", "lamp"},
+    {"sundisc", "sun:golden treasure"},
+    {"rubble", "stones"},
+    {"incanote", "note stones"},
+    // Headquarters: its hall, the eight treasures set out and shown each in
+    // its showcase, a camera's flashes.
+    {"hqhall", "chamber"},
+    {"treasures", "treasure"},
+    {"showcases", "showcase treasure"},
+    {"flash", "flashes"},
     // The collector's composers in stone.
     {"composerpipe", "statue composer pipe"},
     {"composerfork", "statue composer fork"},

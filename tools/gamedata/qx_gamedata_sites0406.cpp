@@ -176,9 +176,20 @@ void qx_gamedata_sites0406_gears(qx_gamedata_canvas& c, double x1, double y1, do
   }
 }
 
+namespace {
+
+// A treasure, as its own pictures draw it, in the largest square the
+// rectangle holds, centred.
+void treasure(qx_gamedata_canvas& c, const char* kind, double x1, double y1, double x2, double y2) {
+  const double side = std::min(x2 - x1, y2 - y1);
+  qx_gamedata_drawtreasureshape(c, kind, (x1 + x2 - side) / 2, (y1 + y2 - side) / 2, side);
+}
+
+}  // namespace
+
 // The egg of the tsars, as the treasure's own pictures draw it.
 void qx_gamedata_sites0406_egg(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  qx_gamedata_drawtreasureshape(c, "egg", x1, y1, x2, y2);
+  treasure(c, "egg", x1, y1, x2, y2);
 }
 
 // ---- Level 5 ----
@@ -416,5 +427,5 @@ void qx_gamedata_sites0406_princessroom(qx_gamedata_canvas& c, double x1, double
 // The jewel of the queen found: the diamond, as the treasure's own
 // pictures draw it.
 void qx_gamedata_sites0406_diamond(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  qx_gamedata_drawtreasureshape(c, "diamond", x1, y1, x2, y2);
+  treasure(c, "diamond", x1, y1, x2, y2);
 }
