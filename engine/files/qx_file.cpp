@@ -376,7 +376,14 @@ bool closememoryreplace(const char* target, const char* temporary, bool good) {
 
 void qx_file_openreplace(const char* path, int32_t* handle, int32_t mode) {
   if (handle) *handle = -1;
+  g.replaceerror = 0;
   if (!path || !path[0] || !handle) {
+    g.lasterror = -1;
+    return;
+  }
+  // The target's name and the temporary's share one block of two texts.
+  if (qx_str_getsize(path) >= kTextSize) {
+    setproblem(std::strerror(ENAMETOOLONG));
     g.lasterror = -1;
     return;
   }

@@ -604,10 +604,12 @@ bool writable(int fd) {
 
 // A new file in the folder, under a hidden name made of the base, this
 // process and a count, which nobody else holds: created exclusively and
-// never through a link. It takes the mode of old when old is given. Its
-// name goes to temporary (512 bytes). Temporaries of the same base left by
-// processes that died are removed first.
-void* maketemporary(const std::string& folder, const std::string& base, const struct stat* old, char* temporary) {
+// never through a link, with the mode given (less the umask), or the mode
+// of old when old is given. Its name goes to temporary (512 bytes).
+// Temporaries of the same base left by processes that died are removed
+// first.
+void* maketemporary(const std::string& folder, const std::string& base, const struct stat* old, char* temporary,
+                    mode_t mode = 0666) {
   static std::atomic<uint32_t> counter{0};
   removestale(folder, base);
   for (int32_t attempt = 0; attempt < 64; ++attempt) {
@@ -617,7 +619,7 @@ void* maketemporary(const std::string& folder, const std::string& base, const st
       errno = ENAMETOOLONG;
       return nullptr;
     }
-    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return nullptr;
@@ -658,7 +660,9 @@ std::string temporaryfolder() {
 void* px_filecreatetemporary(const char* target, char* temporary) {
   if (!target || !target[0] || !temporary) return nullptr;
   if (const int fd = ownstream(target); fd >= 0)
-    return writable(fd) ? maketemporary(temporaryfolder(), "stream" + std::to_string(fd), nullptr, temporary) : nullptr;
+    // Private: it stands in a folder every user can read.
+    return writable(fd) ? maketemporary(temporaryfolder(), "stream" + std::to_string(fd), nullptr, temporary, 0600)
+                        : nullptr;
   std::string path;
   if (!replacedfile(target, &path) || !replaceable(path.c_str())) return nullptr;
   struct stat old;

@@ -36,6 +36,12 @@ One more place, refused, runs the saves that are refused before any file is
 touched (a picture larger than its format holds, a level without a world, a
 save that finds no memory left): each answers its failure value and says
 which file and why in the same two lines, and the old file stays.
+Then the writers that read a file by name, found by rule from the engine's
+sources (readers below), each on a target that is a disk file and one that
+is a memory file: the new content is built from the old bytes whole. And a
+save into a name of the program's own streams (/dev/stdout, /dev/stderr,
+/dev/fd/1, /proc/self/fd/N, a link to one) while they go to files: written
+into the stream between the console lines, never replacing the file.
 Each check is printed, then "N passed, N failed"; exit status 0 when every
 check holds.
 """
@@ -152,6 +158,12 @@ REFUSED = [
     ("picture wider than a .lmr", "wide.lmr", ['$a101=qx_bitmap_create("p",65537,1,8)'],
      'qx_bitmap_savelmr($a101,"{path}")', "qx_bitmap_savelmr", -1,
      "larger than the 65536 x 65536 pixels a .lmr file holds"),
+    ("picture wider than a .tga", "wide.tga", ['$a101=qx_bitmap_create("p",65536,1,8)'],
+     'qx_bitmap_savetga($a101,"{path}")', "qx_bitmap_savetga", -1,
+     "larger than the 65535 x 65535 pixels a .tga file holds"),
+    ("picture wider than a .gif", "wide.gif", ['$a101=qx_bitmap_create("p",65536,1,8)'],
+     'qx_bitmap_savegif($a101,"{path}")', "qx_bitmap_savegif", -1,
+     "larger than the 65535 x 65535 pixels a .gif file holds"),
     ("level without a world", "bare.lev", ["$a101=qx_base_new()"], 'qx_base_save($a101,"{path}")', "qx_base_save", -1,
      "the level has no world to be saved in"),
     ("world builder without memory", "grid.wbr", ["$a112=qx_mem_clearalloc(%d)" % (4 * TABLE)],

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -433,7 +434,13 @@ TEST_F(qx_baseed_projectcommands, recovery_copies_beside_the_files_then_everythi
     int32_t lost;
   };
   const std::string here = prjhere();
+  // The user's data folder, in the test's own folder.
+  struct datahome {
+    explicit datahome(const std::string& path) { setenv("XDG_DATA_HOME", path.c_str(), 1); }
+    ~datahome() { unsetenv("XDG_DATA_HOME"); }
+  } home(here + "data");
   const std::string data = std::string(qx_driver_getsavefolder()) + "/";
+  ASSERT_EQ(data.rfind(here, 0), 0u) << data;
   const recovercase cases[] = {
       {"a project and its level", true, "levels/level01.bse",
        {"levels/level01.recovery.bse", "game.recovery.prj"}, 0},
