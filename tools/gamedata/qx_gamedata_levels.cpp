@@ -568,27 +568,21 @@ std::vector<std::string> words(const std::string& text) {
 }
 
 // A word of a shape: KIND, filling the picture, or KIND@X1,Y1,X2,Y2, placed
-// into that rectangle of the picture's pixels.
+// into that rectangle of the picture's pixels as a story picture places it.
 struct shapeword {
   std::string kind;
   bool placed = false;
-  box where{0, 0, 0, 0};
+  qx_gamedata_area where{0, 0, 0, 0};
 };
 
 // Empty when the word reads, else what is wrong with it.
 std::string readword(const std::string& word, shapeword* out) {
-  const size_t at = word.find('@');
-  out->kind = word.substr(0, at);
-  out->placed = at != std::string::npos;
-  if (!out->placed) return "";
-  double v[4];
-  char comma[3];
-  std::istringstream nums(word.substr(at + 1));
-  if (!(nums >> v[0] >> comma[0] >> v[1] >> comma[1] >> v[2] >> comma[2] >> v[3]) || comma[0] != ',' ||
-      comma[1] != ',' || comma[2] != ',' || v[2] <= v[0] || v[3] <= v[1] || !(nums >> std::ws).eof())
-    return "a thing is placed as KIND@X1,Y1,X2,Y2, from top left to bottom right: " + word;
-  out->where = {v[0], v[1], v[2], v[3]};
-  return "";
+  out->placed = word.find('@') != std::string::npos;
+  if (!out->placed) {
+    out->kind = word;
+    return "";
+  }
+  return qx_gamedata_readplaced(word, &out->kind, &out->where);
 }
 
 }  // namespace
