@@ -1065,7 +1065,7 @@ std::vector<std::string> qx_gamedata_personthings(const std::string& kind) {
     const person& who = *findperson(key);
     const stance pose = after.empty() ? stance::standing : findword(after)->is.pose;
     if (who.masked) out.push_back("mask");
-    if (who.locket || pose == stance::locket) out.push_back("locket");
+    if (who.locket || pose == stance::locket) out.push_back("locket:golden");
     if (who.carry == carried::sword || pose == stance::sword) out.push_back("sword");
     if (pose == stance::lamp) out.push_back("lamp");
     if (pose == stance::feather) out.push_back("feather");

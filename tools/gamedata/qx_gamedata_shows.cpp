@@ -108,15 +108,16 @@ const shown kShown[] = {
     {"carvedstaff", "carvings"},
     // The carnival town: its square, a canal by its quay between the
     // houses, a gondola, the stalls of sweets and ribbons and of masks, the
-    // ballroom's musicians, steps down to the water, the dancer's locket
-    // open on its note.
+    // ballroom's musicians, steps down to the water, the dancer's golden
+    // locket, alone, open on its note or empty.
     {"canal", "canal quay town"},
     {"gondola", "gondola boat"},
     {"sweetstall", "stall ribbons"},
     {"maskstall", "stall mask"},
     {"steps", "stairs"},
-    {"locketnote", "locket note"},
-    {"locketempty", "locket"},
+    {"locketnote", "locket:golden note"},
+    {"locketempty", "locket:golden"},
+    {"locket", "locket:golden"},
     // The collector's composers in stone.
     {"composerpipe", "statue composer pipe"},
     {"composerfork", "statue composer fork"},
