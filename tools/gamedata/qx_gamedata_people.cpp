@@ -1096,3 +1096,9 @@ void qx_gamedata_drawperson(qx_gamedata_canvas& c, const std::string& kind, qx_g
             {a.x(std::max(0.0, i / n - over)), y1, a.x(std::min(1.0, (i + 1) / n + over)), y2});
   }
 }
+
+std::vector<std::string> qx_gamedata_personwords() {
+  std::vector<std::string> out;
+  for (const word& w : kWords) out.push_back(w.text);
+  return out;
+}

@@ -54,6 +54,10 @@ bool qx_gamedata_isperson(const std::string& kind);
 // The keys of everyone in the table.
 std::vector<std::string> qx_gamedata_people();
 
+// The words a person's kind may take after its colon: its framings and
+// poses ("figure", "running", ...).
+std::vector<std::string> qx_gamedata_personwords();
+
 // What the people of KIND show besides themselves, as the lines name it:
 // a mask over the eyes, a locket worn or held out, a sword at the side or
 // in hand, a lamp, a feather held up, gloves on the hands.
