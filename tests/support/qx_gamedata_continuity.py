@@ -16,14 +16,15 @@ the order the player meets it. What a scene holds is followed along:
   line's picture shows standing in the place (a picture of the same view:
   the place's things drawn where its picture draws them); they stay until
   a page that showed them is taken away or a line says they are gone
-  (says ... gone=PERSON);
+  (says ... gone=PERSON), and once gone they come back only with a page
+  that shows them or a line they say themselves;
 - a state a line gives a thing (says KEY THING:STATE) or a page loaded over
   the scene shows it in, holds from then on; a thing whose page is taken
   away, or that a line says is gone, is gone.
 
 Faults, one a line:
 - a line over a picture of the place, or the place's pages shown, without
-  someone who is there;
+  someone who is there, or with someone who has gone (but the speaker);
 - a line's picture or the pages shown with a thing in another state than
   the one it has been given (a thing drawn with no state, the same either
   way, is in any), or a picture of the place or its pages shown with a
@@ -33,12 +34,13 @@ Faults, one a line:
 
 What the pictures show comes from the generator (TOOL --list MANIFEST:
 "shows FILE THING[:STATE] ...") and where it draws things and people from
-DRAWN, the drawn.txt beside the data set ("person FILE NAME ...",
+DRAWN, the record beside the data set (morvatin.drawn.txt) ("person FILE NAME ...",
 "thing FILE THING[:STATE] X1 Y1 X2 Y2"); DRAWN may be --draw: the data set
 is drawn into a temporary folder first (for small manifests).
 Exits 1 when there is a fault.
 """
 import pathlib
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -59,8 +61,9 @@ class Pictures:
     """What each picture shows: things with their states, people, and the
     boxes of its things."""
 
-    def __init__(self, shows, drawnpath):
+    def __init__(self, shows, drawnpath, speakers):
         self.shows = shows
+        self.speakers = speakers  # portrait picture: the person it shows
         self.people, self.boxes = {}, {}
         for line in pathlib.Path(drawnpath).read_text(encoding="utf-8").splitlines():
             words = line.split()
@@ -193,6 +196,7 @@ class Observer:
         present, states, gone = dict(s.present), dict(s.states), dict(s.gone)
         for person in self.pictures.persons(self.picture(page)):
             present.setdefault(person, page)
+            gone.pop(person, None)
         for thing, shown in self.pictures.states(self.picture(page)).items():
             gone.pop(thing, None)
             given = [st for st in shown if st]
@@ -215,6 +219,7 @@ class Observer:
         present, kept, gone = dict(s.present), dict(s.states), dict(s.gone)
         for person in self.pictures.persons(self.picture(page)) - people:
             present.pop(person, None)
+            gone[person] = page
         for thing in set(self.pictures.states(self.picture(page))) - set(states):
             kept.pop(thing, None)
             gone[thing] = page
@@ -222,12 +227,13 @@ class Observer:
         return self.store(env, scenes)
 
     def line(self, env, where, key, portrait, background):
-        return self.read(env, where, key, (f"bitmaps/{background}.lmd",))
+        speaker = self.pictures.speakers.get(f"bitmaps/{portrait}.lmd")
+        return self.read(env, where, key, (f"bitmaps/{background}.lmd",), speaker)
 
     def caption(self, env, where, key, pictures):
-        return self.read(env, where, key, tuple(pictures))
+        return self.read(env, where, key, tuple(pictures), None)
 
-    def read(self, env, where, key, pictures):
+    def read(self, env, where, key, pictures, speaker):
         """A line over its pictures: what the scene holds must hold there;
         then what the line says holds from it on."""
         self.met.add(key)
@@ -252,7 +258,7 @@ class Observer:
                 if person not in people and person not in named:
                     self.faults.append(f"{at}: {person}, there since {since}, is not in the picture")
             for thing, since in sorted(scene.gone.items()):
-                if thing in shown and thing not in named:
+                if (thing in shown or thing in people) and thing not in named and thing != speaker:
                     self.faults.append(f"{at} shows {thing}, gone since {since}")
         for thing, (state, since) in sorted(scene.states.items()):
             if thing in shown and thing not in named and contradicts(shown[thing], state):
@@ -270,7 +276,12 @@ class Observer:
                 gone.pop(thing, None)
         if view:
             for person in people:
+                # Someone gone who is back in the picture without a word is
+                # the fault above, not a return.
+                if person in gone and person != speaker:
+                    continue
                 present.setdefault(person, f"line {key}")
+                gone.pop(person, None)
         scenes[place] = Scene(present, states, gone)
         return self.store(env, scenes)
 
@@ -287,13 +298,24 @@ class Observer:
             if person not in people:
                 self.faults.append(f"{at} without {person}, there since {since}")
         for thing, since in sorted(scene.gone.items()):
-            if thing in states:
+            if thing in states or thing in people:
                 self.faults.append(f"{at} with {thing}, gone since {since}")
         for thing, (state, since) in sorted(scene.states.items()):
             if thing in states and contradicts(states[thing], state):
                 now = " or ".join(s or "stateless" for s in sorted(states[thing]))
                 self.faults.append(f"{at} with {thing} {now}; it is {state} since {since}")
         return None
+
+
+def readspeakers(path):
+    """{portrait picture: the person it shows}."""
+    speakers = {}
+    for raw in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
+        words = shlex.split(raw, comments=True)
+        options = dict(w.split("=", 1) for w in words[1:] if "=" in w)
+        if words[:1] == ["picture"] and options.get("role") == "portrait":
+            speakers[words[1]] = options.get("shape", "")
+    return speakers
 
 
 def readpages(path):
@@ -335,8 +357,8 @@ def main(argv):
     with tempfile.TemporaryDirectory() as work:
         if drawnpath == "--draw":
             subprocess.run([tool, manifestpath, f"{work}/data", f"{work}/data.dat"], check=True, capture_output=True)
-            drawnpath = f"{work}/data/drawn.txt"
-        pictures = Pictures(shows, drawnpath)
+            drawnpath = f"{work}/data.drawn.txt"
+        pictures = Pictures(shows, drawnpath, readspeakers(manifestpath))
     pages, zones = readpages(manifestpath)
     faults, met, played = [], 0, 0
     for where, source, program, entries in levels(root):
