@@ -34,9 +34,10 @@ Faults, one a line:
 
 What the pictures show comes from the generator (TOOL --list MANIFEST:
 "shows FILE THING[:STATE] ...") and where it draws things and people from
-DRAWN, the record beside the data set (morvatin.drawn.txt) ("person FILE NAME ...",
-"thing FILE THING[:STATE] X1 Y1 X2 Y2"); DRAWN may be --draw: the data set
-is drawn into a temporary folder first (for small manifests).
+DRAWN, the record beside the archive (morvatin.drawn.txt: "person FILE
+NAME ...", "thing FILE THING[:STATE] X1 Y1 X2 Y2"); DRAWN may be --draw:
+the data set is drawn into a temporary folder first (for small
+manifests). Who speaks a line is the person its portrait shows.
 Exits 1 when there is a fault.
 """
 import pathlib
@@ -129,7 +130,7 @@ class Scene:
         self.present, self.states, self.gone = present, states, gone
 
     def key(self):
-        return (tuple(sorted(self.present.items())), tuple(sorted(self.states.items())), tuple(sorted(self.gone.items())))
+        return tuple(tuple(sorted(d.items())) for d in (self.present, self.states, self.gone))
 
     def __eq__(self, other):
         return isinstance(other, Scene) and self.key() == other.key()
@@ -164,10 +165,14 @@ class Observer:
         entry = self.pages.get(page)
         return entry[0] if entry else None
 
-    def scenes(self, env):
+    @staticmethod
+    def scenes(env):
+        """The run's scenes by page: what its world remembers."""
         return dict(env.world or ())
 
-    def store(self, env, scenes):
+    @staticmethod
+    def store(scenes):
+        """The scenes as a run's world (frozen, so that runs compare)."""
         return tuple(sorted(scenes.items()))
 
     def displayed(self, env):
@@ -186,9 +191,8 @@ class Observer:
     def loaded(self, env, where, page):
         scenes = self.scenes(env)
         if self.full(page):
-            since = f"{page}"
-            scenes[page] = Scene({p: since for p in self.pictures.persons(self.picture(page))}, {}, {})
-            return self.store(env, scenes)
+            scenes[page] = Scene({p: page for p in self.pictures.persons(self.picture(page))}, {}, {})
+            return self.store(scenes)
         place, _ = self.place(env)
         if place not in scenes:
             return None
@@ -203,13 +207,13 @@ class Observer:
             if len(given) == 1:
                 states[thing] = (given[0], page)
         scenes[place] = Scene(present, states, gone)
-        return self.store(env, scenes)
+        return self.store(scenes)
 
     def unloaded(self, env, where, page):
         scenes = self.scenes(env)
         if page in scenes:
             del scenes[page]
-            return self.store(env, scenes)
+            return self.store(scenes)
         place, _ = self.place(env)
         if place not in scenes:
             return None
@@ -224,7 +228,7 @@ class Observer:
             kept.pop(thing, None)
             gone[thing] = page
         scenes[place] = Scene(present, kept, gone)
-        return self.store(env, scenes)
+        return self.store(scenes)
 
     def line(self, env, where, key, portrait, background):
         speaker = self.pictures.speakers.get(f"bitmaps/{portrait}.lmd")
@@ -283,7 +287,7 @@ class Observer:
                 present.setdefault(person, f"line {key}")
                 gone.pop(person, None)
         scenes[place] = Scene(present, states, gone)
-        return self.store(env, scenes)
+        return self.store(scenes)
 
     def shown(self, env, where):
         """The scene's pages shown between the lines."""
