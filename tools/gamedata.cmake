@@ -320,6 +320,29 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
     PASS_REGULAR_EXPRESSION "^bitmaps/sharedqueen.lmd is shown in levels 1, 2. it draws queen, which only level 1 shows elsewhere\nbitmaps/high.lmd over bitmaps/room.lmd: lina stands with the feet at y 501, on no ground of the scene\nbitmaps/cut.lmd: lina drawn from the waist up ends at y 600, inside the picture \\(768 high\\) and in no frame\nbitmaps/float.lmd: lina stands with the feet at y 500, on no ground\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/opaque.lmd is slid over the screen without a transparent surround: a box around it\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/night.lmd is zoomed drawn whole over bitmaps/lawn.lmd [^\n]*: its surround \\(18,28,48\\) is no ground under it, a box around it\n17 pictures and 11 people drawn checked\n$")
 endif()
 
+# Who is there and what has changed holds from line to line: the levels'
+# code is played on every way a player can go through it, and each line,
+# caption and showing of the scene's pages in the order met must keep the
+# people the scene holds and the states its lines and pages gave things.
+# A small level shows each fault to fail: someone on the scene's page
+# missing from a picture of it, someone a line brought in missing from
+# the page shown next, a door drawn shut after a line and after a page
+# opened it, a thing taken away drawn again, a line no way through meets;
+# a close-up without the scene's people, a line before the change, the
+# line for the state the scene is in and someone said gone are kept.
+if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
+  set(QX_GAMEDATA_CONTINUITY ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_continuity.py)
+  add_test(NAME qx_gamedata.who_is_there_and_what_has_changed_holds_from_line_to_line
+           COMMAND python3 ${QX_GAMEDATA_CONTINUITY} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
+                   ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DRAWN})
+  set(QX_GAMEDATA_CONTINUITYFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/continuity)
+  add_test(NAME qx_gamedata.a_person_vanishing_or_a_state_going_back_fails
+           COMMAND python3 ${QX_GAMEDATA_CONTINUITY} $<TARGET_FILE:qx_gamedata>
+                   ${QX_GAMEDATA_CONTINUITYFIXTURE}/gamedata.txt ${QX_GAMEDATA_CONTINUITYFIXTURE} --draw)
+  set_tests_properties(qx_gamedata.a_person_vanishing_or_a_state_going_back_fails PROPERTIES
+    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan99fixture.cpp:52: line aa01lina over bitmaps/nolina.lmd: lina, there since pages/room.pge, is not in the picture\nsources/levels/ge_zerlan99fixture.cpp:70: line aa05door over bitmaps/withlina.lmd shows door shut. it is open since line aa04door\nsources/levels/ge_zerlan99fixture.cpp:75: line aa07door over bitmaps/withlina.lmd shows door shut. it is open since pages/roomopen.pge\nsources/levels/ge_zerlan99fixture.cpp:84: line aa09prze over bitmaps/withprize.lmd shows idol, gone since pages/roomprize.pge\nsources/levels/ge_zerlan99fixture.cpp:89: pages/room.pge shown without nadia, there since line aa10nadi\nsources/levels/ge_zerlan99fixture.cpp: line aa13wind: no way through the level meets it\n13 lines followed through the levels, met 21 times on every way through them\n$")
+endif()
+
 # The checks' Python helpers import one another from the sources: none
 # writes bytecode beside them.
 get_property(QX_GAMEDATA_TESTS DIRECTORY PROPERTY TESTS)

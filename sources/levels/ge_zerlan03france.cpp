@@ -54,7 +54,10 @@ constexpr ge_levelkit_line kBeforeprints[] = {{"france01dialogue", "l856ie2h", "
 constexpr ge_levelkit_line kPrintsanswers[] = {{"france01dialogue", "b43vnpmb", "n00_pe03_dg_xp05", "n03_de01d"},
                                                {"france01dialogue", "o775172i", "n00_pe03_dg_xp07", "n03_de01d"}};
 
-constexpr ge_levelkit_line kGuard = {"france02dialogue", "8r764979", "n00_pe02_dg_xp30", "n03_de02d"};
+// The guard's line over the hall as it is: the curator gone (n03_de02d),
+// or still waiting by the entrance (n03_de02e).
+constexpr ge_levelkit_line kGuard[] = {{"france02dialogue", "8r764979", "n00_pe02_dg_xp30", "n03_de02d"},
+                                       {"france02dialogue", "8r764979", "n00_pe02_dg_xp30", "n03_de02e"}};
 // The curator speaks over the hall with him in it, by the entrance
 // (n03_de02e).
 constexpr ge_levelkit_line kCuratorwelcome[] = {{"france02dialogue", "q7e61flt", "n03_pe10_dg_xp01", "n03_de02e"},
@@ -357,7 +360,7 @@ void ge_zerlan03france::onhallexit() {
 }
 
 void ge_zerlan03france::onguard() {
-  ge_levelkit_say(kGuard);
+  ge_levelkit_say(kGuard[curatorwaiting ? 1 : 0]);
   ge_levelkit_disable(hall, {"n03_de02_zc05"});
 }
 

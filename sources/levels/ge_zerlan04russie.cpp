@@ -72,10 +72,13 @@ constexpr ge_levelkit_line kDoorfirst = streetline("r4916462", "n00_pe03_dg_xp36
 constexpr ge_levelkit_line kDoorsecond = streetline("j803oz67", "n00_pe03_dg_xp37", "n04_de01e");
 constexpr ge_levelkit_line kContactfirst = streetline("k7l353h4", "n04_pe10_dg_xp01", "n04_de01d");
 constexpr ge_levelkit_line kContactsecond = streetline("of763e25", "n04_pe10_dg_xp01", "n04_de01d");
-constexpr ge_levelkit_line kContactafter = streetline("4519614o", "n04_pe10_dg_xp01", "n04_de01d");
+// Once the call has been taken: over the contact by the open door
+// (n04_de01f), over the street with the guide and the door open
+// (n04_de01g).
+constexpr ge_levelkit_line kContactafter = streetline("4519614o", "n04_pe10_dg_xp01", "n04_de01f");
 constexpr ge_levelkit_line kPartnerlines[] = {
     streetline("90o2g9ez", "n04_pe11_dg_xp01", "n04_de01c"),
-    streetline("7994p9pw", "n00_pe03_dg_xp43", "n04_de01e"),
+    streetline("7994p9pw", "n00_pe03_dg_xp43", "n04_de01g"),
 };
 constexpr ge_levelkit_line kAftercall[] = {
     streetline("t69oo45j", "n00_pe03_dg_xp38", "n04_de01e"),

@@ -58,7 +58,8 @@ constexpr ge_levelkit_line kGatefirst[] = {
     {"inde01dialogue", "3qa9376f", "n00_pe03_dg_xp48", "n06_de01e"},
     {"inde01dialogue", "qoikig5a", "n00_pe02_dg_xp44", "n06_de01e"},
 };
-constexpr ge_levelkit_line kGuardbusy = {"inde01dialogue", "bi548sr0", "n06_pe10_dg_xp02", "n06_de01c"};
+// Said while the princess waits, the gate long open (n06_de01g).
+constexpr ge_levelkit_line kGuardbusy = {"inde01dialogue", "bi548sr0", "n06_pe10_dg_xp02", "n06_de01g"};
 constexpr ge_levelkit_line kGuardrefuses[] = {
     {"inde01dialogue", "ti168vc3", "n06_pe10_dg_xp01", "n06_de01c"},
     {"inde01dialogue", "6e6x7r5y", "n06_pe10_dg_xp01", "n06_de01c"},
@@ -78,12 +79,16 @@ constexpr ge_levelkit_line kHidewon = {"inde01dialogue", "v1475d2b", "n06_pe11_d
 
 constexpr ge_levelkit_line kBack = {"inde02dialogue", "sg5b3388", "n06_pe11_dg_xp08", "n06_de02c"};
 constexpr ge_levelkit_line kPrincessmeets = {"inde02dialogue", "5n7e5tvh", "n06_pe11_dg_xp01", "n06_de02c"};
-constexpr ge_levelkit_line kRoom1 = {"inde02dialogue", "t51077k8", "n00_pe03_dg_xp26", "n06_de02d"};
+// The room's lines over the room as it is: the princess in it (n06_de02d),
+// or gone out to the garden (n06_de02f).
+constexpr ge_levelkit_line kRoom1[] = {{"inde02dialogue", "t51077k8", "n00_pe03_dg_xp26", "n06_de02d"},
+                                       {"inde02dialogue", "t51077k8", "n00_pe03_dg_xp26", "n06_de02f"}};
 constexpr ge_levelkit_line kRoom3 = {"inde02dialogue", "15t44g3x", "n00_pe02_dg_xp45", "n06_de02d"};
-constexpr ge_levelkit_line kRoom3waiting = {"inde02dialogue", "187r58cx", "n00_pe03_dg_xp22", "n06_de02d"};
+constexpr ge_levelkit_line kRoom3waiting = {"inde02dialogue", "187r58cx", "n00_pe03_dg_xp22", "n06_de02f"};
 constexpr ge_levelkit_line kRoom4first = {"inde02dialogue", "9003836v", "n00_pe03_dg_xp27", "n06_de02e"};
 constexpr ge_levelkit_line kRoom4again = {"inde02dialogue", "9hn58s0c", "n00_pe02_dg_xp10", "n06_de02e"};
-constexpr ge_levelkit_line kWardrobe = {"inde02dialogue", "tg7u24p0", "n00_pe02_dg_xp41", "n06_de02d"};
+constexpr ge_levelkit_line kWardrobe[] = {{"inde02dialogue", "tg7u24p0", "n00_pe02_dg_xp41", "n06_de02d"},
+                                          {"inde02dialogue", "tg7u24p0", "n00_pe02_dg_xp41", "n06_de02f"}};
 constexpr ge_levelkit_line kPrincessdone = {"inde02dialogue", "3i40d056", "n06_pe11_dg_xp09", "n06_de02c"};
 constexpr ge_levelkit_line kPrincessasked = {"inde02dialogue", "27rqs4y5", "n06_pe11_dg_xp01", "n06_de02c"};
 constexpr ge_levelkit_line kPrincessreplies = {"inde02dialogue", "323pd4h7", "n06_pe11_dg_xp03", "n06_de02c"};
@@ -374,7 +379,7 @@ void ge_zerlan06inde::teardown2() {
   ge_levelkit_stop(musicchannel);
 }
 
-void ge_zerlan06inde::onroom1() { ge_levelkit_say(kRoom1); }
+void ge_zerlan06inde::onroom1() { ge_levelkit_say(kRoom1[princesswaiting ? 1 : 0]); }
 
 void ge_zerlan06inde::onroom3() { ge_levelkit_say(princesswaiting ? kRoom3waiting : kRoom3); }
 
@@ -404,7 +409,7 @@ void ge_zerlan06inde::onwardrobe() {
   effect->showzoompage(mainpage2, "pages/inde02background.pge", "pages/inde02armoirezoom.pge", extra, 1);
   ge_levelkit_redraw();
   effect->slidealphashrink("bitmaps/n06_de02_vg001.lmd", 512, 384, 250, kShrink, ge_game::getsoundvolume());
-  ge_levelkit_say(kWardrobe);
+  ge_levelkit_say(kWardrobe[princesswaiting ? 1 : 0]);
 }
 
 void ge_zerlan06inde::onprincess() {

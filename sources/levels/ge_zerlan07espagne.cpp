@@ -365,9 +365,9 @@ void ge_zerlan07espagne::onpicture() {
   if (ge_inventory* bar = ge_inventory::peekinstance())
     for (int32_t relic : {4, 6, 8}) bar->removeitem(relic);
   afterthepicture();
-  ge_levelkit_redraw();
   // The picture stays clean on the wall, the relics in the reliquary,
-  // from now on.
+  // from now on: the crypt is drawn again with them, never with the soot
+  // its story has just cleaned.
   engine->loadpage(kPicturepage);
   engine->loadpage(kReliquarypage);
   ge_levelkit_redraw();

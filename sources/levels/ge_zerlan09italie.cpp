@@ -556,7 +556,8 @@ void ge_zerlan09italie::ending() {
     zoomportrait("bitmaps/n09_vgs003.lmd", kBg006b);
     told(kBg007b, "736bds6e");
   } else {
-    told(kBg005b, "rtj1ma7c");
+    // Lost: the dancer seen already running off (n09_bg005c).
+    told("bitmaps/n09_bg005c.lmd", "rtj1ma7c");
     cut({picture(kBg006c), ge_levelkit_present(), ge_levelkit_lowcaption("x53r3d6b"), ge_levelkit_wait(1000, 1)});
     zoomportrait("bitmaps/n09_vgs004.lmd", kBg006c);
     told(kBg007c, "6375n5t8");

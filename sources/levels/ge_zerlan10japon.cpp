@@ -23,6 +23,8 @@ constexpr const char* kGarden = "pages/japon01.pge";
 constexpr const char* kHall = "pages/japon02.pge";
 constexpr const char* kProps[3] = {"pages/japon02props1.pge", "pages/japon02props2.pge", "pages/japon02props3.pge"};
 constexpr const char* kProps3zoom = "pages/japon02zoomprops3.pge";
+// The chest drawn open over the hall once it has opened.
+constexpr const char* kChestopen = "pages/japon02coffreouvert.pge";
 constexpr const char* kInventory = "inventory";
 constexpr const char* kGrow = "sounds/n00_sf08a.snd";
 constexpr const char* kShrink = "sounds/n00_sf08b.snd";
@@ -55,30 +57,35 @@ constexpr ge_levelkit_line kSamuraiasks = {kD1, "b38gipda", "n10_pe10_dg_xp05", 
 constexpr ge_levelkit_line kSamuraithanks = {kD1, "j91esarw", "n10_pe10_dg_xp06", "n10_de01c"};
 constexpr ge_levelkit_line kCallhint = {kD1, "vp3l3h69", "n00_pe03_dg_xp03", "n10_de01d"};
 
+// The hall's lines: over the hall with its chest shut (n10_de02c) until
+// the chest opens at the first look, then over the hall with it open
+// (n10_de02d); a line the player can ask for either way has both.
 constexpr ge_levelkit_line kHallarrival = {kD2, "37527kzx", "n00_pe02_dg_xp06", "n10_de02c"};
-constexpr ge_levelkit_line kWeapons = {kD2, "syac0cly", "n00_pe03_dg_xp05", "n10_de02c"};
-constexpr ge_levelkit_line kRug = {kD2, "q4xb26x9", "n00_pe03_dg_xp35", "n10_de02c"};
-constexpr ge_levelkit_line kArmour = {kD2, "22rekgi2", "n00_pe02_dg_xp04", "n10_de02c"};
+constexpr ge_levelkit_line kWeapons[2] = {{kD2, "syac0cly", "n00_pe03_dg_xp05", "n10_de02c"},
+                                          {kD2, "syac0cly", "n00_pe03_dg_xp05", "n10_de02d"}};
+constexpr ge_levelkit_line kRug[2] = {{kD2, "q4xb26x9", "n00_pe03_dg_xp35", "n10_de02c"},
+                                      {kD2, "q4xb26x9", "n00_pe03_dg_xp35", "n10_de02d"}};
+constexpr ge_levelkit_line kArmour[2] = {{kD2, "22rekgi2", "n00_pe02_dg_xp04", "n10_de02c"},
+                                         {kD2, "22rekgi2", "n00_pe02_dg_xp04", "n10_de02d"}};
 constexpr ge_levelkit_line kPropsclosed = {kD2, "pm21x8m1", "n00_pe03_dg_xp34", "n10_de02c"};
-constexpr ge_levelkit_line kFirstobject = {kD2, "59s0agn9", "n00_pe02_dg_xp25", "n10_de02c"};
-constexpr ge_levelkit_line kSecondobject = {kD2, "d81v4ey3", "n00_pe03_dg_xp32", "n10_de02c"};
-constexpr ge_levelkit_line kProps3done = {kD2, "ntu76e9b", "n00_pe03_dg_xp08", "n10_de02c"};
-constexpr ge_levelkit_line kProps3hint = {kD2, "3g845t5h", "n00_pe03_dg_xp32", "n10_de02c"};
+constexpr ge_levelkit_line kFirstobject = {kD2, "59s0agn9", "n00_pe02_dg_xp25", "n10_de02d"};
+constexpr ge_levelkit_line kSecondobject = {kD2, "d81v4ey3", "n00_pe03_dg_xp32", "n10_de02d"};
+constexpr ge_levelkit_line kProps3done = {kD2, "ntu76e9b", "n00_pe03_dg_xp08", "n10_de02d"};
+constexpr ge_levelkit_line kProps3hint = {kD2, "3g845t5h", "n00_pe03_dg_xp32", "n10_de02d"};
 // Said over the paper seen close: two loose sheets and the roll.
 constexpr ge_levelkit_line kProps3wrong = {kD2, "2hhpxz68", "n00_pe03_dg_xp08", "n10_de02_paperzoom"};
 constexpr ge_levelkit_line kProps3right = {kD2, "rw446bnc", "n00_pe03_dg_xp34", "n10_de02_paperzoom"};
-constexpr ge_levelkit_line kChestdone = {kD2, "25jkk9ho", "n00_pe02_dg_xp23", "n10_de02c"};
+constexpr ge_levelkit_line kChestdone = {kD2, "25jkk9ho", "n00_pe02_dg_xp23", "n10_de02d"};
 // Said over the chest seen close, its lid's marks and its carving
-// (n10_de02d); the print's two lines over the print
-// (n10_bg001c).
-constexpr ge_levelkit_line kChestprints = {kD2, "0ws5140h", "n00_pe03_dg_xp05", "n10_de02d"};
+// (n10_de02e); the print's two lines over the print (n10_bg001c).
+constexpr ge_levelkit_line kChestprints = {kD2, "0ws5140h", "n00_pe03_dg_xp05", "n10_de02e"};
 constexpr ge_levelkit_line kAfterprints[4] = {{kD2, "qb88uk37", "n00_pe03_dg_xp09", "n10_bg001c"},
                                               {kD2, "703r0v7o", "n00_pe02_dg_xp31", "n10_bg001c"},
-                                              {kD2, "7m8459h6", "n00_pe03_dg_xp04", "n10_de02c"},
-                                              {kD2, "g18z0poj", "n00_pe02_dg_xp27", "n10_de02c"}};
-constexpr ge_levelkit_line kChestmissing = {kD2, "85uf2k28", "n00_pe02_dg_xp03", "n10_de02d"};
-constexpr ge_levelkit_line kChestopened[2] = {{kD2, "897ozzs9", "n00_pe02_dg_xp04", "n10_de02d"},
-                                              {kD2, "4z296kea", "n00_pe03_dg_xp07", "n10_de02d"}};
+                                              {kD2, "7m8459h6", "n00_pe03_dg_xp04", "n10_de02d"},
+                                              {kD2, "g18z0poj", "n00_pe02_dg_xp27", "n10_de02d"}};
+constexpr ge_levelkit_line kChestmissing = {kD2, "85uf2k28", "n00_pe02_dg_xp03", "n10_de02e"};
+constexpr ge_levelkit_line kChestopened[2] = {{kD2, "897ozzs9", "n00_pe02_dg_xp04", "n10_de02e"},
+                                              {kD2, "4z296kea", "n00_pe03_dg_xp07", "n10_de02e"}};
 
 // ---- Mails ----
 
@@ -423,6 +430,7 @@ void ge_zerlan10japon::hallloop() {
 void ge_zerlan10japon::exitloop() { engine->exitloop(); }
 
 void ge_zerlan10japon::hallteardown() {
+  engine->unloadpage(kChestopen);
   ge_levelkit_teardown(kHallscene);
   japon02page = nullptr;
   ge_levelkit_stop(musicchannel);
@@ -430,17 +438,17 @@ void ge_zerlan10japon::hallteardown() {
 
 void ge_zerlan10japon::onweapons() {
   ge_levelkit_disable(japon02page, {"arme", "arme2"});
-  ge_levelkit_say(kWeapons);
+  ge_levelkit_say(kWeapons[cheststate ? 1 : 0]);
 }
 
 void ge_zerlan10japon::onrug() {
   ge_levelkit_disable(japon02page, {"tapis"});
-  ge_levelkit_say(kRug);
+  ge_levelkit_say(kRug[cheststate ? 1 : 0]);
 }
 
 void ge_zerlan10japon::onarmour() {
   ge_levelkit_disable(japon02page, {"armure"});
-  ge_levelkit_say(kArmour);
+  ge_levelkit_say(kArmour[cheststate ? 1 : 0]);
 }
 
 void ge_zerlan10japon::onprops1() {
@@ -551,11 +559,15 @@ void ge_zerlan10japon::onchest() {
     showbar();
     ge_levelkit_enable(japon02page, {"porte"});
     ge_levelkit_exitnamed(japon02page, "porte", 5, "porte");
+    // The chest, its print taken, has only its last line to say.
+    ge_levelkit_enable(japon02page, {"coffre"});
   } else if (cheststate == 1) {
     chestcloseup();
     ge_levelkit_say(kChestmissing);
   } else {
+    // The chest opens at the first look, and stays open over the hall.
     cheststate = 1;
+    engine->loadpage(kChestopen);
     ge_levelkit_enable(japon02page, {"props1", "props2", "props3"});
     ge_levelkit_zonecursor(japon02page, "props1", "take");
     ge_levelkit_zonecursor(japon02page, "props2", "take");

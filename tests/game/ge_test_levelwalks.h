@@ -1443,8 +1443,11 @@ inline void japontoclimbing(ge_test_levelplayer& p, const std::function<int32_t(
     EXPECT_EQ(ge_test_helditems(), (std::vector<int32_t>{10, 22, 26}));
     EXPECT_EQ(gained(), 500);
     EXPECT_TRUE(japonzoneon(kJaponhall, "porte"));
-    EXPECT_FALSE(japonzoneon(kJaponhall, "coffre"));
+    EXPECT_TRUE(japonzoneon(kJaponhall, "coffre"));
   });
+  // The chest, its print taken, says its last line once.
+  p.click(kJaponhall, "coffre");
+  p.at(kJaponhall, "the chest's last line said", [] { EXPECT_FALSE(japonzoneon(kJaponhall, "coffre")); });
   p.click(kJaponhall, "porte");
   // The garden again: the samurai asks, then takes the print.
   p.at(kJapongarden, "used zones stay off", [] {

@@ -16,14 +16,15 @@ the order the player meets it. What a scene holds is followed along:
   line's picture shows standing in the place (a picture of the same view:
   the place's things drawn where its picture draws them); they stay until
   a page that showed them is taken away or a line says they are gone
-  (says ... gone=PERSON);
+  (says ... gone=PERSON), and once gone they come back only with a page
+  that shows them or a line they say themselves;
 - a state a line gives a thing (says KEY THING:STATE) or a page loaded over
   the scene shows it in, holds from then on; a thing whose page is taken
   away, or that a line says is gone, is gone.
 
 Faults, one a line:
 - a line over a picture of the place, or the place's pages shown, without
-  someone who is there;
+  someone who is there, or with someone who has gone (but the speaker);
 - a line's picture or the pages shown with a thing in another state than
   the one it has been given (a thing drawn with no state, the same either
   way, is in any), or a picture of the place or its pages shown with a
@@ -33,12 +34,14 @@ Faults, one a line:
 
 What the pictures show comes from the generator (TOOL --list MANIFEST:
 "shows FILE THING[:STATE] ...") and where it draws things and people from
-DRAWN, the drawn.txt beside the data set ("person FILE NAME ...",
-"thing FILE THING[:STATE] X1 Y1 X2 Y2"); DRAWN may be --draw: the data set
-is drawn into a temporary folder first (for small manifests).
+DRAWN, the record beside the archive (morvatin.drawn.txt: "person FILE
+NAME ...", "thing FILE THING[:STATE] X1 Y1 X2 Y2"); DRAWN may be --draw:
+the data set is drawn into a temporary folder first (for small
+manifests). Who speaks a line is the person its portrait shows.
 Exits 1 when there is a fault.
 """
 import pathlib
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -59,8 +62,9 @@ class Pictures:
     """What each picture shows: things with their states, people, and the
     boxes of its things."""
 
-    def __init__(self, shows, drawnpath):
+    def __init__(self, shows, drawnpath, speakers):
         self.shows = shows
+        self.speakers = speakers  # portrait picture: the person it shows
         self.people, self.boxes = {}, {}
         for line in pathlib.Path(drawnpath).read_text(encoding="utf-8").splitlines():
             words = line.split()
@@ -126,7 +130,7 @@ class Scene:
         self.present, self.states, self.gone = present, states, gone
 
     def key(self):
-        return (tuple(sorted(self.present.items())), tuple(sorted(self.states.items())), tuple(sorted(self.gone.items())))
+        return tuple(tuple(sorted(d.items())) for d in (self.present, self.states, self.gone))
 
     def __eq__(self, other):
         return isinstance(other, Scene) and self.key() == other.key()
@@ -161,10 +165,14 @@ class Observer:
         entry = self.pages.get(page)
         return entry[0] if entry else None
 
-    def scenes(self, env):
+    @staticmethod
+    def scenes(env):
+        """The run's scenes by page: what its world remembers."""
         return dict(env.world or ())
 
-    def store(self, env, scenes):
+    @staticmethod
+    def store(scenes):
+        """The scenes as a run's world (frozen, so that runs compare)."""
         return tuple(sorted(scenes.items()))
 
     def displayed(self, env):
@@ -183,9 +191,8 @@ class Observer:
     def loaded(self, env, where, page):
         scenes = self.scenes(env)
         if self.full(page):
-            since = f"{page}"
-            scenes[page] = Scene({p: since for p in self.pictures.persons(self.picture(page))}, {}, {})
-            return self.store(env, scenes)
+            scenes[page] = Scene({p: page for p in self.pictures.persons(self.picture(page))}, {}, {})
+            return self.store(scenes)
         place, _ = self.place(env)
         if place not in scenes:
             return None
@@ -193,19 +200,20 @@ class Observer:
         present, states, gone = dict(s.present), dict(s.states), dict(s.gone)
         for person in self.pictures.persons(self.picture(page)):
             present.setdefault(person, page)
+            gone.pop(person, None)
         for thing, shown in self.pictures.states(self.picture(page)).items():
             gone.pop(thing, None)
             given = [st for st in shown if st]
             if len(given) == 1:
                 states[thing] = (given[0], page)
         scenes[place] = Scene(present, states, gone)
-        return self.store(env, scenes)
+        return self.store(scenes)
 
     def unloaded(self, env, where, page):
         scenes = self.scenes(env)
         if page in scenes:
             del scenes[page]
-            return self.store(env, scenes)
+            return self.store(scenes)
         place, _ = self.place(env)
         if place not in scenes:
             return None
@@ -215,19 +223,21 @@ class Observer:
         present, kept, gone = dict(s.present), dict(s.states), dict(s.gone)
         for person in self.pictures.persons(self.picture(page)) - people:
             present.pop(person, None)
+            gone[person] = page
         for thing in set(self.pictures.states(self.picture(page))) - set(states):
             kept.pop(thing, None)
             gone[thing] = page
         scenes[place] = Scene(present, kept, gone)
-        return self.store(env, scenes)
+        return self.store(scenes)
 
     def line(self, env, where, key, portrait, background):
-        return self.read(env, where, key, (f"bitmaps/{background}.lmd",))
+        speaker = self.pictures.speakers.get(f"bitmaps/{portrait}.lmd")
+        return self.read(env, where, key, (f"bitmaps/{background}.lmd",), speaker)
 
     def caption(self, env, where, key, pictures):
-        return self.read(env, where, key, tuple(pictures))
+        return self.read(env, where, key, tuple(pictures), None)
 
-    def read(self, env, where, key, pictures):
+    def read(self, env, where, key, pictures, speaker):
         """A line over its pictures: what the scene holds must hold there;
         then what the line says holds from it on."""
         self.met.add(key)
@@ -252,7 +262,7 @@ class Observer:
                 if person not in people and person not in named:
                     self.faults.append(f"{at}: {person}, there since {since}, is not in the picture")
             for thing, since in sorted(scene.gone.items()):
-                if thing in shown and thing not in named:
+                if (thing in shown or thing in people) and thing not in named and thing != speaker:
                     self.faults.append(f"{at} shows {thing}, gone since {since}")
         for thing, (state, since) in sorted(scene.states.items()):
             if thing in shown and thing not in named and contradicts(shown[thing], state):
@@ -270,9 +280,14 @@ class Observer:
                 gone.pop(thing, None)
         if view:
             for person in people:
+                # Someone gone who is back in the picture without a word is
+                # the fault above, not a return.
+                if person in gone and person != speaker:
+                    continue
                 present.setdefault(person, f"line {key}")
+                gone.pop(person, None)
         scenes[place] = Scene(present, states, gone)
-        return self.store(env, scenes)
+        return self.store(scenes)
 
     def shown(self, env, where):
         """The scene's pages shown between the lines."""
@@ -287,13 +302,24 @@ class Observer:
             if person not in people:
                 self.faults.append(f"{at} without {person}, there since {since}")
         for thing, since in sorted(scene.gone.items()):
-            if thing in states:
+            if thing in states or thing in people:
                 self.faults.append(f"{at} with {thing}, gone since {since}")
         for thing, (state, since) in sorted(scene.states.items()):
             if thing in states and contradicts(states[thing], state):
                 now = " or ".join(s or "stateless" for s in sorted(states[thing]))
                 self.faults.append(f"{at} with {thing} {now}; it is {state} since {since}")
         return None
+
+
+def readspeakers(path):
+    """{portrait picture: the person it shows}."""
+    speakers = {}
+    for raw in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
+        words = shlex.split(raw, comments=True)
+        options = dict(w.split("=", 1) for w in words[1:] if "=" in w)
+        if words[:1] == ["picture"] and options.get("role") == "portrait":
+            speakers[words[1]] = options.get("shape", "")
+    return speakers
 
 
 def readpages(path):
@@ -335,8 +361,8 @@ def main(argv):
     with tempfile.TemporaryDirectory() as work:
         if drawnpath == "--draw":
             subprocess.run([tool, manifestpath, f"{work}/data", f"{work}/data.dat"], check=True, capture_output=True)
-            drawnpath = f"{work}/data/drawn.txt"
-        pictures = Pictures(shows, drawnpath)
+            drawnpath = f"{work}/data.drawn.txt"
+        pictures = Pictures(shows, drawnpath, readspeakers(manifestpath))
     pages, zones = readpages(manifestpath)
     faults, met, played = [], 0, 0
     for where, source, program, entries in levels(root):

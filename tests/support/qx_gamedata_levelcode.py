@@ -17,12 +17,14 @@ written another way is not skipped in silence.
 import re
 
 STRING = r'"(?:[^"\\]|\\.)*"'
+OPERATORS = (r"->\*|\.\.\.|<<=|>>=|::|->|\+\+|--|<=|>=|==|!=|&&|\|\||\+=|-=|\*=|/=|%=|&=|\|=|\^=|<<|>>|\.\*"
+             r"|[-+*/%<>=!&|^~?:;,.(){}\[\]]")
 TOKEN = re.compile(
     r"(?P<space>\s+)|(?P<comment>//[^\n]*|/\*.*?\*/)|(?P<pre>^[ \t]*#[^\n]*(?:\\\n[^\n]*)*)"
     r"|(?P<string>" + STRING + r")|(?P<char>'(?:[^'\\]|\\.)')"
     r"|(?P<number>0[xX][0-9a-fA-F]+[uUlL]*|\d+\.\d*[fF]?|\d+[uUlLfF]*)"
     r"|(?P<name>[A-Za-z_]\w*)"
-    r"|(?P<op>->\*|\.\.\.|<<=|>>=|::|->|\+\+|--|<=|>=|==|!=|&&|\|\||\+=|-=|\*=|/=|%=|&=|\|=|\^=|<<|>>|\.\*|[-+*/%<>=!&|^~?:;,.(){}\[\]])",
+    r"|(?P<op>" + OPERATORS + ")",
     re.S | re.M)
 
 
@@ -41,6 +43,7 @@ class Token:
 
 
 def tokens(text, where):
+    """The tokens of a source, its comments and preprocessor lines left out."""
     found, line, pos = [], 1, 0
     while pos < len(text):
         m = TOKEN.match(text, pos)
@@ -76,10 +79,11 @@ CASTS = {"static_cast", "const_cast", "reinterpret_cast", "dynamic_cast"}
 ASSIGN = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^="}
 BINARY = [("||",), ("&&",), ("|",), ("^",), ("&",), ("==", "!="), ("<", "<=", ">", ">="), ("<<", ">>"), ("+", "-"),
           ("*", "/", "%")]
-PRECEDENCE = {op: i for i, ops in enumerate(BINARY) for op in ops}
 
 
 class Parser:
+    """A recursive reader of the levels' C++: tokens in, syntax trees out."""
+
     def __init__(self, toks, where, program):
         self.t, self.i, self.where = toks, 0, where
         # Names known to be types: the words above, records and aliases;
@@ -126,7 +130,8 @@ class Parser:
 
     # -- types and declarators --
     def qualified(self):
-        """A name with its scopes: a::b::c, a template's arguments skipped."""
+        """A name with its scopes: a::b::c, a template's arguments skipped
+        (a::*, a member pointer's scope, is left to the caller)."""
         parts = []
         if self.at("::"):
             self.take()
@@ -135,21 +140,15 @@ class Parser:
                 self.take()
                 parts.append("~" + self.take().text)
             else:
-                tok = self.take()
-                if tok.kind != "name":
-                    self.i -= 1
-                    self.fail(f"a name expected, found {tok.text!r}")
-                parts.append(tok.text)
+                if self.peek().kind != "name":
+                    self.fail(f"a name expected, found {self.peek().text!r}")
+                parts.append(self.take().text)
             if self.at("<") and (parts[-1] in self.types or parts[-1] in ("initializer_list", "array", "vector")
                                  or parts[-1].startswith("ge_levelkit_") or parts[-1] == "qx_singleton"):
                 self.skipbalanced()
-            if self.at("::") and self.peek(1).kind == "name" or self.at("::") and self.peek(1).text in ("~", "*"):
-                if self.peek(1).text == "*":
-                    break
-                self.take()
-                continue
-            return "::".join(parts)
-        return "::".join(parts)
+            if not (self.at("::") and (self.peek(1).kind == "name" or self.peek(1).text == "~")):
+                return "::".join(parts)
+            self.take()
 
     def startsdecl(self):
         """Does a declaration start here (in a body or a condition)? A
@@ -213,7 +212,7 @@ class Parser:
         return name, ref, dims
 
     # -- expressions --
-    def expression(self, level=0):
+    def expression(self):
         return self.assignment()
 
     def assignment(self):
@@ -537,8 +536,11 @@ class Parser:
 # ---- The file ----
 
 class Function:
-    def __init__(self, name, params, body, owner, returns, where):
-        self.name, self.params, self.body, self.owner, self.returns, self.where = name, params, body, owner, returns, where
+    """A function's name, parameters (name, by reference, default, type
+    words), body, class (None for a free function) and return type words."""
+
+    def __init__(self, name, params, body, owner, returns):
+        self.name, self.params, self.body, self.owner, self.returns = name, params, body, owner, returns
 
 
 class Program:
@@ -554,9 +556,6 @@ class Program:
         self.classes = set()  # the level classes
         self.types = set(TYPEWORDS)
         self.static = set()   # members that are references to the program's globals
-
-    def bare(self, name):
-        return name.split("::")[-1]
 
 
 def fieldnames(body):
@@ -605,10 +604,11 @@ def read(program, text, where):
             program.types.add(toks[j].text)
         if tok.text == "using" and toks[i + 1].kind == "name" and toks[i + 2].text == "=":
             program.types.add(toks[i + 1].text)
-    toplevel(program, p, text, owner=None, depth=0)
+    toplevel(program, p)
 
 
-def toplevel(program, p, text, owner, depth):
+def toplevel(program, p):
+    """The declarations of a file or a namespace's body."""
     while not p.at("}") and p.peek().kind != "end":
         tok = p.peek()
         if tok.text == ";":
@@ -619,7 +619,7 @@ def toplevel(program, p, text, owner, depth):
             if p.peek().kind == "name":
                 p.take()
             p.take("{")
-            toplevel(program, p, text, owner, depth + 1)
+            toplevel(program, p)
             p.take("}")
             continue
         if tok.text == "extern" and p.peek(1).kind == "string":
@@ -648,7 +648,7 @@ def toplevel(program, p, text, owner, depth):
             p.take(), p.take(), p.take()
             continue
         if tok.text in ("struct", "class"):
-            record(program, p, text)
+            record(program, p)
             continue
         if tok.text == "enum":
             enumeration(program, p)
@@ -656,7 +656,7 @@ def toplevel(program, p, text, owner, depth):
         if tok.text in ("public", "private", "protected") and p.peek(1).text == ":":
             p.take(), p.take()
             continue
-        declare(program, p, owner)
+        declare(program, p)
 
 
 def skipdefinition(p):
@@ -676,7 +676,7 @@ def skipdefinition(p):
         p.take()
 
 
-def record(program, p, text):
+def record(program, p):
     """A struct or class: a record's fields, or the level's class with its
     members."""
     p.take()
@@ -693,16 +693,17 @@ def record(program, p, text):
     p.skipbalanced()
     end = p.i
     p.take(";")
-    body = " ".join(t.text if t.kind != "string" else t.text for t in p.t[start + 1:end - 1])
+    body = " ".join(t.text for t in p.t[start + 1:end - 1])
     if any(t.text == "qx_singleton" for t in p.t[start - 8:start]) or bare.startswith("ge_zerlan"):
         program.classes.add(bare)
         members(program, p.t[start + 1:end - 1], p.where)
     else:
-        program.records[bare] = [f for f in fieldnames(body)]
+        program.records[bare] = fieldnames(body)
 
 
 def members(program, toks, where):
-    """The data members of the level's class, and its functions' names."""
+    """The data members of the level's class with their first values (its
+    functions' declarations and inline bodies passed over)."""
     sub = Parser(toks + [Token("end", "", 0)], where, program)
     while sub.peek().kind != "end":
         if sub.at("public", "private", "protected") and sub.peek(1).text == ":":
@@ -714,18 +715,17 @@ def members(program, toks, where):
         if sub.at("friend", "using", "template", "enum"):
             skipdefinition(sub)
             continue
+        # One member: up to its ';', or to the end of an inline body.
         start = sub.i
         depth = 0
         while not (sub.at(";") and depth == 0) and sub.peek().kind != "end":
             if sub.at("{"):
                 sub.skipbalanced()
-                if depth == 0 and sub.at(";") is False and any(t.text == "(" for t in toks[start:sub.i]):
+                function = any(t.text == "(" for t in toks[start:sub.i])
+                if depth == 0 and function and not sub.at(";"):
                     break
                 continue
-            if sub.at("("):
-                depth += 1
-            elif sub.at(")"):
-                depth -= 1
+            depth += {"(": 1, ")": -1}.get(sub.peek().text, 0)
             sub.take()
         decl = sub.t[start:sub.i]
         if sub.at(";"):
@@ -752,6 +752,7 @@ def members(program, toks, where):
 
 
 def enumeration(program, p):
+    """An enumeration's names and values."""
     p.take()
     if p.at("class", "struct"):
         p.take()
@@ -779,7 +780,7 @@ def enumeration(program, p):
     p.take(";")
 
 
-def declare(program, p, owner):
+def declare(program, p):
     """A function definition or declaration, or constants, at file scope."""
     words = []
     while p.at(*SPECIFIERS) and p.peek().kind == "name" and p.peek(1).text != "::":
@@ -796,7 +797,7 @@ def declare(program, p, owner):
             p.take()
             return
         body = p.block()
-        addfunction(program, name, params, body, [], p.where)
+        addfunction(program, name, params, body, [])
         return
     words += [p.qualified()]
     while p.at("*", "&", "const", "&&") or p.at("::") and p.peek(1).text == "*":
@@ -815,7 +816,7 @@ def declare(program, p, owner):
             p.take()
             return
         body = p.block()
-        addfunction(program, name, params, body, words, p.where)
+        addfunction(program, name, params, body, words)
         return
     while True:
         init = None
@@ -825,7 +826,9 @@ def declare(program, p, owner):
         elif p.at("{"):
             init = p.bracelist()
         bare = name.split("::")[-1]
-        if "::" in name and name.split("::")[-2] in program.classes | {c for c in program.types if c.startswith("ge_zerlan")}:
+        # A static member defined in the source: Class::member = value.
+        owner = name.split("::")[-2] if "::" in name else None
+        if owner in program.classes or owner and owner.startswith("ge_zerlan"):
             program.members[bare] = (words, dims, init)
         else:
             program.constants[bare] = (words, dims, init)
@@ -836,7 +839,7 @@ def declare(program, p, owner):
     p.take(";")
 
 
-def addfunction(program, name, params, body, returns, where):
+def addfunction(program, name, params, body, returns):
     parts = name.split("::")
     owner = parts[-2] if len(parts) > 1 else None
-    program.functions.setdefault(parts[-1], []).append(Function(parts[-1], params, body, owner, returns, where))
+    program.functions.setdefault(parts[-1], []).append(Function(parts[-1], params, body, owner, returns))

@@ -24,10 +24,9 @@ The game's and the engine's calls the levels make are modelled by name
 play with its file and line, so that a new call is never skipped in
 silence.
 """
-import pathlib
 
-import qx_gamedata_levelcode as code
-
+# The largest number a variable keeps: the levels count a few things (a
+# try, a step, a mask), and a counter beyond is unknown.
 WIDEN = 12
 
 
@@ -48,6 +47,7 @@ class Object:
 
 
 class This:
+    """The level itself, as its code names it (this, a handler's level)."""
     __slots__ = ()
 
     def __repr__(self):
@@ -58,6 +58,8 @@ ANY, OBJ, THIS = Unknown(), Object(), This()
 
 
 class Record:
+    """A record of one of the program's types (a line, a scene, a mail):
+    its values by field name."""
     __slots__ = ("type", "values", "names")
 
     def __init__(self, type_, values, names):
@@ -77,6 +79,7 @@ class Record:
 
 
 class MemberPtr:
+    """&level::name: a member of the level (a page, a flag) or a handler."""
     __slots__ = ("name",)
 
     def __init__(self, name):
@@ -93,6 +96,7 @@ class MemberPtr:
 
 
 class Lambda:
+    """A lambda and the frame it was made in, whose names it reads."""
     __slots__ = ("params", "body", "frame")
 
     def __init__(self, params, body, frame):
@@ -117,6 +121,15 @@ class Step:
 
     def __hash__(self):
         return hash(("step", self.args))
+
+
+class Bound:
+    """A table's or a text's own call: steps.begin(), steps.size(),
+    name.c_str()."""
+    __slots__ = ("base", "what")
+
+    def __init__(self, base, what):
+        self.base, self.what = base, what
 
 
 class Method:
@@ -161,23 +174,24 @@ class Undecided:
 class Env:
     """One run's state."""
     __slots__ = ("members", "globals", "frames", "pages", "disabled", "items", "click", "leave", "depth", "held",
-                 "draw", "world", "mode")
+                 "draw", "world")
+
+    @staticmethod
+    def new():
+        e = Env.__new__(Env)
+        e.members, e.globals, e.frames = {}, {}, []
+        e.pages, e.disabled, e.items = (), {}, frozenset()
+        e.click, e.leave, e.depth, e.held, e.draw, e.world = None, 0, 0, ((), ()), 1, None
+        return e
 
     def copy(self):
         e = Env.__new__(Env)
         e.members, e.globals = dict(self.members), dict(self.globals)
         e.frames = [(list(dict(s) for s in scopes), parent) for scopes, parent in self.frames]
         e.pages, e.disabled, e.items = self.pages, dict(self.disabled), self.items
-        e.click, e.leave, e.depth, e.held, e.draw, e.world, e.mode = (self.click, self.leave, self.depth, self.held,
-                                                                        self.draw, self.world, self.mode)
+        e.click, e.leave, e.depth, e.held, e.draw, e.world = (self.click, self.leave, self.depth, self.held, self.draw,
+                                                              self.world)
         return e
-
-    def key(self):
-        return (tuple(sorted(self.members.items(), key=lambda kv: kv[0])),
-                tuple(sorted(self.globals.items(), key=lambda kv: kv[0])),
-                tuple((tuple(tuple(sorted(s.items())) for s in scopes), parent) for scopes, parent in self.frames),
-                self.pages, tuple(sorted(self.disabled.items())), self.items, self.leave, self.depth, self.held,
-                self.draw, self.world)
 
 
 class Stop(Exception):
@@ -193,8 +207,9 @@ class Player:
     key, portrait, background), caption(env, where, key, pictures),
     shown(env, where), loaded(env, where, page) and unloaded(env, where,
     page), each returning the new world (or None for no change); zones: a
-    page's zone names; manifest: qx_gamedata_linepictures.Manifest (for
-    the screens)."""
+    page's zone names; full, offscreen: whether a picture covers the
+    screen, whether a picture at x, y is off it (as the line check's
+    manifest tells, for what the story's screens hold)."""
 
     def __init__(self, program, observer, zones, full, offscreen, where):
         self.p = program
@@ -208,15 +223,13 @@ class Player:
         self.readcache = {}
         self.context = []
         self.line = 0
-        self.cache = {}
-        self.runs = 0
+        self.cache = {}  # the file's constants, valued once
 
     # ---- entry ----
     def play(self, function):
-        env = Env.__new__(Env)
-        env.members, env.globals, env.frames = {}, {}, []
-        env.pages, env.disabled, env.items = (), {}, frozenset()
-        env.click, env.leave, env.depth, env.held, env.draw, env.world, env.mode = None, 0, 0, ((), ()), 1, None, 0
+        """Plays the function (the level's constructor, a prologue) from a
+        fresh state on every way through it; the runs at its end."""
+        env = Env.new()
         for name, (words, dims, init) in self.p.members.items():
             if name in self.p.static:
                 continue
@@ -254,17 +267,10 @@ class Player:
         return None
 
     def constant(self, expr, env, words, dims):
-        results = self.eval(expr, env or self.blank())
+        results = self.eval(expr, env or Env.new())
         if len(results) != 1:
             self.fail("a constant with several values")
         return self.coerce(results[0][1], words, dims)
-
-    def blank(self):
-        env = Env.__new__(Env)
-        env.members, env.globals, env.frames = {}, {}, []
-        env.pages, env.disabled, env.items = (), {}, frozenset()
-        env.click, env.leave, env.depth, env.held, env.draw, env.world, env.mode = None, 0, 0, ((), ()), 1, None, 0
-        return env
 
     def coerce(self, value, words, dims):
         """A value as its declared type: brace lists into records."""
@@ -511,17 +517,15 @@ class Player:
         if a is ANY or b is ANY or a is OBJ or b is OBJ:
             if op in ("==", "!=") and (a is OBJ and b is None or b is OBJ and a is None):
                 return [(env, int(op == "!="))]
-            # Either way; an unknown compared equal to a number is that number.
+            # Either way; an unknown found equal to a number is that number
+            # from then on.
             yes, no = env.copy(), env
             for side, other in ((e[2], b), (e[3], a)) if op in ("==", "!=") else ():
                 if side[0] in ("name", "member", "arrow", "index") and isnum(other):
                     target = yes if op == "==" else no
-                    try:
-                        for en, r in self.lvalue(side, target):
-                            if en is target and isinstance(r, Ref) and self.read(target, r) is ANY:
-                                self.write(target, r, other)
-                    except Stop:
-                        pass
+                    for en, r in self.lvalue(side, target):
+                        if en is target and isinstance(r, Ref) and self.read(target, r) is ANY:
+                            self.write(target, r, other)
             return [(yes, 1), (no, 0)]
         if op == "==":
             return [(env, int(a == b))]
@@ -540,7 +544,7 @@ class Player:
                     if isinstance(r, Ref) and self.read(no, r) is ANY:
                         self.write(no, r, 0)
             return [(yes, True), (no, False)]
-        if v is None or v == 0 or v == "" and False:
+        if v is None or v == 0:
             return [(env, False)]
         return [(env, True)]
 
@@ -589,9 +593,9 @@ class Player:
                 elif isinstance(base, Record):
                     out.append((en, base.field(e[2])))
                 elif isinstance(base, str) and e[2] in ("c_str", "data"):
-                    out.append((en, ("bound", base, e[2])))
+                    out.append((en, Bound(base, e[2])))
                 elif isinstance(base, tuple) and e[2] in ("begin", "size", "data"):
-                    out.append((en, ("bound", base, e[2])))
+                    out.append((en, Bound(base, e[2])))
                 elif base is OBJ or base is ANY or base is None:
                     out.append((en, Method(e[2])))
                 elif isinstance(base, str) and e[2] in PAGEMETHODS:
@@ -622,7 +626,6 @@ class Player:
 
     # ---- calls ----
     def call(self, e, env):
-        self.line = getattr(self, "line", 0)
         callee = e[1]
         # A method of an object or the level, or a function by name.
         out = []
@@ -664,14 +667,13 @@ class Player:
             target = v
         if isinstance(target, MemberPtr):
             return self.callmember(target.name, args, env, e)
-        if isinstance(target, tuple) and target and target[0] == "bound":
-            _, base, what = target
-            return [(env, base if what in ("c_str", "data", "begin") else len(base))]
+        if isinstance(target, Bound):
+            return [(env, len(target.base) if target.what == "size" else target.base)]
         if isinstance(target, Method) and target.base is not None:
             return PAGEMETHODS[target.name](self, env, target.base, args)
         if isinstance(target, Method):
             method = target.name
-            if callee[0] in ("arrow", "member") and self.isthis(callee[1], env):
+            if callee[0] in ("arrow", "member") and callee[1][0] == "this":
                 return self.callmember(method, args, env, e)
             native = METHODS.get(method) or (nranunknown if method.startswith("play") else None)
             if native is None:
@@ -682,11 +684,6 @@ class Player:
         if isinstance(target, Lambda):
             return self.calllambda(target, args, env, e)
         self.fail(f"a call of {target!r}")
-
-    def isthis(self, expr, env):
-        if expr[0] == "this":
-            return True
-        return False
 
     def callmember(self, name, args, env, e):
         if name in self.p.functions:
@@ -707,16 +704,18 @@ class Player:
                 a = self.read(env, a)
             self.declare(env, pname, self.coerce(a, words, []) if not isinstance(a, Ref) else a,
                          ref=isinstance(a, Ref))
-        return self.body(f.body, env, ("fn", name), f.returns, e)
+        return self.body(f.body, env, f.returns, e)
 
     def calllambda(self, fn, args, env, e):
         env.frames.append(([{}], fn.frame))
         for (pname, ref, default, words), a in zip(fn.params, args):
             if pname:
                 self.declare(env, pname, a)
-        return self.body(fn.body, env, ("lambda", id(fn.body)), [], e)
+        return self.body(fn.body, env, [], e)
 
-    def body(self, stmt, env, what, returns, e):
+    def body(self, stmt, env, returns, e):
+        """A function's body run in the frame just pushed on env (popped
+        after), called from e: [(env, value returned)]."""
         self.context.append(id(e))
         saved = self.line
         try:
@@ -940,7 +939,7 @@ class Player:
             self.walk(node[2], found, node[1] == "=")
             self.walk(node[3], found, False)
             return
-        if kind in ("index",) and target:
+        if kind == "index" and target:
             self.walk(node[1], found, True)
             self.walk(node[2], found, False)
             return
@@ -1188,6 +1187,8 @@ def nran(player, env, args, e):
 
 
 def nranunknown(player, env, args, e):
+    """A screen's outcome (an answer, a minigame's result): unknown, the
+    run splitting where the code tells the outcomes apart."""
     return ran(env, ANY)
 
 
@@ -1396,18 +1397,6 @@ def nitems(add):
     return change
 
 
-def choices(count):
-    def choose(player, env, args, e):
-        return [(env.copy() if k < count - 1 else env, k) for k in range(count)]
-    return choose
-
-
-def nquestion(player, env, args, e):
-    """The answer chosen: unknown, the run splitting where the code tells
-    the answers apart."""
-    return ran(env, ANY)
-
-
 def nframe(player, env, args, e):
     return [(en, en.leave) for en in player.frame(env, e)]
 
@@ -1433,7 +1422,7 @@ def phonescene(env):
 
 def nphonescene(player, env, args, e):
     phonescene(env)
-    return ran(env, ANY)
+    return [(env, ANY)]
 
 
 def nexitloop(player, env, args, e):
@@ -1471,12 +1460,7 @@ def nsetscreen(player, env, args, e):
     return [(env, None)]
 
 
-def nview(player, env, args, e):
-    put(player, env, env.draw, args[0])
-    return [(env, None)]
-
-
-def nflat(player, env, args, e):
+def nput(player, env, args, e):
     put(player, env, env.draw, args[0])
     return [(env, None)]
 
@@ -1534,16 +1518,17 @@ NATIVES = {
     "ge_levelkit_slide": step("slide"),
     # The game's singletons and free functions.
     "getinstance": obj, "peekinstance": obj, "deleteinstance": none, "newquestion": none,
-    "getsoundvolume": unknown, "getmusicvolume": unknown, "snprintf": nsnprintf, "ge_clickhint_wait": one, "ge_clickhint_draw": none,
+    "getsoundvolume": unknown, "getmusicvolume": unknown, "snprintf": nsnprintf, "ge_clickhint_wait": one,
+    "ge_clickhint_draw": none,
     "qx_sound_play2d": unknown, "qx_sound_uncache": none, "qx_mouse_resetpower": none, "qx_driver_gettimer": unknown,
     "qx_screen_getsizex": unknown, "qx_screen_getsizey": unknown, "qx_screen_getbuffer": unknown,
-    "qx_screen_drawbitmap": none, "qx_dsp_move": none, "create": unknown, "int64_t": unknown,
+    "qx_screen_drawbitmap": none, "qx_dsp_move": none, "create": unknown,
     "ge_minigame_n05_mg03_resetparts": none,
 }
 
 METHODS = {
     # The engine.
-    "loadpage": nloadpage, "unloadpage": nunloadpage, "displaymodules": nredraw, "viewpicture": nview,
+    "loadpage": nloadpage, "unloadpage": nunloadpage, "displaymodules": nredraw, "viewpicture": nput,
     "setscreen": nsetscreen, "setdisplayscreen": none, "present": none, "wait": unknown, "pushlevel": npush,
     "poplevel": npop, "runpage": nran, "resetexit": nresetexit, "exitloop": nexitloop, "frame": nframe,
     "isquit": zeronative, "getlanguage": obj, "addmodule": none, "removemodule": none, "run": nran,
@@ -1551,14 +1536,16 @@ METHODS = {
     "exec_resetmoduleflagenabled": none, "handclick": none,
     # The effects.
     "progressivetext": ntext, "slidealpha": none, "slidealphashrink": none, "slidealphacorner": none,
-    "slidealphashrinkcorner": none, "slide": nslide, "slidemode": nslide, "drawflatsprite": nflat,
-    "drawalphasprite": nflat, "zoomin": nflat, "zoomout": nzoomout, "strandin": nstrand, "strandinkeyed": nstrand,
+    "slidealphashrinkcorner": none, "slide": nslide, "slidemode": nslide, "drawflatsprite": nput,
+    "drawalphasprite": nput, "zoomin": nput, "zoomout": nzoomout, "strandin": nstrand, "strandinkeyed": nstrand,
     "strandinkeyedclosing": nstrand, "showzoompage": none, "showsprite": none,
     # The game.
-    "askquestion": nquestion, "askquestion2": nquestion, "showchoicepage": nranunknown, "playdialogue": nplaydialogue,
+    "askquestion": nranunknown, "askquestion2": nranunknown, "showchoicepage": nranunknown,
+    "playdialogue": nplaydialogue,
     "hotspotclicked": lambda pl, env, args, e: pl.holds(env, args[0], args[1], -1),
     "itemdroppedonzone": lambda pl, env, args, e: pl.holds(env, args[0], args[1], args[2]),
-    "playphonescene": nphonescene, "getcurrentprofile": unknown, "setdone": none, "savegame": none, "showcredits": none,
+    "playphonescene": nphonescene, "getcurrentprofile": unknown, "setdone": none, "savegame": none,
+    "showcredits": none,
     # The item bar, the cursor, the phone, the inbox.
     "additem": nitems(True), "removeitem": nitems(False), "open": none, "close": none, "closenow": none,
     "setipocketiconcall": none, "setipocketiconidle": none, "setipocketiconmail": none,

@@ -1074,15 +1074,6 @@ std::vector<std::string> qx_gamedata_personthings(const std::string& kind) {
   return out;
 }
 
-std::vector<std::string> qx_gamedata_personallthings() {
-  std::vector<std::string> all;
-  for (const person& p : kPeople)
-    for (const word& w : kWords)
-      for (const std::string& t : qx_gamedata_personthings(std::string(p.key) + ":" + w.text))
-        if (std::find(all.begin(), all.end(), t) == all.end()) all.push_back(t);
-  return all;
-}
-
 std::string qx_gamedata_personname(const std::string& key) {
   const person* p = findperson(key);
   return p ? p->name : "";
@@ -1104,4 +1095,10 @@ void qx_gamedata_drawperson(qx_gamedata_canvas& c, const std::string& kind, qx_g
     drawone(c, *findperson(key), is,
             {a.x(std::max(0.0, i / n - over)), y1, a.x(std::min(1.0, (i + 1) / n + over)), y2});
   }
+}
+
+std::vector<std::string> qx_gamedata_personwords() {
+  std::vector<std::string> out;
+  for (const word& w : kWords) out.push_back(w.text);
+  return out;
 }

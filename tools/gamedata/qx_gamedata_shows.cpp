@@ -108,8 +108,8 @@ const shown kShown[] = {
     {"carvedstaff", "carvings"},
     // The carnival town: its square, a canal by its quay between the
     // houses, a gondola, the stalls of sweets and ribbons and of masks, the
-    // ballroom's musicians, steps down to the water, the dancer's locket
-    // open on its note.
+    // ballroom's musicians, steps down to the water, the dancer's golden
+    // locket, alone, open on its note or empty.
     {"canal", "canal quay town"},
     {"gondola", "gondola boat"},
     {"sweetstall", "stall ribbons"},
@@ -258,7 +258,15 @@ void addshown(std::vector<std::string>& out, const std::string& kind) {
   const std::string person = kind.substr(0, kind.find(':'));
   for (const shown& s : kShown)
     if (kind == s.kind || (person != kind && person == s.kind)) {
-      for (const std::string& t : words(s.things)) out.push_back(t);
+      // A person shown as a kind (one of the dancers) keeps the pose after
+      // its colon as the kind's state: the dancer running off.
+      const std::vector<std::string> things = words(s.things);
+      if (person != kind && things.size() == 1 && qx_gamedata_isperson(person)) {
+        out.push_back(things.front() + kind.substr(person.size()));
+        for (const std::string& t : qx_gamedata_personthings(kind)) out.push_back(t);
+        return;
+      }
+      for (const std::string& t : things) out.push_back(t);
       if (qx_gamedata_isperson(kind))
         for (const std::string& t : qx_gamedata_personthings(kind)) out.push_back(t);
       return;
@@ -284,8 +292,10 @@ const std::vector<std::string>& allshown() {
     for (const std::string& k : qx_gamedata_levelobjects()) addshown(out, k);
     for (const std::string& k : qx_gamedata_storynames()) addshown(out, k);
     for (const shown& s : kShown) addshown(out, s.kind);
-    for (const std::string& k : qx_gamedata_people()) addshown(out, k);
-    for (const std::string& t : qx_gamedata_personallthings()) out.push_back(t);
+    for (const std::string& k : qx_gamedata_people()) {
+      addshown(out, k);
+      for (const std::string& w : qx_gamedata_personwords()) addshown(out, k + ":" + w);
+    }
     for (const std::string& k : qx_gamedata_treasurekinds()) addshown(out, k);
     return out;
   }();

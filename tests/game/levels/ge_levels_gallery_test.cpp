@@ -58,7 +58,7 @@ namespace {
 constexpr const char* kGallerylanguages[] = {"fr", "uk"};
 
 // Two lines as a level says them: page, key, portrait, background.
-constexpr const char* kChestopen[4] = {"japon02dialogue", "897ozzs9", "n00_pe02_dg_xp04", "n10_de02d"};
+constexpr const char* kChestopen[4] = {"japon02dialogue", "897ozzs9", "n00_pe02_dg_xp04", "n10_de02e"};
 constexpr const char* kBoxopen[4] = {"allemagne01dialogue", "vna59396", "n00_pe03_dg_xp05", "n05_de01d"};
 
 // The groups of pages a level loads together, as the manifest lists them
@@ -290,6 +290,26 @@ TEST_F(ge_levels_gallery, every_scene_call_and_minigame_in_french_and_english) {
       ge_game_callscene = scene;
       flow->playphonescene();
       EXPECT_EQ(p.left(), 0u) << "call " << scene;
+      engine()->resetquit();
+      engine()->resetexit();
+    }
+    // The finale's call line by line: Otto's card between the director's
+    // lines, her welcome where the agent stands with her.
+    {
+      constexpr int32_t kFinale = 12;
+      ge_test_player p(true);
+      p.add("finale call", ge_test_player::listed("ge_cellular", 3), [] {});
+      for (int32_t line = 1; line <= 4; ++line) {
+        p.add("line " + std::to_string(line), ge_test_player::after(3), [&, line] {
+          shoot(code, "call" + std::to_string(kFinale) + "-" + std::to_string(line));
+          const ge_cellular* phone = ge_cellular::peekinstance();
+          if (!phone || phone->getcurrent() + 1 >= phone->getcount()) engine()->quit();
+          else p.clickbutton(phone->getnextbutton());
+        });
+      }
+      ge_game_callscene = kFinale;
+      flow->playphonescene();
+      EXPECT_EQ(p.left(), 0u) << "the finale's call";
       engine()->resetquit();
       engine()->resetexit();
     }

@@ -59,7 +59,7 @@ TEST_F(ge_zerlan09italie_f, the_story_after_the_dark_maze_follows_its_result) {
       {false,
        {"progressivetext 54gtbch2", "progressivetext b8kv8v38", "progressivetext rtj1ma7c",
         "progressivetext x53r3d6b", "progressivetext 6375n5t8"},
-       {{"bitmaps/n09_bg005b.lmd", {0, 0}},
+       {{"bitmaps/n09_bg005c.lmd", {0, 0}},
         {"bitmaps/n09_bg006c.lmd", {0, 0}},
         {"bitmaps/n09_vgs004.lmd", {110, 100}},
         {"bitmaps/n09_bg007c.lmd", {0, 0}}}},
@@ -67,8 +67,8 @@ TEST_F(ge_zerlan09italie_f, the_story_after_the_dark_maze_follows_its_result) {
   // Each picture is looked for where it differs from the other pictures
   // of the story (and a portrait from the picture under it).
   const std::vector<const char*> told = {"bitmaps/n09_bg003b.lmd", "bitmaps/n09_bg004b.lmd", "bitmaps/n09_bg005b.lmd",
-                                         "bitmaps/n09_bg006b.lmd", "bitmaps/n09_bg006c.lmd", "bitmaps/n09_bg007b.lmd",
-                                         "bitmaps/n09_bg007c.lmd"};
+                                         "bitmaps/n09_bg005c.lmd", "bitmaps/n09_bg006b.lmd", "bitmaps/n09_bg006c.lmd",
+                                         "bitmaps/n09_bg007b.lmd", "bitmaps/n09_bg007c.lmd"};
   auto sample = [&told](const char* file, std::array<int32_t, 2> at) {
     std::vector<const char*> unlike;
     for (const char* other : told)

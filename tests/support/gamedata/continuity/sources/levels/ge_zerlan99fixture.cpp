@@ -28,7 +28,7 @@ constexpr ge_levelkit_line kAfter = room("aa05door", "withlina");
 // the door shut is never said then); the fault, over it shut.
 constexpr ge_levelkit_line kAgain[] = {room("aa06door", "withlina"), room("aa06door", "opened")};
 constexpr ge_levelkit_line kAgainshut = room("aa07door", "withlina");
-// Kept while the statuette stands on the chest; the fault once its page is
+// Kept while the idol stands on the chest; the fault once its page is
 // taken away.
 constexpr ge_levelkit_line kPrizeseen = room("aa08prze", "withprize");
 constexpr ge_levelkit_line kPrizegone = room("aa09prze", "withprize");
