@@ -83,14 +83,14 @@ TEST_F(ge_zerlan07espagne_f, the_keypad_shows_only_once_its_panel_has_opened) {
   start(13, {4, 6, 8});
   ge_test_levelplayer& p = play();
   espagnecloister(p);
-  // The keypad's opaque points.
-  // Where the keypad's page lies: over the slab of zone n07_de02_zc03.
-  static constexpr int32_t kAtx = 914, kAty = 256;
-  ge_test_picturesample keypad = ge_test_samplepicture("bitmaps/n07_de02_pp01.lmd", kAtx, kAty);
+  // The keypad's opaque points, where its page lays it over the slab (the
+  // slab's zone, right of the lines' box).
+  constexpr int32_t kSlabx = 914, kSlaby = 256;
+  ge_test_picturesample keypad = ge_test_samplepicture("bitmaps/n07_de02_pp01.lmd", kSlabx, kSlaby);
   if (qx_tbitmap* b = qx_bitmap_load("bitmaps/n07_de02_pp01.lmd")) {
     std::erase_if(keypad.points, [b](const std::array<int32_t, 3>& point) {
       int32_t a = 0, r = 0, g = 0, bl = 0;
-      qx_bitmap_getpixel(b, point[0] - kAtx, point[1] - kAty, &a, &r, &g, &bl);
+      qx_bitmap_getpixel(b, point[0] - kSlabx, point[1] - kSlaby, &a, &r, &g, &bl);
       return a < 250;
     });
     qx_bitmap_free(b);

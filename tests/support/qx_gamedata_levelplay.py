@@ -1,0 +1,1569 @@
+#!/usr/bin/env python3
+"""Every way a player can go through a level, played from its code.
+
+A level's constructor plays the whole level: scenes set up, lines said,
+loops that wait for the player's clicks, handlers that test the level's
+flags. This module runs that code (read by qx_gamedata_levelcode.py) the
+way the game would, on every way at once: where the game waits for the
+player (a frame: which zone is clicked, if any), asks a question (which
+answer), plays a minigame (its result) or reads a value it cannot know (a
+timer, a counter kept elsewhere), the run splits into one run per
+outcome. A run that comes back to a loop in a state it has already been
+in, in the same calls, goes no further: what follows was played already.
+Counters past WIDEN become unknown, so that every run ends.
+
+What a player meets is told to an observer as it happens, with the run's
+state: each dialogue line (its key and background), each caption typed
+over the story's screens (the pictures the drawing screen holds), each
+time the scene's pages are shown (the loaded pages), each page loaded and
+unloaded. The observer keeps what it remembers in the run's state (its
+world), so that runs that differ in it are played on their own.
+
+The game's and the engine's calls the levels make are modelled by name
+(NATIVES and METHODS below); a call the model does not know stops the
+play with its file and line, so that a new call is never skipped in
+silence.
+"""
+import pathlib
+
+import qx_gamedata_levelcode as code
+
+WIDEN = 12
+
+
+class Unknown:
+    """A number the code cannot know (a timer, a minigame's result)."""
+    __slots__ = ()
+
+    def __repr__(self):
+        return "?"
+
+
+class Object:
+    """An object the code holds and calls (the engine, an effect, the bar)."""
+    __slots__ = ()
+
+    def __repr__(self):
+        return "obj"
+
+
+class This:
+    __slots__ = ()
+
+    def __repr__(self):
+        return "this"
+
+
+ANY, OBJ, THIS = Unknown(), Object(), This()
+
+
+class Record:
+    __slots__ = ("type", "values", "names")
+
+    def __init__(self, type_, values, names):
+        self.type, self.values, self.names = type_, tuple(values), names
+
+    def field(self, name):
+        return self.values[self.names.index(name)]
+
+    def __eq__(self, other):
+        return isinstance(other, Record) and self.values == other.values
+
+    def __hash__(self):
+        return hash(self.values)
+
+    def __repr__(self):
+        return f"{self.type}{self.values}"
+
+
+class MemberPtr:
+    __slots__ = ("name",)
+
+    def __init__(self, name):
+        self.name = name
+
+    def __eq__(self, other):
+        return isinstance(other, MemberPtr) and self.name == other.name
+
+    def __hash__(self):
+        return hash(("mp", self.name))
+
+    def __repr__(self):
+        return "&" + self.name
+
+
+class Lambda:
+    __slots__ = ("params", "body", "frame")
+
+    def __init__(self, params, body, frame):
+        self.params, self.body, self.frame = params, body, frame
+
+    def __eq__(self, other):
+        return isinstance(other, Lambda) and self.body is other.body and self.frame == other.frame
+
+    def __hash__(self):
+        return hash((id(self.body), self.frame))
+
+
+class Step:
+    """A step of a cut scene, as the level kit's step functions make it."""
+    __slots__ = ("args",)
+
+    def __init__(self, args):
+        self.args = args
+
+    def __eq__(self, other):
+        return isinstance(other, Step) and self.args == other.args
+
+    def __hash__(self):
+        return hash(("step", self.args))
+
+
+class Method:
+    """A member of an object the play does not model: its method to call
+    (modelled by name) or its field (unknown)."""
+    __slots__ = ("name", "base")
+
+    def __init__(self, name, base=None):
+        self.name, self.base = name, base
+
+
+class Ref:
+    """An lvalue: ("member", name) ("global", name) ("local", frame, name)
+    or ("elem", ref, index)."""
+    __slots__ = ("where",)
+
+    def __init__(self, where):
+        self.where = where
+
+    def __eq__(self, other):
+        return isinstance(other, Ref) and self.where == other.where
+
+    def __hash__(self):
+        return hash(("ref", self.where))
+
+
+class Undecided:
+    """This frame's click, not chosen yet: the zones already said not to
+    hold."""
+    __slots__ = ("excluded",)
+
+    def __init__(self, excluded=frozenset()):
+        self.excluded = excluded
+
+    def __eq__(self, other):
+        return isinstance(other, Undecided) and self.excluded == other.excluded
+
+    def __hash__(self):
+        return hash(("undecided", self.excluded))
+
+
+class Env:
+    """One run's state."""
+    __slots__ = ("members", "globals", "frames", "pages", "disabled", "items", "click", "leave", "depth", "held",
+                 "draw", "world", "mode")
+
+    def copy(self):
+        e = Env.__new__(Env)
+        e.members, e.globals = dict(self.members), dict(self.globals)
+        e.frames = [(list(dict(s) for s in scopes), parent) for scopes, parent in self.frames]
+        e.pages, e.disabled, e.items = self.pages, dict(self.disabled), self.items
+        e.click, e.leave, e.depth, e.held, e.draw, e.world, e.mode = (self.click, self.leave, self.depth, self.held,
+                                                                        self.draw, self.world, self.mode)
+        return e
+
+    def key(self):
+        return (tuple(sorted(self.members.items(), key=lambda kv: kv[0])),
+                tuple(sorted(self.globals.items(), key=lambda kv: kv[0])),
+                tuple((tuple(tuple(sorted(s.items())) for s in scopes), parent) for scopes, parent in self.frames),
+                self.pages, tuple(sorted(self.disabled.items())), self.items, self.leave, self.depth, self.held,
+                self.draw, self.world)
+
+
+class Stop(Exception):
+    pass
+
+
+def isnum(v):
+    return isinstance(v, int) and not isinstance(v, bool)
+
+
+class Player:
+    """Plays a level's Program. observer: an object with line(env, where,
+    key, portrait, background), caption(env, where, key, pictures),
+    shown(env, where), loaded(env, where, page) and unloaded(env, where,
+    page), each returning the new world (or None for no change); zones: a
+    page's zone names; manifest: qx_gamedata_linepictures.Manifest (for
+    the screens)."""
+
+    def __init__(self, program, observer, zones, full, offscreen, where):
+        self.p = program
+        self.observer = observer
+        self.zones = zones
+        self.full, self.offscreen = full, offscreen
+        self.where = where
+        self.visited = {}
+        self.rest = []        # the statements still to run: (statements, index)
+        self.restreads = {}
+        self.readcache = {}
+        self.context = []
+        self.line = 0
+        self.cache = {}
+        self.runs = 0
+
+    # ---- entry ----
+    def play(self, function):
+        env = Env.__new__(Env)
+        env.members, env.globals, env.frames = {}, {}, []
+        env.pages, env.disabled, env.items = (), {}, frozenset()
+        env.click, env.leave, env.depth, env.held, env.draw, env.world, env.mode = None, 0, 0, ((), ()), 1, None, 0
+        for name, (words, dims, init) in self.p.members.items():
+            if name in self.p.static:
+                continue
+            value = self.constant(init, env, words, dims) if init is not None else self.zero(words, dims)
+            env.members[name] = value
+        return self.callfunction(function, [], env, None)
+
+    def zero(self, words, dims):
+        if dims:
+            size = self.size(dims[0])
+            return tuple(self.zero(words, dims[1:]) for _ in range(size if isnum(size) else 0))
+        if "*" in words:
+            return None
+        record = self.recordtype(words)
+        if record:
+            return Record(record, [self.zero(w, d) for _, w, d in self.p.records[record]],
+                          [f for f, _, _ in self.p.records[record]])
+        return 0
+
+    def size(self, dim):
+        """A table's declared size: a number, a constant, or none given."""
+        if isinstance(dim, str):
+            dim = dim.strip()
+        if dim is None or dim == "":
+            return None
+        if isinstance(dim, str):
+            return int(dim) if dim.isdigit() else self.size(("name", dim))
+        return self.constant(dim, None, [], [])
+
+    def recordtype(self, words):
+        for w in words:
+            w = self.p.aliases.get(w, w)
+            if w.split("::")[-1] in self.p.records:
+                return w.split("::")[-1]
+        return None
+
+    def constant(self, expr, env, words, dims):
+        results = self.eval(expr, env or self.blank())
+        if len(results) != 1:
+            self.fail("a constant with several values")
+        return self.coerce(results[0][1], words, dims)
+
+    def blank(self):
+        env = Env.__new__(Env)
+        env.members, env.globals, env.frames = {}, {}, []
+        env.pages, env.disabled, env.items = (), {}, frozenset()
+        env.click, env.leave, env.depth, env.held, env.draw, env.world, env.mode = None, 0, 0, ((), ()), 1, None, 0
+        return env
+
+    def coerce(self, value, words, dims):
+        """A value as its declared type: brace lists into records."""
+        if dims or "*" in words and isinstance(value, tuple) and value and not isinstance(value[0], (str, int)):
+            if isinstance(value, tuple):
+                items = [self.coerce(v, words, dims[1:] if dims else []) for v in value]
+                # A table given fewer values than its size: the rest are zero.
+                size = self.size(dims[0]) if dims else None
+                if isnum(size) and len(items) < size:
+                    items += [self.zero(words, dims[1:]) for _ in range(size - len(items))]
+                return tuple(items)
+            return value
+        record = self.recordtype(words)
+        if record and isinstance(value, tuple) and "*" not in words:
+            fields = self.p.records[record]
+            values = list(value) + [None] * (len(fields) - len(value))
+            return Record(record, [self.coerce(v, w, d) for v, (_, w, d) in zip(values, fields)],
+                          [f for f, _, _ in fields])
+        return value
+
+    def fail(self, why):
+        raise Stop(f"{self.where}:{self.line}: {why}")
+
+    # ---- names ----
+    def lookup(self, env, name):
+        """A Ref, or a value (constants, functions, enumerations)."""
+        bare = self.unqualified(name)
+        frame = len(env.frames) - 1
+        while frame >= 0:
+            scopes, parent = env.frames[frame]
+            for s in reversed(scopes):
+                if bare in s:
+                    return Ref(("local", frame, bare))
+            frame = parent if parent is not None else -1
+        if bare in self.p.members:
+            if bare in self.p.static:
+                target = self.p.members[bare][2]
+                return Ref(("global", target[1] if target and target[0] == "name" else bare))
+            return Ref(("member", bare))
+        if bare in env.globals:
+            return Ref(("global", bare))
+        if bare in self.p.constants:
+            if bare not in self.cache:
+                words, dims, init = self.p.constants[bare]
+                self.cache[bare] = self.constant(init, None, words, dims) if init is not None else self.zero(words,
+                                                                                                             dims)
+            return self.cache[bare]
+        if bare in self.p.enums:
+            return self.p.enums[bare]
+        if bare in self.p.functions or name in NATIVES or bare in NATIVES:
+            return ("function", name)
+        if bare.startswith(("ge_", "qx_", "GE_", "QX_")) and bare == bare.strip():
+            return Ref(("global", bare))
+        self.fail(f"cannot resolve {name}")
+
+    def unqualified(self, name):
+        parts = name.split("::")
+        if len(parts) > 1 and (parts[-2] in self.p.classes or self.p.aliases.get(parts[-2]) in self.p.classes):
+            return parts[-1]
+        return parts[-1] if parts[0] in ("std",) else name
+
+    def read(self, env, ref):
+        kind = ref.where[0]
+        if kind == "member":
+            return env.members.get(ref.where[1], 0)
+        if kind == "global":
+            return env.globals.get(ref.where[1], ANY)
+        if kind == "local":
+            _, frame, name = ref.where
+            for s in reversed(env.frames[frame][0]):
+                if name in s:
+                    v = s[name]
+                    return self.read(env, v) if isinstance(v, Ref) and s.get(("&", name)) else v
+            self.fail(f"{name} read out of its scope")
+        if kind == "elem":
+            base = self.read(env, ref.where[1])
+            index = ref.where[2]
+            if isinstance(base, tuple) and isnum(index) and 0 <= index < len(base):
+                return base[index]
+            return ANY
+        self.fail("a value read from nowhere")
+
+    def write(self, env, ref, value):
+        if isnum(value) and abs(value) > WIDEN:
+            value = ANY
+        kind = ref.where[0]
+        if kind == "member":
+            env.members[ref.where[1]] = value
+        elif kind == "global":
+            env.globals[ref.where[1]] = value
+        elif kind == "local":
+            _, frame, name = ref.where
+            for s in reversed(env.frames[frame][0]):
+                if name in s:
+                    if s.get(("&", name)):
+                        return self.write(env, s[name], value)
+                    s[name] = value
+                    return
+            self.fail(f"{name} written out of its scope")
+        elif kind == "elem":
+            base = self.read(env, ref.where[1])
+            index = ref.where[2]
+            if isinstance(base, tuple) and isnum(index) and 0 <= index < len(base):
+                self.write(env, ref.where[1], base[:index] + (value,) + base[index + 1:])
+            elif isinstance(base, tuple) and index is ANY:
+                self.write(env, ref.where[1], tuple(ANY for _ in base))
+        else:
+            self.fail("a value written to nowhere")
+
+    def declare(self, env, name, value, ref=False):
+        scopes = env.frames[-1][0]
+        scopes[-1][name] = value
+        if ref:
+            scopes[-1][("&", name)] = True
+
+    # ---- expressions: each gives [(env, value)] ----
+    def value(self, env, v):
+        return self.read(env, v) if isinstance(v, Ref) else v
+
+    def eval(self, e, env):
+        kind = e[0]
+        if kind == "num":
+            return [(env, e[1])]
+        if kind == "str":
+            return [(env, e[1])]
+        if kind == "null":
+            return [(env, None)]
+        if kind == "this":
+            return [(env, THIS)]
+        if kind == "sizeof":
+            return [(env, ANY)]
+        if kind == "cast":
+            return self.eval(e[1], env)
+        if kind == "name":
+            v = self.lookup(env, e[1])
+            return [(env, self.value(env, v))]
+        if kind == "list":
+            return [(en, tuple(vs)) for en, vs in self.evalall(e[1], env)]
+        if kind == "lambda":
+            return [(env, Lambda(e[1], e[2], len(env.frames) - 1))]
+        if kind == "addr":
+            target = e[1]
+            if target[0] == "name":
+                bare = self.unqualified(target[1])
+                if bare in self.p.members or bare in self.p.functions:
+                    return [(env, MemberPtr(bare))]
+            return [(en, r) for en, r in self.lvalue(target, env)]
+        if kind == "deref":
+            return [(en, self.value(en, v)) for en, v in self.eval(e[1], env)]
+        if kind in ("index", "member", "arrow", "pmember"):
+            return [(en, ANY if isinstance(r, Method) else self.value(en, r)) for en, r in self.lvalue(e, env)]
+        if kind == "call":
+            return self.call(e, env)
+        if kind == "unary":
+            op = e[1]
+            if op in ("++", "--"):
+                out = []
+                for en, r in self.lvalue(e[2], env):
+                    v = self.read(en, r)
+                    v = v + (1 if op == "++" else -1) if isnum(v) else ANY
+                    self.write(en, r, v)
+                    out.append((en, self.read(en, r)))
+                return out
+            out = []
+            for en, v in self.eval(e[2], env):
+                if op == "!":
+                    out += [(en2, int(not t)) for en2, t in self.truth(en, v, e[2])]
+                elif op == "-":
+                    out.append((en, -v if isnum(v) else ANY))
+                elif op == "~":
+                    out.append((en, ~v if isnum(v) else ANY))
+                else:
+                    out.append((en, v))
+            return out
+        if kind == "post":
+            out = []
+            for en, r in self.lvalue(e[2], env):
+                v = self.read(en, r)
+                self.write(en, r, v + (1 if e[1] == "++" else -1) if isnum(v) else ANY)
+                out.append((en, v))
+            return out
+        if kind == "assign":
+            out = []
+            for en, r in self.lvalue(e[2], env):
+                for en2, v in self.eval(e[3], en):
+                    if e[1] != "=":
+                        old = self.read(en2, r)
+                        v = self.arith(e[1][:-1], old, v)
+                    self.write(en2, r, v)
+                    out.append((en2, v))
+            return out
+        if kind == "cond":
+            out = []
+            for en, c in self.eval(e[1], env):
+                for en2, t in self.truth(en, c, e[1]):
+                    out += self.eval(e[2] if t else e[3], en2)
+            return out
+        if kind == "bin":
+            return self.binary(e, env)
+        self.fail(f"an expression of kind {kind}")
+
+    def evalall(self, exprs, env):
+        results = [(env, [])]
+        for x in exprs:
+            nxt = []
+            for en, vs in results:
+                for en2, v in self.eval(x, en if len(results) == 1 else en.copy()):
+                    nxt.append((en2, vs + [v]))
+            results = nxt
+        return results
+
+    def arith(self, op, a, b):
+        if isinstance(a, str) or isinstance(b, str):
+            return a + b if op == "+" and isinstance(a, str) and isinstance(b, str) else OBJ
+        if not isnum(a) or not isnum(b):
+            return ANY
+        if op in ("/", "%") and b == 0:
+            return ANY
+        return {"+": a + b, "-": a - b, "*": a * b, "/": int(a / b) if b else 0, "%": a % b if b else 0,
+                "&": a & b, "|": a | b, "^": a ^ b, "<<": a << b, ">>": a >> b}[op]
+
+    def binary(self, e, env):
+        op = e[1]
+        if op in ("&&", "||"):
+            out = []
+            for en, a in self.eval(e[2], env):
+                for en2, t in self.truth(en, a, e[2]):
+                    if (op == "&&") != t:
+                        out.append((en2, int(t)))
+                    else:
+                        for en3, b in self.eval(e[3], en2):
+                            out += [(en4, int(t2)) for en4, t2 in self.truth(en3, b, e[3])]
+            return out
+        out = []
+        for en, a in self.eval(e[2], env):
+            for en2, b in self.eval(e[3], en):
+                if op in ("==", "!=", "<", "<=", ">", ">="):
+                    out += self.compare(en2, op, a, b, e)
+                else:
+                    out.append((en2, self.arith(op, a, b)))
+        return out
+
+    def compare(self, env, op, a, b, e):
+        if a is ANY or b is ANY or a is OBJ or b is OBJ:
+            if op in ("==", "!=") and (a is OBJ and b is None or b is OBJ and a is None):
+                return [(env, int(op == "!="))]
+            # Either way; an unknown compared equal to a number is that number.
+            yes, no = env.copy(), env
+            for side, other in ((e[2], b), (e[3], a)) if op in ("==", "!=") else ():
+                if side[0] in ("name", "member", "arrow", "index") and isnum(other):
+                    target = yes if op == "==" else no
+                    try:
+                        for en, r in self.lvalue(side, target):
+                            if en is target and isinstance(r, Ref) and self.read(target, r) is ANY:
+                                self.write(target, r, other)
+                    except Stop:
+                        pass
+            return [(yes, 1), (no, 0)]
+        if op == "==":
+            return [(env, int(a == b))]
+        if op == "!=":
+            return [(env, int(a != b))]
+        if not (isnum(a) or a is None) or not (isnum(b) or b is None):
+            self.fail(f"{a!r} {op} {b!r}")
+        a, b = a or 0, b or 0
+        return [(env, int({"<": a < b, "<=": a <= b, ">": a > b, ">=": a >= b}[op]))]
+
+    def truth(self, env, v, expr=None):
+        if v is ANY:
+            yes, no = env.copy(), env
+            if expr is not None and expr[0] in ("name", "member", "arrow", "index"):
+                for en, r in self.lvalue(expr, no):
+                    if isinstance(r, Ref) and self.read(no, r) is ANY:
+                        self.write(no, r, 0)
+            return [(yes, True), (no, False)]
+        if v is None or v == 0 or v == "" and False:
+            return [(env, False)]
+        return [(env, True)]
+
+    # ---- lvalues: [(env, Ref or value)] ----
+    def lvalue(self, e, env):
+        kind = e[0]
+        if kind == "name":
+            return [(env, self.lookup(env, e[1]))]
+        if kind == "this":
+            return [(env, THIS)]
+        if kind == "index":
+            out = []
+            for en, base in self.lvalue(e[1], env):
+                for en2, i in self.eval(e[2], en):
+                    if isinstance(base, Ref):
+                        if i is ANY:
+                            b = self.read(en2, base)
+                            if isinstance(b, tuple) and b:
+                                for k in range(len(b)):
+                                    en3 = en2.copy() if k < len(b) - 1 else en2
+                                    out.append((en3, Ref(("elem", base, k))))
+                                continue
+                        out.append((en2, Ref(("elem", base, i))))
+                    elif isinstance(base, tuple):
+                        if i is ANY:
+                            for k, item in enumerate(base):
+                                out.append((en2.copy() if k < len(base) - 1 else en2, item))
+                        elif isnum(i) and 0 <= i < len(base):
+                            out.append((en2, base[i]))
+                        else:
+                            self.fail(f"index {i} of a table of {len(base)}")
+                    else:
+                        out.append((en2, ANY))
+            return out
+        if kind in ("member", "arrow"):
+            out = []
+            for en, base in self.lvalue(e[1], env):
+                if isinstance(base, Ref):
+                    held = self.read(en, base)
+                    if held is THIS:
+                        out.append((en, Ref(("member", e[2]))))
+                        continue
+                    base = held
+                if base is THIS:
+                    out.append((en, Ref(("member", e[2]))))
+                elif isinstance(base, Record):
+                    out.append((en, base.field(e[2])))
+                elif isinstance(base, str) and e[2] in ("c_str", "data"):
+                    out.append((en, ("bound", base, e[2])))
+                elif isinstance(base, tuple) and e[2] in ("begin", "size", "data"):
+                    out.append((en, ("bound", base, e[2])))
+                elif base is OBJ or base is ANY or base is None:
+                    out.append((en, Method(e[2])))
+                elif isinstance(base, str) and e[2] in PAGEMETHODS:
+                    out.append((en, Method(e[2], base)))
+                else:
+                    self.fail(f"member {e[2]} of {base!r}")
+            return out
+        if kind == "pmember":
+            out = []
+            for en, obj in self.eval(e[1], env):
+                for en2, mp in self.eval(e[2], en):
+                    if obj is THIS and isinstance(mp, MemberPtr) and mp.name in self.p.functions:
+                        out.append((en2, mp))
+                    elif obj is THIS and isinstance(mp, MemberPtr):
+                        out.append((en2, Ref(("member", mp.name))))
+                    else:
+                        self.fail("a member pointer on something else than the level")
+            return out
+        if kind == "cond":
+            out = []
+            for en, c in self.eval(e[1], env):
+                for en2, t in self.truth(en, c, e[1]):
+                    out += self.lvalue(e[2] if t else e[3], en2)
+            return out
+        if kind == "deref":
+            return self.lvalue(e[1], env)
+        return self.eval(e, env)
+
+    # ---- calls ----
+    def call(self, e, env):
+        self.line = getattr(self, "line", 0)
+        callee = e[1]
+        # A method of an object or the level, or a function by name.
+        out = []
+        for en, target in self.lvalue(callee, env) if callee[0] != "name" else [(env, None)]:
+            for en2, args in self.evalall(e[2], en):
+                out += self.invoke(callee, target, args, en2, e)
+        return out
+
+    def invoke(self, callee, target, args, env, e):
+        if callee[0] == "name":
+            name = callee[1]
+            bare = self.unqualified(name)
+            local = None
+            try:
+                local = self.lookup(env, name)
+            except Stop:
+                pass
+            if isinstance(local, Ref):
+                fn = self.read(env, local)
+                if isinstance(fn, Lambda):
+                    return self.calllambda(fn, args, env, e)
+                if isinstance(fn, MemberPtr):
+                    return self.callmember(fn.name, args, env, e)
+            native = NATIVES.get(name) or NATIVES.get(bare) or NATIVES.get(name.split("::")[-1])
+            # The level kit is modelled: its header's own bodies are not played.
+            if bare in self.p.functions and not (native and bare.startswith("ge_levelkit_")):
+                return self.callfunction(bare, args, env, e)
+            if native:
+                return native(self, env, args, e)
+            if bare.startswith("ge_minigame_") and bare.endswith("_play"):
+                return nranunknown(self, env, args, e)
+            self.fail(f"a call of {name}, which the play does not know")
+        if isinstance(target, Ref):
+            v = self.read(env, target)
+            if isinstance(v, Lambda):
+                return self.calllambda(v, args, env, e)
+            if v is THIS or isinstance(v, MemberPtr):
+                self.fail("a call through a member")
+            target = v
+        if isinstance(target, MemberPtr):
+            return self.callmember(target.name, args, env, e)
+        if isinstance(target, tuple) and target and target[0] == "bound":
+            _, base, what = target
+            return [(env, base if what in ("c_str", "data", "begin") else len(base))]
+        if isinstance(target, Method) and target.base is not None:
+            return PAGEMETHODS[target.name](self, env, target.base, args)
+        if isinstance(target, Method):
+            method = target.name
+            if callee[0] in ("arrow", "member") and self.isthis(callee[1], env):
+                return self.callmember(method, args, env, e)
+            native = METHODS.get(method) or (nranunknown if method.startswith("play") else None)
+            if native is None:
+                self.fail(f"a call of ->{method}, which the play does not know")
+            return native(self, env, args, e)
+        if isinstance(target, Ref) or target is None:
+            self.fail("a call of nothing")
+        if isinstance(target, Lambda):
+            return self.calllambda(target, args, env, e)
+        self.fail(f"a call of {target!r}")
+
+    def isthis(self, expr, env):
+        if expr[0] == "this":
+            return True
+        return False
+
+    def callmember(self, name, args, env, e):
+        if name in self.p.functions:
+            return self.callfunction(name, args, env, e)
+        self.fail(f"a call of the level's {name}, which the play does not find")
+
+    def callfunction(self, name, args, env, e):
+        options = [f for f in self.p.functions[name]
+                   if sum(1 for p in f.params if p[2] is None) <= len(args) <= len(f.params)]
+        if not options:
+            self.fail(f"{name} called with {len(args)} arguments")
+        f = options[0]
+        env.frames.append(([{}], None))
+        for (pname, ref, default, words), a in zip(f.params, list(args) + [None] * (len(f.params) - len(args))):
+            if a is None and default is not None:
+                a = self.constant(default, env, words, [])
+            if isinstance(a, Ref) and not ref:
+                a = self.read(env, a)
+            self.declare(env, pname, self.coerce(a, words, []) if not isinstance(a, Ref) else a,
+                         ref=isinstance(a, Ref))
+        return self.body(f.body, env, ("fn", name), f.returns, e)
+
+    def calllambda(self, fn, args, env, e):
+        env.frames.append(([{}], fn.frame))
+        for (pname, ref, default, words), a in zip(fn.params, args):
+            if pname:
+                self.declare(env, pname, a)
+        return self.body(fn.body, env, ("lambda", id(fn.body)), [], e)
+
+    def body(self, stmt, env, what, returns, e):
+        self.context.append(id(e))
+        saved = self.line
+        try:
+            results = self.execute(stmt, env)
+        finally:
+            self.context.pop()
+            self.line = saved
+        out = []
+        for en, signal in results:
+            en.frames.pop()
+            value = signal[1] if isinstance(signal, tuple) and signal[0] == "return" else None
+            if returns and value is not None and not isinstance(value, Ref):
+                value = self.coerce(value, returns, [])
+            out.append((en, value))
+        return out
+
+    # ---- statements: each gives [(env, signal)] ----
+    def execute(self, s, env):
+        kind = s[0]
+        if kind == "block":
+            env.frames[-1][0].append({})
+            runs = [(env, None)]
+            for i, stmt in enumerate(s[1]):
+                self.rest.append((s[1], i))
+                nxt = []
+                for en, signal in runs:
+                    if signal is not None:
+                        nxt.append((en, signal))
+                    else:
+                        nxt += self.execute(stmt, en)
+                self.rest.pop()
+                runs = nxt
+            for en, _ in runs:
+                en.frames[-1][0].pop()
+            return runs
+        if kind == "expr":
+            if len(s) > 2:
+                self.line = s[2]
+            return [(en, None) for en, _ in self.eval(s[1], env)]
+        if kind == "decl":
+            self.line = s[2]
+            runs = [env]
+            for words, name, ref, dims, init in s[1]:
+                nxt = []
+                for en in runs:
+                    if init is None:
+                        self.declare(en, name, self.zero(words, dims))
+                        nxt.append(en)
+                        continue
+                    results = self.lvalue(init, en) if ref else self.eval(init, en)
+                    for en2, v in results:
+                        if ref and isinstance(v, Ref):
+                            self.declare(en2, name, v, ref=True)
+                        else:
+                            self.declare(en2, name, self.coerce(self.value(en2, v), words, dims))
+                        nxt.append(en2)
+                runs = nxt
+            return [(en, None) for en in runs]
+        if kind == "alias":
+            self.p.aliases[s[1]] = s[2]
+            return [(env, None)]
+        if kind == "nop":
+            return [(env, None)]
+        if kind == "return":
+            if s[1] is None:
+                return [(env, ("return", None))]
+            return [(en, ("return", v)) for en, v in self.eval(s[1], env)]
+        if kind in ("break", "continue"):
+            return [(env, kind)]
+        if kind == "if":
+            self.line = s[5]
+            env.frames[-1][0].append({})
+            runs = [env]
+            if s[1] is not None:
+                runs = [en for en, _ in self.execute(s[1], env)]
+            out = []
+            for en in runs:
+                for en2, c in self.eval(s[2], en):
+                    for en3, t in self.truth(en2, c, s[2]):
+                        if t:
+                            out += self.execute(s[3], en3)
+                        elif s[4] is not None:
+                            out += self.execute(s[4], en3)
+                        else:
+                            out.append((en3, None))
+            for en, _ in out:
+                en.frames[-1][0].pop()
+            return out
+        if kind == "switch":
+            return self.switch(s, env)
+        if kind in ("while", "do", "for"):
+            return self.loop(s, env)
+        if kind == "range":
+            return self.rangefor(s, env)
+        if kind in ("case", "default"):
+            return [(env, None)]
+        self.fail(f"a statement of kind {kind}")
+
+    def switch(self, s, env):
+        self.line = s[3]
+        out = []
+        stmts = s[2][1] if s[2][0] == "block" else [s[2]]
+        labels = [(i, st) for i, st in enumerate(stmts) if st[0] in ("case", "default")]
+        for en, v in self.eval(s[1], env):
+            starts = []
+            if v is ANY:
+                starts = [i for i, _ in labels]
+                if not any(st[0] == "default" for _, st in labels):
+                    out.append((en.copy(), None))
+            else:
+                for i, st in labels:
+                    if st[0] == "case" and self.eval(st[1], en)[0][1] == v:
+                        starts = [i]
+                        break
+                else:
+                    starts = [i for i, st in labels if st[0] == "default"]
+                if not starts:
+                    out.append((en, None))
+            for k, start in enumerate(starts):
+                run = en.copy() if k < len(starts) - 1 else en
+                run.frames[-1][0].append({})
+                runs = [(run, None)]
+                for i in range(start, len(stmts)):
+                    self.rest.append((stmts, i))
+                    nxt = []
+                    for r, signal in runs:
+                        nxt += [(r, signal)] if signal is not None else self.execute(stmts[i], r)
+                    self.rest.pop()
+                    runs = nxt
+                for r, signal in runs:
+                    r.frames[-1][0].pop()
+                    out.append((r, None if signal == "break" else signal))
+        return out
+
+    def seen(self, site, env):
+        """True when this point was reached in this state before, in the
+        same calls, or in one that differs only by more zones enabled (a
+        zone more can only add ways: a zone is never tested for being
+        off), so that what this run would meet was met there. Only the
+        values the code can still read count (live())."""
+        live = self.live()
+        frames = []
+        for scopes, parent in env.frames:
+            for scope in scopes:
+                for k, v in scope.items():
+                    if isnum(v) and abs(v) > WIDEN:
+                        scope[k] = ANY
+            frames.append((tuple(tuple(sorted((k, v) for k, v in scope.items()
+                                             if isinstance(k, tuple) or k in live)) for scope in scopes), parent))
+        key = (tuple(self.context), site, tuple(sorted((k, v) for k, v in env.members.items() if k in live)),
+               tuple(sorted((k, v) for k, v in env.globals.items() if k in live)), tuple(frames), env.pages,
+               env.items, env.leave, env.depth, env.held, env.draw, env.world)
+        disabled = env.disabled
+        earlier = self.visited.setdefault(key, [])
+        for other in earlier:
+            if all(other[p][0] <= disabled[p][0] for p in disabled):
+                return True
+        earlier.append(dict(disabled))
+        return False
+
+    def live(self):
+        """The names the code can still read from here: in the statements
+        after the current one of every block being run (and the whole of
+        every loop being run), and in every function they can call."""
+        names = set()
+        for stmts, i in self.rest:
+            key = (id(stmts), i)
+            if key not in self.restreads:
+                found = set()
+                for stmt in (stmts if i < 0 else stmts[i + 1:]):
+                    found |= self.reads(stmt)
+                # The tables declared before, which the rest names (a
+                # scene's zones and their handlers).
+                for stmt in ([] if i < 0 else stmts[:i + 1]):
+                    if stmt[0] == "decl":
+                        found |= self.reads(stmt)
+                self.restreads[key] = frozenset(found)
+            names |= self.restreads[key]
+        # The armed call is read by the phone, at any frame.
+        names.add(CALLSCENE)
+        # A member that refers to a global of the game reads that global.
+        for name in list(names):
+            if name in self.p.static:
+                target = self.p.members[name][2]
+                if target and target[0] == "name":
+                    names.add(target[1])
+        return names
+
+    def reads(self, node):
+        """The names a piece of code reads (what it passes only to the
+        calls that show nothing, such as scores and sounds, left out), with
+        those of the functions, handlers and constants it names."""
+        key = id(node)
+        if key in self.readcache:
+            return self.readcache[key]
+        self.readcache[key] = frozenset()  # a function calling itself
+        found = set()
+        self.walk(node, found, False)
+        self.readcache[key] = frozenset(found)
+        return self.readcache[key]
+
+    def walk(self, node, found, target):
+        if isinstance(node, list):
+            for n in node:
+                self.walk(n, found, False)
+            return
+        if not isinstance(node, tuple) or not node:
+            return
+        kind = node[0]
+        if kind == "name":
+            bare = self.unqualified(node[1])
+            if not target:
+                found.add(bare)
+            if bare in self.p.functions:
+                for f in self.p.functions[bare]:
+                    found |= self.reads(f.body)
+            if bare in self.p.constants and self.p.constants[bare][2] is not None:
+                found |= self.reads(self.p.constants[bare][2])
+            return
+        if kind == "assign":
+            self.walk(node[2], found, node[1] == "=")
+            self.walk(node[3], found, False)
+            return
+        if kind in ("index",) and target:
+            self.walk(node[1], found, True)
+            self.walk(node[2], found, False)
+            return
+        if kind in ("member", "arrow") and target:
+            self.walk(node[1], found, False)
+            return
+        if kind == "call" and node[1][0] == "name" and node[1][1].split("::")[-1] in SILENT:
+            for a in node[2]:
+                self.calls(a, found)
+            return
+        if kind == "decl":
+            for words, name, ref, dims, init in node[1]:
+                self.walk(init, found, False)
+                for d in dims:
+                    self.walk(d, found, False)
+            return
+        for part in node[1:]:
+            if isinstance(part, (tuple, list)):
+                self.walk(part, found, False)
+            elif kind in ("member", "arrow") and isinstance(part, str):
+                # A field or member read through an object (l.flag, s.line).
+                if not target:
+                    found.add(part)
+                for f in self.p.functions.get(part, []):
+                    found |= self.reads(f.body)
+
+    def calls(self, node, found):
+        """Only the functions an argument calls (its values are not read)."""
+        if isinstance(node, list):
+            for n in node:
+                self.calls(n, found)
+        elif isinstance(node, tuple) and node:
+            if node[0] == "call":
+                self.walk(node, found, False)
+            else:
+                for part in node[1:]:
+                    self.calls(part, found)
+
+    def loop(self, s, env):
+        self.rest.append(((s,), -1))
+        try:
+            return self.exits(("exit", id(s)), self.loopruns(s, env))
+        finally:
+            self.rest.pop()
+
+    def exits(self, site, runs):
+        """The runs leaving a loop, each state once."""
+        return [(en, signal) for en, signal in runs if signal is not None or not self.seen(site, en)]
+
+    def loopruns(self, s, env):
+        kind = s[0]
+        self.line = s[-1]
+        env.frames[-1][0].append({})
+        if kind == "for" and s[1] is not None:
+            starts = [en for en, _ in self.execute(s[1], env)]
+        else:
+            starts = [env]
+        cond = s[1] if kind == "while" else (s[2] if kind == "do" else s[2])
+        body = s[2] if kind == "while" else (s[1] if kind == "do" else s[4])
+        step = s[3] if kind == "for" else None
+        out = []
+        # (env, whether the body runs before the test)
+        work = [(en, kind == "do") for en in starts]
+        while work:
+            en, first = work.pop()
+            if not first:
+                if self.seen(id(s), en):
+                    continue
+                tests = [(en, True)] if cond is None else [(en2, t) for en2, c in self.eval(cond, en)
+                                                             for en2, t in self.truth(en2, c, cond)]
+            else:
+                tests = [(en, True)]
+            for en2, t in tests:
+                if not t:
+                    out.append((en2, None))
+                    continue
+                for en3, signal in self.execute(body, en2):
+                    if signal == "break":
+                        out.append((en3, None))
+                    elif isinstance(signal, tuple):
+                        out.append((en3, signal))
+                    else:
+                        runs = [en3] if step is None else [en4 for en4, _ in self.eval(step, en3)]
+                        work += [(r, False) for r in runs]
+        for en, _ in out:
+            en.frames[-1][0].pop()
+        return out
+
+    def rangefor(self, s, env):
+        self.rest.append(((s,), -1))
+        try:
+            return self.rangeruns(s, env)
+        finally:
+            self.rest.pop()
+
+    def rangeruns(self, s, env):
+        (words, name, ref), rng, body, line = s[1], s[2], s[3], s[4]
+        self.line = line
+        out = []
+        for en, items in self.eval(rng, env):
+            if not isinstance(items, tuple):
+                self.fail("a loop over something else than a table")
+            runs = [en]
+            for item in items:
+                nxt = []
+                for r in runs:
+                    r.frames[-1][0].append({name: self.coerce(item, words, [])})
+                    for r2, signal in self.execute(body, r):
+                        r2.frames[-1][0].pop()
+                        if signal == "break":
+                            out.append((r2, None))
+                        elif isinstance(signal, tuple):
+                            out.append((r2, signal))
+                        else:
+                            nxt.append(r2)
+                runs = nxt
+            out += [(r, None) for r in runs]
+        return out
+
+    # ---- what the player meets ----
+    def tell(self, env, what, *args):
+        world = getattr(self.observer, what)(env, f"{self.where}:{self.line}", *args)
+        if world is not None:
+            env.world = world
+
+    def loadpage(self, env, page):
+        if not isinstance(page, str):
+            self.fail(f"a page loaded by a name the play cannot know: {page!r}")
+        if page not in env.pages:
+            env.pages = env.pages + (page,)
+            env.disabled[page] = (frozenset(), env.depth)
+            self.tell(env, "loaded", page)
+        return page
+
+    def unloadpage(self, env, page):
+        if page in env.pages:
+            env.pages = tuple(p for p in env.pages if p != page)
+            env.disabled.pop(page, None)
+            self.tell(env, "unloaded", page)
+
+    def frame(self, env, e):
+        """A frame: the scene shown, then what the player does: a click,
+        not chosen until a zone is tested, or the call a level waits for
+        taken on the pocket device. [] when this state was met here
+        before."""
+        if self.seen(("frame", id(e)), env):
+            return []
+        env.click = Undecided()
+        self.tell(env, "shown")
+        runs = [env]
+        if env.globals.get(CALLSCENE) in TAKEN:
+            called = env.copy()
+            called.click = None
+            phonescene(called)
+            runs.append(called)
+        return runs
+
+    def holds(self, env, page, zone, item):
+        """[(env, 1 or 0)]: the zone holds this frame (the click, chosen
+        now if it was not)."""
+        if not isinstance(page, str) or page not in env.pages:
+            return [(env, 0)]
+        target = (page, zone, item)
+        click = env.click
+        if isinstance(click, Undecided):
+            disabled, depth = env.disabled.get(page, (frozenset(), 0))
+            known = self.zones(page)
+            if target in click.excluded or zone in disabled or depth != env.depth or zone not in known:
+                return [(env, 0)]
+            if item >= 0 and (item, False) in env.items:
+                return [(env, 0)]
+            yes, no = env.copy(), env
+            yes.click = target
+            no.click = Undecided(click.excluded | {target})
+            return [(yes, 1), (no, 0)]
+        return [(env, int(click == target))]
+
+
+# ---- The game's calls ----
+
+def none(player, env, args, e):
+    return [(env, None)]
+
+
+def unknown(player, env, args, e):
+    return [(env, ANY)]
+
+
+def obj(player, env, args, e):
+    return [(env, OBJ)]
+
+
+def one(player, env, args, e):
+    return [(env, 1)]
+
+
+def zeronative(player, env, args, e):
+    return [(env, 0)]
+
+
+def field(v, name, index):
+    return v.field(name) if isinstance(v, Record) else v[index]
+
+
+def say(player, env, line):
+    page, key, portrait, background = (field(line, n, i) for i, n in enumerate(("page", "key", "portrait",
+                                                                               "background")))
+    player.tell(env, "line", key, portrait, background)
+
+
+# A screen the game runs to its end (a dialogue line's page, a question, a
+# choice page, a minigame, a call) runs the engine's own loop, which clears
+# the leave flag before and after.
+def ran(env, value=None):
+    env.leave = 0
+    return [(env, value)]
+
+
+def nsay(player, env, args, e):
+    say(player, env, args[0])
+    return ran(env)
+
+
+def nexchange(player, env, args, e):
+    say(player, env, args[0])
+    # Only the exchange's last line slides its portrait out and runs its page.
+    if isnum(args[1]) and isnum(args[2]) and args[1] < args[2] - 1:
+        return [(env, None)]
+    return ran(env)
+
+
+def nchain(player, env, args, e):
+    say(player, env, args[0])
+    say(player, env, args[1])
+    return ran(env)
+
+
+def nplaydialogue(player, env, args, e):
+    player.tell(env, "line", args[1], args[2], args[3])
+    return ran(env)
+
+
+def nran(player, env, args, e):
+    return ran(env)
+
+
+def nranunknown(player, env, args, e):
+    return ran(env, ANY)
+
+
+def step(kind):
+    def make(player, env, args, e):
+        return [(env, Step((kind,) + tuple(args)))]
+    return make
+
+
+def put(player, env, screen, file):
+    if not isinstance(file, str) or not file.startswith("bitmaps/") or screen not in (0, 1):
+        return
+    held = list(env.held)
+    if player.full(file):
+        held[screen] = (file,)
+    elif file not in held[screen]:
+        held[screen] = held[screen] + (file,)
+    env.held = tuple(held)
+
+
+def takeaway(player, env, screen, file):
+    held = list(env.held)
+    held[screen] = tuple(f for f in held[screen] if f != file)
+    env.held = tuple(held)
+
+
+def slidden(player, env, file, x, y):
+    if isnum(x) and isnum(y) and player.offscreen(file, x, y):
+        takeaway(player, env, env.draw, file)
+    else:
+        put(player, env, env.draw, file)
+
+
+def caption(player, env, key):
+    player.tell(env, "caption", key, env.held[env.draw])
+
+
+def ncutscene(player, env, args, e):
+    steps = args[0]
+    count = args[1] if len(args) > 1 and isnum(args[1]) else len(steps)
+    for s in steps[:count]:
+        if not isinstance(s, Step):
+            player.fail(f"a cut scene's step {s!r}")
+        s = s.args
+        kind = s[0]
+        if kind == "view":
+            env.draw = s[1]
+            put(player, env, s[1], s[2])
+        elif kind == "flat":
+            env.draw = s[1]
+            put(player, env, s[1], s[2])
+        elif kind == "caption":
+            caption(player, env, s[1])
+        elif kind == "lowcaption":
+            caption(player, env, s[1])
+        elif kind == "slide":
+            slidden(player, env, s[1], s[4], s[5])
+    return [(env, None)]
+
+
+def scenefields(scene):
+    if isinstance(scene, Record):
+        return scene.field("page"), [p for p in scene.field("props") if p]
+    return scene[1], [p for p in scene[2] if p]
+
+
+def nsetup(player, env, args, e):
+    page, props = scenefields(args[0])
+    env.depth += 1
+    env.leave = 0  # its dialogue page rendered
+    player.loadpage(env, page)
+    for p in props:
+        player.loadpage(env, p)
+    return [(env, page)]
+
+
+def nteardown(player, env, args, e):
+    page, props = scenefields(args[0])
+    player.unloadpage(env, page)
+    for p in props:
+        player.unloadpage(env, p)
+    env.depth -= 1
+    return [(env, None)]
+
+
+def nload(player, env, args, e):
+    first = None
+    for f in args[0]:
+        p = player.loadpage(env, f)
+        first = first or p
+    player.tell(env, "shown")
+    return [(env, first)]
+
+
+def nunload(player, env, args, e):
+    for f in args[0]:
+        player.unloadpage(env, f)
+    env.leave = 0
+    return [(env, None)]
+
+
+def nloop(player, env, args, e):
+    """ge_levelkit_loop(tests): tests, a frame, again, until a frame
+    reports the leave flag."""
+    tests = args[0]
+    env.leave = 0
+    out = []
+    work = [env]
+    player.rest.append(((e,), -1))
+    try:
+        return looprun(player, tests, work, out, e)
+    finally:
+        player.rest.pop()
+
+
+def looprun(player, tests, work, out, e):
+    while work:
+        for en in player.frame(work.pop(), e):
+            for en2, _ in player.calllambda(tests, [], en, e):
+                if en2.leave:
+                    out.append((en2, None))
+                else:
+                    work.append(en2)
+    return player.exits(("exit", id(e)), out)
+
+
+def rows(player, env, level, zones, each):
+    """The rows of a zone table tested in order: chained, the first that
+    holds runs its handler; each on its own, every one that holds."""
+    runs = [(env, False)]
+    for row in zones:
+        pageptr, name, item, when, handler = (row + (None,) * 5)[:5]
+        nxt = []
+        for en, done in runs:
+            if done and not each:
+                nxt.append((en, done))
+                continue
+            tests = [(en, True)]
+            if when is not None:
+                tests = [(en2, t) for en2, v in player.calllambda(when, [THIS], en, None)
+                         for en2, t in player.truth(en2, v)]
+            for en2, t in tests:
+                if not t:
+                    nxt.append((en2, done))
+                    continue
+                page = en2.members.get(pageptr.name) if isinstance(pageptr, MemberPtr) else None
+                for en3, h in player.holds(en2, page, name, item):
+                    if h:
+                        nxt += [(en4, True) for en4, _ in player.callmember(handler.name, [], en3, None)]
+                    else:
+                        nxt.append((en3, done))
+        runs = nxt
+    return [(en, int(done)) for en, done in runs]
+
+
+def nchained(player, env, args, e):
+    return rows(player, env, args[0], args[1], False)
+
+
+def neachown(player, env, args, e):
+    return [(en, None) for en, _ in rows(player, env, args[0], args[1], True)]
+
+
+def nholds(player, env, args, e):
+    return player.holds(env, args[0], args[1], args[2] if isnum(args[2]) else -1)
+
+
+def zonestate(player, env, args, enable):
+    page, zones = args[0], args[1]
+    if isinstance(page, str) and page in env.disabled:
+        disabled, depth = env.disabled[page]
+        names = set(z for z in zones if isinstance(z, str))
+        env.disabled[page] = ((disabled - names) if enable else (disabled | names), depth)
+    return [(env, None)]
+
+
+def ndisable(player, env, args, e):
+    return zonestate(player, env, args, False)
+
+
+def nenable(player, env, args, e):
+    return zonestate(player, env, args, True)
+
+
+def nredraw(player, env, args, e):
+    player.tell(env, "shown")
+    return [(env, None)]
+
+
+def nsnprintf(player, env, args, e):
+    fmt = args[2]
+    values = tuple(a for a in args[3:])
+    text = fmt % values if all(isnum(v) or isinstance(v, str) for v in values) else OBJ
+    for en, r in player.lvalue(e[2][0], env):
+        if isinstance(r, Ref):
+            player.write(en, r, text)
+    return [(env, ANY)]
+
+
+def nitems(add):
+    def change(player, env, args, e):
+        item = args[0]
+        if isnum(item):
+            env.items = frozenset((i, p) for i, p in env.items if i != item) | {(item, add)}
+        return [(env, None)]
+    return change
+
+
+def choices(count):
+    def choose(player, env, args, e):
+        return [(env.copy() if k < count - 1 else env, k) for k in range(count)]
+    return choose
+
+
+def nquestion(player, env, args, e):
+    """The answer chosen: unknown, the run splitting where the code tells
+    the answers apart."""
+    return ran(env, ANY)
+
+
+def nframe(player, env, args, e):
+    return [(en, en.leave) for en in player.frame(env, e)]
+
+
+# The game's phone scene (ge_game::playphonescene): the scene the level has
+# armed (ge_game_callscene) is played; a scene some level waits for marks
+# itself taken (ge_game_callsceneNdone) and the armed scene goes back to
+# none, as does the closing call (8).
+CALLSCENE = "ge_game_callscene"
+TAKEN = {2: "ge_game_callscene2done", 3: "ge_game_callscene3done", 4: "ge_game_callscene4done",
+         5: "ge_game_callscene5done"}
+
+
+def phonescene(env):
+    scene = env.globals.get(CALLSCENE, ANY)
+    env.leave = 0
+    if scene in TAKEN:
+        env.globals[TAKEN[scene]] = 1
+        env.globals[CALLSCENE] = 0
+    elif scene == 8:
+        env.globals[CALLSCENE] = 0
+
+
+def nphonescene(player, env, args, e):
+    phonescene(env)
+    return ran(env, ANY)
+
+
+def nexitloop(player, env, args, e):
+    env.leave = 1
+    return [(env, None)]
+
+
+def nresetexit(player, env, args, e):
+    env.leave = 0
+    return [(env, None)]
+
+
+def npush(player, env, args, e):
+    env.depth += 1
+    return [(env, None)]
+
+
+def npop(player, env, args, e):
+    env.depth -= 1
+    return [(env, None)]
+
+
+def nloadpage(player, env, args, e):
+    return [(env, player.loadpage(env, args[0]))]
+
+
+def nunloadpage(player, env, args, e):
+    player.unloadpage(env, args[0])
+    return [(env, None)]
+
+
+def nsetscreen(player, env, args, e):
+    if isnum(args[0]):
+        env.draw = args[0]
+    return [(env, None)]
+
+
+def nview(player, env, args, e):
+    put(player, env, env.draw, args[0])
+    return [(env, None)]
+
+
+def nflat(player, env, args, e):
+    put(player, env, env.draw, args[0])
+    return [(env, None)]
+
+
+def nslide(player, env, args, e):
+    slidden(player, env, args[0], args[3], args[4])
+    return [(env, None)]
+
+
+def nzoomout(player, env, args, e):
+    takeaway(player, env, env.draw, args[0])
+    return [(env, None)]
+
+
+def nstrand(player, env, args, e):
+    put(player, env, env.draw, args[-1] if len(args) == 2 else args[0])
+    return [(env, None)]
+
+
+def ntext(player, env, args, e):
+    caption(player, env, args[0])
+    return [(env, None)]
+
+
+# The calls whose arguments show nothing: what is passed to them alone is
+# never read for what the player meets.
+SILENT = {"ge_levelkit_score", "ge_levelkit_attemptpoints", "ge_levelkit_failedsince", "ge_levelkit_music",
+          "ge_levelkit_loopsound", "ge_levelkit_sound", "ge_levelkit_stop", "ge_levelkit_ambience",
+          "ge_levelkit_setstory", "ge_levelkit_ring", "ge_levelkit_zonecursor", "ge_levelkit_exitnamed",
+          "ge_levelkit_exit", "ge_levelkit_addmail", "ge_levelkit_call", "qx_sound_play2d", "qx_sound_uncache"}
+
+# A page's own calls: its zone by name, clicked this frame.
+PAGEMETHODS = {
+    "findevent": lambda pl, env, page, args: [(env, args[0])],
+    "iseventclicked": lambda pl, env, page, args: pl.holds(env, page, args[0], -1),
+}
+
+NATIVES = {
+    # The level kit.
+    "ge_levelkit_say": nsay, "ge_levelkit_chain": nchain, "ge_levelkit_exchange": nexchange,
+    "ge_levelkit_cutscene": ncutscene, "ge_levelkit_setup": nsetup, "ge_levelkit_teardown": nteardown,
+    "ge_levelkit_load": nload, "ge_levelkit_unload": nunload, "ge_levelkit_loop": nloop,
+    "ge_levelkit_chained": nchained, "ge_levelkit_eachown": neachown, "ge_levelkit_holds": nholds,
+    "ge_levelkit_disable": ndisable, "ge_levelkit_enable": nenable, "ge_levelkit_redraw": nredraw,
+    "ge_levelkit_render": nran, "ge_levelkit_waitclick": one, "ge_levelkit_call": nran,
+    "ge_levelkit_addmail": none, "ge_levelkit_music": unknown, "ge_levelkit_loopsound": unknown,
+    "ge_levelkit_sound": none, "ge_levelkit_ambience": none, "ge_levelkit_stop": none, "ge_levelkit_ring": none,
+    "ge_levelkit_exit": none, "ge_levelkit_exitnamed": none, "ge_levelkit_zonecursor": none,
+    "ge_levelkit_score": none, "ge_levelkit_setstory": none, "ge_levelkit_closebar": none,
+    "ge_levelkit_shortwait": none, "ge_levelkit_engine": obj, "ge_levelkit_quit": zeronative,
+    "ge_levelkit_resetexit": nresetexit, "ge_levelkit_attemptpoints": unknown, "ge_levelkit_failedsince": unknown,
+    "ge_levelkit_view": step("view"), "ge_levelkit_flat": step("flat"), "ge_levelkit_present": step("present"),
+    "ge_levelkit_display": step("display"), "ge_levelkit_caption": step("caption"),
+    "ge_levelkit_lowcaption": step("lowcaption"), "ge_levelkit_wait": step("wait"), "ge_levelkit_click": step("wait"),
+    "ge_levelkit_slide": step("slide"),
+    # The game's singletons and free functions.
+    "getinstance": obj, "peekinstance": obj, "deleteinstance": none, "newquestion": none,
+    "getsoundvolume": unknown, "getmusicvolume": unknown, "snprintf": nsnprintf, "ge_clickhint_wait": one, "ge_clickhint_draw": none,
+    "qx_sound_play2d": unknown, "qx_sound_uncache": none, "qx_mouse_resetpower": none, "qx_driver_gettimer": unknown,
+    "qx_screen_getsizex": unknown, "qx_screen_getsizey": unknown, "qx_screen_getbuffer": unknown,
+    "qx_screen_drawbitmap": none, "qx_dsp_move": none, "create": unknown, "int64_t": unknown,
+    "ge_minigame_n05_mg03_resetparts": none,
+}
+
+METHODS = {
+    # The engine.
+    "loadpage": nloadpage, "unloadpage": nunloadpage, "displaymodules": nredraw, "viewpicture": nview,
+    "setscreen": nsetscreen, "setdisplayscreen": none, "present": none, "wait": unknown, "pushlevel": npush,
+    "poplevel": npop, "runpage": nran, "resetexit": nresetexit, "exitloop": nexitloop, "frame": nframe,
+    "isquit": zeronative, "getlanguage": obj, "addmodule": none, "removemodule": none, "run": nran,
+    "exec_setmoduleflagdisplay": none, "exec_setmoduleflagenabled": none, "exec_resetmoduleflagdisplay": none,
+    "exec_resetmoduleflagenabled": none, "handclick": none,
+    # The effects.
+    "progressivetext": ntext, "slidealpha": none, "slidealphashrink": none, "slidealphacorner": none,
+    "slidealphashrinkcorner": none, "slide": nslide, "slidemode": nslide, "drawflatsprite": nflat,
+    "drawalphasprite": nflat, "zoomin": nflat, "zoomout": nzoomout, "strandin": nstrand, "strandinkeyed": nstrand,
+    "strandinkeyedclosing": nstrand, "showzoompage": none, "showsprite": none,
+    # The game.
+    "askquestion": nquestion, "askquestion2": nquestion, "showchoicepage": nranunknown, "playdialogue": nplaydialogue,
+    "hotspotclicked": lambda pl, env, args, e: pl.holds(env, args[0], args[1], -1),
+    "itemdroppedonzone": lambda pl, env, args, e: pl.holds(env, args[0], args[1], args[2]),
+    "playphonescene": nphonescene, "getcurrentprofile": unknown, "setdone": none, "savegame": none, "showcredits": none,
+    # The item bar, the cursor, the phone, the inbox.
+    "additem": nitems(True), "removeitem": nitems(False), "open": none, "close": none, "closenow": none,
+    "setipocketiconcall": none, "setipocketiconidle": none, "setipocketiconmail": none,
+    "setpage": none, "getpage": obj, "setlock": none, "getlock": unknown, "hide": none, "show": none,
+    "setdefault": none, "reset": none, "init": none, "addline": none, "addemail": none, "free": none,
+    "getpicture": unknown, "getsize": unknown, "getbitmap": unknown, "clearplaylist": none, "play": unknown,
+    "c_str": obj, "getclick": unknown,
+}
