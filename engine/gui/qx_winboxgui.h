@@ -279,6 +279,9 @@ void qx_winbox_windowrefresh(qx_twbwindow* window);
 qx_twbwindow* qx_winbox_toolwindow(const char* title, int32_t w, int32_t h, int32_t x, int32_t y);
 // Puts the screen area back and frees the window (not what gadgets point to).
 void qx_winbox_windowkill(qx_twbwindow* window);
+// Puts the screen area back as the kill does, and keeps the window for a
+// later display (after a refresh captures what is under it then).
+void qx_winbox_windowhide(qx_twbwindow* window);
 // The window drawn last while it is still open, else null: the window a
 // user sees on top (each dialog draws its own before it waits for input).
 const qx_twbwindow* qx_winbox_getshownwindow();
