@@ -153,7 +153,11 @@ void loadchosenlevel(qx_tbaseedstate* s) {
     qx_str_copy(key, "level");
     qx_str_appenddec(key, n);
     if (qx_field_getkeyindex(f, key) < 0) break;
-    qx_winbox_addselect(n, qx_field_getnamedkeyvalue(f, key), 0);
+    // The level's file as it was typed, without the quotes the project
+    // file keeps around a name with a comma.
+    char file[512];
+    qx_baseed_element(qx_field_getnamedkeyvalue(f, key), 0, file);
+    qx_winbox_addselect(n, file, 0);
   }
   int32_t chosen = -1;
   char text[512] = {};

@@ -691,8 +691,9 @@ TEST_F(qx_baseed_projectcommands, leaving_without_a_project_offers_an_unsaved_le
 
 // Level names as a designer types them, blanks, commas and parentheses in
 // them: Project > Save writes the level under the name and lists it once,
-// Project > Load offers it and loads it from that file (also when the
-// project's keys come back from project.cfg).
+// Project > Load offers it by the name as typed (no quotes of the key) and
+// loads it from that file (also when the project's keys come back from
+// project.cfg).
 TEST_F(qx_baseed_projectcommands, level_names_with_blanks_and_commas_come_back_whole) {
   struct namecase {
     const char* typed;
@@ -723,7 +724,8 @@ TEST_F(qx_baseed_projectcommands, level_names_with_blanks_and_commas_come_back_w
       prjdialogs::row = 1;
       qx_tbase* loaded = qx_baseed_loadprojectfile(nullptr);
       EXPECT_EQ(prjdialogs::asked, (std::vector<std::string>{"Load project", "Select level"})) << "nothing said";
-      EXPECT_EQ(prjdialogs::rows, (std::vector<std::string>{"levels/level01.bse", c.key}));
+      // Each row the file as typed, whatever the key quotes.
+      EXPECT_EQ(prjdialogs::rows, (std::vector<std::string>{"levels/level01.bse", std::string("levels/") + c.typed}));
       ASSERT_NE(loaded, nullptr);
       EXPECT_NE(qx_base_getnamedlight(loaded, "lamp"), nullptr);
       EXPECT_EQ(st()->basefilename, here + "levels/" + c.typed);
