@@ -74,8 +74,15 @@ Then, under a window manager, in a fourth run:
    as an earlier build wrote it (frame bits in its objects' flags): loaded
    and left, File > Exit asks nothing and the file stays as it was. In the
    fourth run, File > Save as base of names no file can be made of ("dir/",
-   ".", "..") is refused in the box that says why; "trail." writes
-   trail.bse.
+   ".", "..") is refused in the box that says why, and the selector stays
+   open with the name as typed, mended there ("dir/" and "trail." writes
+   trail.bse).
+12. The project names the file its level was last written to: level one
+   saved as base outside the project, then Project > Save writes it where
+   the project lists it (a box says so); saved as base under another name
+   in the project, Project > Save lists that name in its row; each time
+   the program started again and the row loaded gives the level last
+   saved.
 
 Names and paths are typed at a person's pace (60 to 200 ms a key) and at
 20 ms a key; each typed name is found as the file it named, nothing lost.
@@ -523,8 +530,15 @@ def typedfolders(window, log, folder):
     level = os.path.join(mine, "mylevel.bse")
     check(waitfor(lambda: os.path.exists(level), 20), "Save as base of <folder>/mine/mylevel: mine/mylevel.bse")
     refused = os.path.join(mine, "mylevel.txt")
-    requested(window, log, lambda: (menu(window, 0, 5), nameinline(window, refused, "fast")),
+    away(window)
+    before = crop(window, BOX_AREA)
+    menu(window, 0, 5)  # File > Save as base: the selector up
+    settle(window)
+    requested(window, log, lambda: nameinline(window, refused, "fast"),
               "The name cannot be used:\n%s\nSave base takes .bse files." % refused, "Save as base of a .txt name")
+    click(window, SELECTOR_CLOSE)  # the selector stayed open: closed
+    away(window)
+    check(differing(crop(window, BOX_AREA), before) == 0, "the selector's close box: the editor as it was")
     check(not os.path.exists(refused), "nothing written under the refused name")
     menu(window, 4, 4)  # Scene > Import, the type row left at axa
     nameinline(window, os.path.join(mine, "crate.obj"), "fast")
@@ -1127,20 +1141,95 @@ def earlierbuild(folder, zerlan, log):
 
 def badnames(window, log, folder):
     """Names the selector can make no file of, typed into File > Save as
-    base: refused in the box that says why, nothing written; a name ending
-    in a dot takes .bse once."""
+    base: refused in the box that says why, nothing written; Ok leaves the
+    selector open with the name as typed in its line, where the designer
+    mends it (rubs out what is wrong and types on) and Select writes the
+    mended name; a name ending in a dot takes .bse once."""
     mine = os.path.join(folder, "mine")
-    cases = [(mine + "/", NO_FILE_FOLDER), (os.path.join(mine, "."), NO_FILE_DOTS),
-             (os.path.join(mine, ".."), NO_FILE_DOTS), (".", NO_FILE_DOTS), ("..", NO_FILE_DOTS)]
-    for typed_, reason in cases:
-        requested(window, log, lambda: (menu(window, 0, 5), nameinline(window, typed_, "fast")),
+    cases = [(mine + "/", NO_FILE_FOLDER, 0, "trail.", "trail.bse"),
+             (os.path.join(mine, "."), NO_FILE_DOTS, 1, "dot", "dot.bse"),
+             (os.path.join(mine, ".."), NO_FILE_DOTS, 2, "dots", "dots.bse"),
+             (".", NO_FILE_DOTS, 1, os.path.join(mine, "one"), "one.bse"),
+             ("..", NO_FILE_DOTS, 2, os.path.join(mine, "two"), "two.bse")]
+    for typed_, reason, rubbed, mend, made in cases:
+        menu(window, 0, 5)  # File > Save as base: the selector up
+        settle(window)
+        requested(window, log, lambda: nameinline(window, typed_, "fast"),
                   "The name cannot be used:\n%s\n%s" % (typed_, reason), "Save as base of \"%s\"" % typed_)
-    menu(window, 0, 5)  # File > Save as base
-    nameinline(window, os.path.join(mine, "trail."), "fast")
-    check(waitfor(lambda: os.path.exists(os.path.join(mine, "trail.bse")), 20),
-          "Save as base of \"<folder>/mine/trail.\": mine/trail.bse")
+        click(window, LINE)
+        for _ in range(rubbed):
+            xdo("key", "BackSpace")
+            time.sleep(0.06)
+        typed(mend, 20)
+        click(window, SELECT)
+        check(waitfor(lambda: os.path.exists(os.path.join(mine, made)), 20),
+              "the refused \"%s\" kept in the selector's line, mended with \"%s\": mine/%s" % (typed_, mend, made))
     hidden = [os.path.join(d, f) for d, _, fs in os.walk(folder) for f in fs if f.startswith(".") or ".." in f]
     check(not hidden, "no file named only by dots and an extension, nor a doubled dot: %s" % hidden)
+
+
+def lastwritten(folder, zerlan, log):
+    """The project names the file its level was last written to. Project >
+    Load of levels/level one.bse, a light added, File > Save as base into a
+    folder outside the project, Project > Save: a box says the level is
+    written where the project lists it, and it is, both lights in it;
+    File > Exit asks nothing. Started again, the same row loads the level
+    last saved; File > Save as base of levels/moved, Project > Save: the
+    project lists levels/moved.bse in that row. Started again, the row loads
+    it."""
+    project = os.path.join(folder, "workspaces", "walk")
+    prj = os.path.join(project, "walk.prj")
+    rows = levelkeys(prj) if os.path.exists(prj) else []
+    check("levels/level one.bse" in rows, "the project lists levels/level one.bse: %s" % rows)
+    if "levels/level one.bse" not in rows:
+        return
+    at = rows.index("levels/level one.bse")
+    listed = os.path.join(project, "levels", "level one.bse")
+    outside = os.path.join(folder, "elsewhere", "lev.bse")
+    moved = os.path.join(project, "levels", "moved.bse")
+    os.makedirs(os.path.dirname(outside), exist_ok=True)
+
+    def lights(path):
+        return [n for n, _ in placed(path)[0]].count("No_name") if os.path.exists(path) else None
+
+    with running(folder, zerlan, log) as (proc, window):
+        if window is None:
+            return
+        projectload(window, at)
+        menu(window, 1, 2, 0)  # Edit > Light > Insert
+        click(window, LIGHT_CLOSE)
+        menu(window, 0, 5)  # File > Save as base, outside the project
+        nameinline(window, outside, "fast")
+        check(waitfor(lambda: os.path.exists(outside), 20), "File > Save as base outside the project: elsewhere/lev.bse")
+        requested(window, log, lambda: menu(window, 2, 1),
+                  "The level's file lies outside the project's folder:\n%s\nThe project lists the level as:\n%s\n"
+                  "Project > Save writes it there." % (outside, listed), "Project > Save of a level saved outside")
+        check(lights(listed) == 2, "the level written where the project lists it, both lights in it: %s" %
+              lights(listed))
+        leaves(window, proc, log, "after Project > Save of a level saved outside")
+    with running(folder, zerlan, log) as (proc, window):
+        if window is None:
+            return
+        projectload(window, at)
+        menu(window, 0, 5)  # File > Save as base, in the project's levels folder
+        nameinline(window, os.path.join(project, "levels", "moved"), "fast")
+        check(waitfor(lambda: os.path.exists(moved), 20) and lights(moved) == 2,
+              "started again, Project > Load gives back the level last saved (two lights): %s" % lights(moved))
+        menu(window, 2, 1)  # Project > Save
+        check(waitfor(lambda: levelkeys(prj)[at:at + 1] == ["levels/moved.bse"], 20),
+              "Project > Save lists the level under levels/moved.bse in its row: %s" % levelkeys(prj))
+        leaves(window, proc, log, "after Project > Save of a level saved under another name")
+    with running(folder, zerlan, log) as (proc, window):
+        if window is None:
+            return
+        projectload(window, at)
+        check(not said(log, "The level file does not exist yet"), "started again, the row loads levels/moved.bse")
+        menu(window, 0, 5)  # File > Save as base
+        probe = os.path.join(folder, "elsewhere", "probe.bse")
+        nameinline(window, probe, "fast")
+        check(waitfor(lambda: os.path.exists(probe), 20) and lights(probe) == 2,
+              "the level loaded is the one last saved (two lights): %s" % lights(probe))
+        leaves(window, proc, log, "the moved level loaded and saved as a probe")
 
 
 def fixtures(folder):
@@ -1219,6 +1308,7 @@ def main(program, script):
             loadedunchanged(folder, zerlan, log)
             spacename(folder, zerlan, log)
             earlierbuild(folder, zerlan, log)
+            lastwritten(folder, zerlan, log)
 
             def names(window):
                 byname(window, log, folder)
