@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "qx_bench_median.h"
+#include "qx_bench_toolkit.h"
 #include "qx_driver.h"
 #include "qx_fileimage.h"
 #include "qx_filememory.h"
@@ -36,23 +37,7 @@ constexpr int64_t kSizes[] = {10000, 40000, 160000, 640000};
 constexpr int64_t kFormerUpTo = 160000;
 
 void install() {
-  setenv("QX_DRIVER", "headless", 1);
-  char cwd[4096];
-  const std::string folder = getcwd(cwd, sizeof cwd) ? cwd : ".";
-  qx_driver_start(-1, "", 64 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
-  if (chdir(folder.c_str()) != 0) std::perror("chdir");
-  qx_sys_install();
-  qx_sys_setdebugmode(0);
-  qx_screen_install();
-  qx_mouse_install();
-  qx_screen_setmode(640, 480, 16, -1, "");
-  qx_filevirtual_install();
-  qx_bitmap_install();
-  qx_filememory_directinstall("morvatin_filebuffer.dat", qx_fileimage_getbuffer(), qx_fileimage_getsize());
-  qx_tfilevirtual* image = qx_filevirtual_insert("morvatin_filebuffer.dat", 0);
-  if (qx_winbox_install() != 0) std::fprintf(stderr, "the toolkit did not install\n");
-  qx_filevirtual_delete(image);
-  qx_filememory_uninstall("morvatin_filebuffer.dat");
+  qx_bench::installtoolkit(64 << 20, 640, 480);
 }
 
 // Words of 1 to 12 letters, one blank between them; with short set, a line
