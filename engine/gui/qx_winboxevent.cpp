@@ -217,24 +217,6 @@ void behave(qx_twbwindow* w, qx_twbressource& g, int32_t x, int32_t y, bool dyna
   }
 }
 
-// Whether a click on the gadget changes what the window shows of it (a
-// mark, a text, a colour, a thumb), to be drawn again at once. A button or
-// a box shows nothing new: the window is left as the tool drew it, its own
-// drawing over the content (a picture, a grid, a text) with it, so that the
-// question or selector the button opens stands over the whole tool.
-bool shows(const qx_twbressource& g) {
-  switch (g.type) {
-    case QX_WB_CHECKBOX:
-    case QX_WB_INVCHECKBOX:
-    case QX_WB_INPUT:
-    case QX_WB_PASSWORD:
-    case QX_WB_COLOR:
-    case QX_WB_HSCROLLER:
-    case QX_WB_VSCROLLER: return true;
-    default: return false;
-  }
-}
-
 // Steps 6 to 8: outside the content, the menu bar, the gadgets.
 int32_t contentstep(qx_twbwindow* w, int32_t* ox, int32_t* oy, bool dynamic) {
   if (!incontent(w)) {
@@ -258,7 +240,7 @@ int32_t contentstep(qx_twbwindow* w, int32_t* ox, int32_t* oy, bool dynamic) {
     }
     w->gadgets[i].activated = 1;
     behave(w, w->gadgets[i], x, y, dynamic);
-    if (!dynamic && shows(w->gadgets[i])) qx_winbox_windowdisplay(w);
+    if (!dynamic) qx_winbox_windowdisplay(w);
   }
   return 0;
 }

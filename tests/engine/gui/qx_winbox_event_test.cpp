@@ -259,38 +259,6 @@ TEST_F(qx_winbox_event, check_boxes) {
   }
 }
 
-// What a tool draws over its window (a picture, a grid, a text) stays
-// after a blocking click on a button or a box, which show nothing new:
-// the question or selector the click opens stands over the whole tool. A
-// click that changes what a gadget shows (a check box's mark) draws the
-// window again.
-TEST_F(qx_winbox_event, a_button_click_leaves_the_tools_drawing) {
-  make();
-  qx_winbox_windowcreatebuttonressource(w, "Go", "Go", nullptr, 120, 10, 0, 0, 0);
-  const qx_twbressource go = w->gadgets[w->count - 1];
-  struct {
-    const char* name;
-    int32_t x, y;  // content
-    bool kept;
-  } cases[] = {
-      {"a button", go.x + 4, go.y + 4, true},
-      {"a box", 24, 24, true},
-      {"a check box", w->gadgets[2].x + 2, w->gadgets[2].y + 2, false},
-  };
-  const int32_t mx = sx(300), my = sy(200);
-  auto drawn = [&] { return static_cast<uint16_t*>(qx_screen_getbuffer())[my * qx_screen_getsizex() + mx]; };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    qx_winbox_windowdisplay(w);
-    qx_screen_drawbox(mx, my, 1, 1, 255, 255, 0, 255, 0, 255, 255, 255, 255);  // the tool's own drawing
-    const uint16_t mark = drawn();
-    int32_t ox = 0, oy = 0;
-    click(sx(c.x), sy(c.y));
-    blocking(&ox, &oy);
-    EXPECT_EQ(drawn() == mark, c.kept);
-  }
-}
-
 // A number input with limits 1 to 100 edited to 250: clamped by the
 // blocking step, kept by the non-blocking one.
 TEST_F(qx_winbox_event, number_input_clamps_only_when_blocking) {
