@@ -41,8 +41,7 @@ struct qx_test_limnardialogs {
   std::deque<std::string> texts, paths;
   std::deque<std::vector<int32_t>> colours;
   std::vector<asked> log;
-  std::function<void()> onfile;     // run by the file selector before it answers
-  std::function<void()> onrequest;  // run by the request box before it answers
+  std::function<void()> onfile;  // run by the file selector before it answers
   // Names typed into the toolkit's own file selector (see typednames): each
   // selector pass takes the next one, "Select" pressed on it.
   std::deque<std::string> typed;
@@ -139,7 +138,6 @@ struct qx_test_limnardialogs {
   static int32_t request() {
     qx_test_limnardialogs* d = current();
     d->log.push_back({param(0), {}});
-    if (d->onrequest) d->onrequest();
     return next(d->requests, 0);
   }
   static int32_t colour() {

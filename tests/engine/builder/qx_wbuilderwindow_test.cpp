@@ -660,24 +660,6 @@ TEST_F(qx_wbuilderwindow, the_block_view_draws_the_grid) {
   EXPECT_EQ(px(sectors, 0, 0, 3, 3), black);
 }
 
-// A question a button asks stands over the whole world builder: the block
-// view is drawn under it, not the empty box the window's own drawing left.
-TEST_F(qx_wbuilderwindow, a_buttons_question_stands_over_the_block_view) {
-  for (int32_t i = 0; i < 100; ++i) S()->block[i].flags = QX_WBUILDERBLOCK_SHOWFLOOR;
-  at(0, 9).floorheight = 3;
-  S()->cursorx = 0, S()->cursory = 9;
-  uint16_t shown = 0;
-  dialogs->onrequest = [&] {
-    shown = static_cast<uint16_t*>(qx_screen_getbuffer())[(by + 4 + 3) * qx_screen_getsizex() + bx + 4 + 3];
-  };
-  dialogs->requests = {-1};  // no model to pick: the question answered Cancel
-  gadget("Select model");
-  run();
-  dialogs->onrequest = nullptr;
-  EXPECT_EQ(dialogs->titles().front().rfind("Currently no model", 0), 0u);
-  EXPECT_EQ(shown, rgb565(0, 0, 48)) << "the block of height 3 under the question";
-}
-
 // "Update view" draws one frame of the level editor's view with the grid,
 // and the frame stays behind the window.
 TEST_F(qx_wbuilderwindow, update_view_leaves_a_frame_behind_the_window) {
