@@ -460,7 +460,9 @@ void qx_baseed_saveprojectfile() {
   // is.
   char before[512];
   qx_str_copy(before, s->basefilename);
-  if (s->base && s->basefilename[0] && intoproject(s)) {
+  // A name the designer chose just now is the level's file wherever it
+  // lies; one it had before is brought into the project's folder.
+  if (s->base && s->basefilename[0] && (unnamed || intoproject(s))) {
     qx_file_backup(s->basefilename);
     if (saveasking(s->basefilename, "Base",
                    [s] { return qx_base_save(s->base, s->basefilename) == 0; }))
