@@ -104,8 +104,8 @@ from PIL import Image
 
 from qx_display_common import (check, closebutton, differing, findwindow, finish, point, rootkeyheld, screenshot,
                                 windowmanager, xdo)
-from qx_editormode_menus import (MODE, REQUEST_OK, centred, child, click, create, editor, ended, freshcopy, item, named,
-                                 settle,
+from qx_editormode_menus import (MODE, NAME_FIELD, NAME_OK, REQUEST_OK, centred, child, click, create, editor, ended,
+                                 freshcopy, item, named, settle,
                                  title, typed, waitfor)
 
 # The file selector (centred at 1024 x 768): its rows, the name line and
@@ -896,10 +896,19 @@ def looselevel(folder, zerlan, log):
               names)
 
 
+def firstlevel(folder):
+    """The file of the project's first level key (the row Project > Load
+    offers first): the level saved last in that row."""
+    project = os.path.join(folder, "workspaces", "walk")
+    prj = os.path.join(project, "walk.prj")
+    rows = levelkeys(prj) if os.path.exists(prj) else []
+    return os.path.join(project, rows[0] if rows else os.path.join("levels", "level01.bse"))
+
+
 def loadedunchanged(folder, zerlan, log):
     """Project > Load of the project and its level, nothing changed: the
     window's close ends the program at once, the level file untouched."""
-    level01 = os.path.join(folder, "workspaces", "walk", "levels", "level01.bse")
+    level01 = firstlevel(folder)
     before = open(level01, "rb").read() if os.path.exists(level01) else None
     with running(folder, zerlan, log) as (proc, window):
         if window is None:
@@ -1128,16 +1137,16 @@ def earlierbuild(folder, zerlan, log):
     """The project's first level as an earlier build wrote it (its scene
     objects' flags with the bits a frame's display sets): Project > Load of
     it, nothing changed, File > Exit asks nothing; the file left alone."""
-    level01 = os.path.join(folder, "workspaces", "walk", "levels", "level01.bse")
+    level01 = firstlevel(folder)
     changed = frameflags(level01, 0x4000 | 0x2000) if os.path.exists(level01) else 0
-    check(changed > 0, "levels/level01.bse written as an earlier build did (%d objects' flags)" % changed)
+    check(changed > 0, "the first level written as an earlier build did (%d objects' flags)" % changed)
     before = open(level01, "rb").read() if os.path.exists(level01) else None
     with running(folder, zerlan, log) as (proc, window):
         if window is None:
             return
         projectload(window, 0)
         leaves(window, proc, log, "a level of an earlier build loaded, nothing changed")
-    check(before is not None and open(level01, "rb").read() == before, "levels/level01.bse left as it was")
+    check(before is not None and open(level01, "rb").read() == before, "the first level left as it was")
 
 
 def badnames(window, log, folder):
@@ -1171,13 +1180,13 @@ def badnames(window, log, folder):
 
 def lastwritten(folder, zerlan, log):
     """The project names the file its level was last written to. Project >
-    Load of levels/level one.bse, a light added, File > Save as base into a
-    folder outside the project, Project > Save: a box says the level is
-    written where the project lists it, and it is, both lights in it;
-    File > Exit asks nothing. Started again, the same row loads the level
-    last saved; File > Save as base of levels/moved, Project > Save: the
-    project lists levels/moved.bse in that row. Started again, the row loads
-    it."""
+    Load of levels/level one.bse, the level renamed "newer" (File > Set
+    name), File > Save as base into a folder outside the project, Project >
+    Save: a box says the level is written where the project lists it, and
+    it is; File > Exit asks nothing. Started again, the same row loads the
+    newer level; renamed "latest", File > Save as base of levels/moved,
+    Project > Save: the project lists levels/moved.bse in that row. Started
+    again, the row loads the latest level."""
     project = os.path.join(folder, "workspaces", "walk")
     prj = os.path.join(project, "walk.prj")
     rows = levelkeys(prj) if os.path.exists(prj) else []
@@ -1190,32 +1199,43 @@ def lastwritten(folder, zerlan, log):
     moved = os.path.join(project, "levels", "moved.bse")
     os.makedirs(os.path.dirname(outside), exist_ok=True)
 
-    def lights(path):
-        return [n for n, _ in placed(path)[0]].count("No_name") if os.path.exists(path) else None
+    def named_(path, name):
+        return os.path.exists(path) and name.encode() in open(path, "rb").read()
+
+    def rename(window, name):
+        menu(window, 0, 1)  # File > Set name
+        named(window, NAME_FIELD, name, 20)
+        xdo("key", "Return")
+        time.sleep(0.3)
+        click(window, NAME_OK)
+
+    def saveas(window, path):
+        menu(window, 0, 5)  # File > Save as base
+        nameinline(window, path, "fast")
+        return waitfor(lambda: os.path.exists(path + ("" if path.endswith(".bse") else ".bse")), 20)
 
     with running(folder, zerlan, log) as (proc, window):
         if window is None:
             return
         projectload(window, at)
-        menu(window, 1, 2, 0)  # Edit > Light > Insert
-        click(window, LIGHT_CLOSE)
-        menu(window, 0, 5)  # File > Save as base, outside the project
-        nameinline(window, outside, "fast")
-        check(waitfor(lambda: os.path.exists(outside), 20), "File > Save as base outside the project: elsewhere/lev.bse")
+        rename(window, "newer")
+        check(saveas(window, outside) and named_(outside, "newer"),
+              "File > Save as base outside the project: elsewhere/lev.bse, the level named newer")
         requested(window, log, lambda: menu(window, 2, 1),
                   "The level's file lies outside the project's folder:\n%s\nThe project lists the level as:\n%s\n"
                   "Project > Save writes it there." % (outside, listed), "Project > Save of a level saved outside")
-        check(lights(listed) == 2, "the level written where the project lists it, both lights in it: %s" %
-              lights(listed))
+        check(named_(listed, "newer"), "the level written where the project lists it: levels/level one.bse, newer")
         leaves(window, proc, log, "after Project > Save of a level saved outside")
     with running(folder, zerlan, log) as (proc, window):
         if window is None:
             return
         projectload(window, at)
-        menu(window, 0, 5)  # File > Save as base, in the project's levels folder
-        nameinline(window, os.path.join(project, "levels", "moved"), "fast")
-        check(waitfor(lambda: os.path.exists(moved), 20) and lights(moved) == 2,
-              "started again, Project > Load gives back the level last saved (two lights): %s" % lights(moved))
+        probe = os.path.join(folder, "elsewhere", "probe.bse")
+        check(saveas(window, probe) and named_(probe, "newer"),
+              "started again, Project > Load gives back the level last saved (newer)")
+        rename(window, "latest")
+        check(saveas(window, os.path.join(project, "levels", "moved")) and named_(moved, "latest"),
+              "File > Save as base of levels/moved, the level named latest")
         menu(window, 2, 1)  # Project > Save
         check(waitfor(lambda: levelkeys(prj)[at:at + 1] == ["levels/moved.bse"], 20),
               "Project > Save lists the level under levels/moved.bse in its row: %s" % levelkeys(prj))
@@ -1225,11 +1245,8 @@ def lastwritten(folder, zerlan, log):
             return
         projectload(window, at)
         check(not said(log, "The level file does not exist yet"), "started again, the row loads levels/moved.bse")
-        menu(window, 0, 5)  # File > Save as base
-        probe = os.path.join(folder, "elsewhere", "probe.bse")
-        nameinline(window, probe, "fast")
-        check(waitfor(lambda: os.path.exists(probe), 20) and lights(probe) == 2,
-              "the level loaded is the one last saved (two lights): %s" % lights(probe))
+        probe = os.path.join(folder, "elsewhere", "probe2.bse")
+        check(saveas(window, probe) and named_(probe, "latest"), "the level loaded is the one last saved (latest)")
         leaves(window, proc, log, "the moved level loaded and saved as a probe")
 
 
