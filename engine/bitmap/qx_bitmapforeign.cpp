@@ -552,7 +552,8 @@ int32_t qx_bitmap_savebmp(qx_tbitmap* bitmap, const char* name) {
     // RGB565 layout as masks after the 40-byte one.
     const int64_t info = bits == 32 ? 108 : kBmpInfoHeader, masks = bits == 16 ? 12 : 0, colours = bits == 8 ? 1024 : 0;
     const int64_t offset = kBmpFileHeader + info + masks + colours;
-    const int64_t stride = (static_cast<int64_t>(c->sizex) * bits + 31) / 32 * 4, row = static_cast<int64_t>(c->sizex) * bits / 8;
+    const int64_t stride = (static_cast<int64_t>(c->sizex) * bits + 31) / 32 * 4;
+    const int64_t row = static_cast<int64_t>(c->sizex) * bits / 8;
     const int64_t total = offset + stride * c->sizey;
     if (total > INT32_MAX) return "the picture's file would be too large";
     bytes& out = *o;

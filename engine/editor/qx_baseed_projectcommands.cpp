@@ -68,7 +68,7 @@ bool readonly(const char* reason) {
   return false;
 }
 
-// The retry question of a save of what (the Part's "Base", "Project") that
+// The retry question of a save of what ("Base", "Project") that
 // failed with the old file still in place: the file (from the root) and the
 // system's reason, as the writer said them. Where the file is indeed read
 // only, the question is the words "<what> is read only, do you want to
@@ -78,8 +78,8 @@ std::string retryquestion(const char* what) {
   std::string reason = last->reason;
   const bool locked = readonly(last->reason);
   if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
-  return std::string(what) + (locked ? " is read only, do you want to retry?" : " could not be written, do you want to retry?") +
-         "\n" + last->path + "\n" + reason + ".";
+  const char* asked = locked ? " is read only, do you want to retry?" : " could not be written, do you want to retry?";
+  return std::string(what) + asked + "\n" + last->path + "\n" + reason + ".";
 }
 
 // Saves over the file, asking the retry question (Ok: 0) and saving again

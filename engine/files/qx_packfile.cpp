@@ -39,7 +39,8 @@ int32_t save(const char* path, const char* name, const void* buffer, int32_t met
   if (!packed) return qx_filereplace_refuse(kOperation, path, "not enough memory");
   int32_t n = size;
   if (qx_crunch_pack(buffer, nullptr, packed.get(), 0, &n, method) != 0 || shortage.ranshort())
-    return qx_filereplace_refuse(kOperation, path, shortage.ranshort() ? "not enough memory" : "the bytes could not be packed");
+    return qx_filereplace_refuse(kOperation, path,
+                                 shortage.ranshort() ? "not enough memory" : "the bytes could not be packed");
   qx_wr32(header + 4, static_cast<uint32_t>(n + kheader));
   qx_wr32(header + 24, static_cast<uint32_t>(method));
   qx_wr32(header + 28, static_cast<uint32_t>(n));

@@ -26,7 +26,10 @@ runs as a user runs one (`zerlan writers.kes`) once for each place:
                  links gets the new bytes (a dangling link's is made where it
                  points), every link stays as it was, status 0;
   link to a folder, a FIFO, a device
-                 refused as the folder, FIFO or device itself is.
+                 refused as the folder, FIFO or device itself is;
+  hard link      each file with a second name (a hard link) beside it:
+                 the file saved to gets the new bytes, the other name
+                 keeps the old ones (a new file takes the name).
 In every place that cannot be written each writer answers its failure value,
 says "<operation>() error: file not written:" and "<path>: <why>" on
 standard error (the save record: "Not a directory" where its folder's path
@@ -188,6 +191,7 @@ PLACES = [
     ("device", "not a regular file"),
     ("FIFO", "not a regular file"),
     ("socket", "not a regular file"),
+    ("hard link", None),
     ("link", None),
     ("chained link", None),
     ("dangling link", None),
@@ -274,7 +278,9 @@ def lay(folder, place):
     for label, name, *_ in rows(place):
         path = target(folder, name).replace(out, base, 1)
         if place not in LINKED:
-            makething(path, "file" if place == "refused" else place, name)
+            makething(path, "file" if place in ("refused", "hard link") else place, name)
+            if place == "hard link":
+                os.link(path, path + ".other")
             continue
         makething(real(folder, name), place, name)
         # Relative links, read from the folder of the link holding them; the
@@ -409,6 +415,10 @@ def run(zerlan, place, reason):
                     written = now[name][0]
                 check("%s replaces its file" % what, written is not None and written[0] == "file" and
                       written[1] != old(name) and len(written[1]) > 0, repr(written)[:200])
+                if place == "hard link":
+                    other = state(target(folder, name) + ".other")
+                    check("%s leaves the file's other name on the old bytes" % what, other == ("file", old(name)),
+                          repr(other)[:200])
                 continue
             said = next((said for said in saids if said in errlines), saids[0])
             check("%s says it on standard error" % what, said in errlines, err[-2000:])
