@@ -318,10 +318,11 @@ void qx_winbox_fileselectname(const char* title, const char* filters, char* path
     freeblock(dirs);
     freeblock(volumes);
     // A name the caller's rule refuses (its box said why) keeps the
-    // selector open, the name as typed in its line.
+    // selector open, the name as typed in its line; a plug-in answering
+    // the list would give the same name again: its refusal ends the walk.
     if (done && name[0] && rule) {
       qx_str_copy(path, name);
-      if (!rule(title, filters, filter, path)) {
+      if (!rule(title, filters, filter, path) && !qx_plugin_callbackgetnamedfunction("qx_winbox_selectcb")) {
         qx_str_copy(refused, name);
         done = false;
       }
