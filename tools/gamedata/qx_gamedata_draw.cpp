@@ -179,3 +179,11 @@ int32_t qx_gamedata_centredtext(qx_gamedata_canvas& c, const std::string& text, 
                         [&](int32_t x, int32_t py, int32_t cover) { qx_gamedata_blend(c, x, py, colour, cover); });
   return size;
 }
+
+void qx_gamedata_sky(qx_gamedata_canvas& c, const qx_gamedata_area& a, double to, qx_gamedata_rgb top,
+                     qx_gamedata_rgb low) {
+  constexpr int32_t kBands = 32;
+  for (int32_t i = 0; i < kBands; ++i)
+    qx_gamedata_block(c, a, 0, to * i / kBands, 1, to * (i + 1) / kBands + 0.002, 0,
+                      qx_gamedata_mix(top, low, i * 100 / (kBands - 1)));
+}

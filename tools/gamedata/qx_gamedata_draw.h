@@ -91,6 +91,10 @@ struct qx_gamedata_area {
   double w() const { return x2 - x1; }
   double h() const { return y2 - y1; }
 };
+// A sky over the area: a vertical gradient from its top edge to the
+// fraction `to` of its height, in bands.
+void qx_gamedata_sky(qx_gamedata_canvas& c, const qx_gamedata_area& a, double to, qx_gamedata_rgb top,
+                     qx_gamedata_rgb low);
 // A rounded rectangle between fractions of the area.
 void qx_gamedata_block(qx_gamedata_canvas& c, const qx_gamedata_area& a, double fx1, double fy1, double fx2, double fy2,
                        double radius, qx_gamedata_rgb colour);

@@ -289,9 +289,7 @@ void smallchest(qx_gamedata_canvas& c, const area& a, bool open) {
 // on slender columns to the right, the flagstones of the walk.
 void qx_gamedata_sites0708_cloister(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
-  for (int32_t i = 0; i < 32; ++i)
-    block(c, a, 0, 0.3 * i / 32, 1, 0.3 * (i + 1) / 32 + 0.002, 0,
-          qx_gamedata_mix({104, 150, 206}, {240, 214, 170}, i * 100 / 31));
+  qx_gamedata_sky(c, a, 0.3, {104, 150, 206}, {240, 214, 170});
   // The church's bell gable: a stepped wall with two bell openings.
   const area gable{a.x(0.1), a.y(0.03), a.x(0.32), a.y(0.3)};
   qx_gamedata_polygon(c, {gable.x(0), gable.y(1), gable.x(0), gable.y(0.45), gable.x(0.2), gable.y(0.45), gable.x(0.2),
@@ -461,9 +459,7 @@ void roughrock(qx_gamedata_canvas& c, const area& a, qx_gamedata_rgb rock, uint3
 // thatched huts of the village on its edge, the trodden yard before them.
 void qx_gamedata_sites0708_savannah(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
-  for (int32_t i = 0; i < 32; ++i)
-    block(c, a, 0, 0.6 * i / 32, 1, 0.6 * (i + 1) / 32 + 0.002, 0,
-          qx_gamedata_mix({110, 168, 222}, {236, 226, 196}, i * 100 / 31));
+  qx_gamedata_sky(c, a, 0.6, {110, 168, 222}, {236, 226, 196});
   block(c, a, 0, 0.56, 1, 0.62, 0, qx_gamedata_mix(kSavannah, kLeaf, 35));
   // The village's huts along the plain's edge, small with the distance.
   for (const double f : {0.06, 0.16, 0.53, 0.6, 0.7}) {

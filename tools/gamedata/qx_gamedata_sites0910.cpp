@@ -190,9 +190,7 @@ constexpr qx_gamedata_rgb kDamask{120, 30, 44};
 
 // The evening sky over the town, deep blue above, warm low down.
 void eveningsky(qx_gamedata_canvas& c, const area& a, double bottom) {
-  for (int32_t i = 0; i < 32; ++i)
-    block(c, a, 0, bottom * i / 32, 1, bottom * (i + 1) / 32 + 0.002, 0,
-          qx_gamedata_mix({30, 36, 86}, {210, 120, 96}, i * 100 / 31));
+  qx_gamedata_sky(c, a, bottom, {30, 36, 86}, {210, 120, 96});
 }
 
 // A row of the town's houses: tall narrow fronts of ochre and rose, their
@@ -468,9 +466,7 @@ void shoji(qx_gamedata_canvas& c, const area& a) {
 // wall with its tiled cap, pines and shrubs, the raked gravel.
 void qx_gamedata_garden_ground(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
-  for (int32_t i = 0; i < 32; ++i)
-    block(c, a, 0, 0.5 * i / 32, 1, 0.5 * (i + 1) / 32 + 0.002, 0,
-          qx_gamedata_mix({120, 174, 226}, {226, 234, 238}, i * 100 / 31));
+  qx_gamedata_sky(c, a, 0.5, {120, 174, 226}, {226, 234, 238});
   qx_gamedata_polygon(c, {a.x(0.3), a.y(0.48), a.x(0.55), a.y(0.1), a.x(0.8), a.y(0.48)}, qx_gamedata_mix({120, 130, 160}, pal::cream, 30));
   qx_gamedata_polygon(c, {a.x(0.5), a.y(0.16), a.x(0.55), a.y(0.1), a.x(0.6), a.y(0.16)}, pal::paper);
   qx_gamedata_disc(c, a.x(0.15), a.y(0.5), a.w() * 0.3, a.h() * 0.14, qx_gamedata_mix(kPine, kMoss, 40));

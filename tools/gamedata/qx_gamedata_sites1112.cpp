@@ -136,9 +136,7 @@ void torchflame(qx_gamedata_canvas& c, const area& a) {
 // people who live by them.
 void qx_gamedata_ruins_ground(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
-  for (int32_t i = 0; i < 32; ++i)
-    block(c, a, 0, 0.5 * i / 32, 1, 0.5 * (i + 1) / 32 + 0.002, 0,
-          qx_gamedata_mix({96, 150, 214}, {220, 232, 240}, i * 100 / 31));
+  qx_gamedata_sky(c, a, 0.5, {96, 150, 214}, {220, 232, 240});
   qx_gamedata_polygon(c, {a.x(-0.05), a.y(0.5), a.x(0.2), a.y(0.12), a.x(0.38), a.y(0.36), a.x(0.55), a.y(0.08),
                           a.x(0.8), a.y(0.4), a.x(0.95), a.y(0.18), a.x(1.1), a.y(0.5)},
                       kAndes);
