@@ -484,6 +484,7 @@ const object kObjects[] = {
     {"sweetstall", site<qx_gamedata_carnival_sweetstall>},
     {"maskstall", site<qx_gamedata_carnival_maskstall>},
     {"ballroom", site<qx_gamedata_carnival_ballroom>, true},
+    {"ballfloor", site<qx_gamedata_carnival_ballfloor>, true},
     {"musicians", site<qx_gamedata_carnival_musicians>},
     {"curtain", site<qx_gamedata_carnival_curtain>},
     {"steps", site<qx_gamedata_carnival_steps>},

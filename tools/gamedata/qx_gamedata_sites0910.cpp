@@ -374,6 +374,15 @@ void qx_gamedata_carnival_ballroom(qx_gamedata_canvas& c, double x1, double y1, 
   block(c, a, 0, 0.595, 1, 0.605, 0, qx_gamedata_mix(pal::gold, kTimber, 30));
 }
 
+// The ballroom's polished floor alone, filling the rectangle: where the
+// dance's rows stand.
+void qx_gamedata_carnival_ballfloor(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0, 1, 1, 0, qx_gamedata_mix(kTimber, kOchre, 35));
+  qx_gamedata_whereground(c, a.x1, a.y1, a.x2, a.y2, {}, true);
+  for (double x = 0.0; x < 1; x += 0.06) qx_gamedata_line(c, a.x(x), a.y(0), a.x(x), a.y(1), 2, qx_gamedata_mix(kTimber, pal::ink, 15));
+}
+
 // The ball's musicians on their dais, behind its gilt rail: a violinist,
 // a cellist and a flautist, each playing.
 void qx_gamedata_carnival_musicians(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {

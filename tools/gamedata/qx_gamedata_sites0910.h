@@ -22,6 +22,8 @@ void qx_gamedata_carnival_gondola(qx_gamedata_canvas& c, double x1, double y1, d
 void qx_gamedata_carnival_sweetstall(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_carnival_maskstall(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_carnival_ballroom(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+// The ballroom's floor alone (a place: where the dance's rows stand).
+void qx_gamedata_carnival_ballfloor(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_carnival_musicians(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_carnival_curtain(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_carnival_steps(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
