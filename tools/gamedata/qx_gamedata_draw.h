@@ -49,6 +49,17 @@ struct qx_gamedata_extent {
 void qx_gamedata_extentopen(qx_gamedata_extent* extent);
 void qx_gamedata_extentclose(qx_gamedata_extent* extent);
 
+// A small fixed sequence of numbers in [0, 1), so that what a drawing
+// scatters (stars, rain, flowers, books on a shelf) falls the same way at
+// every build.
+struct qx_gamedata_scatter {
+  uint32_t seed;
+  double next() {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / 16777216.0;
+  }
+};
+
 // Inside test of a shape at a point of the canvas (pixel centres at +0.5).
 using qx_gamedata_inside = std::function<bool(double x, double y)>;
 

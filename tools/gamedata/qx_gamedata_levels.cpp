@@ -460,6 +460,19 @@ const object kObjects[] = {
     {"idol", site<qx_gamedata_ruins_idol>},
     {"scanner", site<qx_gamedata_ruins_scanner>},
     {"worldmap", site<qx_gamedata_ruins_worldmap>},
+    {"incaruins", site<qx_gamedata_ruins_ground>, true},
+    {"incahall", site<qx_gamedata_ruins_hall>, true},
+    {"torch", site<qx_gamedata_ruins_torch>},
+    {"sundisc", site<qx_gamedata_ruins_sundisc>},
+    {"darkhall", site<qx_gamedata_ruins_darkhall>},
+    {"incadoor", site<qx_gamedata_ruins_incadoor>},
+    {"incadooropen", site<qx_gamedata_ruins_incadooropen>},
+    {"hqhall", site<qx_gamedata_hq_hall>, true},
+    {"treasures", site<qx_gamedata_hq_treasures>},
+    {"showcases", site<qx_gamedata_hq_showcases>},
+    {"bars", site<qx_gamedata_hq_bars>},
+    {"flash", site<qx_gamedata_hq_flash>},
+    {"files", site<qx_gamedata_hq_files>},
 
     // A carnival town and its ball (qx_gamedata_sites0910.cpp).
     {"basilica", site<qx_gamedata_carnival_basilica>},
@@ -485,6 +498,14 @@ const object kObjects[] = {
     {"rug", site<qx_gamedata_garden_rug>},
     {"katana", site<qx_gamedata_garden_katana>},
     {"markedchest", site<qx_gamedata_garden_markedchest>},
+    {"jgarden", site<qx_gamedata_garden_ground>, true},
+    {"dojo", site<qx_gamedata_garden_dojo>},
+    {"dojodoor", site<qx_gamedata_garden_dojodoor>},
+    {"pond", site<qx_gamedata_garden_pond>},
+    {"dojohall", site<qx_gamedata_garden_hall>, true},
+    {"shrine", site<qx_gamedata_garden_shrine>},
+    {"shrineinside", site<qx_gamedata_garden_shrineinside>, true},
+    {"print", site<qx_gamedata_garden_print>},
 
     // Levels 7 and 8: a cloister and its crypt, a village at the foot of a
     // mountain (qx_gamedata_sites0708.cpp).
@@ -547,27 +568,21 @@ std::vector<std::string> words(const std::string& text) {
 }
 
 // A word of a shape: KIND, filling the picture, or KIND@X1,Y1,X2,Y2, placed
-// into that rectangle of the picture's pixels.
+// into that rectangle of the picture's pixels as a story picture places it.
 struct shapeword {
   std::string kind;
   bool placed = false;
-  box where{0, 0, 0, 0};
+  qx_gamedata_area where{0, 0, 0, 0};
 };
 
 // Empty when the word reads, else what is wrong with it.
 std::string readword(const std::string& word, shapeword* out) {
-  const size_t at = word.find('@');
-  out->kind = word.substr(0, at);
-  out->placed = at != std::string::npos;
-  if (!out->placed) return "";
-  double v[4];
-  char comma[3];
-  std::istringstream nums(word.substr(at + 1));
-  if (!(nums >> v[0] >> comma[0] >> v[1] >> comma[1] >> v[2] >> comma[2] >> v[3]) || comma[0] != ',' ||
-      comma[1] != ',' || comma[2] != ',' || v[2] <= v[0] || v[3] <= v[1] || !(nums >> std::ws).eof())
-    return "a thing is placed as KIND@X1,Y1,X2,Y2, from top left to bottom right: " + word;
-  out->where = {v[0], v[1], v[2], v[3]};
-  return "";
+  out->placed = word.find('@') != std::string::npos;
+  if (!out->placed) {
+    out->kind = word;
+    return "";
+  }
+  return qx_gamedata_readplaced(word, &out->kind, &out->where);
 }
 
 }  // namespace

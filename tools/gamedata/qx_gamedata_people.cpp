@@ -690,10 +690,10 @@ void swordheld(qx_gamedata_canvas& c, const place& p, const limbs& l) {
   const point h{(l.hand[0].x + l.hand[1].x) / 2, (l.hand[0].y + l.hand[1].y) / 2};
   stroke(c, p, {h.x - 0.12, h.y + 0.5}, {h.x + 0.05, h.y - 0.2}, 0.13, pal::ink);
   oval(c, p, h.x + 0.06, h.y - 0.24, 0.16, 0.07, pal::gold);
-  const point tip{h.x + 0.85, h.y - 2.9};
-  stroke(c, p, {h.x + 0.08, h.y - 0.3}, {h.x + 0.5, h.y - 1.7}, 0.1, kSteel);
-  stroke(c, p, {h.x + 0.5, h.y - 1.7}, tip, 0.09, kSteel);
-  stroke(c, p, {h.x + 0.1, h.y - 0.32}, {h.x + 0.52, h.y - 1.7}, 0.03, pal::cream);
+  const point tip{h.x + 1.75, h.y - 2.45};
+  stroke(c, p, {h.x + 0.08, h.y - 0.3}, {h.x + 0.85, h.y - 1.45}, 0.1, kSteel);
+  stroke(c, p, {h.x + 0.85, h.y - 1.45}, tip, 0.09, kSteel);
+  stroke(c, p, {h.x + 0.1, h.y - 0.32}, {h.x + 0.87, h.y - 1.45}, 0.03, pal::cream);
 }
 
 // A long white feather held up by its quill, glinting.
@@ -1072,6 +1072,15 @@ std::vector<std::string> qx_gamedata_personthings(const std::string& kind) {
     if (pose == stance::gloves) out.push_back("gloves");
   }
   return out;
+}
+
+std::vector<std::string> qx_gamedata_personallthings() {
+  std::vector<std::string> all;
+  for (const person& p : kPeople)
+    for (const word& w : kWords)
+      for (const std::string& t : qx_gamedata_personthings(std::string(p.key) + ":" + w.text))
+        if (std::find(all.begin(), all.end(), t) == all.end()) all.push_back(t);
+  return all;
 }
 
 std::string qx_gamedata_personname(const std::string& key) {

@@ -35,7 +35,7 @@ const shown kShown[] = {
     // vault, a reliquary); the marked chest is seen close, its lid raised.
     {"chest", "chest:shut lid"},
     {"openchest", "chest:open"},
-    {"markedchest", "chest:open"},
+    {"markedchest", "chest:open lid carvings paper"},
     {"drawer", "drawer:shut"},
     {"opendrawer", "drawer:open key seal"},
     {"plinthdrawer", "drawer:open medal"},
@@ -65,7 +65,7 @@ const shown kShown[] = {
     {"photogreattemple", "photo"},
     {"photoboat", "photo"},
     {"photopalm", "photo"},
-    {"treasurephoto", "photo"},
+    {"treasurephoto", "photo treasure"},
     // The pocket device, lying, ringing, carried; the video phone at home.
     {"pocketdevice", "device"},
     {"videophone", "device"},
@@ -117,7 +117,38 @@ const shown kShown[] = {
     {"steps", "stairs"},
     {"locketnote", "locket:golden note"},
     {"locketempty", "locket:golden"},
-    {"locket", "locket:golden"},
+    // The dojo: its garden, its hall seen from the garden and from inside,
+    // its sliding door, the tatami mats, the chest open on its marked lid
+    // and its carving; the mountain's shrine, and inside it; the print of
+    // the carving.
+    {"jgarden", "garden"},
+    {"dojo", "dojo chamber door:shut"},
+    {"dojodoor", "door:shut"},
+    {"dojohall", "chamber"},
+    {"rug", "tatami"},
+    {"shrineinside", "shrine"},
+    {"print", "paper mountain shrine dojo seal"},
+    // The Inca ruins and the huts by them; the keeper, an old man; their
+    // sealed door in its doorway of fitted stones, shut and open; the
+    // hall behind it, seen through it and from inside, its torches,
+    // the golden sun at its end; a pile of fallen stones; the note of the
+    // safe stones.
+    {"incaruins", "ruins hut"},
+    {"keeper", "keeper elder"},
+    {"darkhall", "door:open chamber"},
+    {"incadoor", "door:shut wall stones"},
+    {"incadooropen", "door:open wall stones"},
+    {"incahall", "chamber"},
+    {"torch", "lamp"},
+    {"sundisc", "sun:golden treasure"},
+    {"rubble", "stones"},
+    {"incanote", "note stones"},
+    // Headquarters: its hall, the eight treasures set out and shown each in
+    // its showcase, a camera's flashes.
+    {"hqhall", "chamber"},
+    {"treasures", "treasure"},
+    {"showcases", "showcase treasure"},
+    {"flash", "flashes"},
     // The collector's composers in stone.
     {"composerpipe", "statue composer pipe"},
     {"composerfork", "statue composer fork"},
@@ -172,16 +203,18 @@ const shown kShown[] = {
     {"musicchest", "chest:open musicbox"},
     {"manor", "building"},
     // The things of gold, golden as the lines call them: the scarabs, the
-    // treasures' amulet, coin, fan and sun disc, the sun in the sky.
+    // treasures' amulet, coin, fan and sun disc, the sun in the sky, the
+    // dancer's locket.
     {"scarab", "scarab:golden"},
     {"amulet", "amulet:golden"},
     {"coin", "coin:golden"},
     {"fan", "fan:golden"},
     {"sun", "sun:golden"},
+    {"locket", "locket:golden"},
     {"numberedscarab", "scarab:golden carvings"},
     {"keypad", "keypad panel"},
-    {"palacegarden", "garden water"},
-    {"nightgarden", "garden water"},
+    {"palacegarden", "garden"},
+    {"nightgarden", "garden"},
     {"kingstatue", "statue king"},
     {"princessroom", "chamber wall"},
     {"diamond", "diamond jewel treasure"},
@@ -261,6 +294,7 @@ const std::vector<std::string>& allshown() {
       addshown(out, k);
       for (const std::string& w : qx_gamedata_personwords()) addshown(out, k + ":" + w);
     }
+    for (const std::string& t : qx_gamedata_personallthings()) out.push_back(t);
     for (const std::string& k : qx_gamedata_treasurekinds()) addshown(out, k);
     return out;
   }();

@@ -26,15 +26,7 @@ constexpr qx_gamedata_rgb kScreen{40, 120, 70};
 using area = qx_gamedata_area;
 constexpr auto& block = qx_gamedata_block;
 
-// A small fixed sequence, so that what is scattered falls the same way at
-// every build.
-struct scatter {
-  uint32_t seed;
-  double next() {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) / 16777216.0;
-  }
-};
+using scatter = qx_gamedata_scatter;
 
 // The floor of a room from y down, of one colour, where people stand.
 void floorband(qx_gamedata_canvas& c, const area& a, double y, qx_gamedata_rgb colour) {

@@ -28,15 +28,7 @@ constexpr qx_gamedata_rgb kLit{250, 214, 120};
 using area = qx_gamedata_area;
 constexpr auto& block = qx_gamedata_block;
 
-// A small fixed sequence, so that what is scattered falls the same way at
-// every build.
-struct scatter {
-  uint32_t seed;
-  double next() {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) / 16777216.0;
-  }
-};
+using scatter = qx_gamedata_scatter;
 
 void snowflakes(qx_gamedata_canvas& c, const area& a, int32_t count, uint32_t seed) {
   scatter s{seed};
@@ -184,9 +176,20 @@ void qx_gamedata_sites0406_gears(qx_gamedata_canvas& c, double x1, double y1, do
   }
 }
 
+namespace {
+
+// A treasure, as its own pictures draw it, in the largest square the
+// rectangle holds, centred.
+void treasure(qx_gamedata_canvas& c, const char* kind, double x1, double y1, double x2, double y2) {
+  const double side = std::min(x2 - x1, y2 - y1);
+  qx_gamedata_drawtreasureshape(c, kind, (x1 + x2 - side) / 2, (y1 + y2 - side) / 2, side);
+}
+
+}  // namespace
+
 // The egg of the tsars, as the treasure's own pictures draw it.
 void qx_gamedata_sites0406_egg(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  qx_gamedata_drawtreasureshape(c, "egg", x1, y1, x2, y2);
+  treasure(c, "egg", x1, y1, x2, y2);
 }
 
 // ---- Level 5 ----
@@ -251,12 +254,12 @@ void qx_gamedata_sites0406_collectorstudy(qx_gamedata_canvas& c, double x1, doub
   block(c, a, 0, 0, 1, 0.72, 0, cloth);
   block(c, a, 0, 0.56, 1, 0.72, 0, kDarkwood);
   block(c, a, 0, 0.55, 1, 0.57, 0, pal::gold);
-  // The window and its curtains, between the panel and the desk.
-  block(c, a, 0.7, 0.08, 0.92, 0.5, 3, kDarkwood);
-  block(c, a, 0.715, 0.1, 0.905, 0.48, 0, qx_gamedata_mix(kDusktop, kDusklow, 40));
-  block(c, a, 0.805, 0.1, 0.815, 0.48, 0, kDarkwood);
-  for (double x : {0.66, 0.9}) block(c, a, x, 0.06, x + 0.05, 0.54, 6, kRed);
-  block(c, a, 0.64, 0.05, 0.97, 0.07, 2, pal::gold);
+  // The window and its curtains, right of the code panel.
+  block(c, a, 0.83, 0.08, 0.97, 0.5, 3, kDarkwood);
+  block(c, a, 0.84, 0.1, 0.96, 0.48, 0, qx_gamedata_mix(kDusktop, kDusklow, 40));
+  block(c, a, 0.895, 0.1, 0.905, 0.48, 0, kDarkwood);
+  for (double x : {0.8, 0.96}) block(c, a, x, 0.06, x + 0.035, 0.54, 6, kRed);
+  block(c, a, 0.79, 0.05, 1, 0.07, 2, pal::gold);
   const qx_gamedata_rgb floor{122, 82, 52};
   block(c, a, 0, 0.72, 1, 1, 0, floor);
   for (double y = 0.76; y < 1; y += 0.05) block(c, a, 0, y, 1, y + 0.003, 0, qx_gamedata_mix(floor, pal::ink, 30));
@@ -345,8 +348,8 @@ constexpr qx_gamedata_rgb kLawn{120, 164, 80};
 constexpr qx_gamedata_rgb kMarble{238, 234, 226};
 constexpr qx_gamedata_rgb kSari{196, 40, 96};
 
-// The palace garden: the sky, a long pool of water running away between
-// lawns, low hedges, beds of flowers; by night the same under the dark.
+// The palace garden: the sky, a long walk running away between lawns, low
+// hedges, beds of flowers; by night the same under the dark.
 void palacegarden(qx_gamedata_canvas& c, const area& a, bool night) {
   const auto tone = [night](qx_gamedata_rgb colour) { return night ? qx_gamedata_mix(colour, pal::night, 65) : colour; };
   const qx_gamedata_rgb skytop = night ? qx_gamedata_rgb{10, 14, 34} : qx_gamedata_rgb{132, 188, 236};
@@ -355,10 +358,10 @@ void palacegarden(qx_gamedata_canvas& c, const area& a, bool night) {
     block(c, a, 0, y, 1, y + 0.011, 0, qx_gamedata_mix(skytop, skylow, static_cast<int32_t>(200 * y)));
   block(c, a, 0, 0.5, 1, 1, 0, tone(kLawn));
   qx_gamedata_whereground(c, a.x1, a.y(0.5), a.x2, a.y2, tone(kLawn));
-  // The pool between its marble edges, narrowing toward the palace.
+  // The gravel walk between its marble edges, narrowing toward the palace.
   qx_gamedata_polygon(c, {a.x(0.47), a.y(0.5), a.x(0.53), a.y(0.5), a.x(0.62), a.y(1), a.x(0.38), a.y(1)}, tone(kMarble));
   qx_gamedata_polygon(c, {a.x(0.48), a.y(0.5), a.x(0.52), a.y(0.5), a.x(0.59), a.y(1), a.x(0.41), a.y(1)},
-                      tone(qx_gamedata_rgb{90, 150, 200}));
+                      tone(qx_gamedata_rgb{214, 198, 168}));
   // The hedges along the far edge and the beds of flowers.
   block(c, a, 0, 0.5, 1, 0.53, 2, tone(qx_gamedata_mix(kLawn, pal::ink, 35)));
   const qx_gamedata_rgb flowers[] = {kSari, kOchre, pal::cream, kRed};
@@ -424,5 +427,5 @@ void qx_gamedata_sites0406_princessroom(qx_gamedata_canvas& c, double x1, double
 // The jewel of the queen found: the diamond, as the treasure's own
 // pictures draw it.
 void qx_gamedata_sites0406_diamond(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
-  qx_gamedata_drawtreasureshape(c, "diamond", x1, y1, x2, y2);
+  treasure(c, "diamond", x1, y1, x2, y2);
 }

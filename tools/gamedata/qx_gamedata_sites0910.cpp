@@ -1,6 +1,7 @@
 #include "gamedata/qx_gamedata_sites0910.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "gamedata/qx_gamedata_people.h"
 #include "gamedata/qx_gamedata_where.h"
@@ -49,11 +50,24 @@ void qx_gamedata_carnival_mask(qx_gamedata_canvas& c, double x1, double y1, doub
   mask(c, area{x1, y1, x2, y2}, pal::gold);
 }
 
+// An arched bridge of red lacquer seen from the side: its curved deck,
+// the posts and the handrail following the curve, its feet in the water.
 void qx_gamedata_garden_bridge(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
-  qx_gamedata_disc(c, a.x(0.5), a.y(0.75), a.w() * 0.5, a.h() * 0.45, kLacquer);
-  qx_gamedata_disc(c, a.x(0.5), a.y(0.95), a.w() * 0.4, a.h() * 0.4, qx_gamedata_mix(pal::dusk, pal::mist, 50));
-  for (double f : {0.15, 0.35, 0.65, 0.85}) block(c, a, f - 0.02, 0.2, f + 0.02, 0.45, 1, kLacquer);
+  auto arch = [&](double u) { return 0.3 + 0.45 * (2 * u - 1) * (2 * u - 1); };
+  qx_gamedata_fill(c, a.x1, a.y1, a.x2, a.y2, kLacquer, [&](double x, double y) {
+    const double u = (x - a.x1) / a.w(), v = (y - a.y1) / a.h();
+    return u >= 0.02 && u <= 0.98 && v >= arch(u) && v <= arch(u) + 0.14;
+  });
+  qx_gamedata_fill(c, a.x1, a.y1, a.x2, a.y2, qx_gamedata_mix(kLacquer, pal::ink, 30), [&](double x, double y) {
+    const double u = (x - a.x1) / a.w(), v = (y - a.y1) / a.h();
+    return u >= 0.02 && u <= 0.98 && v >= arch(u) + 0.1 && v <= arch(u) + 0.14;
+  });
+  for (double u = 0.06; u < 0.97; u += 0.11) {
+    qx_gamedata_line(c, a.x(u), a.y(arch(u)), a.x(u), a.y(arch(u) - 0.2), a.w() * 0.012, kLacquer);
+    qx_gamedata_line(c, a.x(u), a.y(arch(u) - 0.2), a.x(u + 0.11), a.y(arch(u + 0.11) - 0.2), a.w() * 0.01, kLacquer);
+  }
+  for (const double u : {0.1, 0.9}) block(c, a, u - 0.02, arch(u) + 0.1, u + 0.02, 1, 1, qx_gamedata_mix(kLacquer, pal::ink, 40));
 }
 
 void qx_gamedata_garden_pagoda(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
@@ -80,11 +94,18 @@ void qx_gamedata_garden_armour(qx_gamedata_canvas& c, double x1, double y1, doub
   qx_gamedata_polygon(c, {a.x(0.3), a.y(0.1), a.x(0.5), a.y(0.0), a.x(0.7), a.y(0.1)}, pal::gold);
 }
 
+// Tatami mats laid side by side: woven straw, each edged with black
+// cloth, the weave's fine lines along them.
 void qx_gamedata_garden_rug(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
-  block(c, a, 0, 0.3, 1, 1, 4, qx_gamedata_mix(kPine, pal::cream, 40));
-  for (double f : {0.25, 0.5, 0.75}) qx_gamedata_line(c, a.x(f), a.y(0.3), a.x(f), a.y(1), 2, kPine);
-  block(c, a, 0, 0.3, 1, 0.36, 0, pal::ink);
+  const qx_gamedata_rgb straw{196, 188, 120}, edge{34, 34, 30};
+  for (int32_t i = 0; i < 3; ++i) {
+    const area m{a.x(i / 3.0), a.y(0.3), a.x((i + 1) / 3.0), a.y(1)};
+    block(c, m, 0.01, 0, 0.99, 1, 2, edge);
+    block(c, m, 0.06, 0.06, 0.94, 0.94, 1, straw);
+    for (double f = 0.1; f < 0.92; f += 0.06)
+      qx_gamedata_line(c, m.x(0.08), m.y(f), m.x(0.92), m.y(f), 1, qx_gamedata_mix(straw, pal::ink, 18));
+  }
 }
 
 void qx_gamedata_garden_katana(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
@@ -414,4 +435,176 @@ void qx_gamedata_carnival_locket(qx_gamedata_canvas& c, double x1, double y1, do
   qx_gamedata_disc(c, a.x(0.72), a.y(0.55), a.w() * 0.2, a.h() * 0.32, qx_gamedata_mix(pal::gold, kTimber, 25));
   qx_gamedata_disc(c, a.x(0.72), a.y(0.55), a.w() * 0.17, a.h() * 0.28, pal::gold);
   qx_gamedata_disc(c, a.x(0.72), a.y(0.55), a.w() * 0.08, a.h() * 0.13, qx_gamedata_mix(pal::gold, kTimber, 40));
+}
+
+namespace {
+
+constexpr qx_gamedata_rgb kGravel{206, 204, 196};
+constexpr qx_gamedata_rgb kPlaster{236, 232, 220};
+constexpr qx_gamedata_rgb kRoof{54, 58, 66};
+constexpr qx_gamedata_rgb kMoss{86, 126, 70};
+constexpr qx_gamedata_rgb kCarp{236, 118, 40};
+
+// A roof of dark tiles whose eaves turn up at both ends.
+void curvedroof(qx_gamedata_canvas& c, const area& a) {
+  qx_gamedata_polygon(c, {a.x(-0.04), a.y(0.7), a.x(0.08), a.y(0.82), a.x(0.92), a.y(0.82), a.x(1.04), a.y(0.7),
+                          a.x(0.86), a.y(0.62), a.x(0.72), a.y(0), a.x(0.28), a.y(0), a.x(0.14), a.y(0.62)},
+                      kRoof);
+  for (double f = 0.2; f < 0.82; f += 0.07) qx_gamedata_line(c, a.x(f), a.y(0.05), a.x(f), a.y(0.78), 2, qx_gamedata_mix(kRoof, pal::cream, 15));
+}
+
+// Paper screens in a wooden lattice: a sliding door's panes.
+void shoji(qx_gamedata_canvas& c, const area& a) {
+  block(c, a, 0, 0, 1, 1, 0, kTimber);
+  block(c, a, 0.05, 0.03, 0.95, 0.97, 0, kPlaster);
+  for (double f = 0.05; f < 0.96; f += 0.15) block(c, a, f, 0.03, f + 0.02, 0.97, 0, kTimber);
+  for (double f = 0.03; f < 0.96; f += 0.12) block(c, a, 0.05, f, 0.95, f + 0.012, 0, kTimber);
+  block(c, a, 0.49, 0, 0.51, 1, 0, kTimber);
+}
+
+}  // namespace
+
+// The dojo's garden under the day's sky: the mountain far off, the garden
+// wall with its tiled cap, pines and shrubs, the raked gravel.
+void qx_gamedata_garden_ground(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  for (int32_t i = 0; i < 32; ++i)
+    block(c, a, 0, 0.5 * i / 32, 1, 0.5 * (i + 1) / 32 + 0.002, 0,
+          qx_gamedata_mix({120, 174, 226}, {226, 234, 238}, i * 100 / 31));
+  qx_gamedata_polygon(c, {a.x(0.3), a.y(0.48), a.x(0.55), a.y(0.1), a.x(0.8), a.y(0.48)}, qx_gamedata_mix({120, 130, 160}, pal::cream, 30));
+  qx_gamedata_polygon(c, {a.x(0.5), a.y(0.16), a.x(0.55), a.y(0.1), a.x(0.6), a.y(0.16)}, pal::paper);
+  qx_gamedata_disc(c, a.x(0.15), a.y(0.5), a.w() * 0.3, a.h() * 0.14, qx_gamedata_mix(kPine, kMoss, 40));
+  // The wall round the garden: white plaster under a cap of dark tiles.
+  block(c, a, 0, 0.44, 1, 0.6, 0, kPlaster);
+  block(c, a, -0.01, 0.42, 1.01, 0.46, 2, kRoof);
+  for (double f = 0.0; f < 1; f += 0.125) block(c, a, f, 0.46, f + 0.006, 0.6, 0, qx_gamedata_mix(kPlaster, kTimber, 25));
+  for (const double f : {0.06, 0.47, 0.92}) {
+    qx_gamedata_line(c, a.x(f), a.y(0.6), a.x(f + 0.01), a.y(0.3), a.w() * 0.012, kTimber);
+    for (const double d : {-0.05, 0.0, 0.05})
+      qx_gamedata_disc(c, a.x(f + d), a.y(0.33 + std::abs(d)), a.w() * 0.05, a.h() * 0.035, kPine);
+  }
+  // The gravel, raked in long lines; moss and round shrubs along its edge.
+  block(c, a, 0, 0.6, 1, 1, 0, kGravel);
+  qx_gamedata_whereground(c, a.x1, a.y(0.6), a.x2, a.y2, {}, true);
+  for (double y = 0.63; y < 1; y += 0.03) qx_gamedata_line(c, a.x(0), a.y(y), a.x(1), a.y(y), 1, qx_gamedata_mix(kGravel, pal::ink, 12));
+  for (const double f : {0.02, 0.12, 0.5, 0.62})
+    qx_gamedata_disc(c, a.x(f + 0.04), a.y(0.61), a.w() * 0.05, a.h() * 0.04, kMoss);
+}
+
+// The hall of the dojo seen from the garden: its roof of dark tiles turned
+// up at the eaves, white walls between wooden posts, the sliding door of
+// paper screens shut, two steps up to it.
+void qx_gamedata_garden_dojo(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0.06, 0.26, 0.94, 0.92, 0, kPlaster);
+  for (const double f : {0.06, 0.28, 0.7, 0.9}) block(c, a, f, 0.26, f + 0.04, 0.92, 0, kTimber);
+  block(c, a, 0.06, 0.26, 0.94, 0.3, 0, kTimber);
+  curvedroof(c, {a.x(0), a.y(0), a.x(1), a.y(0.32)});
+  shoji(c, {a.x(0.32), a.y(0.36), a.x(0.7), a.y(0.88)});
+  block(c, a, 0.04, 0.88, 0.96, 0.94, 0, qx_gamedata_mix(kTimber, pal::ink, 25));
+  block(c, a, 0.24, 0.94, 0.78, 1, 0, qx_gamedata_mix(kGravel, pal::ink, 25));
+}
+
+// The same hall's sliding door alone, shut: paper screens in wood.
+void qx_gamedata_garden_dojodoor(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  shoji(c, area{x1, y1, x2, y2});
+}
+
+// A pond among stones, the carp turning in it.
+void qx_gamedata_garden_pond(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  for (const double f : {0.08, 0.3, 0.7, 0.92})
+    qx_gamedata_disc(c, a.x(f), a.y(f < 0.5 ? 0.2 : 0.8), a.w() * 0.08, a.h() * 0.1, qx_gamedata_mix(kGravel, pal::ink, 35));
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.5), a.w() * 0.48, a.h() * 0.44, qx_gamedata_mix(kGravel, pal::ink, 30));
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.52), a.w() * 0.44, a.h() * 0.38, {54, 110, 130});
+  for (const auto& [fx, fy, d] : {std::tuple{0.35, 0.45, 1.0}, std::tuple{0.6, 0.62, -1.0}, std::tuple{0.55, 0.4, 1.0}}) {
+    qx_gamedata_disc(c, a.x(fx), a.y(fy), a.w() * 0.06, a.h() * 0.035, fx > 0.5 ? pal::cream : kCarp);
+    qx_gamedata_polygon(c, {a.x(fx - d * 0.05), a.y(fy), a.x(fx - d * 0.1), a.y(fy - 0.04), a.x(fx - d * 0.1), a.y(fy + 0.04)},
+                        kCarp);
+  }
+  for (const double f : {0.25, 0.72}) qx_gamedata_line(c, a.x(f), a.y(0.7), a.x(f + 0.1), a.y(0.7), 2, qx_gamedata_mix({54, 110, 130}, pal::cream, 35));
+}
+
+// Inside the dojo's hall: walls of white plaster between dark posts under
+// a great beam, a floor of polished boards.
+void qx_gamedata_garden_hall(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0, 1, 0.6, 0, kPlaster);
+  block(c, a, 0, 0, 1, 0.08, 0, qx_gamedata_mix(kTimber, pal::ink, 20));
+  block(c, a, 0, 0.14, 1, 0.18, 0, kTimber);
+  for (double f = 0.0; f <= 1.0; f += 0.2) block(c, a, f - 0.015, 0.08, f + 0.015, 0.6, 0, kTimber);
+  block(c, a, 0, 0.6, 1, 1, 0, qx_gamedata_mix(kTimber, pal::gold, 25));
+  qx_gamedata_whereground(c, a.x1, a.y(0.6), a.x2, a.y2, {}, true);
+  for (double y = 0.64; y < 1; y += 0.05) block(c, a, 0, y, 1, y + 0.004, 0, kTimber);
+  block(c, a, 0, 0.595, 1, 0.61, 0, qx_gamedata_mix(kTimber, pal::ink, 30));
+}
+
+// A small shrine high in the mountains: its vermilion gate before the
+// hall under a curved roof.
+void qx_gamedata_garden_shrine(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0.3, 0.4, 0.9, 0.95, 0, qx_gamedata_mix(kTimber, kLacquer, 30));
+  curvedroof(c, {a.x(0.24), a.y(0.18), a.x(0.96), a.y(0.46)});
+  block(c, a, 0.52, 0.55, 0.68, 0.95, 0, qx_gamedata_mix(kTimber, pal::ink, 50));
+  block(c, a, 0.26, 0.95, 0.94, 1, 0, qx_gamedata_mix(kGravel, pal::ink, 20));
+  // The gate: two posts, the two beams, the upper one curving up.
+  for (const double f : {0.06, 0.34}) block(c, a, f, 0.34, f + 0.04, 1, 0, kLacquer);
+  block(c, a, 0.02, 0.42, 0.42, 0.46, 0, kLacquer);
+  qx_gamedata_polygon(c, {a.x(-0.02), a.y(0.28), a.x(0.22), a.y(0.33), a.x(0.46), a.y(0.28), a.x(0.46), a.y(0.34),
+                          a.x(0.22), a.y(0.38), a.x(-0.02), a.y(0.34)},
+                      pal::ink);
+}
+
+// Inside the shrine: dark wooden walls, the straw rope hung with its paper
+// strips over the altar's shelf, two lanterns lit.
+void qx_gamedata_garden_shrineinside(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0, 0, 1, 0.7, 0, qx_gamedata_mix(kTimber, pal::ink, 30));
+  for (double f = 0.0; f <= 1.0; f += 0.25) block(c, a, f - 0.02, 0, f + 0.02, 0.7, 0, qx_gamedata_mix(kTimber, pal::ink, 55));
+  qx_gamedata_polygon(c, {a.x(0.05), a.y(0.08), a.x(0.5), a.y(0.16), a.x(0.95), a.y(0.08), a.x(0.95), a.y(0.12),
+                          a.x(0.5), a.y(0.2), a.x(0.05), a.y(0.12)},
+                      {200, 180, 110});
+  for (const double f : {0.2, 0.4, 0.6, 0.8}) {
+    const double y = 0.1 + 0.08 * (1 - std::abs(f - 0.5) * 2);
+    qx_gamedata_polygon(c, {a.x(f - 0.015), a.y(y + 0.02), a.x(f + 0.015), a.y(y + 0.04), a.x(f - 0.015), a.y(y + 0.07),
+                            a.x(f + 0.015), a.y(y + 0.1)},
+                        pal::paper);
+  }
+  for (const double f : {0.08, 0.92}) {
+    qx_gamedata_line(c, a.x(f), a.y(0.2), a.x(f), a.y(0.3), 2, pal::ink);
+    block(c, a, f - 0.035, 0.3, f + 0.035, 0.42, 6, qx_gamedata_mix(pal::gold, pal::cream, 40));
+  }
+  block(c, a, 0, 0.7, 1, 1, 0, qx_gamedata_mix(kTimber, pal::gold, 15));
+  qx_gamedata_whereground(c, a.x1, a.y(0.7), a.x2, a.y2, {}, true);
+  block(c, a, 0, 0.695, 1, 0.71, 0, pal::ink);
+}
+
+// The print the chest's carving gave, on its sheet of rice paper: in ink
+// the mountain with the shrine at its top, the dojo's roofs at its foot,
+// the samurai's red seal in the corner.
+void qx_gamedata_garden_print(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  const qx_gamedata_rgb ink{40, 40, 44}, rice{246, 240, 222};
+  block(c, a, 0, 0, 1, 1, 2, qx_gamedata_mix(rice, kTimber, 20));
+  block(c, a, 0.02, 0.02, 0.98, 0.98, 1, rice);
+  qx_gamedata_polygon(c, {a.x(0.1), a.y(0.82), a.x(0.38), a.y(0.3), a.x(0.5), a.y(0.22), a.x(0.62), a.y(0.32),
+                          a.x(0.9), a.y(0.82)},
+                      qx_gamedata_mix(ink, rice, 70));
+  qx_gamedata_line(c, a.x(0.38), a.y(0.3), a.x(0.5), a.y(0.22), 3, ink);
+  qx_gamedata_line(c, a.x(0.5), a.y(0.22), a.x(0.62), a.y(0.32), 3, ink);
+  qx_gamedata_line(c, a.x(0.1), a.y(0.82), a.x(0.38), a.y(0.3), 3, ink);
+  qx_gamedata_line(c, a.x(0.62), a.y(0.32), a.x(0.9), a.y(0.82), 3, ink);
+  // The shrine at the top: its gate and its little roof.
+  for (const double f : {0.46, 0.5}) qx_gamedata_line(c, a.x(f), a.y(0.21), a.x(f), a.y(0.14), 2, pal::stop);
+  qx_gamedata_line(c, a.x(0.445), a.y(0.14), a.x(0.515), a.y(0.14), 3, pal::stop);
+  qx_gamedata_polygon(c, {a.x(0.52), a.y(0.19), a.x(0.55), a.y(0.13), a.x(0.58), a.y(0.19)}, ink);
+  // The dojo at the foot: two roofs.
+  for (const double f : {0.22, 0.34}) {
+    qx_gamedata_polygon(c, {a.x(f - 0.06), a.y(0.86), a.x(f), a.y(0.8), a.x(f + 0.06), a.y(0.86)}, ink);
+    block(c, a, f - 0.04, 0.86, f + 0.04, 0.92, 0, qx_gamedata_mix(ink, rice, 50));
+  }
+  // The seal.
+  block(c, a, 0.78, 0.8, 0.9, 0.94, 2, pal::stop);
+  qx_gamedata_line(c, a.x(0.81), a.y(0.84), a.x(0.87), a.y(0.9), 2, rice);
+  qx_gamedata_line(c, a.x(0.87), a.y(0.84), a.x(0.81), a.y(0.9), 2, rice);
 }

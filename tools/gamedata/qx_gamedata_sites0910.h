@@ -35,3 +35,16 @@ void qx_gamedata_garden_armour(qx_gamedata_canvas& c, double x1, double y1, doub
 void qx_gamedata_garden_rug(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_garden_katana(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_garden_markedchest(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+
+// The dojo's garden (a place): its wall, pines and raked gravel; the
+// dojo's hall seen from the garden; its sliding door alone; the pond with
+// its carp; inside the hall (a place); the mountain's shrine, and inside
+// it (a place); the print of the chest's carving on its sheet.
+void qx_gamedata_garden_ground(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_garden_dojo(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_garden_dojodoor(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_garden_pond(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_garden_hall(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_garden_shrine(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_garden_shrineinside(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_garden_print(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);

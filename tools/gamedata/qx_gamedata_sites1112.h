@@ -16,3 +16,23 @@ void qx_gamedata_ruins_idol(qx_gamedata_canvas& c, double x1, double y1, double 
 void qx_gamedata_ruins_scanner(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 // An old map of the world on parchment, its points marked.
 void qx_gamedata_ruins_worldmap(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+// The ruins high in the Andes with the huts by them, and inside the hall
+// behind their door (places, each filling its rectangle); a torch in its
+// bracket; the Incas' golden sun; the door open on the dark hall.
+void qx_gamedata_ruins_ground(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_ruins_hall(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_ruins_torch(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_ruins_sundisc(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_ruins_darkhall(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+// The ruins' sealed door in its trapezoid doorway, shut and open.
+void qx_gamedata_ruins_incadoor(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_ruins_incadooropen(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+// The agency's hall at headquarters (a place); the eight treasures side by
+// side, and each in its showcase at the exhibition; iron bars; a camera's
+// flash going off; a stack of new files.
+void qx_gamedata_hq_hall(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_hq_treasures(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_hq_showcases(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_hq_bars(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_hq_flash(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_hq_files(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);

@@ -43,15 +43,7 @@ constexpr qx_gamedata_rgb kLeaf{70, 128, 60};
 constexpr qx_gamedata_rgb kBlossom{246, 184, 204};
 constexpr qx_gamedata_rgb kOrange{240, 140, 40};
 
-// A small fixed sequence, so that scattered things (stars, rain, flowers)
-// fall the same way at every build.
-struct scatter {
-  uint32_t seed;
-  double next() {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) / 16777216.0;
-  }
-};
+using scatter = qx_gamedata_scatter;
 
 // The player as the phone's camera sees them: a framed inset.
 void selfview(qx_gamedata_canvas& c, const area& a) {
@@ -723,19 +715,11 @@ std::string readlayout(const std::string& shape, std::string* groundname, std::v
   for (const ground& g : kGrounds) known = known || *groundname == g.name;
   if (!known) return "unknown ground " + *groundname;
   for (std::string w; in >> w;) {
-    const size_t at = w.find('@');
-    placed p{w.substr(0, at), {}};
-    if (at == std::string::npos) return "a thing is placed as THING@X1,Y1,X2,Y2: " + w;
+    placed p{};
+    if (const std::string fault = qx_gamedata_readplaced(w, &p.name, &p.where); !fault.empty()) return fault;
     if (qx_gamedata_isperson(p.name) && !qx_gamedata_personcheck(p.name).empty())
       return qx_gamedata_personcheck(p.name);
     if (!qx_gamedata_storyplaceable(p.name)) return "unknown thing " + p.name;
-    double v[4];
-    char comma[3];
-    std::istringstream nums(w.substr(at + 1));
-    if (!(nums >> v[0] >> comma[0] >> v[1] >> comma[1] >> v[2] >> comma[2] >> v[3]) || comma[0] != ',' ||
-        comma[1] != ',' || comma[2] != ',' || v[2] <= v[0] || v[3] <= v[1])
-      return "a thing's rectangle is X1,Y1,X2,Y2, from top left to bottom right: " + w;
-    p.where = {v[0], v[1], v[2], v[3]};
     things->push_back(p);
   }
   return "";
@@ -786,6 +770,20 @@ std::vector<std::string> qx_gamedata_storynames() {
   std::vector<std::string> names;
   for (const thing& t : kThings) names.push_back(t.name);
   return names;
+}
+
+std::string qx_gamedata_readplaced(const std::string& word, std::string* name, qx_gamedata_area* where) {
+  const size_t at = word.find('@');
+  *name = word.substr(0, at);
+  if (at == std::string::npos) return "a thing is placed as THING@X1,Y1,X2,Y2: " + word;
+  double v[4];
+  char comma[3];
+  std::istringstream nums(word.substr(at + 1));
+  if (!(nums >> v[0] >> comma[0] >> v[1] >> comma[1] >> v[2] >> comma[2] >> v[3]) || comma[0] != ',' ||
+      comma[1] != ',' || comma[2] != ',' || v[2] <= v[0] || v[3] <= v[1] || !(nums >> std::ws).eof())
+    return "a thing's rectangle is X1,Y1,X2,Y2, from top left to bottom right: " + word;
+  *where = {v[0], v[1], v[2], v[3]};
+  return "";
 }
 
 bool qx_gamedata_storyplaceable(const std::string& name) {

@@ -34,6 +34,10 @@ bool qx_gamedata_storyhall(const qx_gamedata_art& art);
 // levels' objects), and its drawing into the rectangle, as a layout draws
 // it; a level's scene places things the same way (qx_gamedata_levels.h).
 bool qx_gamedata_storyplaceable(const std::string& name);
+// A word of a layout, THING@X1,Y1,X2,Y2: the thing's name and its
+// rectangle of the picture's pixels. Empty when it reads, else what is
+// wrong with it.
+std::string qx_gamedata_readplaced(const std::string& word, std::string* name, qx_gamedata_area* where);
 void qx_gamedata_drawstoryplaced(qx_gamedata_canvas& c, const std::string& name, double x1, double y1, double x2,
                                  double y2);
 

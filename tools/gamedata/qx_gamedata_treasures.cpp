@@ -121,8 +121,6 @@ qx_gamedata_canvas qx_gamedata_drawtreasure(const qx_gamedata_art& art) {
 
 std::vector<std::string> qx_gamedata_treasurekinds() { return {std::begin(kShapes), std::end(kShapes)}; }
 
-void qx_gamedata_drawtreasureshape(qx_gamedata_canvas& c, const std::string& shape, double x1, double y1, double x2,
-                                   double y2) {
-  const double side = std::min(x2 - x1, y2 - y1);
-  drawshape(c, shape, (x1 + x2 - side) / 2, (y1 + y2 - side) / 2, side);
+void qx_gamedata_drawtreasureshape(qx_gamedata_canvas& c, const std::string& kind, double x, double y, double s) {
+  drawshape(c, kind, x, y, s);
 }

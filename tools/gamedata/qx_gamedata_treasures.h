@@ -22,7 +22,6 @@ std::string qx_gamedata_treasurecheck(const qx_gamedata_art& art);
 qx_gamedata_canvas qx_gamedata_drawtreasure(const qx_gamedata_art& art);
 // The treasures a card or a photo can show.
 std::vector<std::string> qx_gamedata_treasurekinds();
-// A treasure drawn in the largest square the rectangle holds, centred, as
-// its card and photo draw it (the levels' pictures that show it found).
-void qx_gamedata_drawtreasureshape(qx_gamedata_canvas& c, const std::string& shape, double x1, double y1, double x2,
-                                   double y2);
+// The treasure of that kind in the square of side s whose top-left corner
+// is at (x, y).
+void qx_gamedata_drawtreasureshape(qx_gamedata_canvas& c, const std::string& kind, double x, double y, double s);

@@ -43,10 +43,14 @@ bool clamp(const qx_gamedata_canvas& c, double x1, double y1, double x2, double 
 std::string within(const std::string& person) {
   if (r.drawing.empty()) return "-";
   const std::string& kind = r.drawing.back();
-  const size_t end = std::min(kind.find(':'), kind.find('+'));
-  const bool own = kind.substr(0, end) == person || kind.find(person + ":") != std::string::npos ||
-                   kind.find("+" + person) != std::string::npos || kind.find(person + "+") != std::string::npos;
-  return own ? "-" : kind;
+  // The kind's people: joined by '+', each before its colon.
+  for (size_t from = 0; from <= kind.size();) {
+    const size_t plus = std::min(kind.find('+', from), kind.size());
+    const std::string member = kind.substr(from, plus - from);
+    if (member.substr(0, member.find(':')) == person) return "-";
+    from = plus + 1;
+  }
+  return kind;
 }
 
 }  // namespace
