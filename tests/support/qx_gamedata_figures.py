@@ -63,6 +63,7 @@ class Manifest:
         self.pages = {}     # page file: (background file, w, h, x, y)
         self.groups = []    # the pages a level loads together
         self.portraits = set()  # a person's card: the person framed above the name
+        current = None      # the background of the page the zones follow
         for raw in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
             together = TOGETHER.match(raw.strip())
             if together:
@@ -87,9 +88,9 @@ class Manifest:
                 background = "bitmaps/" + words[3]
                 self.pages[words[1]] = (background, w, h, (SCREEN[0] - w) // 2 + dx, (SCREEN[1] - h) // 2 + dy)
                 self.pictures.setdefault(background, (w, h, False, []))[3].extend(shape)
-                self.current = background
-            elif words[0] == "zone" and "object" in options:
-                self.pictures[self.current][3].append(options["object"])
+                current = background
+            elif words[0] == "zone" and "object" in options and current:
+                self.pictures[current][3].append(options["object"])
 
 
 def drawings(kinds):
