@@ -146,6 +146,8 @@ const shown kShown[] = {
     // Headquarters: its hall, the eight treasures set out and shown each in
     // its showcase, a camera's flashes.
     {"hqhall", "chamber"},
+    // A fountain's basin holds its water.
+    {"fountain", "fountain water"},
     {"treasures", "treasure"},
     {"showcases", "showcase treasure"},
     {"flash", "flashes"},

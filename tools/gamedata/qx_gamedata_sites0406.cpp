@@ -246,13 +246,15 @@ void qx_gamedata_sites0406_wallpassage(qx_gamedata_canvas& c, double x1, double 
   qx_gamedata_polygon(c, {a.x(0.08), a.y(0.05), a.x(0.26), a.y(0.1), a.x(0.26), a.y(0.95), a.x(0.08), a.y(1)}, kWood);
 }
 
-// The collector's study: green cloth on the walls above a dado of dark
-// wood, a tall window hung with curtains, a wooden floor.
+// The collector's study: pale green paper on the walls above a dado of
+// light oak, a tall window hung with curtains, a wooden floor; light, so
+// that what is painted or hung on its walls stands out.
 void qx_gamedata_sites0406_collectorstudy(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
-  const qx_gamedata_rgb cloth{66, 98, 78};
-  block(c, a, 0, 0, 1, 0.72, 0, cloth);
-  block(c, a, 0, 0.56, 1, 0.72, 0, kDarkwood);
+  const qx_gamedata_rgb paper{206, 216, 192}, oak{184, 148, 104};
+  block(c, a, 0, 0, 1, 0.72, 0, paper);
+  for (double x = 0.02; x < 1; x += 0.05) block(c, a, x, 0.03, x + 0.004, 0.55, 0, qx_gamedata_mix(paper, pal::ink, 12));
+  block(c, a, 0, 0.56, 1, 0.72, 0, oak);
   block(c, a, 0, 0.55, 1, 0.57, 0, pal::gold);
   // The window and its curtains, right of the code panel.
   block(c, a, 0.83, 0.08, 0.97, 0.5, 3, kDarkwood);
@@ -260,9 +262,9 @@ void qx_gamedata_sites0406_collectorstudy(qx_gamedata_canvas& c, double x1, doub
   block(c, a, 0.895, 0.1, 0.905, 0.48, 0, kDarkwood);
   for (double x : {0.8, 0.96}) block(c, a, x, 0.06, x + 0.035, 0.54, 6, kRed);
   block(c, a, 0.79, 0.05, 1, 0.07, 2, pal::gold);
-  const qx_gamedata_rgb floor{122, 82, 52};
+  const qx_gamedata_rgb floor{176, 132, 90};
   block(c, a, 0, 0.72, 1, 1, 0, floor);
-  for (double y = 0.76; y < 1; y += 0.05) block(c, a, 0, y, 1, y + 0.003, 0, qx_gamedata_mix(floor, pal::ink, 30));
+  for (double y = 0.76; y < 1; y += 0.05) block(c, a, 0, y, 1, y + 0.003, 0, qx_gamedata_mix(floor, pal::ink, 25));
   qx_gamedata_whereground(c, a.x1, a.y(0.72), a.x2, a.y2, floor);
 }
 

@@ -6,6 +6,8 @@ constexpr ge_levelkit_line kDoorunseen = hallline("aa02door", "face");
 constexpr ge_levelkit_line kFrenchonly = {"hall", "aa03door", "face", "shut"};
 constexpr ge_levelkit_line kUnsaid = {"hall", "aa04door", "face", "shut"};
 constexpr ge_levelkit_line kNotinenglish = {"hall", "aa05door", "face", "shut"};
+constexpr ge_levelkit_line kHeld = {"hall", "aa19feat", "face", "holding"};
+constexpr ge_levelkit_line kNotheld = {"hall", "aa20feat", "face", "emptyhanded"};
 constexpr ge_levelkit_step kStory[] = {
     ge_levelkit_view(1, "bitmaps/open.lmd"), ge_levelkit_lowcaption("aa07capt"), ge_levelkit_click(),
 };
