@@ -59,34 +59,33 @@ constexpr ge_levelkit_line kCallhint = {kD1, "vp3l3h69", "n00_pe03_dg_xp03", "n1
 
 // The hall's lines: over the hall with its chest shut (n10_de02c) until
 // the chest opens at the first look, then over the hall with it open
-// (n10_de02e); a line the player can ask for either way has both.
+// (n10_de02d); a line the player can ask for either way has both.
 constexpr ge_levelkit_line kHallarrival = {kD2, "37527kzx", "n00_pe02_dg_xp06", "n10_de02c"};
 constexpr ge_levelkit_line kWeapons[2] = {{kD2, "syac0cly", "n00_pe03_dg_xp05", "n10_de02c"},
-                                          {kD2, "syac0cly", "n00_pe03_dg_xp05", "n10_de02e"}};
+                                          {kD2, "syac0cly", "n00_pe03_dg_xp05", "n10_de02d"}};
 constexpr ge_levelkit_line kRug[2] = {{kD2, "q4xb26x9", "n00_pe03_dg_xp35", "n10_de02c"},
-                                      {kD2, "q4xb26x9", "n00_pe03_dg_xp35", "n10_de02e"}};
+                                      {kD2, "q4xb26x9", "n00_pe03_dg_xp35", "n10_de02d"}};
 constexpr ge_levelkit_line kArmour[2] = {{kD2, "22rekgi2", "n00_pe02_dg_xp04", "n10_de02c"},
-                                         {kD2, "22rekgi2", "n00_pe02_dg_xp04", "n10_de02e"}};
+                                         {kD2, "22rekgi2", "n00_pe02_dg_xp04", "n10_de02d"}};
 constexpr ge_levelkit_line kPropsclosed = {kD2, "pm21x8m1", "n00_pe03_dg_xp34", "n10_de02c"};
-constexpr ge_levelkit_line kFirstobject = {kD2, "59s0agn9", "n00_pe02_dg_xp25", "n10_de02e"};
-constexpr ge_levelkit_line kSecondobject = {kD2, "d81v4ey3", "n00_pe03_dg_xp32", "n10_de02e"};
-constexpr ge_levelkit_line kProps3done = {kD2, "ntu76e9b", "n00_pe03_dg_xp08", "n10_de02e"};
-constexpr ge_levelkit_line kProps3hint = {kD2, "3g845t5h", "n00_pe03_dg_xp32", "n10_de02e"};
+constexpr ge_levelkit_line kFirstobject = {kD2, "59s0agn9", "n00_pe02_dg_xp25", "n10_de02d"};
+constexpr ge_levelkit_line kSecondobject = {kD2, "d81v4ey3", "n00_pe03_dg_xp32", "n10_de02d"};
+constexpr ge_levelkit_line kProps3done = {kD2, "ntu76e9b", "n00_pe03_dg_xp08", "n10_de02d"};
+constexpr ge_levelkit_line kProps3hint = {kD2, "3g845t5h", "n00_pe03_dg_xp32", "n10_de02d"};
 // Said over the paper seen close: two loose sheets and the roll.
 constexpr ge_levelkit_line kProps3wrong = {kD2, "2hhpxz68", "n00_pe03_dg_xp08", "n10_de02_paperzoom"};
 constexpr ge_levelkit_line kProps3right = {kD2, "rw446bnc", "n00_pe03_dg_xp34", "n10_de02_paperzoom"};
-constexpr ge_levelkit_line kChestdone = {kD2, "25jkk9ho", "n00_pe02_dg_xp23", "n10_de02e"};
+constexpr ge_levelkit_line kChestdone = {kD2, "25jkk9ho", "n00_pe02_dg_xp23", "n10_de02d"};
 // Said over the chest seen close, its lid's marks and its carving
-// (n10_de02d); the print's two lines over the print (n10_bg001c), the
-// last two over the hall.
-constexpr ge_levelkit_line kChestprints = {kD2, "0ws5140h", "n00_pe03_dg_xp05", "n10_de02d"};
+// (n10_de02e); the print's two lines over the print (n10_bg001c).
+constexpr ge_levelkit_line kChestprints = {kD2, "0ws5140h", "n00_pe03_dg_xp05", "n10_de02e"};
 constexpr ge_levelkit_line kAfterprints[4] = {{kD2, "qb88uk37", "n00_pe03_dg_xp09", "n10_bg001c"},
                                               {kD2, "703r0v7o", "n00_pe02_dg_xp31", "n10_bg001c"},
-                                              {kD2, "7m8459h6", "n00_pe03_dg_xp04", "n10_de02e"},
-                                              {kD2, "g18z0poj", "n00_pe02_dg_xp27", "n10_de02e"}};
-constexpr ge_levelkit_line kChestmissing = {kD2, "85uf2k28", "n00_pe02_dg_xp03", "n10_de02d"};
-constexpr ge_levelkit_line kChestopened[2] = {{kD2, "897ozzs9", "n00_pe02_dg_xp04", "n10_de02d"},
-                                              {kD2, "4z296kea", "n00_pe03_dg_xp07", "n10_de02d"}};
+                                              {kD2, "7m8459h6", "n00_pe03_dg_xp04", "n10_de02d"},
+                                              {kD2, "g18z0poj", "n00_pe02_dg_xp27", "n10_de02d"}};
+constexpr ge_levelkit_line kChestmissing = {kD2, "85uf2k28", "n00_pe02_dg_xp03", "n10_de02e"};
+constexpr ge_levelkit_line kChestopened[2] = {{kD2, "897ozzs9", "n00_pe02_dg_xp04", "n10_de02e"},
+                                              {kD2, "4z296kea", "n00_pe03_dg_xp07", "n10_de02e"}};
 
 // ---- Mails ----
 

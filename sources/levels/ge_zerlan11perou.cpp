@@ -36,12 +36,12 @@ constexpr ge_levelkit_line kKeepergives = {"perou01dialogue", "2t53402a", "n00_p
 constexpr ge_levelkit_line kKeyplaced = {"perou01dialogue", "hcv5k25b", "n00_pe03_dg_xp21", "n11_de01d"};
 constexpr ge_levelkit_line kDoorlocked[] = {{"perou01dialogue", "19q9kf96", "n00_pe03_dg_xp11", "n11_de01c"}, {"perou01dialogue", "6iyh5440", "n00_pe02_dg_xp18", "n11_de01c"}};
 constexpr ge_levelkit_line kDoorwithkey[] = {{"perou01dialogue", "s2f7u9xa", "n00_pe03_dg_xp20", "n11_de01d"}, {"perou01dialogue", "4w5l6yoh", "n00_pe03_dg_xp20", "n11_de01d"}};
-// Said once the door has opened: over the ruins with it open (n11_de01f).
-constexpr ge_levelkit_line kBeforemaze = {"perou01dialogue", "a6sm4b92", "n00_pe02_dg_xp12", "n11_de01f"};
+// Said once the door has opened: over the ruins with it open (n11_de01e).
+constexpr ge_levelkit_line kBeforemaze = {"perou01dialogue", "a6sm4b92", "n00_pe02_dg_xp12", "n11_de01e"};
 constexpr ge_levelkit_line kNotefar[] = {{"perou01dialogue", "168o6vjv", "n00_pe03_dg_xp16", "n11_de01c"},
                                          {"perou01dialogue", "168o6vjv", "n00_pe03_dg_xp16", "n11_de01d"}};
 // Said over the note itself, the safe stones drawn on it.
-constexpr ge_levelkit_line kNoteread[] = {{"perou01dialogue", "ak0bsg4m", "n00_pe02_dg_xp15", "n11_de01e"}, {"perou01dialogue", "274f74b1", "n00_pe03_dg_xp26", "n11_de01e"}};
+constexpr ge_levelkit_line kNoteread[] = {{"perou01dialogue", "ak0bsg4m", "n00_pe02_dg_xp15", "n11_de01f"}, {"perou01dialogue", "274f74b1", "n00_pe03_dg_xp26", "n11_de01f"}};
 
 constexpr ge_levelkit_mail kMails[] = {
     {"bitmaps/n00_pe05_vc_xp01.lmd", {"702d6y4f", "hn7m9530", "8u8l93bj", "h89928k1", "k9g3ni3f"}},

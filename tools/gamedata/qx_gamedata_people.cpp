@@ -1074,15 +1074,6 @@ std::vector<std::string> qx_gamedata_personthings(const std::string& kind) {
   return out;
 }
 
-std::vector<std::string> qx_gamedata_personallthings() {
-  std::vector<std::string> all;
-  for (const person& p : kPeople)
-    for (const word& w : kWords)
-      for (const std::string& t : qx_gamedata_personthings(std::string(p.key) + ":" + w.text))
-        if (std::find(all.begin(), all.end(), t) == all.end()) all.push_back(t);
-  return all;
-}
-
 std::string qx_gamedata_personname(const std::string& key) {
   const person* p = findperson(key);
   return p ? p->name : "";

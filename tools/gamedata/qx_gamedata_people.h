@@ -62,8 +62,6 @@ std::vector<std::string> qx_gamedata_personwords();
 // a mask over the eyes, a locket worn or held out, a sword at the side or
 // in hand, a lamp, a feather held up, gloves on the hands.
 std::vector<std::string> qx_gamedata_personthings(const std::string& kind);
-// Every thing some person of the table shows in some framing or pose.
-std::vector<std::string> qx_gamedata_personallthings();
 
 // The name a portrait of the person KEY shows ("Lina Soro"), empty for
 // the people who have no portrait or for an unknown key.

@@ -296,7 +296,6 @@ const std::vector<std::string>& allshown() {
       addshown(out, k);
       for (const std::string& w : qx_gamedata_personwords()) addshown(out, k + ":" + w);
     }
-    for (const std::string& t : qx_gamedata_personallthings()) out.push_back(t);
     for (const std::string& k : qx_gamedata_treasurekinds()) addshown(out, k);
     return out;
   }();

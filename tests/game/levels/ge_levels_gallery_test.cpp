@@ -58,7 +58,7 @@ namespace {
 constexpr const char* kGallerylanguages[] = {"fr", "uk"};
 
 // Two lines as a level says them: page, key, portrait, background.
-constexpr const char* kChestopen[4] = {"japon02dialogue", "897ozzs9", "n00_pe02_dg_xp04", "n10_de02d"};
+constexpr const char* kChestopen[4] = {"japon02dialogue", "897ozzs9", "n00_pe02_dg_xp04", "n10_de02e"};
 constexpr const char* kBoxopen[4] = {"allemagne01dialogue", "vna59396", "n00_pe03_dg_xp05", "n05_de01d"};
 
 // The groups of pages a level loads together, as the manifest lists them
