@@ -391,6 +391,7 @@ const object kObjects[] = {
     {"crossing", site<qx_gamedata_sites0103_crossing>, true},
     {"dais", site<qx_gamedata_sites0103_dais>},
     {"stonechamber", site<qx_gamedata_sites0103_stonechamber>, true},
+    {"chamberglyphs", site<qx_gamedata_sites0103_chamberglyphs>},
     {"museumoffice", site<qx_gamedata_sites0103_museumoffice>, true},
     {"museumhall", site<qx_gamedata_sites0103_museumhall>, true},
     {"filescreen", site<qx_gamedata_sites0103_filescreen>},

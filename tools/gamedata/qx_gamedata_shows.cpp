@@ -182,6 +182,7 @@ const shown kShown[] = {
     {"stonechamber", "chamber wall ceiling"},
     {"rubble", "rubble stones"},
     {"glyphs", "hieroglyphs"},
+    {"chamberglyphs", "hieroglyphs scarab papyrus ankh"},
     {"photo", "photo grandfather temple"},
     {"museumoffice", "office museum wall"},
     {"museumhall", "museum chamber wall"},

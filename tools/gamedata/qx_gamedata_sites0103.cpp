@@ -499,6 +499,31 @@ void qx_gamedata_sites0103_stonechamber(qx_gamedata_canvas& c, double x1, double
   block(c, a, 0, 0.7, 1, 0.72, 0, joint);
 }
 
+// A hieroglyph panel of the chamber: a block of sandstone with three signs
+// cut into it one above the other, the three gifts its lines name: a scarab
+// (head, shell and legs), a papyrus (a sheet between its two rolls) and an
+// ankh (the loop over its cross).
+void qx_gamedata_sites0103_chamberglyphs(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  const qx_gamedata_rgb cut = qx_gamedata_mix(kShade, pal::ink, 40);
+  const double t = std::max(2.0, a.w() * 0.035);
+  block(c, a, 0, 0, 1, 1, 4, qx_gamedata_mix(kSand, pal::cream, 15));
+  // The scarab.
+  for (double y : {0.14, 0.2, 0.26})
+    for (int32_t side : {-1, 1}) qx_gamedata_line(c, a.x(0.5), a.y(y), a.x(0.5 + side * 0.24), a.y(y + 0.04), t, cut);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.21), a.w() * 0.16, a.h() * 0.1, cut);
+  qx_gamedata_disc(c, a.x(0.5), a.y(0.08), a.w() * 0.08, a.h() * 0.04, cut);
+  // The papyrus.
+  block(c, a, 0.3, 0.39, 0.7, 0.55, 0, cut);
+  for (double x : {0.24, 0.76}) block(c, a, x - 0.06, 0.36, x + 0.06, 0.58, 2, cut);
+  for (double y : {0.43, 0.47, 0.51})
+    qx_gamedata_line(c, a.x(0.36), a.y(y), a.x(0.64), a.y(y), 1, qx_gamedata_mix(kSand, pal::cream, 15));
+  // The ankh.
+  qx_gamedata_ring(c, a.x(0.5), a.y(0.71), std::min(a.w(), a.h()) * 0.1, t * 1.2, cut);
+  qx_gamedata_line(c, a.x(0.26), a.y(0.81), a.x(0.74), a.y(0.81), t * 1.4, cut);
+  qx_gamedata_line(c, a.x(0.5), a.y(0.78), a.x(0.5), a.y(0.96), t * 1.4, cut);
+}
+
 // ---- Level 3: the museum and the agency's screens ----
 
 namespace {

@@ -26,7 +26,8 @@ void qx_gamedata_sites0103_notes(qx_gamedata_canvas& c, double x1, double y1, do
 // the far shore across it, its stone door half under the water (grounds);
 // the cliff, the great temple (its front, its seated giants, or whole) and
 // the small one, the water at the near shore, the papyrus reeds, the
-// hidden chamber (a ground) and the dais its chest stands on.
+// hidden chamber (a ground), its hieroglyph panels (a scarab, a papyrus and
+// an ankh cut in each) and the dais its chest stands on.
 void qx_gamedata_sites0103_lakeshore(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_sites0103_daylake(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_sites0103_cliffface(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
@@ -40,6 +41,7 @@ void qx_gamedata_sites0103_papyrus(qx_gamedata_canvas& c, double x1, double y1, 
 void qx_gamedata_sites0103_crossing(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_sites0103_dais(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_sites0103_stonechamber(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0103_chamberglyphs(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 
 // Level 3: the curator's office and a hall of the museum (grounds), the
 // agency's screen showing the art thief's file, that file open on the
