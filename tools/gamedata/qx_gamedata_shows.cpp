@@ -221,6 +221,8 @@ const shown kShown[] = {
     {"kingstatue", "statue king"},
     {"princessroom", "chamber wall"},
     {"diamond", "diamond jewel treasure"},
+    // The egg of the tsars, ringed with gold set with diamonds.
+    {"egg", "egg ring diamond"},
     {"ravi", "ravi guard"},
     {"stars", "star sky"},
     {"marketstall", "market stall"},
