@@ -102,8 +102,10 @@ void qx_sys_threadinit(int32_t n) {
   }
 }
 
-// Every worker is woken and its driver thread closed: it ends at its next
-// pause, or finds no pool when it looks and returns. The slots go at once.
+// Every worker is woken without a job and, once paused again, its driver
+// thread closed: the close ends the paused thread and joins it, so no
+// worker is left running (reading the pool, the lock or the plug-in hooks)
+// when the reset returns. The slots go last.
 void qx_sys_threadreset() {
   int32_t n = qx_sys_threadgetnbhandle();
   if (!n) return;
@@ -111,6 +113,7 @@ void qx_sys_threadreset() {
     qx_tdriverthread* h = handleof(i);
     if (!h) continue;
     qx_sys_threadclose(i);
+    waitidle(i);
     qx_driver_threadlock();
     slot(i)->handle = nullptr;
     qx_driver_threadunlock();
