@@ -1017,9 +1017,10 @@ TEST(qx_driver_threads, limit_of_32_and_close_frees_its_place) {
   for (int32_t n = 1; n <= 33; ++n) EXPECT_TRUE(awaitend(n)) << n;
 }
 
-// A close does not wait for the thread: it marks the record closing and
-// wakes the thread, which ends at the pause it is in or reaches next, never
-// working again; the record goes with the last of the two to let go of it.
+// A close marks the record closing and wakes the thread, which ends at the
+// pause it is in or reaches next, never working again; the record goes with
+// the last of the two to let go of it. A paused thread has ended when its
+// close returns (it is joined); a running one is not waited for.
 TEST(qx_driver_threads, close_returns_and_the_thread_ends_at_its_pause) {
   struct {
     const char* what;
@@ -1042,6 +1043,7 @@ TEST(qx_driver_threads, close_returns_and_the_thread_ends_at_its_pause) {
       ASSERT_TRUE(awaitend(1));
     }
     if (r.f != selfcloser) withdeadline(10, [t] { EXPECT_EQ(qx_driver_threadclose(t), 0); });
+    if (r.f == looper) EXPECT_EQ(Ended[1].load(), 1) << "the paused thread ended before its close returned";
     Stage[1] = 1;  // the busy thread goes on to its pause
     EXPECT_TRUE(awaitend(1));
     int32_t work = Work[1].load();
