@@ -1043,7 +1043,9 @@ TEST(qx_driver_threads, close_returns_and_the_thread_ends_at_its_pause) {
       ASSERT_TRUE(awaitend(1));
     }
     if (r.f != selfcloser) withdeadline(10, [t] { EXPECT_EQ(qx_driver_threadclose(t), 0); });
-    if (r.f == looper) EXPECT_EQ(Ended[1].load(), 1) << "the paused thread ended before its close returned";
+    if (r.f == looper) {
+      EXPECT_EQ(Ended[1].load(), 1) << "the paused thread ended before its close returned";
+    }
     Stage[1] = 1;  // the busy thread goes on to its pause
     EXPECT_TRUE(awaitend(1));
     int32_t work = Work[1].load();
