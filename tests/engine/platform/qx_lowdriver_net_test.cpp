@@ -1081,8 +1081,10 @@ TEST_F(qx_lowdriver_net_threads, udp_clients_one_after_another_each_connect_at_o
 
 // ---- Limits and the loop's thread ----
 
+// The connects keep the whole connect window (five seconds), so that a busy
+// machine still pairs them, and a refusal that waited for it would be plain.
 TEST_F(qx_lowdriver_net_threads, peer_cap_refuses_connects_past_it) {
-  settimings([](qx_tnettimings& t) { t.maxpeers = 2; t.connecttryms = 20; });
+  settimings([](qx_tnettimings& t) { t.maxpeers = 2; });
   pair_ p = connectpair("tcp");
   ASSERT_NE(p.server, nullptr);
   ASSERT_NE(p.client, nullptr);
