@@ -288,6 +288,19 @@ int32_t qx_driver_filereplace(const char* temporary, const char* target) {
   return low()->filereplace(temporary, name.text);
 }
 
+void* qx_driver_filecreatenew(const char* target, char* temporary) {
+  if (temporary) temporary[0] = 0;
+  if (!target || !target[0] || !temporary || !low()->filecreatenew) return nullptr;
+  filesystemname name(target);
+  return low()->filecreatenew(name.text, temporary);
+}
+
+int32_t qx_driver_fileputnew(const char* temporary, const char* target) {
+  if (!temporary || !temporary[0] || !target || !target[0] || !low()->fileputnew) return -1;
+  filesystemname name(target);
+  return low()->fileputnew(temporary, name.text);
+}
+
 int32_t qx_driver_fileappend(const char* name, const void* data, int32_t count) {
   if (!name || !name[0] || !data || count < 0 || !low()->fileappend) return -1;
   filesystemname converted(name);
@@ -306,6 +319,8 @@ void qx_driver_backendmemdealloc(void* block) {
 }
 
 void qx_driver_fatalexit() { std::exit(QX_LOWDRIVER_FATALSTATUS); }
+
+int32_t qx_driver_runstatus() { return qx_keshook_getnberror() > 0 ? 1 : 0; }
 
 // ---- What the back ends borrow of the engine ----
 
@@ -340,7 +355,7 @@ const qx_tlowdriverservices& services() {
   static const qx_tlowdriverservices table = {
       QX_LOWDRIVER_SERVICESVERSION, sizeof(qx_tlowdriverservices), &front, printconsol, qx_winbox_directconsol,
       qx_sys_getdebugmode, memalloc, memdealloc, qx_dsp_getcrc, qx_driver_postevent, qx_driver_screenflush3d,
-      soundread, qx_dsp_getcrccopy, qx_driverframe_displaylost,
+      soundread, qx_dsp_getcrccopy, qx_driverframe_displaylost, qx_driver_runstatus,
   };
   return table;
 }

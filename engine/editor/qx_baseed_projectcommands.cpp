@@ -5,7 +5,8 @@
 // whole in its place (see qx_baseed_saveproject): the old file stays under
 // its name until the new one is complete, so a save that fails (a folder
 // that is read only, a full disk) loses nothing. While it fails with the
-// old file still there, the save is offered for retry; Cancel stops asking.
+// old file still there, the save is offered for retry, the question naming
+// the file and the system's reason; Cancel stops asking.
 //
 // A level is saved with its project: one without a file yet is given one
 // ("Save base", opened in the project's levels folder), and a level file
@@ -23,6 +24,7 @@
 //
 // Leaving the editor asks whether to save the project only when leaving
 // would lose work (qx_baseed_unsaved): a load keeps what it read for that.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -33,7 +35,9 @@
 #include "qx_baseedbuilder.h"
 #include "qx_baseedproject.h"
 #include "qx_field.h"
+#include "qx_driver.h"
 #include "qx_file.h"
+#include "qx_filereplace.h"
 #include "qx_grapheditor.h"
 #include "qx_kescompiler.h"
 #include "qx_material3d.h"
@@ -52,13 +56,36 @@ constexpr char kSource[] = QX_SOURCE(qx_baseed);
 // What a failed save before a close or the editor's end adds to its box.
 constexpr char kstays[] = "Nothing was closed: save under another name (File > Save as base), or try again.";
 
-// Saves over the file, asking the question (Ok: 0) and saving again while
-// the save fails and the old file is still in place; whether it was saved.
+// Whether the system's reason for a file not written says that nothing may
+// be written there: a read-only file system, or no permission.
+bool readonly(const char* reason) {
+  for (const int error : {EROFS, EACCES, EPERM})
+    if (std::strcmp(reason, std::strerror(error)) == 0) return true;
+  return false;
+}
+
+// The retry question of a save of what ("Base", "Project") that
+// failed with the old file still in place: the file (from the root) and the
+// system's reason, as the writer said them. Where the file is indeed read
+// only, the question is the words "<what> is read only, do you want to
+// retry?".
+std::string retryquestion(const char* what) {
+  const qx_tfilenotwritten* last = qx_file_getnotwritten();
+  std::string reason = last->reason;
+  const bool locked = readonly(last->reason);
+  if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+  const char* asked = locked ? " is read only, do you want to retry?" : " could not be written, do you want to retry?";
+  return std::string(what) + asked + "\n" + last->path + "\n" + reason + ".";
+}
+
+// Saves over the file, asking the retry question (Ok: 0) and saving again
+// while the save fails and the old file is still in place; whether it was
+// saved.
 template <class Save>
-bool saveasking(const char* path, const char* question, Save save) {
+bool saveasking(const char* path, const char* what, Save save) {
   for (;;) {
     if (save()) return true;
-    if (qx_file_getsize(path) <= 0 || qx_winbox_request(question, -1, -1) != 0) return false;
+    if (qx_file_getsize(path) <= 0 || qx_winbox_request(retryquestion(what).c_str(), -1, -1) != 0) return false;
   }
 }
 
@@ -227,42 +254,81 @@ void letgo() {
   s->scn3dfilename[0] = 0;
 }
 
-// The recovery copy of a file: its name with ".recovery" before its
-// extension ("levels/level01.bse" gives "levels/level01.recovery.bse", which
-// the level's selector still lists); for work without a file, "recovery"
-// and the extension in the folder.
-void recoveryname(const char* file, const char* folder, const char* extension, char* out) {
-  std::string name;
-  if (file && file[0]) {
-    name = file;
-    const size_t slash = name.find_last_of('/'), dot = name.find_last_of('.');
-    const bool dotted = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    name.insert(dotted ? dot : name.size(), ".recovery");
-  }
-  // A name the texts cannot hold whole would name another file.
-  if (name.empty() || name.size() >= 512)
-    name = std::string(folder) + (folder[0] && folder[std::strlen(folder) - 1] != '/' ? "/" : "") + "recovery" +
-           extension;
-  std::snprintf(out, 512, "%s", name.c_str());
+// The n-th name of a recovery copy of a file in a folder: its name with
+// ".recovery" (then ".recovery.1", ".recovery.2", ...) before its
+// extension ("level01.bse" gives "level01.recovery.bse", which the level's
+// selector still lists); for work without a file, "recovery" and the
+// extension. The folder ends with '/' or is empty.
+std::string recoveryname(const std::string& folder, const std::string& file, const char* extension, int32_t n) {
+  std::string name = file.empty() ? std::string("recovery") + extension : file;
+  const size_t dot = name.find_last_of('.');
+  const size_t at = dot == std::string::npos || dot == 0 ? name.size() : dot;
+  name.insert(at, file.empty() ? "" : ".recovery");
+  if (n > 0) name.insert(file.empty() ? name.size() - std::strlen(extension) : at + 9, "." + std::to_string(n));
+  return folder + name;
 }
 
-// One recovery copy written, its name said on the console (no box: the
-// heap may have no room for one); a shortage on the way is a copy not
-// written. 1 when it was not.
+// Splits a name into its folder (with its '/', "" for none) and file.
+void splitname(const char* path, std::string* folder, std::string* file) {
+  const std::string p = path ? path : "";
+  const size_t slash = p.find_last_of('/');
+  *folder = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+  *file = p.substr(folder->size());
+}
+
+// Names of recovery copies tried in one folder before it counts as full.
+constexpr int32_t krecoverytries = 100;
+
+// One recovery copy written, under a name no file has, made exclusively
+// and never through a link (an earlier copy, or a link planted at the name,
+// is never written over): the first free recovery name beside the work's
+// file (or in the folder of work without one), else, where that folder
+// cannot be written, in the user's data folder. Its name from the root is
+// said on the console (no box: the heap may have no room for one); a
+// shortage on the way is a copy not written. 1 when no copy was written.
 template <class F>
-int32_t keep(const char* what, const char* name, F write) {
-  bool ok = false;
-  try {
-    ok = write() == 0;
-  } catch (const std::bad_alloc&) {
-    ok = false;
+int32_t keep(const char* what, const char* file, const char* folder, const char* extension, F write) {
+  std::string home, base;
+  splitname(file, &home, &base);
+  if (base.empty() || home.size() + base.size() + 32 >= 512) {
+    home = folder;
+    base.clear();
   }
-  char text[700];
-  std::snprintf(text, sizeof text, ok ? "qx_baseed_recover(): the %s is kept as: %s"
-                                      : "qx_baseed_recover() error: the %s could not be kept as: %s",
-                what, name);
-  qx_winbox_printerrorconsol(text);
-  return ok ? 0 : 1;
+  if (!home.empty() && home.back() != '/') home += '/';
+  std::string data = qx_driver_getsavefolder();
+  if (!data.empty() && data.back() != '/') data += '/';
+  std::string tried;
+  const std::string places[2] = {home, data};
+  for (int32_t p = 0; p < 2; ++p) {
+    const std::string& place = places[p];
+    if (place.empty() || (p == 1 && place == home)) continue;
+    // The data folder is made on its first use.
+    if (p == 1) qx_file_createdirectoryrecursive(place.c_str());
+    qx_tfilereplacenew fresh;
+    for (int32_t n = 0; n < krecoverytries; ++n) {
+      const std::string name = recoveryname(place, base, extension, n);
+      tried = name;
+      bool ok = false;
+      fresh.clear();
+      try {
+        ok = write(name.c_str()) == 0;
+      } catch (const std::bad_alloc&) {
+        ok = false;
+      }
+      if (ok) {
+        char full[512] = {};
+        qx_file_getfullname(full, name.c_str());
+        const std::string text = std::string("qx_baseed_recover(): the ") + what + " is kept as: " + full;
+        qx_winbox_printerrorconsol(text.c_str());
+        return 0;
+      }
+      if (!fresh.taken()) break;
+    }
+  }
+  const std::string text = std::string("qx_baseed_recover() error: the ") + what + " could not be kept (last tried: " +
+                           tried + ")";
+  qx_winbox_printerrorconsol(text.c_str());
+  return 1;
 }
 
 // Whether the saves since mark were all written; when one was not, a box
@@ -319,7 +385,7 @@ void qx_baseed_saveprojectfile() {
   // is.
   if (s->base && s->basefilename[0]) {
     qx_file_backup(s->basefilename);
-    if (saveasking(s->basefilename, "Base is read only, do you want to retry?",
+    if (saveasking(s->basefilename, "Base",
                    [s] { return qx_base_save(s->base, s->basefilename) == 0; }))
       listlevel(s);
     else if (unnamed)
@@ -331,7 +397,7 @@ void qx_baseed_saveprojectfile() {
     if (qx_file_getsize(s->projectfilename) <= 0) return;
   } else {
     qx_file_backup(s->projectfilename);
-    saveasking(s->projectfilename, "Project is read only, do you want to retry?",
+    saveasking(s->projectfilename, "Project",
                [s] { return qx_baseed_saveproject(s->projectfilename) == 0; });
   }
   // The grid's save keeps the old file when the new one cannot be written.
@@ -396,24 +462,23 @@ int32_t qx_baseed_leave() {
 int32_t qx_baseed_recover() {
   qx_tbaseedstate* s = qx_baseed_getstate();
   int32_t lost = 0;
-  char name[512];
   // Named from the root: the working directory is entered for the project.
   const char* folder = s->workingdirectory[0] ? s->workingdirectory : qx_morvatin_getstartupdirectory();
+  char file[512] = {};
   if (s->base) {
-    recoveryname(s->basefilename, folder, ".bse", name);
-    lost += keep("level", name, [&] { return qx_base_save(s->base, name); });
+    if (s->basefilename[0]) qx_file_getfullname(file, s->basefilename);
+    lost += keep("level", file, folder, ".bse", [&](const char* name) { return qx_base_save(s->base, name); });
   }
   if (s->projectfield) {
     enterworkingdirectory();
-    char file[512] = {};
+    file[0] = 0;
     if (s->projectfilename[0]) qx_file_getfullname(file, s->projectfilename);
-    recoveryname(file, folder, ".prj", name);
-    lost += keep("project", name, [&] { return qx_baseed_saveproject(name); });
+    lost += keep("project", file, folder, ".prj", [&](const char* name) { return qx_baseed_saveproject(name); });
   }
   if (s->wbuilderfilename[0]) {
-    recoveryname(s->wbuilderfilename, folder, ".wbr", name);
-    lost += keep("world-builder grid", name,
-                 [&] { return qx_baseed_callbuilder(&qx_tbaseedbuilder::save, static_cast<const char*>(name)); });
+    qx_file_getfullname(file, s->wbuilderfilename);
+    lost += keep("world-builder grid", file, folder, ".wbr",
+                 [&](const char* name) { return qx_baseed_callbuilder(&qx_tbaseedbuilder::save, name); });
   }
   letgo();
   return lost;

@@ -942,7 +942,8 @@ def failedsave(folder, zerlan, log):
         click(window, REQUEST_OK)
         click(window, REQUEST_OK)
         nameinline(window, "kept", "fast")
-        check(ended(proc) == 0, "Exit, Ok, Ok and a good name: the program ended with status 0 (%s)" % proc.returncode)
+        # Saves failed on the way: the run ends with status 1, as every run after an error.
+        check(ended(proc) == 1, "Exit, Ok, Ok and a good name: the program ended with status 1 (%s)" % proc.returncode)
         saved = os.path.join(project, "levels", "kept.bse")
         names = [n for n, _ in placed(saved)[0]] if os.path.exists(saved) else None
         check(names is not None and names.count("No_name") == 1, "the level read back, its light in it: %s" % names)
@@ -1163,7 +1164,9 @@ def fixtures(folder):
 def session(folder, zerlan, log, body):
     """One run of the editor mode: body(window), then File > Exit, Ok (and Ok
     to the save question when work would be lost) and the program's end
-    with status 0."""
+    with status 0, or 1 when a save failed on the way (as every run after
+    an error)."""
+    failed = saidtimes(log, "error: file not written:")
     proc, window = editor(folder, zerlan, log)
     try:
         check(window is not None, "the editor mode opened a window")
@@ -1179,7 +1182,8 @@ def session(folder, zerlan, log, body):
         if waitfor(lambda: proc.poll() is not None or saidtimes(log, SAVE_QUESTION) > asked, 10) and \
                 proc.poll() is None:
             click(window, REQUEST_OK)
-        check(ended(proc) == 0, "File > Exit: the program ended with status 0 (%s)" % proc.returncode)
+        status = 1 if saidtimes(log, "error: file not written:") > failed else 0
+        check(ended(proc) == status, "File > Exit: the program ended with status %d (%s)" % (status, proc.returncode))
     finally:
         if proc.poll() is None:
             proc.kill()

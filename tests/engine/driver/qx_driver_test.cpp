@@ -155,6 +155,7 @@ TEST(qx_driver, every_operation_has_a_hook_name_and_a_back_end_slot) {
     EXPECT_EQ(slots, 143 - 12);
     const void* extra[] = {
         reinterpret_cast<const void*>(t->filecreatetemporary), reinterpret_cast<const void*>(t->filereplace),
+        reinterpret_cast<const void*>(t->filecreatenew),       reinterpret_cast<const void*>(t->fileputnew),
         reinterpret_cast<const void*>(t->displayopen),         reinterpret_cast<const void*>(t->displayclose),
         reinterpret_cast<const void*>(t->displayrestore),      reinterpret_cast<const void*>(t->displaymodes),
         reinterpret_cast<const void*>(t->displaysetmode),      reinterpret_cast<const void*>(t->displaypresent),
@@ -174,6 +175,7 @@ TEST(qx_driver, back_ends_borrow_the_front_through_the_service_table) {
   EXPECT_EQ(s->front->getfasttimer, &qx_driver_getfasttimer);
   EXPECT_EQ(s->postevent, &qx_driver_postevent);  // the one funnel of input
   EXPECT_EQ(s->screenflush3d, &qx_driver_screenflush3d);
+  EXPECT_EQ(s->exitstatus, &qx_driver_runstatus);  // how the process ends of itself
   EXPECT_EQ(s->front->start, nullptr);  // other signature in the front
   void* block = s->memalloc(24, "sources/qx_test", 7);
   ASSERT_NE(block, nullptr);

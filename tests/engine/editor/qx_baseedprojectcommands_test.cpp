@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include "qx_base.h"
 #include "qx_baseed.h"
+#include "qx_driver.h"
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_kestools.h"
@@ -352,13 +354,15 @@ TEST_F(qx_baseed_projectcommands, a_failed_save_keeps_the_project_and_its_level)
 }
 
 // Project > Save over a level file that cannot be replaced: the old file
-// stays whole under its name while the retry question is asked (a level
-// without its world fails the save without touching the disk); Ok saves
-// again, Cancel leaves the old file.
+// stays whole under its name while the retry question is asked, naming the
+// file and why (a level without its world fails the save without touching
+// the disk: the file is not read only); Ok saves again, Cancel leaves the
+// old file.
 TEST_F(qx_baseed_projectcommands, a_save_that_fails_keeps_the_old_level_file_and_offers_a_retry) {
   static std::vector<uint8_t> old, seen;
   static qx_tworld3d* world = nullptr;
-  const char* const question = "Base is read only, do you want to retry?";
+  const std::string question = "Base could not be written, do you want to retry?\n" + prjhere() +
+                               "levels/level01.bse\nThe level has no world to be saved in.";
   for (const int32_t answer : {0, -1}) {
     SCOPED_TRACE(answer == 0 ? "Ok" : "Cancel");
     qx_baseed_freeproject();
@@ -416,25 +420,43 @@ TEST_F(qx_baseed_projectcommands, leaving_with_a_loose_level_whose_save_fails_ke
 // The editor's end when nothing can be asked: the level, the project and
 // the grid written as recovery copies beside their files (".recovery"
 // before the extension; "recovery.bse" where the level has no file), each
-// said on the console; one that cannot be written is said and counted; then
-// everything is let go of, without a question.
+// under a name no file has (".recovery.1", ".recovery.2", ... past an
+// earlier copy or a link, which keep what they hold), in the user's data
+// folder where its own folder cannot be written, each said on the console
+// with its name from the root; then everything is let go of, without a
+// question.
 TEST_F(qx_baseed_projectcommands, recovery_copies_beside_the_files_then_everything_let_go) {
   struct recovercase {
     const char* what;
     bool project;
     const char* levelfile;  // "" for a level never saved
-    std::vector<std::string> kept;
+    std::vector<std::string> kept;  // from the working folder, or the root
     int32_t lost;
   };
   const std::string here = prjhere();
+  // The user's data folder, in the test's own folder.
+  struct datahome {
+    explicit datahome(const std::string& path) { setenv("XDG_DATA_HOME", path.c_str(), 1); }
+    ~datahome() { unsetenv("XDG_DATA_HOME"); }
+  } home(here + "data");
+  const std::string data = std::string(qx_driver_getsavefolder()) + "/";
+  ASSERT_EQ(data.rfind(here, 0), 0u) << data;
   const recovercase cases[] = {
       {"a project and its level", true, "levels/level01.bse",
        {"levels/level01.recovery.bse", "game.recovery.prj"}, 0},
       {"a level without a file", false, "", {"recovery.bse"}, 0},
-      {"a level whose folder is gone", false, "gone/level.bse", {}, 1},
+      {"a level whose copy's names are taken", false, "levels/level01.bse", {"levels/level01.recovery.2.bse"}, 0},
+      {"a level whose folder is gone", false, "gone/level.bse", {data + "level.recovery.bse"}, 0},
   };
   for (const recovercase& c : cases) {
     SCOPED_TRACE(c.what);
+    const bool taken = std::string(c.what).find("taken") != std::string::npos;
+    if (taken) {
+      std::filesystem::create_directories("levels");
+      qx_test_writefile("levels/level01.recovery.bse", qx_test_bytes("an earlier copy"));
+      qx_test_writefile("elsewhere.bse", qx_test_bytes("the designer's level"));
+      std::filesystem::create_symlink("../elsewhere.bse", "levels/level01.recovery.1.bse");
+    }
     if (c.project) {
       levelproject();
     } else {
@@ -452,14 +474,20 @@ TEST_F(qx_baseed_projectcommands, recovery_copies_beside_the_files_then_everythi
     std::vector<std::string> said;
     for (const std::string& k : c.kept) {
       const std::string what = k.find(".prj") != std::string::npos ? "project" : "level";
-      said.push_back("qx_baseed_recover(): the " + what + " is kept as: " + here + k);
+      said.push_back("qx_baseed_recover(): the " + what + " is kept as: " + (k[0] == '/' ? "" : here) + k);
       EXPECT_GT(qx_file_getsize(k.c_str()), 0) << k;
     }
     for (const std::string& line : said)
       EXPECT_EQ(std::count(printed.begin(), printed.end(), line), 1) << ::testing::PrintToString(printed);
-    const std::string lostline =
-        "qx_baseed_recover() error: the level could not be kept as: " + here + "gone/level.recovery.bse";
-    EXPECT_EQ(std::count(printed.begin(), printed.end(), lostline), c.lost) << ::testing::PrintToString(printed);
+    EXPECT_EQ(std::count_if(printed.begin(), printed.end(),
+                            [](const std::string& l) { return l.find("could not be kept") != std::string::npos; }),
+              c.lost)
+        << ::testing::PrintToString(printed);
+    if (taken) {
+      EXPECT_EQ(qx_test_readfile("levels/level01.recovery.bse"), qx_test_bytes("an earlier copy"));
+      EXPECT_EQ(qx_test_readfile("elsewhere.bse"), qx_test_bytes("the designer's level"));
+      EXPECT_EQ(std::filesystem::read_symlink("levels/level01.recovery.1.bse"), "../elsewhere.bse");
+    }
     if (!c.kept.empty() && c.kept[0].find(".bse") != std::string::npos) {
       qx_tbase* back = qx_base_load(c.kept[0].c_str());
       ASSERT_NE(back, nullptr);
