@@ -69,7 +69,8 @@ bool samecase(const char* a, const char* b) {
 void telldsp() {
   bool hooked = false;
   for (int32_t h = QX_HOOK_DRIVER; h < QX_HOOK_COUNT; ++h)
-    if (P.hooks[h].load(std::memory_order_relaxed) && (samecase(kHookNames[h], "qx_driver_dspfillcb") || samecase(kHookNames[h], "qx_driver_dspmovecb")))
+    if (P.hooks[h].load(std::memory_order_relaxed) &&
+        (samecase(kHookNames[h], "qx_driver_dspfillcb") || samecase(kHookNames[h], "qx_driver_dspmovecb")))
       hooked = true;
   qx_dsp_sethooked(hooked ? 1 : 0);
 }

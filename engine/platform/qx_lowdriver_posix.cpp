@@ -1222,8 +1222,8 @@ int32_t px_threadclose(qx_tdriverthread* t) {
     std::lock_guard<std::recursive_mutex> g(Lock);
     t->closing = 1;
     // Paused: inside its wait for the thread event, which only this close
-    // and a resume signal; either way it ends as soon as it wakes. (A thread
-    // never reads paused while it closes itself.)
+    // and a resume signal; either way it ends as soon as it wakes. A thread
+    // that closes itself is running, so never joins itself.
     paused = t->state == 0;
   }
   t->threadevent.signal();
