@@ -81,6 +81,8 @@ struct qx_tbaseedstate {
   char scn3dfilename[512];      // file of the edited scene
   char world3dfilename[512];    // file of the edited world
   char basefilename[512];       // file of the edited level; empty when never saved or loaded
+  char listedfilename[512];     // the file a level key of the project names for the edited level (whole), which
+                                // its next save lists under the level's own file; empty when none does
   char wbuilderfilename[512];   // world-builder grid of the current level
   char password[512];           // script password as typed: in memory only, never written
   qx_tfield* projectfield;      // the project's settings and asset keys

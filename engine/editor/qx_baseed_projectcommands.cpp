@@ -9,9 +9,13 @@
 // the file and the system's reason; Cancel stops asking.
 //
 // A level is saved with its project: one without a file yet is given one
-// ("Save base", opened in the project's levels folder), and a level file
-// under the working directory that no level key names gets the next key,
-// so that Project > Load offers it again. The level and grid file names are
+// ("Save base", opened in the project's levels folder), and the project
+// names the file the level was last written to: the key the level was
+// loaded from (or listed under) takes the level's new file when it was
+// saved under another name, and a level file under the working directory
+// that no key names gets the next key, so that Project > Load offers it
+// again. A level whose file lies outside the project's folder is written
+// where the project lists it (said in a box), or named in the folder. The level and grid file names are
 // kept whole, so that the project's save writes where the level was loaded
 // or saved, whatever folder is current. A level the load cannot open is
 // said in a request box, and so is a project name that names no file.
@@ -117,8 +121,11 @@ int32_t levelkeys(qx_tfield* f) {
 
 // The level file under the working directory as a level key names it (the
 // part after the working directory), or false when it lies elsewhere.
-bool inproject(const qx_tbaseedstate* s, const char* file, char* out) {
-  char work[512];
+bool inproject(const qx_tbaseedstate* s, const char* name, char* out) {
+  char work[512], file[512];
+  // A name from the current folder (the working directory, entered by the
+  // commands) is taken whole.
+  qx_file_getfullname(file, name);
   qx_str_copy(work, s->workingdirectory);
   const int32_t n = qx_str_getsize(work);
   if (n == 0) return false;
@@ -129,30 +136,91 @@ bool inproject(const qx_tbaseedstate* s, const char* file, char* out) {
   return true;
 }
 
-// A level file under the working directory that no level key names gets
-// the next one.
-void listlevel(qx_tbaseedstate* s) {
-  char relative[512], element[512], key[32];
-  if (!s->projectfield || !inproject(s, s->basefilename, relative)) return;
+// A key's element as the key holds it: blanks inside it are kept as they
+// are; a comma, a leading quote or blanks at its ends need the quotes.
+std::string keyelement(const char* text) {
+  const size_t size = std::strlen(text);
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const bool quoted =
+      std::strchr(text, ',') || text[0] == '"' || (size > 0 && (blank(text[0]) || blank(text[size - 1])));
+  return quoted ? qx_kes_quotefield(text) : std::string(text);
+}
+
+// The level key whose level file (element 0, whole) is the file; -1 for none.
+int32_t keyoffile(qx_tbaseedstate* s, const char* file) {
+  char element[512], key[32];
   const int32_t n = levelkeys(s->projectfield);
-  for (int32_t k = 0; k < n; ++k) {
+  for (int32_t k = 0; file[0] && k < n; ++k) {
     qx_str_copy(key, "level");
     qx_str_appenddec(key, k);
     qx_baseed_element(qx_field_getnamedkeyvalue(s->projectfield, key), 0, element);
     qx_file_getfullname(element, element);
-    if (std::strcmp(element, s->basefilename) == 0) return;
+    if (std::strcmp(element, file) == 0) return k;
   }
-  qx_str_copy(key, "level");
-  qx_str_appenddec(key, n);
-  // Element 0 of the key gives the name back whole: blanks inside it are
-  // kept as they are; a comma, a leading quote or blanks at its ends need
-  // the quotes.
-  const size_t size = std::strlen(relative);
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  const bool quoted = std::strchr(relative, ',') || relative[0] == '"' || blank(relative[0]) ||
-                      (size > 0 && blank(relative[size - 1]));
-  const std::string value = quoted ? qx_kes_quotefield(relative) : std::string(relative);
-  if (value.size() < 512) qx_field_insertkey(s->projectfield, key, value.c_str(), "string");
+  return -1;
+}
+
+// The project names the file the level was last written to, under the
+// working directory: the key that lists the level (it was loaded from it or
+// listed by a save) is given the level's file in place of the one it named,
+// its grid and helper model kept; a level no key lists gets the next key,
+// so that Project > Load offers it again. A key that names the file already
+// is the level's.
+void listlevel(qx_tbaseedstate* s) {
+  char relative[512], key[32];
+  if (!s->projectfield || !inproject(s, s->basefilename, relative)) return;
+  if (keyoffile(s, s->basefilename) < 0) {
+    std::string value = keyelement(relative);
+    const int32_t own = keyoffile(s, s->listedfilename);
+    qx_str_copy(key, "level");
+    qx_str_appenddec(key, own >= 0 ? own : levelkeys(s->projectfield));
+    if (own >= 0) {
+      char grid[512], helper[512];
+      const char* before = qx_field_getnamedkeyvalue(s->projectfield, key);
+      if (!qx_baseed_element(before, 1, grid)) grid[0] = 0;
+      if (!qx_baseed_element(before, 2, helper)) helper[0] = 0;
+      if (grid[0] || helper[0]) value += "," + keyelement(grid);
+      if (helper[0]) value += "," + keyelement(helper);
+    }
+    if (value.size() >= 512) return;
+    if (own >= 0) qx_field_setnamedkeyvalue(s->projectfield, key, value.c_str());
+    else qx_field_insertkey(s->projectfield, key, value.c_str(), "string");
+  }
+  qx_str_copy(s->listedfilename, s->basefilename);
+}
+
+// A level whose file lies outside the project's folder cannot be listed
+// by the project, which names files of its own folder only: Project > Save
+// writes it where the project lists it, and says so; a level the project
+// lists nowhere is named in the project's levels folder first (a cancel
+// leaves it unsaved by the project's save). False when the level is not to
+// be written now.
+bool intoproject(qx_tbaseedstate* s) {
+  char relative[512], text[1400];
+  if (!s->projectfield || !s->basefilename[0] || !s->workingdirectory[0] || inproject(s, s->basefilename, relative))
+    return true;
+  if (s->listedfilename[0] && keyoffile(s, s->listedfilename) >= 0) {
+    std::snprintf(text, sizeof text,
+                  "The level's file lies outside the project's folder:\n%.500s\nThe project lists the level as:\n"
+                  "%.500s\nProject > Save writes it there.",
+                  s->basefilename, s->listedfilename);
+    qx_winbox_request(text, -1, -1);
+    qx_str_copy(s->basefilename, s->listedfilename);
+    return true;
+  }
+  std::snprintf(text, sizeof text,
+                "The level's file lies outside the project's folder:\n%.500s\nThe project lists files of its own "
+                "folder only: name the level in it.",
+                s->basefilename);
+  qx_winbox_request(text, -1, -1);
+  char before[512];
+  qx_str_copy(before, s->basefilename);
+  enterworkingdirectory();
+  qx_baseed_openfileselectfolders(true);
+  const bool named = qx_baseed_namebase(s->base) != 0;
+  enterworkingdirectory();
+  if (!named) qx_str_copy(s->basefilename, before);
+  return named;
 }
 
 // A level key's file that gives no level, said: not made yet, or not a
@@ -180,7 +248,11 @@ void loadchosenlevel(qx_tbaseedstate* s) {
     qx_str_copy(key, "level");
     qx_str_appenddec(key, n);
     if (qx_field_getkeyindex(f, key) < 0) break;
-    qx_winbox_addselect(n, qx_field_getnamedkeyvalue(f, key), 0);
+    // The level's file as it was typed, without the quotes the project
+    // file keeps around a name with a comma.
+    char file[512];
+    qx_baseed_element(qx_field_getnamedkeyvalue(f, key), 0, file);
+    qx_winbox_addselect(n, file, 0);
   }
   int32_t chosen = -1;
   char text[512] = {};
@@ -197,6 +269,9 @@ void loadchosenlevel(qx_tbaseedstate* s) {
     qx_file_getfullname(s->basefilename, element);
     s->base = qx_base_load(element);
     if (!s->base) tellnolevel(s->basefilename);
+    // The key lists this level: its next save under another name is
+    // listed in the key's place.
+    qx_str_copy(s->listedfilename, s->basefilename);
   }
   qx_baseed_element(value, 1, element);
   if (element[0] && qx_baseed_safefilename(element, "qx_baseed_loadprojectfile")) {
@@ -383,13 +458,17 @@ void qx_baseed_saveprojectfile() {
   // written is forgotten, so that the next save asks for another. Without
   // a level being edited (its file did not load) the file is left as it
   // is.
-  if (s->base && s->basefilename[0]) {
+  char before[512];
+  qx_str_copy(before, s->basefilename);
+  // A name the designer chose just now is the level's file wherever it
+  // lies; one it had before is brought into the project's folder.
+  if (s->base && s->basefilename[0] && (unnamed || intoproject(s))) {
     qx_file_backup(s->basefilename);
     if (saveasking(s->basefilename, "Base",
                    [s] { return qx_base_save(s->base, s->basefilename) == 0; }))
       listlevel(s);
-    else if (unnamed)
-      s->basefilename[0] = 0;
+    else
+      qx_str_copy(s->basefilename, unnamed ? "" : before);
   }
   if (qx_file_getsize(s->projectfilename) <= 0) {
     // Saved as a new file; the grid follows unless the name was cancelled.
@@ -520,6 +599,7 @@ void qx_baseed_freeproject() {
   if (s->projectfield) qx_field_free(s->projectfield);
   s->projectfield = nullptr;
   s->basefilename[0] = 0;
+  s->listedfilename[0] = 0;
   s->wbuilderfilename[0] = 0;
   // The password must not outlive the project in memory.
   explicit_bzero(s->password, sizeof s->password);
