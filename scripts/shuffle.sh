@@ -68,6 +68,10 @@ shards=$(wc -l <"$work/shards")
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1 \
   QX_DRIVER=headless
 
+# Prints what it reads while no other shard run or the loop prints: the
+# shell writes a line at a time, so lines of runs ending together would mix.
+say() { flock "$work/lock" cat; }
+
 # One shard run: its failures are printed and recorded, one line a failed
 # test: the test, then the command that reproduces it.
 run() {  # seed, run number, shard line
@@ -94,7 +98,7 @@ run() {  # seed, run number, shard line
   fi
   while IFS= read -r test; do
     printf '%s\t%s\t%s\n' "$test" "$again" "$logs/$name.log" >>"$work/failures"
-    printf 'FAILED %s\n  again: %s\n  log: %s\n' "$test" "$again" "$logs/$name.log"
+    printf 'FAILED %s\n  again: %s\n  log: %s\n' "$test" "$again" "$logs/$name.log" | say
   done <<<"$failed"
   echo failed >>"$work/runs"
 }
@@ -109,7 +113,7 @@ for ((seed = first; seed < first + seeds; seed++)); do
     run "$seed" "$number" "$line" &
   done <"$work/shards"
   done_runs=$(wc -l <"$work/runs")
-  echo "seed $seed started; $done_runs shard runs ended, $(($(wc -l <"$work/failures"))) failures, $((SECONDS - start)) s"
+  echo "seed $seed started; $done_runs shard runs ended, $(($(wc -l <"$work/failures"))) failures, $((SECONDS - start)) s" | say
 done
 wait
 
