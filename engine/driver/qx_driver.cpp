@@ -21,6 +21,7 @@
 #include "qx_mem.h"
 #include "qx_plugin.h"
 #include "qx_sys.h"
+#include "qx_systhread.h"
 #include "qx_winbox.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_driver);
@@ -396,6 +397,12 @@ qx_tpluginhosttable* qx_driver_start(int32_t value, const char* commandline, uin
 }
 
 int32_t qx_driver_stop(void* hosttable, int32_t value) {
+  // The engine's threads end first, each joined: the worker pool's (they
+  // take the driver lock, read the plug-in hooks and their slots in the
+  // heap) and the socket layer's loop (it reads its connection records in
+  // the heap); the registry and the heap go below.
+  qx_sys_threadreset();
+  qx_driver_networkuninstall();
   if (qx_tcallback* cb = hook(OP_stop)) {
     runwith<int32_t>(cb, value);
   } else {

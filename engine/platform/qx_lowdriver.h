@@ -162,6 +162,10 @@ struct qx_tlowdriver {
 // exitstatus: 1 after an error, else 0.
 constexpr int QX_LOWDRIVER_FATALSTATUS = -1;
 
+// The name of a driver thread: this, then its number (cut at the 15
+// characters a thread name holds).
+inline constexpr char QX_LOWDRIVER_THREADNAME[] = "qx_thread";
+
 // ---- What the engine lends the back ends ----
 
 constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 7;

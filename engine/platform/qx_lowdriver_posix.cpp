@@ -30,11 +30,9 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
-#include <exception>
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "qx_arena.h"
@@ -1129,30 +1127,28 @@ std::atomic<int32_t> Threads{0};     // open thread records
 }  // namespace
 
 // A record has two owners, the one who holds it (create to close) and its
-// running thread (start to end); the last to let go frees it. So close need
-// not wait for the thread, and a thread that is closed while it runs still
-// finds its record when it next pauses.
+// running thread (start to end); the last to let go frees it. A close wakes
+// a paused thread, which then ends at once, and joins it, so that nothing
+// the thread did can still be going on when the close returns; a thread
+// closed while it runs is not waited for (it may never pause: a close must
+// not hang on it) and ends at its next pause, or when its function returns.
 struct qx_tdriverthread {
   pthread_t thread;
   event mainevent;                     // signalled by the thread when it pauses
   event threadevent;                   // signalled to wake the paused thread
   int32_t number;                      // given at creation; the thread function's argument
   int32_t state;                       // 1 running, 0 paused; under the driver lock
-  int32_t closing;                     // set by close: a pause ends the thread; under the lock
-  int32_t owners;                      // 2, then 1, then freed; under the lock
+  std::atomic<int32_t> closing;        // set by close (under the lock): a pause ends the thread
+  std::atomic<int32_t> owners;         // 2, then 1, then freed
   qx_tdriverthreadfunction function;   // what the thread runs
 };
 
 namespace {
 
-// One owner lets go of the record; the last one frees it.
+// One owner lets go of the record; the last one frees it. Without the
+// driver lock, so that a closed thread ends even while its closer holds it.
 void letgo(qx_tdriverthread* t) {
-  bool last;
-  {
-    std::lock_guard<std::recursive_mutex> g(Lock);
-    last = --t->owners == 0;
-  }
-  if (!last) return;
+  if (t->owners.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   t->~qx_tdriverthread();
   qx_arena_free(t);
 }
@@ -1166,6 +1162,10 @@ void letgo(qx_tdriverthread* t) {
 
 void* runthread(void* record) {
   auto* t = static_cast<qx_tdriverthread*>(record);
+  // Named after its number, so that a thread left running is known by it.
+  char name[16];
+  std::snprintf(name, sizeof name, "%s%d", QX_LOWDRIVER_THREADNAME, t->number);
+  pthread_setname_np(pthread_self(), name);
   t->function(t->number);
   letgo(t);
   return nullptr;
@@ -1195,12 +1195,9 @@ qx_tdriverthread* px_threadcreate(qx_tdriverthreadfunction f, int32_t number) {
   t->closing = 0;
   t->owners = 2;
   t->function = f;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  int refused = pthread_create(&t->thread, &attr, runthread, t);
-  pthread_attr_destroy(&attr);
-  if (refused) {
+  // Joinable: the close joins a thread it ends, and detaches one it leaves
+  // to end by itself.
+  if (pthread_create(&t->thread, nullptr, runthread, t) != 0) {
     // The system refused the thread (no memory for its stack, too many
     // threads): no record is handed out and its place is free again.
     t->~qx_tdriverthread();
@@ -1211,9 +1208,9 @@ qx_tdriverthread* px_threadcreate(qx_tdriverthreadfunction f, int32_t number) {
   return t;
 }
 
-// Marks the record closing and wakes the thread, without waiting for it: a
-// paused thread ends at once, a running one at its next pause (or when its
-// function returns).
+// Marks the record closing and wakes the thread. A paused thread ends at
+// once and is joined; a running one is not waited for and ends at its next
+// pause (or when its function returns).
 int32_t px_threadclose(qx_tdriverthread* t) {
   if (!t) return 0;
   if (Threads.load() <= 0) {
@@ -1223,18 +1220,27 @@ int32_t px_threadclose(qx_tdriverthread* t) {
     s->directconsol();
     std::exit(QX_LOWDRIVER_FATALSTATUS);
   }
+  const pthread_t thread = t->thread;
+  bool paused;
   {
     std::lock_guard<std::recursive_mutex> g(Lock);
     t->closing = 1;
+    // Paused: inside its wait for the thread event, which only this close
+    // and a resume signal; either way it ends as soon as it wakes. A thread
+    // that closes itself is running, so never joins itself.
+    paused = t->state == 0;
   }
   t->threadevent.signal();
   Threads.fetch_sub(1);
+  if (paused) pthread_join(thread, nullptr);
+  else pthread_detach(thread);
   letgo(t);
   return 0;
 }
 
 // Announces the pause and waits for a resume. In a closing thread the pause
-// is where the thread ends.
+// is where the thread ends; a thread woken by its close ends without taking
+// the driver lock, which its closer may hold.
 int32_t px_threadpause(qx_tdriverthread* t) {
   if (!t) return -1;
   bool closing;
@@ -1246,12 +1252,11 @@ int32_t px_threadpause(qx_tdriverthread* t) {
   if (closing) endthread(t);
   t->mainevent.signal();
   t->threadevent.wait();
+  if (t->closing) endthread(t);
   {
     std::lock_guard<std::recursive_mutex> g(Lock);
     t->state = 1;
-    closing = t->closing;
   }
-  if (closing) endthread(t);
   return 0;
 }
 
@@ -1305,21 +1310,21 @@ pid_t spawn(const char* program, const char* arguments, bool detached) {
   return err == 0 ? pid : -1;
 }
 
+// The detached program is started by a child of this process that ends as
+// soon as it has started it: the program is then handed to the system,
+// which reaps it when it ends, so nothing of this process waits for it (no
+// thread of its own, no zombie left behind). The child's status tells
+// whether the program started.
 int32_t px_execute(const char* program, const char* arguments) {
-  pid_t pid = spawn(program, arguments, true);
-  if (pid < 0) return 0;
-  // Reaped by a watcher of its own so that no zombie is left behind.
-  try {
-    std::thread([pid] {
-      int status;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-  } catch (const std::exception&) {
-    // No watcher thread: the program runs all the same and is reaped by
-    // nobody until this process ends.
+  if (!program || !program[0]) return 0;
+  const pid_t starter = fork();
+  if (starter < 0) return 0;
+  if (starter == 0) _exit(spawn(program, arguments, true) < 0 ? 1 : 0);
+  int status = 0;
+  while (waitpid(starter, &status, 0) < 0) {
+    if (errno != EINTR) return 0;
   }
-  return 1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
 }
 
 // 0 when the program cannot start or ends with exit code -1 (255).
