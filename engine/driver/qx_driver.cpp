@@ -288,6 +288,12 @@ int32_t qx_driver_filereplace(const char* temporary, const char* target) {
   return low()->filereplace(temporary, name.text);
 }
 
+int32_t qx_driver_fileownstream(const char* target) {
+  if (!target || !target[0] || !low()->fileownstream) return 0;
+  filesystemname name(target);
+  return low()->fileownstream(name.text);
+}
+
 void* qx_driver_filecreatenew(const char* target, char* temporary) {
   if (temporary) temporary[0] = 0;
   if (!target || !target[0] || !temporary || !low()->filecreatenew) return nullptr;

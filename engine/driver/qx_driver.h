@@ -81,6 +81,9 @@ void* qx_driver_filecreatetemporary(const char* target, char* temporary);
 // to one of the process's own open streams (/dev/stdout, /dev/fd/N, ...)
 // takes the bytes into that stream, where it stands.
 int32_t qx_driver_filereplace(const char* temporary, const char* target);
+// 1 when target leads to one of the process's own open streams, which
+// filereplace writes into where they stand, else 0.
+int32_t qx_driver_fileownstream(const char* target);
 // A new, empty file for writing in target's folder while nothing (no
 // file, folder or link) has target's name, or null (errno EEXIST where
 // something has it); its name into temporary. fileputnew names it.

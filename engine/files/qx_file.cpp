@@ -865,6 +865,14 @@ int32_t qx_file_getsize(const char* path) {
   return size;
 }
 
+int32_t qx_file_getkeptsize(const char* path) {
+  if (!path || !path[0]) return 0;
+  // A memory file of the name is what a replacement replaces, whatever the
+  // system makes of the name.
+  if (qx_filememory_find(path) < 0 && qx_driver_fileownstream(path)) return 0;
+  return qx_file_getsize(path);
+}
+
 void qx_file_kill(const char* path) {
   if (!path || !path[0]) return;
   int32_t entry = qx_filememory_find(path);
@@ -896,10 +904,11 @@ bool copyfile(const char* path, int32_t start, int32_t length, int32_t to, uint8
 // from start become the destination's content, or follow its bytes (append).
 // The destination, a memory file as a disk file, is written whole beside it,
 // its old bytes first when appending, and takes its place only once
-// complete, so that a failure (a full disk) leaves it as it was. The last
+// complete, so that a failure (a full disk) leaves it as it was; a stream
+// of the process appended to takes the source's bytes alone. The last
 // error tells the outcome.
 void transfer(const char* source, const char* destination, int32_t start, int32_t length, bool append) {
-  int32_t kept = append ? qx_file_getsize(destination) : 0;
+  int32_t kept = append ? qx_file_getkeptsize(destination) : 0;
   uint8_t* block = kept <= INT32_MAX - length ? static_cast<uint8_t*>(qx_mem_alloc(kblock, kSource, __LINE__)) : nullptr;
   if (!block) {
     g.lasterror = -1;

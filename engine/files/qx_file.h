@@ -225,6 +225,12 @@ int32_t qx_file_writestring(int32_t handle, const char* text);
 
 // Size in bytes; 0 when the file cannot be found.
 int32_t qx_file_getsize(const char* path);
+// The bytes of the file that a writer adding to it (an append, a container
+// attached to its host, the help writer's content file) writes again before
+// its new ones: its size, but 0 for a name that leads to one of the
+// process's own streams (/dev/stdout while the output goes to a log), which
+// keep what they hold where it stands and take only the new bytes.
+int32_t qx_file_getkeptsize(const char* path);
 // Deletes the file; a memory file loses its bytes but keeps its entry.
 void qx_file_kill(const char* path);
 // Copy, append and middle leave the last error at 0 when the destination

@@ -548,9 +548,11 @@ void qx_filevirtual_attach(const char* container, const char* host) {
   uint8_t* block = static_cast<uint8_t*>(qx_mem_alloc(kblock, kSource, __LINE__));
   if (!block) return;
   // The host's bytes, the container's and the host's size make the new
-  // host, which replaces the old one once whole.
+  // host, which replaces the old one once whole; a stream of the process
+  // holds its bytes already and takes the container and the size alone.
+  const int32_t kept = qx_file_getkeptsize(host);
   qx_filereplace_write("qx_filevirtual_attach", host, [&](int32_t to) {
-    return copyfrom(host, hsize, to, block) && copyfrom(container, csize, to, block) &&
+    return (kept == 0 || copyfrom(host, kept, to, block)) && copyfrom(container, csize, to, block) &&
            qx_file_writeint32(to, hsize) == 4;
   });
   qx_mem_dealloc(block, kSource, __LINE__);

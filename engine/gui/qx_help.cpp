@@ -426,11 +426,12 @@ void entrytitle(char* out, const char* entry) {
 }
 
 // The content file's lines follow what it holds. It is written whole (what
-// it held, then the lines), so a write that fails leaves it as it was.
+// it held, then the lines), so a write that fails leaves it as it was; a
+// stream of the process takes the lines alone.
 void appendcontent() {
   if (!S.content[0]) return;
   std::string text;
-  if (const int32_t size = qx_file_getsize(S.content); size > 0) {
+  if (const int32_t size = qx_file_getkeptsize(S.content); size > 0) {
     int32_t h = -1;
     qx_file_open(S.content, &h, QX_FILE_READ);
     qx_tfileowner owned(h);

@@ -41,7 +41,7 @@ struct qx_tlowdriverframe {
 };
 
 // Raised whenever the table's shape changes; checked when a back end is chosen.
-constexpr uint32_t QX_LOWDRIVER_VERSION = 8;
+constexpr uint32_t QX_LOWDRIVER_VERSION = 9;
 
 struct qx_tlowdriver {
   uint32_t version;  // QX_LOWDRIVER_VERSION of the back end's build
@@ -74,6 +74,10 @@ struct qx_tlowdriver {
   // never replaced: the bytes are written into the descriptor where it
   // stands, and the temporary removed.
   int32_t (*filereplace)(const char* temporary, const char* target);
+  // 1 when target leads to one of the process's own open descriptors (the
+  // names filereplace writes into rather than replaces), else 0: a writer
+  // that adds to a file builds on none of the bytes such a stream holds.
+  int32_t (*fileownstream)(const char* target);
   // Creates a new, empty file for writing in target's own folder, as
   // filecreatetemporary does, only while nothing (a file, a folder, a link,
   // dangling or not) has target's name: null with errno EEXIST otherwise.

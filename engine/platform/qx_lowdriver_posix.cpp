@@ -769,6 +769,10 @@ int32_t px_filereplace(const char* temporary, const char* target) {
   return 0;
 }
 
+// Whether the target is one of the names px_filereplace writes into rather
+// than replaces: the same question, asked of the same rule.
+int32_t px_fileownstream(const char* target) { return target && target[0] && ownstream(target) >= 0 ? 1 : 0; }
+
 // Gives the closed temporary the target's name only where nothing has that
 // name (a file, a link, dangling or not: EEXIST), in one step, never
 // through a link, once its bytes are on the disk. The temporary must be in
@@ -1569,6 +1573,7 @@ const qx_tlowdriver kPosix = {
     .render3dscreentomaterial = px_render3dscreentomaterial,
     .filecreatetemporary = px_filecreatetemporary,
     .filereplace = px_filereplace,
+    .fileownstream = px_fileownstream,
     .filecreatenew = px_filecreatenew,
     .fileputnew = px_fileputnew,
     .fileappend = px_fileappend,

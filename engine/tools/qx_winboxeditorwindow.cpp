@@ -178,6 +178,10 @@ bool ineditor(qx_twinboxeditor* e, int32_t x, int32_t y) {
 // Step 10: the mouse shown and the window tested once.
 void guistep(qx_twinboxeditor* e) {
   qx_mouse_displaydynamic();
+  // Keys typed before a click are taken first (the showing reads the input
+  // that came meanwhile), so that a menu the click opens stands over the
+  // text with them in it.
+  if (qx_keyboard_iskeywaiting()) return;
   int32_t x = 0, y = 0;
   int32_t code = qx_winbox_windowtestdynamic(e->window, &x, &y);
   if (code == -1) {
@@ -231,7 +235,9 @@ void pass(qx_twinboxeditor* e) {
   qx_winbox_editoract(e, code, menucode);
   if (e->leaving) return;
   if (e->flags & QX_EDITOR_SELECT) cellat(e, qx_mouse_getposx(), qx_mouse_getposy(), &C().column, &C().line);
-  if (!qx_winbox_editorqueued(e)) guistep(e);
+  // A key taken is drawn by the next pass before the window is tested, so
+  // that a menu opened stands over the text as it is.
+  if (!qx_winbox_editorqueued(e) && !code) guistep(e);
 }
 
 int32_t byplugin(qx_tcallback* hook, const char* title, qx_ttexteditor** slot, int32_t x, int32_t y, int32_t w,

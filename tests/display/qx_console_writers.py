@@ -44,7 +44,9 @@ sources (readers below), each on a target that is a disk file and one that
 is a memory file: the new content is built from the old bytes whole. And a
 save into a name of the program's own streams (/dev/stdout, /dev/stderr,
 /dev/fd/1, /proc/self/fd/N, a link to one) while they go to files: written
-into the stream between the console lines, never replacing the file.
+into the stream between the console lines, never replacing the file; and
+every writer that adds to its target, onto those names while the logs hold
+bytes already: each log ends with its old bytes once, then the new ones.
 Each check is printed, then "N passed, N failed"; exit status 0 when every
 check holds.
 """
@@ -469,33 +471,47 @@ MEMBER = b"the member's bytes"
 T = "target.bin"
 CONTAINER = ['qx_filevirtual_createopen("c.dat")', 'qx_filevirtual_createaddfile("member.src","%s")' % T,
              "qx_filevirtual_createclose()"]
-# (function found by the rule, the call(s) with the target T, what the
-# target holds after them, from the old bytes, on disk and in memory).
+HELPLINE = b'  qx_help_content "Start","Guide",0,0,0\n'
+# (function found by the rule, the calls with {t} for the target, what the
+# target holds after them: from its old bytes, whether it was a memory file,
+# the container's bytes).
 READERS = [
-    ("qx_filevirtual_attach", CONTAINER + ['qx_filevirtual_attach("c.dat","%s")' % T],
-     lambda old, mem: old + CONTAINERBYTES[0] + struct.pack("<i", len(old))),
-    ("qx_file_append", ['qx_file_append("src.bin","%s")' % T], lambda old, mem: old + SRC),
-    ("qx_file_copy", ['qx_file_copy("%s","%s")' % (T, T)], lambda old, mem: old),
-    ("qx_file_middle", ['qx_file_middle("%s","%s",4,9)' % (T, T)], lambda old, mem: old[4:13]),
-    ("convertbin", ['qx_kestools_convertbintoc("%s","%s","blob")' % (T, T)],
-     lambda old, mem: ctext(old)),
-    ("extractsource", ['qx_kestools_createprivatesource("%s","%s")' % (T, T)],
-     lambda old, mem: SOURCE.replace("qx_public", "qx_privat").encode().split(b"qx_privatstart\n")[1]
+    ("qx_filevirtual_attach", CONTAINER + ['qx_filevirtual_attach("c.dat","{t}")'],
+     lambda old, mem, c: old + c + struct.pack("<i", len(old))),
+    ("qx_file_append", ['qx_file_append("src.bin","{t}")'], lambda old, mem, c: old + SRC),
+    ("appendcontent", ['qx_help_htmlsetcontent("{t}")', 'qx_help_htmlopen("doc.html","Guide")',
+                       'qx_help_titl0("Start",255,0,0,0)', "qx_help_htmlclose()", 'qx_help_htmlsetcontent("")'],
+     lambda old, mem, c: old + HELPLINE),
+    ("qx_file_copy", ['qx_file_copy("{t}","{t}")'], lambda old, mem, c: old),
+    ("qx_file_middle", ['qx_file_middle("{t}","{t}",4,9)'], lambda old, mem, c: old[4:13]),
+    ("convertbin", ['qx_kestools_convertbintoc("{t}","{t}","blob")'],
+     lambda old, mem, c: ctext(old)),
+    ("extractsource", ['qx_kestools_createprivatesource("{t}","{t}")'],
+     lambda old, mem, c: SOURCE.replace("qx_public", "qx_privat").encode().split(b"qx_privatstart\n")[1]
      .split(b"qx_privatend")[0] if old == SOURCE.encode() else None),
     # The member is read by its name: a memory file of that name is what
     # is extracted, into the disk file; without one, the container's.
     ("qx_filevirtual_extract", CONTAINER + ['qx_filevirtual_extract("c.dat")'],
-     lambda old, mem: None if mem else MEMBER),
+     lambda old, mem, c: None if mem else MEMBER),
 ]
 NOROW = {
     "transfer": "the body of qx_file_copy, append and middle, each a row",
-    "appendcontent": "the help writer's close adds the content file's lines to what it held: "
-                     "the help tests hold it",
     "qx_morvatin_unpackfile": "the editor mode's Tools > Unpack file, behind a file selector: it reads the "
                               "packed file and writes the name inside it",
     "qx_winbox_wbeditorsave": "reads its file only to keep the .bak copy, through qx_file_copy (a row)",
 }
-CONTAINERBYTES = [None]
+
+
+def calls(row, target):
+    """The row's script lines onto the target."""
+    return [line.replace("{t}", target) for line in row[1]]
+
+
+def adds(row):
+    """Whether the row's writer adds to its target: what it leaves is the
+    old bytes, then more."""
+    after = row[2](OLD, False, b"container")
+    return after is not None and after.startswith(OLD) and len(after) > len(OLD)
 
 
 def ctext(old):
@@ -558,7 +574,7 @@ def readers(zerlan):
         where = "memory file" if memory else "disk file"
         with tempfile.TemporaryDirectory() as folder:
             lines = ["label main"]
-            for number, (function, calls, _) in enumerate(READERS):
+            for number, (function, *_) in enumerate(READERS):
                 sub = os.path.join(folder, "r%d" % number)
                 os.makedirs(sub)
                 old = SOURCE.encode() if function == "extractsource" else OLD
@@ -568,7 +584,7 @@ def readers(zerlan):
                 lines.append('qx_file_setcurrentdirectory("%s")' % sub)
                 if memory:
                     lines.append('qx_filememory_install("%s")' % T)
-                lines += calls
+                lines += calls(READERS[number], T)
                 if memory:
                     lines += ['qx_file_copy("%s","memory.out")' % T, 'qx_filememory_uninstall("%s")' % T]
             lines += ['qx_winbox_printconsol("script ended")', "return 0"]
@@ -583,13 +599,13 @@ def readers(zerlan):
             tail = (done.stdout + done.stderr).decode(errors="replace")[-2000:]
             check("readers, %s: runs to its end with status 0" % where,
                   done.returncode == 0 and b"script ended" in done.stdout, tail)
-            for number, (function, calls, want) in enumerate(READERS):
+            for number, (function, _, want) in enumerate(READERS):
                 sub = os.path.join(folder, "r%d" % number)
-                if function == "qx_filevirtual_attach":
-                    CONTAINERBYTES[0] = open(os.path.join(folder, "r0", "c.dat"), "rb").read()
+                container = open(os.path.join(sub, "c.dat"), "rb").read() \
+                    if os.path.exists(os.path.join(sub, "c.dat")) else None
                 old = SOURCE.encode() if function == "extractsource" else OLD
                 disk = open(os.path.join(sub, T), "rb").read()
-                expected = want(old, memory)
+                expected = want(old, memory, container)
                 if memory:
                     got = open(os.path.join(sub, "memory.out"), "rb").read() \
                         if os.path.exists(os.path.join(sub, "memory.out")) else None
@@ -656,6 +672,98 @@ def streams(zerlan):
                   not [n for n in os.listdir(folder) if n.startswith(".")])
 
 
+# ---- Writers that add to a stream of the process ----
+#
+# A writer that adds to its target (an append, a container attached to its
+# host, the help writer's content file: the readers above whose new content
+# is the old bytes, then more) onto a name of the program's own streams,
+# while they go to logs that already hold bytes (`zerlan x.kes >> log.txt`):
+# the log holds its bytes once, then the new ones, exactly as a disk file of
+# the same old bytes would end, between the console lines said before and
+# after. Every function of the engine that asks the file layer for the bytes
+# such a writer keeps (qx_file_getkeptsize) is one of these rows or their
+# shared body.
+OLDLOG = [b"the log's old line\n", b"the error log's old line\n"]
+KEPTCALL = re.compile(r"\bqx_file_getkeptsize\s*\(")
+
+
+def addingstreams(zerlan):
+    adding = [row for row in READERS if adds(row)]
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    asking = {n for text in readsources(root, ["engine"], []).values() for n, body in functions(text)
+              if KEPTCALL.search(body)}
+    check("adding writers: every one that asks for the kept bytes has a row",
+          asking <= {row[0] for row in adding} | {"transfer", "qx_file_getkeptsize"},
+          " ".join(sorted(asking)))
+    check("adding writers: found", len(adding) >= 3, " ".join(row[0] for row in adding))
+    for name, fd in STREAMS:
+        with tempfile.TemporaryDirectory() as folder:
+            os.mkdir(os.path.join(folder, "tmp"))
+            if name == "linked.scn":
+                os.symlink("/dev/stdout", os.path.join(folder, name))
+            for file, data in ((T, OLD), ("src.bin", SRC), ("member.src", MEMBER)):
+                with open(os.path.join(folder, file), "wb") as f:
+                    f.write(data)
+            # The container is built first: its builder says its steps.
+            lines = ["label main"] + CONTAINER + ['qx_winbox_printconsol("first console line")']
+            for row in adding:
+                lines.append('qx_winbox_printconsol("before %s")' % row[0])
+                lines += [c for c in calls(row, name) if c not in CONTAINER]
+                lines.append('qx_winbox_printconsol("after %s")' % row[0])
+            lines += ['qx_winbox_printconsol("last console line")', "return 0"]
+            with open(os.path.join(folder, "adding.kes"), "w") as f:
+                f.write("\n".join(lines) + "\n")
+            env = dict(os.environ, QX_DRIVER="console", XDG_DATA_HOME=os.path.join(folder, "data"),
+                       TMPDIR=os.path.join(folder, "tmp"))
+            env.pop("DISPLAY", None)
+            logs = [os.path.join(folder, "log.txt"), os.path.join(folder, "err.txt")]
+            with open(logs[0], "wb") as out, open(logs[1], "wb") as err:
+                out.write(OLDLOG[0])
+                err.write(OLDLOG[1])
+                out.flush()
+                err.flush()
+                inodes = [os.fstat(out.fileno()).st_ino, os.fstat(err.fileno()).st_ino]
+                done = subprocess.run([zerlan, "adding.kes"], cwd=folder, env=env, stdout=out, stderr=err,
+                                      stdin=subprocess.DEVNULL, timeout=LIMIT)
+            said = [open(p, "rb").read() for p in logs]
+            # The logs as the writers leave them: each builds on what its
+            # stream holds at its turn, as on a disk file of those bytes.
+            container = open(os.path.join(folder, "c.dat"), "rb").read() \
+                if os.path.exists(os.path.join(folder, "c.dat")) else b""
+            what = "adding to stream %s" % name
+            check("%s: status 0" % what, done.returncode == 0, "%d %r" % (done.returncode, said))
+            check("%s: the logs keep their names" % what, [os.stat(p).st_ino for p in logs] == inodes)
+            out, err = said
+            check("%s: the output log holds its old line once, at its start, and each line after once" % what,
+                  out.startswith(OLDLOG[0]) and out.count(OLDLOG[0]) == 1 and
+                  out.count(b"first console line\n") == 1 and out.endswith(b"last console line\nOperations done.\n"),
+                  repr(out[:300]))
+            # Each writer's new bytes end what the program says while it
+            # runs (its own lines come first), and are what it leaves on a
+            # disk file that holds what the log held before them.
+            at, errlog = 0, OLDLOG[1]
+            for row in adding:
+                before = out.find(b"before %s\n" % row[0].encode(), at)
+                after = out.find(b"after %s\n" % row[0].encode(), max(before, 0))
+                if fd == 1:
+                    grows = len(row[2](b"x", False, container)) - 1
+                    held = out[:after - grows]
+                    new = row[2](held, False, container)[len(held):]
+                    got, start = out[after - grows:after], after - grows
+                else:
+                    new = row[2](errlog, False, container)[len(errlog):]
+                    got, start = err[len(errlog):len(errlog) + len(new)], len(errlog)
+                    errlog += new
+                check("%s: %s adds its bytes once, after what the log held" % (what, row[0]),
+                      before >= 0 and after > before and (fd == 2 or start > before) and got == new,
+                      "%r, wanted %r" % (got[:100], new[:100]))
+                at = max(after, at)
+            check("%s: the error log holds its old bytes once, then the new" % what, err == errlog,
+                  "%r, wanted %r" % (err[:200], errlog[:200]))
+            check("%s: no temporary left" % what, os.listdir(os.path.join(folder, "tmp")) == [] and
+                  not [n for n in os.listdir(folder) if n.startswith(".")])
+
+
 def main():
     zerlan = os.path.abspath(sys.argv[1])
     wanted = sys.argv[2] if len(sys.argv) > 2 else ""
@@ -666,6 +774,7 @@ def main():
         readers(zerlan)
     if wanted in "streams":
         streams(zerlan)
+        addingstreams(zerlan)
     finish()
 
 

@@ -155,6 +155,7 @@ TEST(qx_driver, every_operation_has_a_hook_name_and_a_back_end_slot) {
     EXPECT_EQ(slots, 143 - 12);
     const void* extra[] = {
         reinterpret_cast<const void*>(t->filecreatetemporary), reinterpret_cast<const void*>(t->filereplace),
+        reinterpret_cast<const void*>(t->fileownstream),
         reinterpret_cast<const void*>(t->filecreatenew),       reinterpret_cast<const void*>(t->fileputnew),
         reinterpret_cast<const void*>(t->displayopen),         reinterpret_cast<const void*>(t->displayclose),
         reinterpret_cast<const void*>(t->displayrestore),      reinterpret_cast<const void*>(t->displaymodes),
@@ -525,6 +526,80 @@ TEST(qx_driver, files_through_the_driver) {
 }
 
 // Listings come sorted; files and directories apart; hidden entries skipped;
+
+// A name that leads to one of the process's own open descriptors is written
+// into that descriptor where it stands, after what it holds, and never
+// replaced; any other name is replaced. The question a writer that adds to
+// its target asks first (is it one of our streams?) has the replacement's
+// answer, name for name.
+TEST(qx_driver, own_streams_are_written_into_and_told_alike) {
+  tempdir dir;
+  dir.enter();
+  writefile("log.txt", "old log\n");
+  const int log = open("log.txt", O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int readonly = open("log.txt", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(log, 0);
+  ASSERT_GE(readonly, 0);
+  const std::string n = std::to_string(log);
+  ASSERT_EQ(symlink(("/dev/fd/" + n).c_str(), "linked"), 0);
+  ASSERT_EQ(symlink("linked", "chained"), 0);
+  ASSERT_EQ(mkdir("fd", 0755), 0);  // a folder of that name is no descriptor table
+  writefile("fd/" + n, "plain\n");
+  writefile("plain.txt", "plain\n");
+  ASSERT_EQ(symlink("plain.txt", "tofile"), 0);
+  struct stat st;
+  ASSERT_EQ(stat("log.txt", &st), 0);
+  const ino_t inode = st.st_ino;
+  // (name, one of ours, the file that holds what a replacement wrote)
+  struct row {
+    std::string name;
+    bool own;
+    std::string file;
+  };
+  const row rows[] = {
+      {"/dev/fd/" + n, true, "log.txt"},
+      {"/proc/self/fd/" + n, true, "log.txt"},
+      {"/proc/" + std::to_string(getpid()) + "/fd/" + n, true, "log.txt"},
+      {"/proc/thread-self/fd/" + n, true, "log.txt"},
+      {"linked", true, "log.txt"},
+      {"chained", true, "log.txt"},
+      {"fd/" + n, false, "fd/" + n},
+      {"plain.txt", false, "plain.txt"},
+      {"tofile", false, "plain.txt"},
+  };
+  std::string expected = "old log\n";
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(qx_driver_fileownstream(r.name.c_str()), r.own ? 1 : 0);
+    char temporary[512];
+    void* f = qx_driver_filecreatetemporary(r.name.c_str(), temporary);
+    ASSERT_NE(f, nullptr);
+    const std::string bytes = "new bytes for " + r.name + "\n";
+    EXPECT_EQ(qx_driver_filewrite(f, bytes.data(), static_cast<int32_t>(bytes.size())),
+              static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(qx_driver_fileclose(f), 0);
+    ASSERT_EQ(qx_driver_filereplace(temporary, r.name.c_str()), 0) << std::strerror(errno);
+    EXPECT_NE(access(temporary, F_OK), 0);
+    if (r.own) expected += bytes;
+    EXPECT_EQ(readfile(r.file), r.own ? expected : bytes);
+    ASSERT_EQ(stat("log.txt", &st), 0);
+    EXPECT_EQ(st.st_ino, inode);  // the log keeps its name
+  }
+  // A descriptor open for reading only is ours too: it cannot take bytes,
+  // so nothing is made for it and the log stays.
+  const std::string reading = "/dev/fd/" + std::to_string(readonly);
+  EXPECT_EQ(qx_driver_fileownstream(reading.c_str()), 1);
+  char temporary[512];
+  errno = 0;
+  EXPECT_EQ(qx_driver_filecreatetemporary(reading.c_str(), temporary), nullptr);
+  EXPECT_EQ(errno, EBADF);
+  EXPECT_EQ(readfile("log.txt"), expected);
+  // Another process's descriptors and plain names are not ours.
+  for (const char* name : {"/proc/1/fd/1", "/dev/null", "log.txt", "missing.txt", ""})
+    EXPECT_EQ(qx_driver_fileownstream(name), 0) << name;
+  close(log);
+  close(readonly);
+}
 // an empty name is the end, again and again.
 TEST(qx_driver, directory_listings_and_changes) {
   tempdir dir;

@@ -309,20 +309,25 @@ TEST_F(qx_help_test, empty_documents_still_carry_their_index_and_footer) {
             "<center><b><i><u><font size=\"4\" color=\"#000080\">\nDocument index\n</font></u></i></b></center><br><tt>\n");
 }
 
-// The content file gets one script line per title, appended to what it holds.
+// The content file gets one script line per title, appended to what it holds;
+// its last number is the ETXT output's running total when the title came
+// (from 1 at its open, 3, 2 or 2 more a title; it outlives the document, so
+// the test opens its own).
 TEST_F(qx_help_test, content_file_lines) {
   qx_test_writefile("content.kes", qx_test_bytes("// index\n"));
   qx_help_htmlsetcontent("content.kes");
+  qx_help_etxtopen("doc.etx");
   html([] {
     qx_help_titl0("Guide start", 255, 0, 0, 0);
     qx_help_titl2("A.b..c", 255, 0, 0, 0);
     qx_help_titl1("Setup", 255, 0, 0, 0);
   });
+  qx_help_etxtclose();
   EXPECT_EQ(read("content.kes"),
             "// index\n"
-            "  qx_help_content \"Guide start\",\"Guide\",0,0,0\n"
-            "  qx_help_content \"A.b..c\",\"Guide\",2,1,0\n"
-            "  qx_help_content \"Setup\",\"Guide\",1,2,0\n");
+            "  qx_help_content \"Guide start\",\"Guide\",0,0,4\n"
+            "  qx_help_content \"A.b..c\",\"Guide\",2,1,6\n"
+            "  qx_help_content \"Setup\",\"Guide\",1,2,9\n");
   // A content file that cannot take the lines is said; the document is
   // written all the same.
   std::filesystem::create_directory("taken.kes");

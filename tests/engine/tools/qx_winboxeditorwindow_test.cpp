@@ -126,6 +126,43 @@ TEST_F(qx_winboxeditorwindow, keys_and_clicks_edit_until_the_quit_question) {
   qx_winbox_texteditorfree(d);
 }
 
+// Keys typed just before a click on the menu bar, within one poll, are
+// taken before the menu opens: the line shows them beside the open list,
+// and the text keeps them after.
+TEST_F(qx_winboxeditorwindow, keys_typed_before_a_menu_click_are_taken_first) {
+  qx_test_hook ask("qx_winbox_requestcb", editoranswers::request);
+  const std::string line = "0123456789 the first line and long enough to show beside the list";
+  qx_ttexteditor* d = editordocument({line});
+  qx_winbox_editorcursor() = {};
+  const place p = editorwindow();
+  const int32_t filex = p.cx + 5 + 3 * qx_winbox_getfontsizex(2), bary = p.cy + 8;
+  std::vector<qx_tinputevent> typed;
+  for (char c : std::string("abc")) {
+    typed.push_back({QX_INPUT_KEYDOWN, 0, 0, 0});
+    typed.push_back({QX_INPUT_CHAR, c, 0, 0});
+    typed.push_back({QX_INPUT_KEYUP, 0, 0, 0});
+  }
+  typed.push_back({QX_INPUT_BUTTONDOWN, QX_INPUT_LEFT, 0, 0});
+  events(typed, true, filex, bary);
+  release(filex, bary);
+  idle(3);
+  pixels open;
+  whenpolled([&open] { open = grab(); });
+  click(cellx(p, 40), celly(p, 8));  // beside the list: it closes
+  idle(3);
+  close(p);
+  play();
+  qx_winbox_texteditor("Script", &d, -1, -1, kColumns, kRows, 0);
+  stop();
+  EXPECT_EQ(editorlines(d), (std::vector<std::string>{"abc" + line}));
+  // Columns 24 to 47 of the first line, right of the open list (plain
+  // words: the syntax colours are not ink).
+  ASSERT_FALSE(open.empty());
+  const std::string shown = ("abc" + line).substr(24, 24);
+  EXPECT_EQ(textdiffers(open, cellx(p, 24) - 4, celly(p, 0) - 6, 8 * 24, 1, shown), 0);
+  qx_winbox_texteditorfree(d);
+}
+
 // Select mode: a click in the text ends the editor with 1 and the clicked
 // cell in the start-up cursor; the close box ends it at once with 0.
 TEST_F(qx_winboxeditorwindow, select_mode_returns_the_clicked_cell) {
