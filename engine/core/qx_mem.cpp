@@ -241,10 +241,6 @@ void* qx_mem_scriptrealloc(void* block, uint32_t size, const char* file, int32_t
   return qx_mem_realloc(block, size, file, line);
 }
 
-void* qx_mem_scriptcopyalloc(const void* source, uint32_t size, const char* file, int32_t line) {
-  if (!qx_lowmem_scriptreadable("qx_mem_copyalloc", source, size, kSource, __LINE__)) return nullptr;
-  return qx_mem_copyalloc(source, size, file, line);
-}
 
 int32_t qx_mem_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_MEM_GFUNCS);

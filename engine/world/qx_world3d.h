@@ -364,9 +364,9 @@ template <> inline constexpr auto qx_kes_bindscript<qx_world3d_insertmaterial3d>
 // world (skins, paths, path-finding graphs) sees the same check.
 namespace qx_kesglue {
 template <bool Name>
-struct argument<qx_tworld3d*, Name, false> : liverecord<qx_tworld3d, qx_world3d_find> {};
+struct argument<qx_tworld3d*, Name, false> : liverecord<qx_tworld3d, qx_world3d_find, "qx_world3d"> {};
 template <bool Name>
-struct argument<qx_tworld3dsector*, Name, false> : liverecord<qx_tworld3dsector, qx_world3d_findsector> {};
+struct argument<qx_tworld3dsector*, Name, false> : liverecord<qx_tworld3dsector, qx_world3d_findsector, "qx_world3d"> {};
 }  // namespace qx_kesglue
 
 // Records a world frees or takes over: not while another record holds them
@@ -385,3 +385,13 @@ template <> inline constexpr int32_t qx_kes_bindfailure<qx_world3d_save> = -1;
 // A script's read of the file that fails says which file and why.
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_world3d_load> = {
     .name = 0, .content = "damaged or not a world file"};
+
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h): a parent value and the user pointer are values kept;
+// the user data, an engine block the world takes over, its size (the world
+// writes it with itself); the data cell getuserdata writes is the
+// binding's own.
+#define QX_WORLD3D_TOUCHES(X)                                                                                     \
+  X(qx_world3d_setparentclass, 1, qx_kes_kept()) X(qx_world3d_setuserptr, 1, qx_kes_kept())                       \
+  X(qx_world3d_getuserdata, 2, qx_kes_kept()) X(qx_world3d_setuserdata, 2, qx_kes_count(1).orNull())
+QX_WORLD3D_TOUCHES(QX_KES_TOUCH)

@@ -105,11 +105,12 @@ TEST(qx_world3d_script, only_live_worlds_and_sectors_taken) {
   // The world frees the material it takes: a record of its own goes in, a
   // cell of a script's material array does not.
   int32_t count = 0;
-  uint32_t cells = 0;
+  void* cells = nullptr;
   qx_material3d_scriptarrayinsert(&count, &cells, qx_test_world3dpicture("cell", 1));
   ASSERT_EQ(count, 1);
   const int32_t materials = qx_world3d_getnbmaterial3d(kept);
-  EXPECT_TRUE(wscall(qx_world3d_ginstall, "qx_world3d_insertmaterial3d, $a5, $a6", qx_to32(kept), cells).empty());
+  EXPECT_TRUE(
+      wscall(qx_world3d_ginstall, "qx_world3d_insertmaterial3d, $a5, $a6", qx_to32(kept), qx_to32(cells)).empty());
   EXPECT_EQ(qx_world3d_getnbmaterial3d(kept), materials);
   qx_material3d_scriptarrayfree(&count, &cells);
   qx_tmaterial3d* record = qx_material3d_new();
