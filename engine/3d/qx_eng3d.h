@@ -731,3 +731,8 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_drawsphere> = 
   X(qx_eng3d_renderface2d) X(qx_eng3d_renderface3d) X(qx_eng3d_insertrendersimpleface2d)                            \
   X(qx_eng3d_insertrendersimpleface3d) X(qx_eng3d_rendersimpleface2d) X(qx_eng3d_rendersimpleface3d)                \
   X(qx_eng3d_rendersprite) X(qx_eng3d_drawbox) X(qx_eng3d_drawsphere)
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_eng3d_freematrix, 0x1)
+QX_KES_FREES(qx_eng3d_freematrix4, 0x1)
+QX_KES_FREES(qx_eng3d_quaternfree, 0x1)
+QX_KES_FREES(qx_eng3d_freezlist, 0x1)

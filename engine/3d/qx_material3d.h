@@ -273,7 +273,7 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_material3d_scriptgen
 
 // A level's material is freed by its level; a bitmap taken by a material
 // is held by nothing else (qx_hold.h).
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_material3d_free> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindfrees<qx_material3d_free> = 0x1;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_material3d_setbitmap> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_material3d_scriptarrayinsert> = 0x4;
 

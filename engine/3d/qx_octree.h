@@ -227,3 +227,5 @@ template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_octree_load> = 
   X(qx_octree_getexclude, 3, qx_kes_kept()) X(qx_octree_setexclude, 3, qx_kes_kept())                             \
   X(qx_octree_nodegetinclude, 4, qx_kes_kept()) X(qx_octree_nodesetinclude, 4, qx_kes_kept())
 QX_OCTREE_TOUCHES(QX_KES_TOUCH)
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_octree_free, 0x1)

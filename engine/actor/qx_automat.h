@@ -488,3 +488,5 @@ struct argument<qx_tautomat*, Name, false> : liverecord<qx_tautomat, qx_automat_
 
 // A parent value is kept and handed back, never followed (qx_kestraits.h).
 QX_KES_TOUCH(qx_automat_setparentclass, 1, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_automat_free, 0x1)

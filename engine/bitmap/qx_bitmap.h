@@ -515,7 +515,7 @@ struct argument<qx_tbitmap*, Name, false> : liverecord<qx_tbitmap, qx_bitmap_fin
 }  // namespace qx_kesglue
 // Free hands its record back, merge empties its source: neither while a
 // scene, a material, a world or a level holds it (or the frame draws it).
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_bitmap_free> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindfrees<qx_bitmap_free> = 0x1;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_bitmap_merge> = 0x2;
 
 // Registered by qx_bitmap_ginstall in this order; the ones returning a

@@ -407,3 +407,5 @@ template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_importer3d_material
 
 // A parent value is kept and handed back, never followed (qx_kestraits.h).
 QX_KES_TOUCH(qx_importer3d_setparentclass, 1, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_importer3d_free, 0x1)

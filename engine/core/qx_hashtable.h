@@ -82,3 +82,5 @@ struct argument<qx_thashtable*, Name, false> : liverecord<qx_thashtable, qx_hash
 QX_KES_TOUCH(qx_hashtable_setparentclass, 1, qx_kes_kept())
 QX_KES_TOUCH(qx_hashtable_insertcell, 2, qx_kes_kept())
 QX_KES_TOUCH(qx_hashtable_setpointer, 3, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_hashtable_free, 0x1)

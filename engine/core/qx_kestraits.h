@@ -83,6 +83,16 @@ inline constexpr uint32_t qx_kes_bindchecked = 0xFFFFFFFFu;
 // (qx_hold.h), and the operation is not called.
 template <auto F>
 inline constexpr uint32_t qx_kes_bindconsumes = 0;
+// Bit n set: the operation frees the record parameter n hands it (the
+// module's free of its record, a handle's close, a block's release). It is
+// refused as qx_kes_bindconsumes refuses (a record another holds); a
+// second free is refused as any record that is no longer live is, with its
+// module's message. The script tests walk every operation marked so.
+template <auto F>
+inline constexpr uint32_t qx_kes_bindfrees = 0;
+#define QX_KES_FREES(fn, mask) \
+  template <>                  \
+  inline constexpr uint32_t qx_kes_bindfrees<fn> = mask;
 
 // ---- What an operation touches through a pointer a script hands it ----
 //

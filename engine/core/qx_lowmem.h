@@ -320,3 +320,6 @@ template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_idcallback> = &qx_
   X(qx_lowmem_getfile, 0, qx_kes_fixed(16).writes().orNull()) X(qx_lowmem_getvalidaddress, 0, qx_kes_kept())   \
   X(qx_lowmem_scriptidcallback, 0, qx_kes_owned("qx_lowmem"))
 QX_LOWMEM_TOUCHES(QX_KES_TOUCH)
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_lowmem_scriptdealloc, 0x1)
+QX_KES_FREES(qx_lowmem_scriptdeallocalign, 0x1)

@@ -111,3 +111,5 @@ template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_scriptrealloc> = 2
   X(qx_mem_scriptdealloc, 0, qx_kes_owned("qx_mem")) X(qx_mem_scriptrealloc, 0, qx_kes_owned("qx_mem"))          \
   X(qx_mem_copyalloc, 0, qx_kes_count(1)) X(qx_mem_scriptgetblocksize, 0, qx_kes_owned("qx_mem"))
 QX_MEM_TOUCHES(QX_KES_TOUCH)
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_mem_scriptdealloc, 0x1)

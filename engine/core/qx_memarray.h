@@ -115,3 +115,6 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_memarray_scriptdeall
   X(qx_memarray_scriptclearalloc, 1, qx_kes_kept()) X(qx_memarray_scriptdealloc, 1, qx_kes_owned("qx_memarray")) \
   X(qx_memarray_setparentclass, 1, qx_kes_kept())
 QX_MEMARRAY_TOUCHES(QX_KES_TOUCH)
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_memarray_free, 0x1)
+QX_KES_FREES(qx_memarray_scriptdealloc, 0x2)

@@ -64,3 +64,5 @@ QX_MEMSECURE_SCRIPTFORMS(QX_MEMSECURE_SCRIPTFORM)
   X(qx_memsecure_scriptdealloc, 0, qx_kes_owned("qx_memsecure")) X(qx_memsecure_scriptrealloc, 0, qx_kes_owned("qx_memsecure")) \
   X(qx_memsecure_scriptcopyalloc, 0, qx_kes_count(1))
 QX_MEMSECURE_TOUCHES(QX_KES_TOUCH)
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_memsecure_scriptdealloc, 0x1)

@@ -97,3 +97,5 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_treenode_link> = 3;
 // followed (qx_kestraits.h).
 QX_KES_TOUCH(qx_treenode_setparentclass, 1, qx_kes_kept())
 QX_KES_TOUCH(qx_treenode_setpointer, 1, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_treenode_free, 0x1)

@@ -139,3 +139,7 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_virtualmem_scriptdea
   X(qx_virtualmem_scriptdeallocalign, 1, qx_kes_owned("qx_virtualmem")) X(qx_virtualmem_getsize, 1, qx_kes_kept()) \
   X(qx_virtualmem_getfile, 1, qx_kes_fixed(1).writes().orNull())
 QX_VIRTUALMEM_TOUCHES(QX_KES_TOUCH)
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_virtualmem_free, 0x1)
+QX_KES_FREES(qx_virtualmem_scriptdealloc, 0x2)
+QX_KES_FREES(qx_virtualmem_scriptdeallocalign, 0x2)

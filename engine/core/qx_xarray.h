@@ -338,3 +338,5 @@ uint32_t qx_xarray_touchcellsize(const qx_tkesvalues& v);
   QX_XARRAY_CELLTOUCH(X, qx_xarray_currentcellgetref) X(qx_xarray_scriptsetcellvoid, 3, qx_kes_kept())
 QX_XARRAY_TOUCHES(QX_KES_TOUCH)
 #undef QX_XARRAY_CELLTOUCH
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_xarray_free, 0x1)

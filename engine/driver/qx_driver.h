@@ -471,3 +471,9 @@ QX_DRIVER_SCRIPTTRANSFORMS(QX_DRIVER_TRANSFORM)
 #undef QX_DRIVER_FILE
 #undef QX_DRIVER_LIBRARY
 #undef QX_DRIVER_TRANSFORM
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_driver_scriptfileclose, 0x1)
+QX_KES_FREES(qx_driver_scriptcloselibrary, 0x1)
+QX_KES_FREES(qx_driver_scriptthreadclose, 0x1)
+QX_KES_FREES(qx_driver_scriptnetworkdisconnect, 0x1)
+QX_KES_FREES(qx_driver_scriptmemdealloc, 0x1)

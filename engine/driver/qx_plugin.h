@@ -215,3 +215,6 @@ bool qx_plugin_islibrary(const void* library);
   X(qx_plugin_callbackgetnextfunction, 1, qx_kes_name().writes().orNull())                                        \
   X(qx_plugin_uninstalllibrary, 0, qx_kes_record("qx_plugin", qx_plugin_islibrary))
 QX_PLUGIN_TOUCHES(QX_KES_TOUCH)
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_plugin_callbackdelete, 0x1)
+QX_KES_FREES(qx_plugin_uninstalllibrary, 0x1)

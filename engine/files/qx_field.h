@@ -205,3 +205,5 @@ template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_field_load> = {
 
 // A parent value is kept and handed back, never followed (qx_kestraits.h).
 QX_KES_TOUCH(qx_field_setparentclass, 1, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_field_free, 0x1)

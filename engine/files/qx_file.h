@@ -324,3 +324,5 @@ QX_FILE_SOURCEREAD(qx_file_copy)
 QX_FILE_SOURCEREAD(qx_file_append)
 QX_FILE_SOURCEREAD(qx_file_middle)
 #undef QX_FILE_SOURCEREAD
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_file_asyncstop, 0x1)

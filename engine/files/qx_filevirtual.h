@@ -119,3 +119,5 @@ template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_filevirtual_att
 
 // A parent value is kept and handed back, never followed (qx_kestraits.h).
 QX_KES_TOUCH(qx_filevirtual_setparentclass, 1, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_filevirtual_delete, 0x1)

@@ -136,3 +136,5 @@ template <> inline constexpr int32_t qx_kes_bindfailure<qx_stringarray_save> = -
 // never followed (qx_kestraits.h).
 QX_KES_TOUCH(qx_stringarray_setparentclass, 1, qx_kes_kept())
 QX_KES_TOUCH(qx_stringarray_setuserpointer, 2, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_stringarray_free, 0x1)

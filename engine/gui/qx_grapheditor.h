@@ -317,3 +317,5 @@ template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_grapheditor_loa
 
 // A parent value is kept and handed back, never followed (qx_kestraits.h).
 QX_KES_TOUCH(qx_grapheditor_setparentclass, 1, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_grapheditor_free, 0x1)

@@ -912,7 +912,8 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevs
 // What each operation touches through the addresses a script hands it
 // (qx_kestraits.h): a text a dialog, an input field or a list writes, in
 // place or when it closes, is a whole text (what the user may type, an
-// entry's text, a path chosen); a gadget's variable is one cell, which the
+// entry's text, a path chosen); a console line read back, a ring line and
+// its end (none asked for: the colour only); a gadget's variable is one cell, which the
 // gadget keeps and edits while its window lives; a buffer a document is made
 // from, its size; the line and buffer cells are the binding's own.
 #define QX_WINBOX_TEXTTOUCH(X, fn, at) X(fn, at, qx_kes_name().writes())
@@ -920,7 +921,8 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevs
 #define QX_WINBOX_TOUCHES(X)                                                                                      \
   QX_WINBOX_TEXTTOUCH(X, qx_winbox_inputfont, 0) QX_WINBOX_TEXTTOUCH(X, qx_winbox_inputfontdynamic, 0)           \
   QX_WINBOX_TEXTTOUCH(X, qx_winbox_inputpasswordfont, 0) QX_WINBOX_TEXTTOUCH(X, qx_winbox_fileselect, 2)         \
-  QX_WINBOX_TEXTTOUCH(X, qx_winbox_getconsolline, 1) QX_WINBOX_TEXTTOUCH(X, qx_winbox_getselect, 2)              \
+  X(qx_winbox_getconsolline, 1, qx_kes_fixed(QX_WINBOX_CONSOLNBCHAR + 1).writes().orNull())                     \
+  QX_WINBOX_TEXTTOUCH(X, qx_winbox_getselect, 2)                                                                \
   QX_WINBOX_TEXTTOUCH(X, qx_winbox_select, 2) QX_WINBOX_TEXTTOUCH(X, qx_winbox_listselect, 1)                    \
   QX_WINBOX_TEXTTOUCH(X, qx_winbox_gettreeselect, 3) X(qx_winbox_scripttreeselect, 3, qx_kes_name().writes().orNull()) \
   QX_WINBOX_TEXTTOUCH(X, qx_winbox_windowinput, 1) QX_WINBOX_TEXTTOUCH(X, qx_winbox_windowinputpassword, 1)      \
@@ -1017,3 +1019,9 @@ template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_winbox_textedit
 
 #define QX_WINBOX_LATER(name)
 #define QX_WINBOX_GFUNCS(X) QX_WINBOX_BINDINGS(X, QX_WINBOX_LATER)
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_winbox_freemenu, 0x1)
+QX_KES_FREES(qx_winbox_windowkill, 0x1)
+QX_KES_FREES(qx_winbox_uninstallprogress, 0x1)
+QX_KES_FREES(qx_winbox_closetreeselect, 0x1)
+QX_KES_FREES(qx_winbox_texteditorfree, 0x1)

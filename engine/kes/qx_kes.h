@@ -382,3 +382,5 @@ template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kes_load> = {
     .name = 0, .content = "damaged or not a compiled script"};
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kes_compile> = {
     .name = 0, .content = "does not compile"};
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_kes_free, 0x1)

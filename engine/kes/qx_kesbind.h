@@ -21,38 +21,46 @@
 //                              address when marked by reference
 //                              (qx_kes_bindarrays)
 //   T* (T not int32_t, uint32_t or float), const T*
-//                              an address of the script arena (anything
-//                              outside it passes null); a record type may
-//                              ask for more in its own header (the whole
-//                              record in the arena, or a live record: see
-//                              qx_kestraits.h)
+//                              an address, of which the operation reads or
+//                              writes what the entry declares beside its
+//                              list (QX_KES_TOUCH, qx_kestraits.h); a record
+//                              type declares its own form in its header (a
+//                              live record of its module, or a whole record)
 //   int32_t*, uint32_t*, float*, T**
 //                              by reference: the argument's value goes in and
 //                              what the function leaves there is written back
+//                              (an address coming in, T**, is declared too)
 //   int32_t (*)(), float (*)(), qx_addr32 (*)()
 //                              a function id of the machine (null when the id
 //                              names no function of that kind)
-// When the first parameter is a pointer to a record (a class type) and reads
-// as null (or fails its type's qx_kes_bindlive check), the binding reports through qx_kestools_reporterror and returns
-// qx_kes_bindfailure<F> without calling the function, unless the operation
-// takes a null record on purpose (qx_kes_bindnullok); an operation with other
-// required arguments lists them in qx_kes_bindchecked. A record the
-// operation frees or takes over (qx_kes_bindconsumes) is refused the same
-// way, naming its holder, while another record holds it or the open 3D
-// frame draws it (qx_hold.h). While a binding runs for a script, a free of
-// what is no block in use is the script's error, not the end of the program
+// Every parameter that hands the operation an address has a declaration of
+// what it touches, and no other has: a binding without one does not
+// compile. Before the call, in order: the records handed over, the first
+// that is no live record of its module refused with "<operation>() error:
+// not a live record of <module>: 0x...", the first required one that is
+// missing (a null first record unless the operation takes one on purpose,
+// qx_kes_bindnullok; others listed in qx_kes_bindchecked) with the script's
+// error report; then what the operation reads and writes through each
+// address, which lies in one block in use (of the heap, or of the driver's
+// memory a script was given) or is refused with "<operation>() error: no
+// room for N bytes in a block in use: 0x..." (a write) or "N bytes to read
+// lie outside a block in use" (a read). A refused call answers the entry's
+// failure result (qx_kes_bindfailure) without calling the function, and
+// the script goes on. A record the operation frees (qx_kes_bindfrees) or
+// takes over (qx_kes_bindconsumes) is refused the same way, naming its
+// holder, while another record holds it or the open 3D frame draws it
+// (qx_hold.h). While a binding runs for a script, a free of what is no block
+// in use is the script's error, not the end of the program
 // (qx_lowmem_scriptcallbegin), and so is an operation that runs short of
 // memory: the heap's refusal, or a std::bad_alloc the operation did not turn
 // into its own failure, gives the entry's failure result, a console line
 // naming the operation and the script's error report; no exception leaves
-// a binding. A text by reference (qx_kes_bindtexts) without room for a
-// whole text is refused with a message naming the operation, the script's
-// error report and the entry's failure result. A pointer result of an entry
-// registered as int (qx_kes_bindresult) answers 0. An operation whose
-// script form differs from its signature names a wrapper in
-// qx_kes_bindscript; the entry keeps the operation's name. An entry that
-// reads a file by name (qx_kes_bindreads) says a script's read that failed:
-// which file and why, on one error line counted among the command's errors.
+// a binding. A pointer result of an entry registered as int
+// (qx_kes_bindresult) answers 0. An operation whose script form differs
+// from its signature names a wrapper in qx_kes_bindscript; the entry keeps
+// the operation's name. An entry that reads a file by name
+// (qx_kes_bindreads) says a script's read that failed: which file and why,
+// on one error line counted among the command's errors.
 // Allocating entries take the running script's class name + ".kes" and line
 // as their file and line (qx_kes_bindsource).
 #pragma once
@@ -316,18 +324,22 @@ const void* pointerof(A& arg) {
 
 // The number an argument gives a declaration: an integer, or what a
 // by-reference integer holds; and a float.
+// (A by-reference value is the binding's own cell; an address is never read
+// here.)
 template <class A>
 int64_t numberof(A& arg) {
   using T = decltype(arg.pass());
-  if constexpr (std::is_integral_v<T>) return static_cast<int64_t>(arg.pass());
-  else if constexpr (std::is_pointer_v<T> && std::is_integral_v<std::remove_pointer_t<T>>)
+  if constexpr (A::kind != VALUE) return 0;
+  else if constexpr (std::is_integral_v<T>) return static_cast<int64_t>(arg.pass());
+  else if constexpr (std::is_same_v<T, int32_t*> || std::is_same_v<T, uint32_t*>)
     return static_cast<int64_t>(*arg.pass());
   else return 0;
 }
 template <class A>
 float realof(A& arg) {
   using T = decltype(arg.pass());
-  if constexpr (std::is_same_v<T, float>) return arg.pass();
+  if constexpr (A::kind != VALUE) return 0.0f;
+  else if constexpr (std::is_same_v<T, float>) return arg.pass();
   else if constexpr (std::is_same_v<T, float*>) return *arg.pass();
   else return 0.0f;
 }
@@ -540,11 +552,35 @@ resultof<F, Native> run() {
     static_assert((declared<F, I, std::tuple_element_t<I, decltype(a)>>() && ...),
                   "every parameter handing the operation an address declares what it touches (QX_KES_TOUCH), "
                   "and no other does");
-    // Records given that are no live record of their module.
-    {
+    // Records the operation frees or takes over: not while another holds
+    // them (a level's cell, which no record check knows, named by its level).
+    constexpr uint32_t consumed = qx_kes_bindconsumes<F> | qx_kes_bindfrees<F>;
+    if constexpr (consumed != 0) {
+      qx_tholder held{nullptr, nullptr};
       int32_t at = -1;
-      ((at = at < 0 && dead<F, I>(std::get<I>(a), a) ? static_cast<int32_t>(I) : at), ...);
+      ((at = at < 0 && ((consumed >> I) & 1) && (held = holderof(std::get<I>(a).pass())).kind
+                 ? static_cast<int32_t>(I)
+                 : at),
+       ...);
       if (at >= 0) {
+        qx_kestools_reportheld(File, Line, Name, held.kind, held.holder);
+        return failure(at);
+      }
+    }
+    // The records handed over, in order: the first that is no live record
+    // of its module is refused naming the module; the first required one
+    // that is missing, with the script's error report.
+    {
+      constexpr uint32_t checked = checkedof<F>();
+      int32_t at = -1;
+      bool dead = false;
+      ((at = at >= 0 ? at
+             : (dead = qx_kesglue::dead<F, I>(std::get<I>(a), a)) ||
+                       (((checked >> I) & 1) && !present(std::get<I>(a).pass()))
+                 ? static_cast<int32_t>(I)
+                 : -1),
+       ...);
+      if (at >= 0 && dead) {
         const char* module = nullptr;
         uint32_t given = 0;
         ((static_cast<int32_t>(I) == at ? (module = moduleof<F, I>(std::get<I>(a)), given = givenof(std::get<I>(a)))
@@ -553,16 +589,10 @@ resultof<F, Native> run() {
         qx_kestools_reportnotlive(File, Line, Name, module, given);
         return failure(at);
       }
-    }
-    // Required arguments: the first record by default, or the entry's list.
-    constexpr uint32_t checked = checkedof<F>();
-    int32_t missing = -1;
-    ((missing = missing < 0 && ((checked >> I) & 1) && !present(std::get<I>(a).pass()) ? static_cast<int32_t>(I)
-                                                                                         : missing),
-     ...);
-    if (missing >= 0) {
-      qx_kestools_reporterror(File, Line);
-      return failure(missing);
+      if (at >= 0) {
+        qx_kestools_reporterror(File, Line);
+        return failure(at);
+      }
     }
     // What the operation reads and writes through the addresses it is
     // handed: the room for it.
@@ -600,20 +630,6 @@ resultof<F, Native> run() {
                       : refused),
        ...);
       if (refused >= 0) return failure(refused);
-    }
-    // Records the operation frees or takes over: not while held.
-    constexpr uint32_t consumed = qx_kes_bindconsumes<F>;
-    if constexpr (consumed != 0) {
-      qx_tholder held{nullptr, nullptr};
-      int32_t at = -1;
-      ((at = at < 0 && ((consumed >> I) & 1) && (held = holderof(std::get<I>(a).pass())).kind
-                 ? static_cast<int32_t>(I)
-                 : at),
-       ...);
-      if (at >= 0) {
-        qx_kestools_reportheld(File, Line, Name, held.kind, held.holder);
-        return failure(at);
-      }
     }
     // An entry that reads a file by name: the name, and the shortages so
     // far (a read that ran short was said as a shortage).

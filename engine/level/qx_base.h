@@ -344,10 +344,16 @@ QX_KES_TOUCH(qx_base_scriptlaunchimmediatelight, 1, qx_kes_cell("qx_light", 0, q
 QX_KES_TOUCH(qx_base_scriptgetlightindex, 1, qx_kes_cell("qx_light", 0, qx_base_islight))
 template <> inline constexpr auto qx_kes_bindscript<qx_base_launchimmediatelight> = &qx_base_scriptlaunchimmediatelight;
 template <> inline constexpr auto qx_kes_bindscript<qx_base_getlightindex> = &qx_base_scriptgetlightindex;
+// A level's program from a script: the level takes a copy of the size
+// bytes (freed with the level, the one it held before freed at once); the
+// script's block stays the script's. Short of memory the level keeps what
+// it had.
+void qx_base_scriptsetkez(qx_tbase* base, int32_t size, const void* program);
+template <> inline constexpr auto qx_kes_bindscript<qx_base_setkez> = &qx_base_scriptsetkez;
 
 // A level drawn in the open frame is not freed before the frame ends, and
 // what its inserts take over must be held by nothing else (qx_hold.h).
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_free> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindfrees<qx_base_free> = 0x1;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_insertworld3d> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_insertbitmap> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_insertpath> = 0x2;
@@ -361,12 +367,12 @@ template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_base_load> = {
     .name = 0, .content = "damaged or not a level file"};
 
 // What each operation touches through the addresses a script hands it
-// (qx_kestraits.h): the level's program block, which it runs and owns, its
+// (qx_kestraits.h): the level's program, of which it takes a copy, its
 // size; a save record handed on to the classes' labels, which the engine
 // itself does not follow; the two names a shadow copies, whole texts.
 #define QX_BASE_TOUCHES(X)                                                                                        \
   X(qx_base_setparentclass, 1, qx_kes_kept()) X(qx_base_getkez, 2, qx_kes_kept())                                 \
-  X(qx_base_setkez, 2, qx_kes_count(1).orNull()) X(qx_base_loadsequence, 1, qx_kes_kept())                        \
+  X(qx_base_scriptsetkez, 2, qx_kes_count(1).orNull()) X(qx_base_loadsequence, 1, qx_kes_kept())                        \
   X(qx_base_savesequence, 1, qx_kes_kept()) X(qx_base_getshadowname, 2, qx_kes_name().writes())                   \
   X(qx_base_getshadowname, 3, qx_kes_name().writes())
 QX_BASE_TOUCHES(QX_KES_TOUCH)

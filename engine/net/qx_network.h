@@ -306,3 +306,5 @@ template <> inline constexpr int32_t qx_kes_bindresult<qx_network_readcommandvoi
   X(qx_network_bufferreadbuffer, 1, qx_kes_count(2).writes()) X(qx_network_bufferwritebuffer, 1, qx_kes_count(2)) \
   X(qx_network_writecommandbuffer, 2, qx_kes_count(3))
 QX_NETWORK_TOUCHES(QX_KES_TOUCH)
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_network_disconnect, 0x1)

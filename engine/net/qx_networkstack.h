@@ -112,3 +112,5 @@ template <> inline constexpr int32_t qx_kes_bindresult<qx_network_stackgetcomman
 // writes is the binding's own (qx_kestraits.h).
 QX_KES_TOUCH(qx_network_stackgetcommandbuffer, 2, qx_kes_kept())
 QX_KES_TOUCH(qx_network_stacksetcommandbuffer, 2, qx_kes_count(3))
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_network_stackdisconnect, 0x1)

@@ -605,7 +605,7 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_scn3d_addomnistatic>
 // Free hands the scene back; a material insert or replace takes the bitmap:
 // not while a world or a skin holds the scene (or the frame draws it), nor
 // a bitmap that another record holds (qx_hold.h).
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_scn3d_free> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindfrees<qx_scn3d_free> = 0x1;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_scn3d_insertmaterial3d> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_scn3d_replacematerial3d> = 0x2;
 // A save refused for a null scene answers the save's failure.

@@ -400,3 +400,5 @@ template <> inline constexpr bool qx_kes_bindnullok<qx_sound_scripteditorsaveas>
 
 // A parent value is kept and handed back, never followed (qx_kestraits.h).
 QX_KES_TOUCH(qx_sound_setparentclass, 1, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_sound_free, 0x1)

@@ -268,3 +268,6 @@ template <> inline constexpr auto qx_kes_bindscript<qx_videostream_open> = &qx_v
 QX_KES_TOUCH(qx_videostream_setparentclass, 1, qx_kes_kept())
 QX_KES_TOUCH(qx_videostream_setvideopointer, 1, qx_kes_kept())
 QX_KES_TOUCH(qx_videostream_setsoundpointer, 1, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_videostream_free, 0x1)
+QX_KES_FREES(qx_videostream_freeplayer, 0x1)

@@ -173,7 +173,7 @@ struct argument<qx_teventbox*, Name, false> : liverecord<qx_teventbox, qx_eventb
 }  // namespace qx_kesglue
 
 // A level's event box is freed by its level (qx_hold.h).
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_eventbox_free> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindfrees<qx_eventbox_free> = 0x1;
 
 // A script's read of the file that fails says which file and why.
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_eventbox_load> = {

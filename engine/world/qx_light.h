@@ -138,7 +138,7 @@ bool qx_light_isrecord(const void* light);
 QX_KES_TOUCH(qx_light_scriptfree, 0, qx_kes_record("qx_light", qx_light_isrecord))
 template <> inline constexpr auto qx_kes_bindscript<qx_light_free> = &qx_light_scriptfree;
 // Refused naming the level whose light it is (qx_hold.h).
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_light_scriptfree> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindfrees<qx_light_scriptfree> = 0x1;
 
 // A light handed over by a script is accepted only while it is live (a light
 // record or a light of a live level, whose level scripts set them up): free

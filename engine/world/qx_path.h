@@ -141,7 +141,7 @@ struct argument<qx_tpath*, Name, false> : liverecord<qx_tpath, qx_path_find, "qx
 }  // namespace qx_kesglue
 
 // A level's path is freed by its level (qx_hold.h).
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_path_free> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindfrees<qx_path_free> = 0x1;
 
 // A script's read of the file that fails says which file and why.
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_path_load> = {

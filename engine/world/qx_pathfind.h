@@ -226,7 +226,7 @@ struct argument<qx_tpathfind*, Name, false> {
 }  // namespace qx_kesglue
 
 // A level's graph is freed by its level (qx_hold.h).
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_pathfind_free> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindfrees<qx_pathfind_free> = 0x1;
 
 // A script's read of the file that fails says which file and why.
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_pathfind_load> = {

@@ -227,7 +227,7 @@ struct argument<qx_tskin*, Name, false> : liverecord<qx_tskin, qx_skin_find, "qx
 
 // A model's skin is freed by its level, a skin's scene by its skin
 // (qx_hold.h).
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_skin_free> = 0x2;
+template <> inline constexpr uint32_t qx_kes_bindfrees<qx_skin_free> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_skin_setscn3d> = 0x4;
 
 // A script's read of the file that fails says which file and why.

@@ -353,7 +353,7 @@ TEST(qx_bitmapdct, a_scripts_stream_holds_what_the_codec_touches) {
   EXPECT_EQ(std::vector<uint8_t>(c->picture, c->picture + c->size), std::vector<uint8_t>(d->picture, d->picture + d->size));
   EXPECT_EQ(qx_kes_getvariableint(3 * 6), 0) << "refused: the failure result";
   EXPECT_EQ(e->bitpixel, 16) << "not even converted";
-  const std::string text = ::testing::PrintToString(said);
+  const std::string text = qx_test_joined(said);
   EXPECT_NE(text.find("qx_bitmap_converttodct() error: no room for 80 bytes in a block in use"), std::string::npos)
       << text;
   EXPECT_NE(text.find("qx_bitmap_convertfromdct() error: 80 bytes to read lie outside a block in use"),

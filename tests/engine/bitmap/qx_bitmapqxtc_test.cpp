@@ -240,7 +240,7 @@ TEST(qx_bitmapqxtc, a_scripts_stream_holds_what_the_codec_touches) {
   qx_tbitmap* d = decode(qxtcencode(b, 2), 8, 8, 2);
   EXPECT_EQ(bytes(c->picture, c->picture + c->size), bytes(d->picture, d->picture + d->size));
   EXPECT_EQ(e->bitpixel, 16) << "not even converted";
-  const std::string text = ::testing::PrintToString(said);
+  const std::string text = qx_test_joined(said);
   EXPECT_NE(text.find("qx_bitmap_converttoqxtc() error: no room for 64 bytes in a block in use"), std::string::npos)
       << text;
   EXPECT_NE(text.find("qx_bitmap_convertfromqxtc() error: 64 bytes to read lie outside a block in use"),

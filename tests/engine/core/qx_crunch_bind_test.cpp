@@ -10,6 +10,7 @@
 #include "qx_crunch.h"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
+#include "qx_test_bitmap.h"
 #include "qx_test_kes.h"
 #include "qx_types.h"
 
@@ -72,8 +73,10 @@ TEST_F(qx_crunch_bind, pack_and_unpack_round_trip_from_a_script) {
 // in: a source, a destination or a size past a block is refused with the
 // span's size and the script's error, the pair and the buffers untouched;
 // the same calls with room enough work.
-TEST_F(qx_crunch_bind, spans_past_their_block_are_refused) {
-  qx_tkesclass* c = assemble("Crunch",
+TEST(qx_crunch_spans, spans_past_their_block_are_refused) {
+  qx_test_heap heap;  // blocks to go by
+  qx_test_kesfresh machine;
+  qx_tkesclass* c = machine.assemble("Crunch",
                              "dim size, int\n"
                              "dim src, void\n"
                              "dim dst, void\n"
@@ -88,10 +91,17 @@ TEST_F(qx_crunch_bind, spans_past_their_block_are_refused) {
   ASSERT_NE(c, nullptr);
   qx_crunch_ginstall(c);
   const int32_t n = 16;
-  // Blocks of the heap itself hold exactly their size (a multiple of 4).
-  auto* source = static_cast<uint8_t*>(qx_lowmem_clearalloc(n, "crunch_bind", __LINE__));
-  auto* packed = static_cast<uint8_t*>(qx_lowmem_clearalloc(qx_crunch_getsize(n), "crunch_bind", __LINE__));
-  auto* out = static_cast<uint8_t*>(qx_lowmem_clearalloc(n, "crunch_bind", __LINE__));
+  // The spans end where their blocks end (a heap block may hold a few
+  // bytes more than asked for).
+  uint8_t* const blocks[] = {static_cast<uint8_t*>(qx_lowmem_clearalloc(n, "crunch_bind", __LINE__)),
+                             static_cast<uint8_t*>(qx_lowmem_clearalloc(qx_crunch_getsize(n), "crunch_bind", __LINE__)),
+                             static_cast<uint8_t*>(qx_lowmem_clearalloc(n, "crunch_bind", __LINE__)),
+                             static_cast<uint8_t*>(qx_lowmem_clearalloc(qx_crunch_getsize(n + 1), "crunch_bind", __LINE__))};
+  auto atend = [](uint8_t* block, int32_t size) { return block + qx_lowmem_scriptroom(block) - size; };
+  uint8_t* source = atend(blocks[0], n);
+  uint8_t* packed = atend(blocks[1], qx_crunch_getsize(n));
+  uint8_t* out = atend(blocks[2], n);
+  uint8_t* wide = atend(blocks[3], qx_crunch_getsize(n + 1));
   std::memcpy(source, "0123456789abcdef", n);
   struct row {
     const char* what;
@@ -101,7 +111,7 @@ TEST_F(qx_crunch_bind, spans_past_their_block_are_refused) {
   };
   const row rows[] = {
       {"room enough", n, source, packed, out, nullptr},
-      {"a size past the source", n + 1, source, packed, out, "qx_crunch_pack() error: 17 bytes to read lie outside a block in use"},
+      {"a size past the source", n + 1, source, wide, blocks[2], "qx_crunch_pack() error: 17 bytes to read lie outside a block in use"},
       {"a destination one byte short", n, source, packed + 1, out,
        "qx_crunch_pack() error: no room for 65568 bytes in a block in use"},
       {"an unpacking one byte short", n, source, packed, out + 1,
@@ -115,7 +125,7 @@ TEST_F(qx_crunch_bind, spans_past_their_block_are_refused) {
     qx_kes_setvariableint(3 * 7, r.size);
     qx_kes_setvariablevoid(3 * 10 + 2, qx_to32(r.unpacked));
     const std::vector<std::string> lines = qx_test_console([&] { qx_kes_execute(c, 0, 0, 0, 0); });
-    const std::string text = ::testing::PrintToString(lines);
+    const std::string text = qx_test_joined(lines);
     if (!r.says) {
       EXPECT_EQ(qx_kes_getvariableint(3 * 9), 0) << text;
       EXPECT_EQ(qx_kes_getvariableint(3 * 11), 0) << text;
@@ -124,5 +134,5 @@ TEST_F(qx_crunch_bind, spans_past_their_block_are_refused) {
       EXPECT_NE(text.find(r.says), std::string::npos) << text;
     }
   }
-  for (uint8_t* b : {source, packed, out}) qx_lowmem_dealloc(b, "crunch_bind", __LINE__);
+  for (uint8_t* b : blocks) qx_lowmem_dealloc(b, "crunch_bind", __LINE__);
 }

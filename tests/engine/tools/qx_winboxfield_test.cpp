@@ -517,7 +517,7 @@ TEST_F(qx_winboxfield, a_script_hands_it_only_live_fields) {
   char expected[128];
   std::snprintf(expected, sizeof expected, "qx_winbox_field() error: not a live record of qx_field: 0x%08x",
                 qx_to32(block));
-  EXPECT_NE(std::find(said.begin(), said.end(), expected), said.end()) << ::testing::PrintToString(said);
+  EXPECT_NE(qx_test_joined(said).find(expected), std::string::npos) << qx_test_joined(said);
   auto* fresh = static_cast<qx_tfield*>(qx_from32(qx_kes_getvariablevoid(3 * 5 + 2)));
   ASSERT_NE(fresh, nullptr) << "null asks for a new field";
   qx_mem_dealloc(block, __FILE__, __LINE__);
