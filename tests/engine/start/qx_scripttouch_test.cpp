@@ -37,10 +37,8 @@
 namespace {
 
 struct twparam {
-  std::string
-      type; // the script type: int, float, string, void, rint, rfloat, rvoid
-  std::string
-      form; // what the operation does with it (qx_kesheader.h, touchtext)
+  std::string type;  // the script type: int, float, string, void, rint, rfloat, rvoid
+  std::string form;  // what the operation does with it (qx_kesheader.h, touchtext)
 };
 struct twop {
   std::string name;
@@ -49,32 +47,28 @@ struct twop {
 
 // Whether the operation reads or writes through the parameter: bytes, a
 // text, a name, a whole record.
-bool twtouched(const std::string &form) {
-  for (const char *f : {"bytes.", "text.", "name.", "whole."})
-    if (form.rfind(f, 0) == 0)
-      return true;
+bool twtouched(const std::string& form) {
+  for (const char* f : {"bytes.", "text.", "name.", "whole."})
+    if (form.rfind(f, 0) == 0) return true;
   return false;
 }
 
 std::vector<twop> twoperations() {
   std::vector<twop> ops;
-  for (const qx_tkesheaderline &l : qx_kesheader_lines()) {
+  for (const qx_tkesheaderline& l : qx_kesheader_lines()) {
     std::vector<std::string> fields;
     size_t at = 0;
-    for (size_t tab; (tab = l.touches.find('\t', at)) != std::string::npos;
-         at = tab + 1)
+    for (size_t tab; (tab = l.touches.find('\t', at)) != std::string::npos; at = tab + 1)
       fields.push_back(l.touches.substr(at, tab - at));
     fields.push_back(l.touches.substr(at));
     twop o{fields[0], {}};
     bool touching = false;
     for (size_t i = 2; i < fields.size(); ++i) {
       const size_t colon = fields[i].find(':');
-      o.params.push_back(
-          {fields[i].substr(0, colon), fields[i].substr(colon + 1)});
+      o.params.push_back({fields[i].substr(0, colon), fields[i].substr(colon + 1)});
       touching = touching || twtouched(o.params.back().form);
     }
-    if (touching)
-      ops.push_back(o);
+    if (touching) ops.push_back(o);
   }
   return ops;
 }
@@ -82,15 +76,13 @@ std::vector<twop> twoperations() {
 // Each operation at a label of its own: "callcfunction <op>, <registers>",
 // then a mark that the script went on, then "end 0". Parameter i is in
 // register 10 + i of its kind ($d for ints, $f for floats, $a otherwise).
-std::string twsource(const std::vector<twop> &ops) {
+std::string twsource(const std::vector<twop>& ops) {
   std::string source;
   for (size_t n = 0; n < ops.size(); ++n) {
     source += "op" + std::to_string(n) + ":\ncallcfunction " + ops[n].name;
     for (size_t i = 0; i < ops[n].params.size(); ++i) {
-      const std::string &t = ops[n].params[i].type;
-      const char *bank = t == "int" || t == "rint"       ? "$d"
-                         : t == "float" || t == "rfloat" ? "$f"
-                                                         : "$a";
+      const std::string& t = ops[n].params[i].type;
+      const char* bank = t == "int" || t == "rint" ? "$d" : t == "float" || t == "rfloat" ? "$f" : "$a";
       source += ", " + std::string(bank) + std::to_string(10 + i);
     }
     source += "\nmov $d9, 77\nend 0\n";
@@ -98,39 +90,34 @@ std::string twsource(const std::vector<twop> &ops) {
   return source;
 }
 
-constexpr int32_t kGuard =
-    16; // bytes before a probed address, which nothing may change
-constexpr uint32_t kRoomy = 1u << 18; // the other addresses' blocks
-constexpr uint32_t kMost = 1u << 21;  // the largest probe
-const char kText[] = "abc"; // what texts and buffers hold (then zeros)
+constexpr int32_t kGuard = 16;         // bytes before a probed address, which nothing may change
+constexpr uint32_t kRoomy = 1u << 18;  // the other addresses' blocks
+constexpr uint32_t kMost = 1u << 21;   // the largest probe
+const char kText[] = "abc";            // what texts and buffers hold (then zeros)
 
 // A block of the heap whose last size bytes are the probe, kGuard bytes of
 // 0xA5 before them, the probe holding the start of kText then zeros.
 struct twblock {
-  uint8_t *block = nullptr;
-  uint8_t *at = nullptr;
+  uint8_t* block = nullptr;
+  uint8_t* at = nullptr;
   uint32_t size = 0;
   explicit twblock(uint32_t bytes) : size(bytes) {
-    block = static_cast<uint8_t *>(
-        qx_lowmem_clearalloc(bytes + kGuard, "scripttouch", __LINE__));
+    block = static_cast<uint8_t*>(qx_lowmem_clearalloc(bytes + kGuard, "scripttouch", __LINE__));
     at = block + qx_lowmem_scriptroom(block) - bytes;
     std::memset(block, 0xA5, static_cast<size_t>(at - block));
-    std::memset(
-        at, 0,
-        bytes); // a block may hold more than was asked for, as it was left
+    std::memset(at, 0,
+                bytes);  // a block may hold more than was asked for, as it was left
     std::memcpy(at, kText, std::min<size_t>(bytes, sizeof kText));
   }
   bool guardkept() const {
-    for (const uint8_t *p = block; p < at; ++p)
-      if (*p != 0xA5)
-        return false;
+    for (const uint8_t* p = block; p < at; ++p)
+      if (*p != 0xA5) return false;
     return true;
   }
   void release() {
     // An operation may have freed or kept it (a free of a whole record).
     uint32_t room = 0;
-    if (qx_lowmem_getblockat(block, &room) == block)
-      qx_lowmem_dealloc(block, "scripttouch", __LINE__);
+    if (qx_lowmem_getblockat(block, &room) == block) qx_lowmem_dealloc(block, "scripttouch", __LINE__);
   }
 };
 
@@ -139,10 +126,9 @@ struct twblock {
 struct twstuck : std::runtime_error {
   twstuck() : std::runtime_error("an operation kept polling for input") {}
 };
-void twescape(void *state) {
-  int32_t &n = *static_cast<int32_t *>(state);
-  if (++n > 600)
-    throw twstuck();
+void twescape(void* state) {
+  int32_t& n = *static_cast<int32_t*>(state);
+  if (++n > 600) throw twstuck();
   if (n > 100 && n % 2) {
     qx_lowdriver_headless_push(QX_INPUT_KEYDOWN, 1);
     qx_lowdriver_headless_push(QX_INPUT_CHAR, 27);
@@ -152,20 +138,18 @@ void twescape(void *state) {
 }
 
 struct twrun {
-  bool touchrefused =
-      false;           // refused naming the operation and the probed address
-  int32_t reports = 0; // script error reports
-  bool wenton = false; // the script went on after the call
+  bool touchrefused = false;  // refused naming the operation and the probed address
+  int32_t reports = 0;        // script error reports
+  bool wenton = false;        // the script went on after the call
   bool guardkept = false;
-  bool untouched = false; // the probe's bytes as they were
+  bool untouched = false;  // the probe's bytes as they were
   bool stuck = false;
   std::string said;
 };
 
 // The module of a record parameter ("live.qx_bitmap": qx_bitmap), or "".
-std::string twmodule(const std::string &form) {
-  if (form.rfind("live.", 0) != 0)
-    return "";
+std::string twmodule(const std::string& form) {
+  if (form.rfind("live.", 0) != 0) return "";
   const size_t end = form.find('.', 5);
   return form.substr(5, end == std::string::npos ? std::string::npos : end - 5);
 }
@@ -174,77 +158,59 @@ std::string twmodule(const std::string &form) {
 // the table; made for one call and let go after it. Other records are
 // given as none.
 struct twrecords {
-  qx_tkesclass *own = nullptr; // the walk's class
-  std::vector<qx_tbitmap *> bitmaps;
-  std::vector<qx_tbase *> levels;
-  std::vector<qx_tscn3d *> scenes;
-  std::vector<qx_tworld3d *> worlds;
-  std::vector<qx_tzlist *> zlists;
-  std::vector<qx_txarray *> arrays;
-  static bool makes(const std::string &module) {
-    for (const char *m : {"qx_kes", "qx_bitmap", "qx_base", "qx_scn3d",
-                          "qx_obj3d", "qx_world3d", "qx_eng3d", "qx_xarray"})
-      if (module == m)
-        return true;
+  qx_tkesclass* own = nullptr;  // the walk's class
+  std::vector<qx_tbitmap*> bitmaps;
+  std::vector<qx_tbase*> levels;
+  std::vector<qx_tscn3d*> scenes;
+  std::vector<qx_tworld3d*> worlds;
+  std::vector<qx_tzlist*> zlists;
+  std::vector<qx_txarray*> arrays;
+  static bool makes(const std::string& module) {
+    for (const char* m :
+         {"qx_kes", "qx_bitmap", "qx_base", "qx_scn3d", "qx_obj3d", "qx_world3d", "qx_eng3d", "qx_xarray"})
+      if (module == m) return true;
     return false;
   }
-  void *of(const std::string &form) {
+  void* of(const std::string& form) {
     const std::string module = twmodule(form);
-    if (module == "qx_kes")
-      return own;
-    if (module == "qx_bitmap")
-      return bitmaps.emplace_back(qx_bitmap_create("walk", 16, 16, 16));
-    if (module == "qx_base")
-      return levels.emplace_back(qx_base_new());
-    if (module == "qx_world3d")
-      return worlds.emplace_back(qx_world3d_createemptyworld3d());
-    if (module == "qx_eng3d")
-      return zlists.emplace_back(qx_eng3d_newzlist());
-    if (module == "qx_xarray")
-      return arrays.emplace_back(
-          qx_xarray_newarray(4, "scripttouch", __LINE__));
+    if (module == "qx_kes") return own;
+    if (module == "qx_bitmap") return bitmaps.emplace_back(qx_bitmap_create("walk", 16, 16, 16));
+    if (module == "qx_base") return levels.emplace_back(qx_base_new());
+    if (module == "qx_world3d") return worlds.emplace_back(qx_world3d_createemptyworld3d());
+    if (module == "qx_eng3d") return zlists.emplace_back(qx_eng3d_newzlist());
+    if (module == "qx_xarray") return arrays.emplace_back(qx_xarray_newarray(4, "scripttouch", __LINE__));
     if (module == "qx_scn3d" || module == "qx_obj3d") {
-      qx_tscn3d *s = scenes.emplace_back(qx_scn3d_new());
-      qx_scn3d_createbox(s, "walk", 0.0f, 0.0f, 0.0f, 4.0f, 4.0f, 4.0f, 0, 2,
-                         255, 255, 255, 255);
-      return module == "qx_scn3d" ? static_cast<void *>(s)
-                                  : static_cast<void *>(s->objects[0]);
+      qx_tscn3d* s = scenes.emplace_back(qx_scn3d_new());
+      qx_scn3d_createbox(s, "walk", 0.0f, 0.0f, 0.0f, 4.0f, 4.0f, 4.0f, 0, 2, 255, 255, 255, 255);
+      return module == "qx_scn3d" ? static_cast<void*>(s) : static_cast<void*>(s->objects[0]);
     }
     return nullptr;
   }
   void sweep() {
-    for (qx_tbitmap *b : bitmaps)
-      if (qx_bitmap_find(b))
-        qx_bitmap_free(b);
-    for (qx_tbase *b : levels)
-      if (qx_base_find(b))
-        qx_base_free(b);
-    for (qx_tscn3d *s : scenes)
-      if (qx_scn3dlive_findscene(s))
-        qx_scn3d_free(s);
-    for (qx_tworld3d *w : worlds)
-      if (qx_world3d_find(w))
-        qx_world3d_free(w);
-    for (qx_tzlist *z : zlists)
-      qx_eng3d_freezlist(z);
-    for (qx_txarray *a : arrays)
-      qx_xarray_free(a, "scripttouch", __LINE__);
+    for (qx_tbitmap* b : bitmaps)
+      if (qx_bitmap_find(b)) qx_bitmap_free(b);
+    for (qx_tbase* b : levels)
+      if (qx_base_find(b)) qx_base_free(b);
+    for (qx_tscn3d* s : scenes)
+      if (qx_scn3dlive_findscene(s)) qx_scn3d_free(s);
+    for (qx_tworld3d* w : worlds)
+      if (qx_world3d_find(w)) qx_world3d_free(w);
+    for (qx_tzlist* z : zlists) qx_eng3d_freezlist(z);
+    for (qx_txarray* a : arrays) qx_xarray_free(a, "scripttouch", __LINE__);
     *this = twrecords{own};
   }
 };
 
 // One call of operation n, its parameter probe a block of size bytes.
-twrun twcall(qx_tkesclass *c, int32_t n, const twop &op, size_t probe,
-             uint32_t size) {
+twrun twcall(qx_tkesclass* c, int32_t n, const twop& op, size_t probe, uint32_t size) {
   twrecords records{c, {}};
   std::vector<twblock> blocks;
   blocks.reserve(op.params.size() + 1);
-  for (int32_t r = 3 * 9; r < 3 * 40; ++r)
-    qx_kes_setvariablevoid(r, 0);
-  twblock *probed = nullptr;
+  for (int32_t r = 3 * 9; r < 3 * 40; ++r) qx_kes_setvariablevoid(r, 0);
+  twblock* probed = nullptr;
   int32_t ints = 0;
   for (size_t i = 0; i < op.params.size(); ++i) {
-    const twparam &p = op.params[i];
+    const twparam& p = op.params[i];
     const int32_t reg = 3 * static_cast<int32_t>(10 + i);
     if (p.type == "int" || p.type == "rint") {
       // A count of 3 first, then indexes and sizes of 1.
@@ -259,36 +225,33 @@ twrun twcall(qx_tkesclass *c, int32_t n, const twop &op, size_t probe,
       blocks.emplace_back(kRoomy);
       qx_kes_setvariablevoid(reg + 2, qx_to32(blocks.back().at));
     } else if (p.form == "value") {
-      qx_kes_setvariablevoid(reg + 2, 3); // an unsigned count, or an id
+      qx_kes_setvariablevoid(reg + 2, 3);  // an unsigned count, or an id
     } else {
-      void *record = records.of(p.form);
+      void* record = records.of(p.form);
       qx_kes_setvariablevoid(reg + 2, record ? qx_to32(record) : 0);
     }
   }
   const std::vector<uint8_t> before(probed->at, probed->at + size);
   // (An operation reading from an offset names the address it starts at.)
-  const uint32_t first = qx_to32(probed->block),
-                 last = qx_to32(probed->at) + size + 4096;
+  const uint32_t first = qx_to32(probed->block), last = qx_to32(probed->at) + size + 4096;
   twrun run;
   // The screen's buffers a call may set to the probe go back to the
   // driver's own (the driver frees what it holds there).
-  void *const screen[] = {qx_screen_getbuffer(), qx_screen_getbuffer1(),
-                          qx_screen_getbuffer2()};
+  void* const screen[] = {qx_screen_getbuffer(), qx_screen_getbuffer1(), qx_screen_getbuffer2()};
   int32_t polls = 0;
   qx_lowdriver_headless_setpollobserver(twescape, &polls);
   const qx_tkesposition position = qx_kes_position;
   std::vector<std::string> lines;
   try {
-    lines = qx_test_printed(
-        [&] { qx_kes_execute(c, c->label[n].index, 0, 0, 0); }, true);
-  } catch (const twstuck &) {
+    lines = qx_test_printed([&] { qx_kes_execute(c, c->label[n].index, 0, 0, 0); }, true);
+  } catch (const twstuck&) {
     run.stuck = true;
-    qx_txarray *strings = qx_kes_position.stringstack;
+    qx_txarray* strings = qx_kes_position.stringstack;
     qx_kes_position = position;
     qx_kes_position.stringstack = strings;
   }
   qx_lowdriver_headless_setpollobserver(nullptr, nullptr);
-  for (const std::string &l : lines) {
+  for (const std::string& l : lines) {
     run.said += l + "\n";
     run.reports += l == "Kes execution error detected:";
     // "<operation>() error: <no room, outside, no end>: 0x<address>", the
@@ -297,13 +260,10 @@ twrun twcall(qx_tkesclass *c, int32_t n, const twop &op, size_t probe,
     const bool kind = l.find("no room for") != std::string::npos ||
                       l.find("to read lie outside") != std::string::npos ||
                       l.find("a text without its end") != std::string::npos;
-    const uint32_t named = at == std::string::npos
-                               ? 0
-                               : static_cast<uint32_t>(std::strtoul(
-                                     l.c_str() + at + 2, nullptr, 16));
+    const uint32_t named =
+        at == std::string::npos ? 0 : static_cast<uint32_t>(std::strtoul(l.c_str() + at + 2, nullptr, 16));
     run.touchrefused =
-        run.touchrefused || (l.rfind(op.name + "() error: ", 0) == 0 && kind &&
-                             named >= first && named <= last);
+        run.touchrefused || (l.rfind(op.name + "() error: ", 0) == 0 && kind && named >= first && named <= last);
   }
   run.wenton = qx_kes_getvariableint(3 * 9) == 77;
   run.guardkept = probed->guardkept();
@@ -311,42 +271,36 @@ twrun twcall(qx_tkesclass *c, int32_t n, const twop &op, size_t probe,
   qx_screen_setbuffer(screen[0]);
   qx_screen_setbuffer1(screen[1]);
   qx_screen_setbuffer2(screen[2]);
-  qx_lowmem_checkall(__FILE__, __LINE__); // nothing written past a block's end
+  qx_lowmem_checkall(__FILE__, __LINE__);  // nothing written past a block's end
   records.sweep();
-  for (twblock &b : blocks)
-    b.release();
+  for (twblock& b : blocks) b.release();
   return run;
 }
 
-} // namespace
+}  // namespace
 
 class qx_scripttouch : public qx_test_engine {};
 
-TEST_F(qx_scripttouch,
-       every_operation_takes_its_exact_block_and_refuses_one_byte_short) {
+TEST_F(qx_scripttouch, every_operation_takes_its_exact_block_and_refuses_one_byte_short) {
   const std::vector<twop> ops = twoperations();
   ASSERT_GT(ops.size(), 300u);
   qx_sys_setdebugmode(0);
   // The dialogs some operations open answer closed or cancelled.
   const qx_test_dialogsclosed dialogs;
   std::string error;
-  qx_tkesclass *c = qx_test_kesasm("Touch", twsource(ops).c_str(), &error);
+  qx_tkesclass* c = qx_test_kesasm("Touch", twsource(ops).c_str(), &error);
   ASSERT_NE(c, nullptr) << error;
   ASSERT_EQ(c->nblabel, static_cast<int32_t>(ops.size()));
   qx_kestools_ginstall(c);
   std::vector<std::string> walked, unwalked, nothing;
   for (size_t n = 0; n < ops.size(); ++n) {
-    const twop &op = ops[n];
+    const twop& op = ops[n];
     bool all = true;
     for (size_t at = 0; at < op.params.size(); ++at) {
-      if (!twtouched(op.params[at].form))
-        continue;
-      const std::string what = op.name + " argument " + std::to_string(at) +
-                               " (" + op.params[at].form + ")";
+      if (!twtouched(op.params[at].form)) continue;
+      const std::string what = op.name + " argument " + std::to_string(at) + " (" + op.params[at].form + ")";
       SCOPED_TRACE(what);
-      auto call = [&](uint32_t size) {
-        return twcall(c, static_cast<int32_t>(n), op, at, size);
-      };
+      auto call = [&](uint32_t size) { return twcall(c, static_cast<int32_t>(n), op, at, size); };
       // Refused for another reason (a record it needs, given none): not
       // walked here.
       twrun none = call(0);
@@ -354,9 +308,8 @@ TEST_F(qx_scripttouch,
       if (!none.touchrefused && none.reports) {
         // Only for a record of a module the walk does not make.
         bool other = false;
-        for (const twparam &p : op.params)
-          other = other || (!twmodule(p.form).empty() &&
-                            !twrecords::makes(twmodule(p.form)));
+        for (const twparam& p : op.params)
+          other = other || (!twmodule(p.form).empty() && !twrecords::makes(twmodule(p.form)));
         EXPECT_TRUE(other) << none.said;
         unwalked.push_back(what);
         all = false;
@@ -369,8 +322,7 @@ TEST_F(qx_scripttouch,
       }
       // The smallest block taken: doubling, then halving the gap.
       uint32_t lo = 0, hi = 1;
-      while (hi <= kMost && call(hi).touchrefused)
-        lo = hi, hi *= 2;
+      while (hi <= kMost && call(hi).touchrefused) lo = hi, hi *= 2;
       ASSERT_LE(hi, kMost) << "refused at every size";
       while (hi - lo > 1) {
         const uint32_t mid = lo + (hi - lo) / 2;
@@ -388,17 +340,13 @@ TEST_F(qx_scripttouch,
       EXPECT_TRUE(shortby1.untouched);
       EXPECT_TRUE(shortby1.guardkept);
     }
-    if (all)
-      walked.push_back(op.name);
+    if (all) walked.push_back(op.name);
   }
   qx_kes_free(c);
   std::string list;
-  for (const std::string &u : unwalked)
-    list += "  not walked: " + u + "\n";
-  for (const std::string &u : nothing)
-    list += "  nothing touched: " + u + "\n";
-  std::printf("%zu of %zu operations walked\n%s", walked.size(), ops.size(),
-              list.c_str());
+  for (const std::string& u : unwalked) list += "  not walked: " + u + "\n";
+  for (const std::string& u : nothing) list += "  nothing touched: " + u + "\n";
+  std::printf("%zu of %zu operations walked\n%s", walked.size(), ops.size(), list.c_str());
   // Not walked, listed: parameters a call touches nothing of with the
   // walk's arguments (a conversion the picture does not take, a class
   // without variables), and records of modules the walk does not make.
