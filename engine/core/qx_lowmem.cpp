@@ -134,9 +134,23 @@ inline lowmemindex& X() { return XI.x; }
 
 inline uint64_t sizekey(uint32_t size, uint32_t a) { return static_cast<uint64_t>(size) << 32 | a; }
 
+// Counts the changes that may end a block in use or move a heap: a free,
+// a heap built, come or gone. A block found by address stays the answer for
+// any address in it until the count moves (qx_lowmem_getblockat): a new
+// block never overlaps a block in use.
+uint64_t usedchanges = 0;
+struct lastblock {
+  uint64_t changes = ~0ull;
+  uintptr_t first = 0, end = 0;  // the data of the block
+  void* data = nullptr;
+  uint32_t size = 0;
+};
+thread_local lastblock lastfound;
+
 // Follows the heap list after a heap came or went: indexes of heaps still
 // listed stay, the others go, new heaps get empty ones.
 void indexsync() {
+  ++usedchanges;
   lowmemindex& x = X();
   std::vector<freeindex*> old;
   old.swap(x.slots);
@@ -409,6 +423,7 @@ void build(qx_tlowmemheap* h, uint32_t size, uint32_t flags) {
   seal(b);
   indexsync();
   freeindex& f = indexof(h);
+  ++usedchanges;
   f.bysize.clear();
   f.byaddr.clear();
   f.used.clear();
@@ -622,6 +637,7 @@ void freeblock(freeindex& f, qx_tlowmemblock* b, qx_keyset<uint32_t>::place at, 
     if (head->listnext && !check(blk(head->listnext), file, line)) return;
   }
   const uint32_t usedprev = b->listprev, usednext = b->listnext;
+  ++usedchanges;
   f.used.erase(adr(b));
   setword(b, &b->state, 0);
   const uint32_t size = b->size;
@@ -1002,6 +1018,14 @@ int32_t qx_lowmem_isblock(const void* block) {
 
 void* qx_lowmem_getblockat(const void* address, uint32_t* size) {
   if (size) *size = 0;
+  // The block found last, while no block has ended since: a script's calls
+  // hand the same block over again and again.
+  const uintptr_t p = reinterpret_cast<uintptr_t>(address);
+  lastblock& last = lastfound;
+  if (last.changes == usedchanges && p >= last.first && p < last.end && installed()) {
+    if (size) *size = last.size;
+    return last.data;
+  }
   const int32_t slot = installed() && address ? heapslot(address) : -1;
   if (slot < 0) return nullptr;
   // The last block in use starting below the address holds it when the
@@ -1011,8 +1035,11 @@ void* qx_lowmem_getblockat(const void* address, uint32_t* size) {
   const qx_keyset<uint32_t>& used = indexat(slot).used;
   const uint32_t found = used.keybefore(used.lowerbound(a));
   if (!found || a < found + kBlock || a - found >= blk(found)->size) return nullptr;
-  if (size) *size = blk(found)->size - kBlock;
-  return data(blk(found));
+  void* d = data(blk(found));
+  const uint32_t bytes = blk(found)->size - kBlock;
+  last = {usedchanges, reinterpret_cast<uintptr_t>(d), reinterpret_cast<uintptr_t>(d) + bytes, d, bytes};
+  if (size) *size = bytes;
+  return d;
 }
 
 uint32_t qx_lowmem_getblocksizealign(const void* block) {

@@ -20,6 +20,7 @@
 #include "qx_base.h"
 #include "qx_bitmap.h"
 #include "qx_eng3d.h"
+#include "qx_filememory.h"
 #include "qx_kesheader.h"
 #include "qx_kesstate.h"
 #include "qx_lowdriver_headless.h"
@@ -238,6 +239,9 @@ twrun twcall(qx_tkesclass* c, int32_t n, const twop& op, size_t probe, uint32_t 
   // The screen's buffers a call may set to the probe go back to the
   // driver's own (the driver frees what it holds there).
   void* const screen[] = {qx_screen_getbuffer(), qx_screen_getbuffer1(), qx_screen_getbuffer2()};
+  // Memory files a call installs go with it (their table outlives the
+  // test's heap).
+  const int32_t memoryfiles = qx_filememory_getnbentry();
   int32_t polls = 0;
   qx_lowdriver_headless_setpollobserver(twescape, &polls);
   const qx_tkesposition position = qx_kes_position;
@@ -268,6 +272,8 @@ twrun twcall(qx_tkesclass* c, int32_t n, const twop& op, size_t probe, uint32_t 
   run.wenton = qx_kes_getvariableint(3 * 9) == 77;
   run.guardkept = probed->guardkept();
   run.untouched = std::memcmp(before.data(), probed->at, size) == 0;
+  while (qx_filememory_getnbentry() > memoryfiles)
+    qx_filememory_uninstall(qx_filememory_getentry(qx_filememory_getnbentry() - 1)->name);
   qx_screen_setbuffer(screen[0]);
   qx_screen_setbuffer1(screen[1]);
   qx_screen_setbuffer2(screen[2]);
