@@ -6,32 +6,50 @@
 // arguments, and one byte smaller. At the exact size the call runs as it
 // would and touches nothing past the block's end or before its start; one
 // byte short it is refused, said once with the operation and the address,
-// nothing is touched, and the script goes on.
+// nothing is touched, and the script goes on. Then every operation that
+// frees a record, from the same table: a live record of its module freed
+// twice by a script, the second time refused with its module's words.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "qx_automat.h"
 #include "qx_base.h"
 #include "qx_bitmap.h"
 #include "qx_eng3d.h"
+#include "qx_eventbox.h"
+#include "qx_field.h"
 #include "qx_filememory.h"
+#include "qx_grapheditor.h"
+#include "qx_hashtable.h"
+#include "qx_importer3d.h"
 #include "qx_kesheader.h"
 #include "qx_kesstate.h"
 #include "qx_lowdriver_headless.h"
+#include "qx_light.h"
 #include "qx_lowmem.h"
+#include "qx_material3d.h"
 #include "qx_mem.h"
+#include "qx_memarray.h"
+#include "qx_path.h"
+#include "qx_pathfind.h"
+#include "qx_player.h"
 #include "qx_scn3d.h"
 #include "qx_scn3dlive.h"
 #include "qx_screen.h"
+#include "qx_sound.h"
 #include "qx_test_dialog.h"
 #include "qx_test_engine.h"
 #include "qx_test_kes.h"
+#include "qx_treenode.h"
+#include "qx_videostream.h"
 #include "qx_world3d.h"
 #include "qx_xarray.h"
 
@@ -357,4 +375,135 @@ TEST_F(qx_scripttouch, every_operation_takes_its_exact_block_and_refuses_one_byt
   // walk's arguments (a conversion the picture does not take, a class
   // without variables), and records of modules the walk does not make.
   EXPECT_GT(walked.size(), ops.size() * 9 / 10) << list;
+}
+
+namespace {
+
+// What a one-line script made, left in $a5: a record that is a script's own.
+void* twscriptmade(const char* source) {
+  qx_tkesclass* c = qx_test_kesasm("Maker", source);
+  if (!c) return nullptr;
+  qx_kestools_ginstall(c);
+  qx_kes_execute(c, 0, 0, 0, 0);
+  void* made = qx_from32(qx_kes_getvariablevoid(3 * 5 + 2));
+  qx_kes_free(c);
+  return made;
+}
+
+// A live record of each module whose records a script frees, made as the
+// module's own maker makes it.
+const std::map<std::string, std::function<void*()>>& twmakers() {
+  static const std::map<std::string, std::function<void*()>> makers = {
+      {"qx_bitmap", [] { return static_cast<void*>(qx_bitmap_create("free", 16, 16, 16)); }},
+      {"qx_base", [] { return static_cast<void*>(qx_base_new()); }},
+      {"qx_scn3d", [] { return static_cast<void*>(qx_scn3d_new()); }},
+      {"qx_world3d", [] { return static_cast<void*>(qx_world3d_createemptyworld3d()); }},
+      {"qx_eng3d", [] { return static_cast<void*>(qx_eng3d_newzlist()); }},
+      {"qx_xarray", [] { return static_cast<void*>(qx_xarray_newarray(4, "scripttouch", __LINE__)); }},
+      {"qx_treenode", [] { return static_cast<void*>(qx_treenode_new()); }},
+      {"qx_videostream", [] { return static_cast<void*>(qx_videostream_new()); }},
+      {"qx_sound", [] { return static_cast<void*>(qx_sound_create("free", 22050, 0, 16)); }},
+      {"qx_grapheditor", [] { return static_cast<void*>(qx_grapheditor_new()); }},
+      {"qx_field", [] { return static_cast<void*>(qx_field_new()); }},
+      {"qx_material3d", [] { return static_cast<void*>(qx_material3d_new()); }},
+      {"qx_path", [] { return static_cast<void*>(qx_path_new()); }},
+      {"qx_pathfind", [] { return static_cast<void*>(qx_pathfind_new()); }},
+      {"qx_eventbox", [] { return static_cast<void*>(qx_eventbox_new()); }},
+      {"qx_light", [] { return static_cast<void*>(qx_light_new()); }},
+      {"qx_hashtable", [] { return static_cast<void*>(qx_hashtable_new8()); }},
+      {"qx_importer3d", [] { return static_cast<void*>(qx_importer3d_new()); }},
+      {"qx_automat", [] { return static_cast<void*>(qx_automat_new()); }},
+      {"qx_player", [] { return static_cast<void*>(qx_player_new()); }},
+      {"qx_memarray", [] { return twscriptmade("callcfunction qx_memarray_new, $a5, 16, 4\nend 0\n"); }},
+  };
+  return makers;
+}
+
+// The module of a parameter that hands a record over ("live.qx_bitmap",
+// "record.qx_light.free": qx_bitmap, qx_light), or "".
+std::string twrecordmodule(const std::string& form) {
+  for (const char* kind : {"live.", "record.", "owned."})
+    if (form.rfind(kind, 0) == 0) {
+      const size_t start = std::strlen(kind), end = form.find('.', start);
+      return form.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    }
+  return "";
+}
+
+}  // namespace
+
+TEST_F(qx_scripttouch, every_free_of_a_record_refuses_a_second_free_with_its_modules_words) {
+  // The operations that free a record, and which parameter.
+  struct twfree {
+    twop op;
+    size_t at;
+    std::string module;
+  };
+  std::vector<twfree> frees;
+  for (const qx_tkesheaderline& l : qx_kesheader_lines()) {
+    std::vector<std::string> fields;
+    size_t at = 0;
+    for (size_t tab; (tab = l.touches.find('\t', at)) != std::string::npos; at = tab + 1)
+      fields.push_back(l.touches.substr(at, tab - at));
+    fields.push_back(l.touches.substr(at));
+    twop o{fields[0], {}};
+    for (size_t i = 2; i < fields.size(); ++i) {
+      const size_t colon = fields[i].find(':');
+      o.params.push_back({fields[i].substr(0, colon), fields[i].substr(colon + 1)});
+    }
+    for (size_t i = 0; i < o.params.size(); ++i) {
+      const std::string& f = o.params[i].form;
+      if (f.size() > 5 && f.compare(f.size() - 5, 5, ".free") == 0) frees.push_back({o, i, twrecordmodule(f)});
+    }
+  }
+  ASSERT_GT(frees.size(), 40u);
+  qx_sys_setdebugmode(0);
+  const qx_test_dialogsclosed dialogs;
+  std::vector<std::string> walked, unwalked;
+  for (const twfree& f : frees) {
+    SCOPED_TRACE(f.op.name);
+    // Records of other kinds, or a free that frees what only its container
+    // holds (a scene of a world, a block of a pool), are not made here.
+    bool single = !f.module.empty() && twmakers().count(f.module);
+    for (size_t i = 0; i < f.op.params.size(); ++i)
+      single = single && (i == f.at || twrecordmodule(f.op.params[i].form).empty());
+    if (!single) {
+      unwalked.push_back(f.op.name + " (" + f.op.params[f.at].form + ")");
+      continue;
+    }
+    std::string call = "callcfunction " + f.op.name;
+    for (size_t i = 0; i < f.op.params.size(); ++i) {
+      const std::string& t = f.op.params[i].type;
+      const char* bank = t == "int" || t == "rint" ? "$d" : t == "float" || t == "rfloat" ? "$f" : "$a";
+      call += ", " + std::string(bank) + std::to_string(10 + i);
+    }
+    std::string error;
+    qx_tkesclass* c =
+        qx_test_kesasm("Free", (call + "\nmov $d9, 77\n" + call + "\nmov $d8, 77\nend 0\n").c_str(), &error);
+    ASSERT_NE(c, nullptr) << error;
+    qx_kestools_ginstall(c);
+    for (int32_t r = 3 * 8; r < 3 * 40; ++r) qx_kes_setvariablevoid(r, 0);
+    void* record = twmakers().at(f.module)();
+    ASSERT_NE(record, nullptr);
+    qx_kes_setvariablevoid(3 * static_cast<int32_t>(10 + f.at) + 2, qx_to32(record));
+    const std::vector<std::string> said = qx_test_printed([&] { qx_kes_execute(c, 0, 0, 0, 0); }, true);
+    const std::string text = qx_test_joined(said);
+    if (std::count(said.begin(), said.end(), "Kes execution error detected:") == 2 &&
+        text.rfind(f.op.name + "() error: not a live record of " + f.module + ": ", 0) == 0) {
+      // Another record of the module (a stream's player, not the stream).
+      unwalked.push_back(f.op.name + " (another record of " + f.module + ")");
+      qx_kes_free(c);
+      continue;
+    }
+    EXPECT_EQ(qx_kes_getvariableint(3 * 9), 77) << text;
+    EXPECT_EQ(qx_kes_getvariableint(3 * 8), 77) << "the script goes on after the second free\n" << text;
+    EXPECT_EQ(std::count(said.begin(), said.end(), "Kes execution error detected:"), 1) << "the second free only\n"
+                                                                                          << text;
+    EXPECT_EQ(text.rfind(f.op.name + "() error: not a live record of " + f.module + ": ", 0), 0u) << text;
+    qx_kes_free(c);
+    walked.push_back(f.op.name);
+  }
+  std::string list;
+  for (const std::string& u : unwalked) list += "  not walked: " + u + "\n";
+  std::printf("%zu of %zu frees walked\n%s", walked.size(), frees.size(), list.c_str());
 }
