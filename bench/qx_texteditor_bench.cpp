@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "qx_bench_median.h"
+#include "qx_bench_toolkit.h"
 #include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_fileimage.h"
@@ -67,23 +68,7 @@ struct setup {
   qx_ttexteditor* find = nullptr;
   qx_ttexteditor* draw = nullptr;
   setup() {
-    setenv("QX_DRIVER", "headless", 1);
-    char cwd[4096];
-    std::string folder = getcwd(cwd, sizeof cwd) ? cwd : ".";
-    qx_driver_start(-1, "", 256 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (chdir(folder.c_str()) != 0) std::perror("chdir");
-    qx_sys_install();
-    qx_sys_setdebugmode(0);
-    qx_screen_install();
-    qx_mouse_install();
-    qx_screen_setmode(1024, 768, 16, -1, "");
-    qx_filevirtual_install();
-    qx_bitmap_install();
-    qx_filememory_directinstall("morvatin_filebuffer.dat", qx_fileimage_getbuffer(), qx_fileimage_getsize());
-    qx_tfilevirtual* image = qx_filevirtual_insert("morvatin_filebuffer.dat", 0);
-    if (qx_winbox_install() != 0) std::fprintf(stderr, "the toolkit did not install\n");
-    qx_filevirtual_delete(image);
-    qx_filememory_uninstall("morvatin_filebuffer.dat");
+    qx_bench::installtoolkit(256 << 20, 1024, 768);
     find = document(kFindLines, &findtexts);
     draw = document(kDrawLines, nullptr);
     // Pictures of 96 x 64 pixels on lines around the view at line 5000,

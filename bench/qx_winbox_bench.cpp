@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "qx_bench_median.h"
+#include "qx_bench_toolkit.h"
 #include "qx_driver.h"
 #include "qx_fileimage.h"
 #include "qx_filememory.h"
@@ -57,23 +58,9 @@ struct setup {
   std::vector<std::string> strings = texts();
   std::string folder;
   setup() {
-    setenv("QX_DRIVER", "headless", 1);
     char cwd[4096];
     folder = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".");
-    qx_driver_start(-1, "", 64 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (chdir(folder.c_str()) != 0) std::perror("chdir");
-    qx_sys_install();
-    qx_sys_setdebugmode(0);
-    qx_screen_install();
-    qx_mouse_install();
-    qx_screen_setmode(kW, kH, 16, -1, "");
-    qx_filevirtual_install();
-    qx_bitmap_install();
-    qx_filememory_directinstall("morvatin_filebuffer.dat", qx_fileimage_getbuffer(), qx_fileimage_getsize());
-    qx_tfilevirtual* image = qx_filevirtual_insert("morvatin_filebuffer.dat", 0);
-    if (qx_winbox_install() != 0) std::fprintf(stderr, "the toolkit did not install\n");
-    qx_filevirtual_delete(image);
-    qx_filememory_uninstall("morvatin_filebuffer.dat");
+    qx_bench::installtoolkit(64 << 20, kW, kH);
   }
 };
 

@@ -2,8 +2,11 @@
 """The failed tests of a CTest log (Testing/Temporary/LastTest.log), each
 with the lines that tell why: GoogleTest's failures and their messages,
 sanitizer reports, fatal messages; the end of its output when none of these
-is there. Printed again at the end of a test run, where a long run's log is
-read first."""
+is there. A test CTest ended because it passed its time limit is said to
+have timed out, and after how long: the log does not tell that, CTest's own
+output does, and its file is the second argument. Printed again at the end
+of a test run, where a long run's log is read first.
+Usage: failures.py LOG [CTEST-OUTPUT]"""
 import re
 import sys
 
@@ -33,12 +36,23 @@ def blocks(lines):
             name = None
 
 
+def timedout(path):
+    """{test name: seconds} of the tests CTest's output says it ended for
+    passing their time limit ("3/9 Test #4: name ....***Timeout 1800.04 sec")."""
+    try:
+        text = open(path, errors="replace").read()
+    except OSError:
+        return {}
+    return dict(re.findall(r"Test +#\d+: (\S+) \.*\*\*\*Timeout +([\d.]+) sec", text))
+
+
 def main():
     try:
         lines = open(sys.argv[1], errors="replace").read().splitlines()
     except OSError as error:
         print("no test log: %s" % error)
         return
+    late = timedout(sys.argv[2]) if len(sys.argv) > 2 else {}
     for name, output in blocks(lines):
         picked = [i for i, line in enumerate(output) if SALIENT.search(line)]
         # A shard that ended without GoogleTest's verdict ended in the test
@@ -53,7 +67,11 @@ def main():
                 if j not in shown:
                     shown.append(j)
         text = [output[i] for i in shown] or output[-10:]
-        print("--- %s" % name)
+        if name in late:
+            # What it was running when it was ended is the last test started.
+            print("--- %s: timed out (ended by CTest after %s s)" % (name, late[name]))
+        else:
+            print("--- %s" % name)
         for line in text[:PER_TEST]:
             print("  " + line[:300])
         if len(text) > PER_TEST:

@@ -3,7 +3,7 @@
 set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for pkg in g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+for pkg in git g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
            zlib1g-dev liblua5.4-dev lua5.4 libsdl2-dev libx11-dev libxss-dev clang libclang-rt-14-dev llvm lld \
            python3 python3-pil python3-numpy python3-scipy sox libsndfile1-dev ccache \
            xvfb xauth xdotool x11-apps x11-utils openbox imagemagick libpixman-1-dev \

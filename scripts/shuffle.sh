@@ -11,8 +11,8 @@
 # Usage: scripts/shuffle.sh [-j jobs] [-s first-seed] [-b build-folder]... [-p program] [seeds]
 #   seeds        how many seeds (20): first-seed, first-seed + 1, ...
 #   -s           the first seed (a random one when not given)
-#   -b           a build folder, as often as wanted (build/normal and
-#                build/asan, those of them that are built)
+#   -b           a build folder, as often as wanted (build/normal,
+#                build/asan and build/tsan, those of them that are built)
 #   -p           only the test programs whose name matches this extended
 #                regular expression (every one)
 #   -j           shard runs at a time (the number of cores)
@@ -34,7 +34,7 @@ shift $((OPTIND - 1))
 seeds=${1:-20}
 first=${first:-$((RANDOM % 90000 + 1))}
 if [ ${#builds[@]} -eq 0 ]; then
-  for dir in build/normal build/asan; do [ -f "$dir/CTestTestfile.cmake" ] && builds+=("$dir"); done
+  for dir in build/normal build/asan build/tsan; do [ -f "$dir/CTestTestfile.cmake" ] && builds+=("$dir"); done
 fi
 [ ${#builds[@]} -gt 0 ] || { echo "no build folder with tests"; exit 2; }
 
@@ -65,7 +65,8 @@ shards=$(wc -l <"$work/shards")
 [ "$shards" -gt 0 ] || { echo "no sharded test programs in ${builds[*]}"; exit 2; }
 
 # What the sanitized builds need, as scripts/test.sh sets it.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 QX_DRIVER=headless
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1 \
+  QX_DRIVER=headless
 
 # One shard run: its failures are printed and recorded, one line a failed
 # test: the test, then the command that reproduces it.

@@ -8,7 +8,7 @@
 #           another left behind fails (the seed is printed, and
 #           QX_SHUFFLE_SEED=<seed> replays it)
 #   tsan    the threaded suites (names ending in _threads) under the thread
-#           sanitizer
+#           sanitizer, in shards, each in shuffled order as the asan tests
 #   fuzz    every fuzz target, QX_FUZZ_SECONDS (300) of wall time for all of
 #           them together, as many at a time as there are cores
 # Every step prints its wall and CPU time. A failed step does not stop the
@@ -78,10 +78,11 @@ build() {  # name, extra cmake arguments... (QX_BUILD_TARGET: build only that)
 
 tests() {  # build folder, extra ctest arguments...
   local dir=$1; shift
-  local rc=0 log=$dir/Testing/Temporary/LastTest.log
-  # What failed is told again at the end, where a long log is read first.
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error "$@" ||
-    { rc=$?; { echo "in $dir${seed:+ (shuffle seed $seed)}:"; python3 scripts/failures.py "$log"; } >>"$digest"; }
+  local rc=0 log=$dir/Testing/Temporary/LastTest.log console=$times/ctest
+  # What failed is told again at the end, where a long log is read first;
+  # CTest's own output (kept) says which tests it ended for their time.
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error "$@" 2>&1 | tee "$console" ||
+    { rc=$?; { echo "in $dir${seed:+ (shuffle seed $seed)}:"; python3 scripts/failures.py "$log" "$console"; } >>"$digest"; }
   if ! python3 scripts/skips.py "$log" "$dir" >>"$skipped"; then
     echo "tests skipped in $dir that no setting of the machine explains: listed at the end"
     [ "$rc" -ne 0 ] || rc=1
@@ -112,10 +113,12 @@ for config in "${configs[@]}"; do
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
           step "asan tests" tests build/asan ;;
     tsan)
-      seed=
+      seed=${QX_SHUFFLE_SEED:-$((RANDOM % 99999 + 1))}
       QX_BUILD_TARGET=qx_threads_tests step "tsan build" build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -UCMAKE_CXX_FLAGS_RELWITHDEBINFO -DQX_SANITIZE=thread -DQX_BENCH=OFF &&
-        TSAN_OPTIONS=halt_on_error=1 step "tsan tests" tests build/tsan -R '^qx_threads_tests\.' ;;
+        echo "shards in shuffled order, seed $seed (QX_SHUFFLE_SEED=$seed replays it)" &&
+        GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed TSAN_OPTIONS=halt_on_error=1 \
+          step "tsan tests" tests build/tsan -R '^qx_threads_tests\.' ;;
     fuzz)
       if ! command -v clang++ >/dev/null; then
         step "fuzz build" missing clang++ "the fuzz targets are built by it (scripts/setup.sh installs it)"

@@ -297,25 +297,17 @@ int32_t qx_bitmap_savelmr(qx_tbitmap* bitmap, const char* name) {
   // caller's bitmap stays as it is.
   if (bitmap->sizex > kLmrLargest || bitmap->sizey > kLmrLargest)
     return qx_filereplace_refuse(kOperation, name, "larger than the 65536 x 65536 pixels a .lmr file holds");
-  qx_tbitmap* c = qx_bitmap_copy(bitmap);
-  if (c && qx_bitmap_unpack(c) == 0) qx_bitmap_convert(c, 8);
-  if (!c || c->crunch != 0 || c->bitpixel != 8) {
-    qx_bitmap_free(c);
-    return qx_filereplace_refuse(kOperation, name, "no 8-bit copy of the picture could be made");
-  }
-  qx_towned<qx_tbitmap, qx_bitmap_free> copy(c);
-  char header[512] = "LIMNAR";
-  appendsize(header, c->sizex);
-  qx_str_append(header, "*");
-  appendsize(header, c->sizey);
-  qx_str_append(header, " 00FF NC 00000000                 ");
-  header[kLmrHeader - 1] = 26;
-  uint8_t triplets[768];
-  for (int32_t i = 0; i < 256; ++i) std::memcpy(triplets + 3 * i, c->palette + 4 * i + 1, 3);
-  const uint8_t trailer[kLmrTrailer] = {};
-  return qx_filereplace_write(kOperation, name, [&](int32_t handle) {
-    return qx_file_write(handle, header, kLmrHeader) == kLmrHeader && qx_file_write(handle, triplets, 768) == 768 &&
-           qx_file_write(handle, c->picture, c->size) == c->size &&
-           qx_file_write(handle, trailer, kLmrTrailer) == kLmrTrailer;
+  return qx_bitmap_savecopy(kOperation, bitmap, name, 8, [](qx_tbitmap* c, std::vector<uint8_t>* out) -> const char* {
+    char header[512] = "LIMNAR";
+    appendsize(header, c->sizex);
+    qx_str_append(header, "*");
+    appendsize(header, c->sizey);
+    qx_str_append(header, " 00FF NC 00000000                 ");
+    header[kLmrHeader - 1] = 26;
+    out->assign(header, header + kLmrHeader);
+    for (int32_t i = 0; i < 256; ++i) out->insert(out->end(), c->palette + 4 * i + 1, c->palette + 4 * i + 4);
+    out->insert(out->end(), c->picture, c->picture + c->size);
+    out->insert(out->end(), kLmrTrailer, 0);
+    return nullptr;
   });
 }

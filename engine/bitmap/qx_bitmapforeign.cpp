@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "qx_bitmapinternal.h"
@@ -56,13 +57,29 @@ qx_tbitmap* qx_bitmap_newforeign(const char* name, int64_t sizex, int64_t sizey,
 }
 
 qx_tbitmap* qx_bitmap_flatcopy(qx_tbitmap* bitmap, int32_t bitpixel) {
-  qx_tbitmap* c = qx_bitmap_copy(bitmap);
-  if (c && qx_bitmap_unpack(c) == 0) qx_bitmap_convert(c, bitpixel);
-  if (c && (c->crunch != 0 || c->bitpixel != bitpixel)) {
-    qx_bitmap_free(c);
-    return nullptr;
+  qx_towned<qx_tbitmap, qx_bitmap_free> c(qx_bitmap_copy(bitmap));
+  if (c && qx_bitmap_unpack(c.get()) == 0) qx_bitmap_convert(c.get(), bitpixel);
+  if (c && (c->crunch != 0 || c->bitpixel != bitpixel)) return nullptr;
+  return c.release();
+}
+
+int32_t qx_bitmap_savecopy(const char* operation, qx_tbitmap* bitmap, const char* name, int32_t bitpixel,
+                           const std::function<const char*(qx_tbitmap*, std::vector<uint8_t>*)>& build) {
+  if (!bitmap) return -1;
+  try {
+    const qx_tshortagewatch shortage;
+    std::vector<uint8_t> out;
+    {
+      qx_towned<qx_tbitmap, qx_bitmap_free> copy(qx_bitmap_flatcopy(bitmap, bitpixel));
+      if (!copy)
+        return qx_filereplace_refuse(operation, name, shortage.ranshort() ? "not enough memory"
+                                                                          : "no copy of the picture could be made");
+      if (const char* why = build(copy.get(), &out)) return qx_filereplace_refuse(operation, name, why);
+    }
+    return qx_bitmap_writefile(operation, name, out);
+  } catch (const std::bad_alloc&) {
+    return qx_filereplace_refuse(operation, name, "not enough memory");
   }
-  return c;
 }
 
 void qx_bitmap_setfilepalette(qx_tbitmap* b, int32_t index, int32_t red, int32_t green, int32_t blue) {
@@ -530,79 +547,79 @@ qx_tbitmap* qx_bitmap_loaddds(const char* name) {
 int32_t qx_bitmap_savebmp(qx_tbitmap* bitmap, const char* name) {
   if (!bitmap) return -1;
   const int32_t bits = qx_bitmap_knowndepth(bitmap->bitpixel) ? bitmap->bitpixel : 24;
-  qx_tbitmap* c = qx_bitmap_flatcopy(bitmap, bits);
-  if (!c) return -1;
-  // 32 bits need the V4 header for their alpha mask; 16 bits give their
-  // RGB565 layout as masks after the 40-byte one.
-  const int64_t info = bits == 32 ? 108 : kBmpInfoHeader, masks = bits == 16 ? 12 : 0, colours = bits == 8 ? 1024 : 0;
-  const int64_t offset = kBmpFileHeader + info + masks + colours;
-  const int64_t stride = (static_cast<int64_t>(c->sizex) * bits + 31) / 32 * 4, row = static_cast<int64_t>(c->sizex) * bits / 8;
-  const int64_t total = offset + stride * c->sizey;
-  if (total > INT32_MAX) {
-    qx_bitmap_free(c);
-    return -1;
-  }
-  bytes out(static_cast<size_t>(total), 0);
-  uint8_t* h = out.data();
-  qx_wr16(h, 0x4D42);
-  qx_wr32(h + 2, static_cast<uint32_t>(total));
-  qx_wr32(h + 10, static_cast<uint32_t>(offset));
-  qx_wr32(h + 14, static_cast<uint32_t>(info));
-  qx_wr32(h + 18, static_cast<uint32_t>(c->sizex));
-  qx_wr32(h + 22, static_cast<uint32_t>(c->sizey));
-  qx_wr16(h + 26, 1);
-  qx_wr16(h + 28, static_cast<uint32_t>(bits));
-  qx_wr32(h + 30, bits == 16 || bits == 32 ? kBitfields : 0);
-  qx_wr32(h + 34, static_cast<uint32_t>(stride * c->sizey));
-  qx_wr32(h + 38, 2835);  // 72 dots an inch
-  qx_wr32(h + 42, 2835);
-  qx_wr32(h + 46, bits == 8 ? 256 : 0);
-  uint8_t* m = h + kBmpFileHeader + kBmpInfoHeader;
-  if (bits == 16) qx_wr32(m, 0xF800), qx_wr32(m + 4, 0x07E0), qx_wr32(m + 8, 0x001F);
-  if (bits == 32) {
-    qx_wr32(m, 0x00FF0000u), qx_wr32(m + 4, 0x0000FF00u), qx_wr32(m + 8, 0x000000FFu), qx_wr32(m + 12, 0xFF000000u);
-    qx_wr32(m + 16, 0x73524742u);  // the colour space: sRGB
-  }
-  for (int32_t i = 0; i < 256 && bits == 8; ++i) {
-    uint8_t* e = h + kBmpFileHeader + info + 4 * i;
-    const uint8_t* p = c->palette + 4 * i;  // alpha, red, green, blue
-    e[0] = p[3], e[1] = p[2], e[2] = p[1];
-  }
-  for (int64_t y = 0; y < c->sizey; ++y) {
-    const uint8_t* src = c->picture + (c->sizey - 1 - y) * row;
-    uint8_t* dst = h + offset + y * stride;
-    for (int64_t x = 0; x < c->sizex; ++x) {
-      if (bits == 24) dst[3 * x] = src[3 * x + 2], dst[3 * x + 1] = src[3 * x + 1], dst[3 * x + 2] = src[3 * x];
-      if (bits == 32) {
-        const uint8_t* p = src + 4 * x;  // alpha, red, green, blue
-        dst[4 * x] = p[3], dst[4 * x + 1] = p[2], dst[4 * x + 2] = p[1], dst[4 * x + 3] = p[0];
-      }
+  return qx_bitmap_savecopy("qx_bitmap_savebmp", bitmap, name, bits, [bits](qx_tbitmap* c, bytes* o) -> const char* {
+    // 32 bits need the V4 header for their alpha mask; 16 bits give their
+    // RGB565 layout as masks after the 40-byte one.
+    const int64_t info = bits == 32 ? 108 : kBmpInfoHeader, masks = bits == 16 ? 12 : 0, colours = bits == 8 ? 1024 : 0;
+    const int64_t offset = kBmpFileHeader + info + masks + colours;
+    const int64_t stride = (static_cast<int64_t>(c->sizex) * bits + 31) / 32 * 4;
+    const int64_t row = static_cast<int64_t>(c->sizex) * bits / 8;
+    const int64_t total = offset + stride * c->sizey;
+    if (total > INT32_MAX) return "the picture's file would be too large";
+    bytes& out = *o;
+    out.assign(static_cast<size_t>(total), 0);
+    uint8_t* h = out.data();
+    qx_wr16(h, 0x4D42);
+    qx_wr32(h + 2, static_cast<uint32_t>(total));
+    qx_wr32(h + 10, static_cast<uint32_t>(offset));
+    qx_wr32(h + 14, static_cast<uint32_t>(info));
+    qx_wr32(h + 18, static_cast<uint32_t>(c->sizex));
+    qx_wr32(h + 22, static_cast<uint32_t>(c->sizey));
+    qx_wr16(h + 26, 1);
+    qx_wr16(h + 28, static_cast<uint32_t>(bits));
+    qx_wr32(h + 30, bits == 16 || bits == 32 ? kBitfields : 0);
+    qx_wr32(h + 34, static_cast<uint32_t>(stride * c->sizey));
+    qx_wr32(h + 38, 2835);  // 72 dots an inch
+    qx_wr32(h + 42, 2835);
+    qx_wr32(h + 46, bits == 8 ? 256 : 0);
+    uint8_t* m = h + kBmpFileHeader + kBmpInfoHeader;
+    if (bits == 16) qx_wr32(m, 0xF800), qx_wr32(m + 4, 0x07E0), qx_wr32(m + 8, 0x001F);
+    if (bits == 32) {
+      qx_wr32(m, 0x00FF0000u), qx_wr32(m + 4, 0x0000FF00u), qx_wr32(m + 8, 0x000000FFu), qx_wr32(m + 12, 0xFF000000u);
+      qx_wr32(m + 16, 0x73524742u);  // the colour space: sRGB
     }
-    if (bits == 8 || bits == 16) std::memcpy(dst, src, static_cast<size_t>(row));
-  }
-  qx_bitmap_free(c);
-  return qx_bitmap_writefile("qx_bitmap_savebmp", name, out);
+    for (int32_t i = 0; i < 256 && bits == 8; ++i) {
+      uint8_t* e = h + kBmpFileHeader + info + 4 * i;
+      const uint8_t* p = c->palette + 4 * i;  // alpha, red, green, blue
+      e[0] = p[3], e[1] = p[2], e[2] = p[1];
+    }
+    for (int64_t y = 0; y < c->sizey; ++y) {
+      const uint8_t* src = c->picture + (c->sizey - 1 - y) * row;
+      uint8_t* dst = h + offset + y * stride;
+      for (int64_t x = 0; x < c->sizex; ++x) {
+        if (bits == 24) dst[3 * x] = src[3 * x + 2], dst[3 * x + 1] = src[3 * x + 1], dst[3 * x + 2] = src[3 * x];
+        if (bits == 32) {
+          const uint8_t* p = src + 4 * x;  // alpha, red, green, blue
+          dst[4 * x] = p[3], dst[4 * x + 1] = p[2], dst[4 * x + 2] = p[1], dst[4 * x + 3] = p[0];
+        }
+      }
+      if (bits == 8 || bits == 16) std::memcpy(dst, src, static_cast<size_t>(row));
+    }
+    return nullptr;
+  });
 }
 
 int32_t qx_bitmap_savetga(qx_tbitmap* bitmap, const char* name) {
   if (!bitmap) return -1;
+  constexpr char kOperation[] = "qx_bitmap_savetga";
   // The header holds the sizes in 16 bits.
-  if (bitmap->sizex > 0xFFFF || bitmap->sizey > 0xFFFF) return -1;
-  qx_tbitmap* c = qx_bitmap_flatcopy(bitmap, 32);
-  if (!c) return -1;
-  bytes out(kTgaHeader, 0);
-  out[2] = 2;
-  out[7] = 2;  // the entry size of the empty colour map, as the engine always wrote it
-  qx_wr16(&out[12], static_cast<uint32_t>(c->sizex));
-  qx_wr16(&out[14], static_cast<uint32_t>(c->sizey));
-  out[16] = 32;
-  out[17] = 0x20;  // top row first
-  out.resize(kTgaHeader + static_cast<size_t>(c->size));
-  uint8_t* o = &out[kTgaHeader];
-  for (int32_t i = 0; i < c->size; i += 4, o += 4) {
-    const uint8_t* p = c->picture + i;  // alpha, red, green, blue
-    o[0] = p[3], o[1] = p[2], o[2] = p[1], o[3] = p[0];
-  }
-  qx_bitmap_free(c);
-  return qx_bitmap_writefile("qx_bitmap_savetga", name, out);
+  if (bitmap->sizex > 0xFFFF || bitmap->sizey > 0xFFFF)
+    return qx_filereplace_refuse(kOperation, name, "larger than the 65535 x 65535 pixels a .tga file holds");
+  return qx_bitmap_savecopy(kOperation, bitmap, name, 32, [](qx_tbitmap* c, bytes* o) -> const char* {
+    bytes& out = *o;
+    out.assign(kTgaHeader, 0);
+    out[2] = 2;
+    out[7] = 2;  // the entry size of the empty colour map, as the engine always wrote it
+    qx_wr16(&out[12], static_cast<uint32_t>(c->sizex));
+    qx_wr16(&out[14], static_cast<uint32_t>(c->sizey));
+    out[16] = 32;
+    out[17] = 0x20;  // top row first
+    out.resize(kTgaHeader + static_cast<size_t>(c->size));
+    uint8_t* d = &out[kTgaHeader];
+    for (int32_t i = 0; i < c->size; i += 4, d += 4) {
+      const uint8_t* p = c->picture + i;  // alpha, red, green, blue
+      d[0] = p[3], d[1] = p[2], d[2] = p[1], d[3] = p[0];
+    }
+    return nullptr;
+  });
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qx_bitmapinternal.h"
+#include "qx_filereplace.h"
 #include "qx_str.h"
 
 namespace {
@@ -275,21 +276,23 @@ qx_tbitmap* qx_bitmap_loadgif(const char* name) {
 
 int32_t qx_bitmap_savegif(qx_tbitmap* bitmap, const char* name) {
   if (!bitmap) return -1;
+  constexpr char kOperation[] = "qx_bitmap_savegif";
   // The logical screen and the picture hold their sizes in 16 bits.
-  if (bitmap->sizex > 0xFFFF || bitmap->sizey > 0xFFFF) return -1;
-  qx_tbitmap* c = qx_bitmap_flatcopy(bitmap, 8);
-  if (!c) return -1;
-  bytes out = {'G', 'I', 'F', '8', '7', 'a'};
-  put16(&out, c->sizex);
-  put16(&out, c->sizey);
-  out.insert(out.end(), {0xF7, 0, 0});  // a global table of 256 entries, 8-bit colour resolution
-  for (int32_t i = 0; i < 256; ++i) out.insert(out.end(), c->palette + 4 * i + 1, c->palette + 4 * i + 4);
-  out.insert(out.end(), {0x2C, 0, 0, 0, 0});
-  put16(&out, c->sizex);
-  put16(&out, c->sizey);
-  out.insert(out.end(), {0, 8});  // no local table, not interlaced; minimum code size 8
-  encode(c->picture, c->size, &out);
-  out.insert(out.end(), {0, 0x3B});
-  qx_bitmap_free(c);
-  return qx_bitmap_writefile("qx_bitmap_savegif", name, out);
+  if (bitmap->sizex > 0xFFFF || bitmap->sizey > 0xFFFF)
+    return qx_filereplace_refuse(kOperation, name, "larger than the 65535 x 65535 pixels a .gif file holds");
+  return qx_bitmap_savecopy(kOperation, bitmap, name, 8, [](qx_tbitmap* c, bytes* o) -> const char* {
+    bytes& out = *o;
+    out = {'G', 'I', 'F', '8', '7', 'a'};
+    put16(&out, c->sizex);
+    put16(&out, c->sizey);
+    out.insert(out.end(), {0xF7, 0, 0});  // a global table of 256 entries, 8-bit colour resolution
+    for (int32_t i = 0; i < 256; ++i) out.insert(out.end(), c->palette + 4 * i + 1, c->palette + 4 * i + 4);
+    out.insert(out.end(), {0x2C, 0, 0, 0, 0});
+    put16(&out, c->sizex);
+    put16(&out, c->sizey);
+    out.insert(out.end(), {0, 8});  // no local table, not interlaced; minimum code size 8
+    encode(c->picture, c->size, &out);
+    out.insert(out.end(), {0, 0x3B});
+    return nullptr;
+  });
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "qx_bitmap.h"
@@ -149,8 +150,16 @@ int32_t qx_bitmap_writefile(const char* operation, const char* name, const std::
 // cannot give (a console line then, never the fatal report).
 qx_tbitmap* qx_bitmap_newforeign(const char* name, int64_t sizex, int64_t sizey, int32_t bitpixel);
 // A raw copy of the bitmap at the depth, for writers that must not change
-// the caller's bitmap; null when it cannot be made.
+// the caller's bitmap; null when it cannot be made (nothing of it kept, a
+// shortage thrown on the way included).
 qx_tbitmap* qx_bitmap_flatcopy(qx_tbitmap* bitmap, int32_t bitpixel);
+// A picture file written from a raw copy of the bitmap at the depth, the
+// caller's bitmap as it was: build makes the file's bytes from the copy
+// (null), or says why the picture does not fit the format. Every failure
+// is said through the one writer with the file (a shortage of memory as
+// "not enough memory") and answered -1, the copy freed; 0 once written.
+int32_t qx_bitmap_savecopy(const char* operation, qx_tbitmap* bitmap, const char* name, int32_t bitpixel,
+                           const std::function<const char*(qx_tbitmap*, std::vector<uint8_t>*)>& build);
 // A palette entry read from a file: opaque.
 void qx_bitmap_setfilepalette(qx_tbitmap* b, int32_t index, int32_t red, int32_t green, int32_t blue);
 // The colour cube of a picture read at 16 bits or more made opaque: a file

@@ -244,7 +244,12 @@ void qx_groundgenerator_launch() {
     qx_winbox_windowdisplay(w);
     thumbnails(w);
     int32_t x = 0, y = 0;
-    if (qx_winbox_windowtest(w, &x, &y) == -1 && leaving()) break;
+    const int32_t event = qx_winbox_windowtest(w, &x, &y);
+    // The test drew the window again over the pictures after a click on a
+    // gadget: they are shown back before the actions, so that the dialog a
+    // button opens stands over the whole tool.
+    thumbnails(w);
+    if (event == -1 && leaving()) break;
   }
   qx_winbox_windowkill(w);
   qx_groundgenerator_free();

@@ -588,6 +588,10 @@ void run() {
       event = qx_winbox_windowtestdynamic(win.window, &x, &y);
     } else {
       event = qx_winbox_windowtest(win.window, &x, &y);
+      // The test drew the window again over the block view after a click
+      // on a gadget: the view is drawn back before the actions, so that
+      // the dialog a button opens stands over the whole tool.
+      draw();
     }
     if (event == -1) {
       if (leaving()) break;

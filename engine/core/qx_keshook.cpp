@@ -24,3 +24,5 @@ int32_t qx_keshook_getvariabledresult() { return registered ? registered->getvar
 void qx_keshook_adderror() {
   if (registered) registered->adderror();
 }
+
+int32_t qx_keshook_getnberror() { return registered ? registered->getnberror() : 0; }

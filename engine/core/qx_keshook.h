@@ -19,13 +19,14 @@ struct qx_tkeshook {
   int32_t (*execute)(qx_tkesclass* c, int32_t index, int32_t intvalue, float floatvalue, uint32_t voidvalue);
   int32_t (*getvariabledresult)();
   void (*adderror)();
+  int32_t (*getnberror)();
 };
 
 void qx_keshook_set(const qx_tkeshook* hook);
 
 // Each through the registered machine (qx_kestools_reporterror,
 // qx_kes_pushvoid, qx_kes_execute, qx_kes_getvariabledresult,
-// qx_kestools_addcommanderror).
+// qx_kestools_addcommanderror, qx_kestools_getnbcommanderror).
 void qx_keshook_reporterror(const char* file, int32_t line);
 int32_t qx_keshook_pushvoid(uint32_t value);
 int32_t qx_keshook_execute(qx_tkesclass* c, int32_t index, int32_t intvalue, float floatvalue, uint32_t voidvalue);
@@ -34,3 +35,6 @@ int32_t qx_keshook_getvariabledresult();
 // it among the errors of the command that runs: a text console then ends
 // with status 1.
 void qx_keshook_adderror();
+// The errors counted since the program started (qx_kestools_getnbcommanderror):
+// what the run's exit status says.
+int32_t qx_keshook_getnberror();

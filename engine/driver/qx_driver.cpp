@@ -23,6 +23,7 @@
 #include "qx_mem.h"
 #include "qx_plugin.h"
 #include "qx_sys.h"
+#include "qx_systhread.h"
 #include "qx_winbox.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_driver);
@@ -289,6 +290,19 @@ int32_t qx_driver_filereplace(const char* temporary, const char* target) {
   return low()->filereplace(temporary, name.text);
 }
 
+void* qx_driver_filecreatenew(const char* target, char* temporary) {
+  if (temporary) temporary[0] = 0;
+  if (!target || !target[0] || !temporary || !low()->filecreatenew) return nullptr;
+  filesystemname name(target);
+  return low()->filecreatenew(name.text, temporary);
+}
+
+int32_t qx_driver_fileputnew(const char* temporary, const char* target) {
+  if (!temporary || !temporary[0] || !target || !target[0] || !low()->fileputnew) return -1;
+  filesystemname name(target);
+  return low()->fileputnew(temporary, name.text);
+}
+
 int32_t qx_driver_fileappend(const char* name, const void* data, int32_t count) {
   if (!name || !name[0] || !data || count < 0 || !low()->fileappend) return -1;
   filesystemname converted(name);
@@ -307,6 +321,8 @@ void qx_driver_backendmemdealloc(void* block) {
 }
 
 void qx_driver_fatalexit() { std::exit(QX_LOWDRIVER_FATALSTATUS); }
+
+int32_t qx_driver_runstatus() { return qx_keshook_getnberror() > 0 ? 1 : 0; }
 
 // ---- What the back ends borrow of the engine ----
 
@@ -341,7 +357,7 @@ const qx_tlowdriverservices& services() {
   static const qx_tlowdriverservices table = {
       QX_LOWDRIVER_SERVICESVERSION, sizeof(qx_tlowdriverservices), &front, printconsol, qx_winbox_directconsol,
       qx_sys_getdebugmode, memalloc, memdealloc, qx_dsp_getcrc, qx_driver_postevent, qx_driver_screenflush3d,
-      soundread, qx_dsp_getcrccopy, qx_driverframe_displaylost,
+      soundread, qx_dsp_getcrccopy, qx_driverframe_displaylost, qx_driver_runstatus,
   };
   return table;
 }
@@ -377,6 +393,12 @@ qx_tpluginhosttable* qx_driver_start(int32_t value, const char* commandline, uin
 }
 
 int32_t qx_driver_stop(void* hosttable, int32_t value) {
+  // The engine's threads end first, each joined: the worker pool's (they
+  // take the driver lock, read the plug-in hooks and their slots in the
+  // heap) and the socket layer's loop (it reads its connection records in
+  // the heap); the registry and the heap go below.
+  qx_sys_threadreset();
+  qx_driver_networkuninstall();
   if (qx_tcallback* cb = hook(OP_stop)) {
     runwith<int32_t>(cb, value);
   } else {

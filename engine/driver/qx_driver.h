@@ -77,8 +77,18 @@ QX_DRIVER_OPS(QX_DRIVER_DECL)
 // fileclose), or null; its file-system name into temporary (512 bytes).
 void* qx_driver_filecreatetemporary(const char* target, char* temporary);
 // Puts the closed temporary (as filecreatetemporary named it) in the
-// target's place: 0, or -1 with the target untouched.
+// target's place: 0, or -1 with the target untouched. A target that leads
+// to one of the process's own open streams (/dev/stdout, /dev/fd/N, ...)
+// takes the bytes into that stream, where it stands.
 int32_t qx_driver_filereplace(const char* temporary, const char* target);
+// A new, empty file for writing in target's folder while nothing (no
+// file, folder or link) has target's name, or null (errno EEXIST where
+// something has it); its name into temporary. fileputnew names it.
+void* qx_driver_filecreatenew(const char* target, char* temporary);
+// Gives the closed temporary the target's name only where nothing (no
+// file, no link) has it, never through a link: 0, or -1 (errno EEXIST
+// where something has the name) with nothing changed.
+int32_t qx_driver_fileputnew(const char* temporary, const char* target);
 // Appends the bytes to the end of a regular file, created when missing, in
 // one open, one write and one close: 0, or -1. Names are converted as for
 // fileopen.
@@ -253,8 +263,14 @@ void qx_driver_backendmemdealloc(void* block);
 // ---- Fatal end ----
 // Not an operation of the list (no hook, no script form): after a fatal
 // report (the heap's), ends the process at once with a failure status,
-// where qx_driver_exit ends it with 0.
+// where qx_driver_exit ends it with qx_driver_runstatus.
 [[noreturn]] void qx_driver_fatalexit();
+// The status of a run that ends now: 1 once it has counted an error (a
+// save or read said failed, a script error: qx_keshook_adderror), else 0.
+// Every way the program ends of itself gives it: qx_driver_exit, the
+// window's close, and the end of the program's entry. Not an operation of
+// the list.
+int32_t qx_driver_runstatus();
 
 // Number of driver operations, and the name of operation i ("fileopen"), for
 // logs and tests; null outside.

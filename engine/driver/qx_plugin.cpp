@@ -1,6 +1,7 @@
 #include "qx_plugin.h"
 #include "qx_kesbind.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "qx_driver.h"
@@ -32,10 +33,14 @@ struct librarylist {
   int32_t capacity;
 };
 
+// The hook slots are read by every thread that runs a driver operation (the
+// worker pool's threads take the driver lock through them) while the
+// program's thread may register or remove a hook: each slot is atomic, and
+// an entry is complete before a slot points at it.
 struct pluginstate {
   registry reg;
   librarylist libs;
-  qx_tcallback* hooks[QX_HOOK_COUNT];
+  std::atomic<qx_tcallback*> hooks[QX_HOOK_COUNT];
   uint64_t words[kWords];  // native width, so pointers pass whole
 };
 
@@ -64,7 +69,8 @@ bool samecase(const char* a, const char* b) {
 void telldsp() {
   bool hooked = false;
   for (int32_t h = QX_HOOK_DRIVER; h < QX_HOOK_COUNT; ++h)
-    if (P.hooks[h] && (samecase(kHookNames[h], "qx_driver_dspfillcb") || samecase(kHookNames[h], "qx_driver_dspmovecb")))
+    if (P.hooks[h].load(std::memory_order_relaxed) &&
+        (samecase(kHookNames[h], "qx_driver_dspfillcb") || samecase(kHookNames[h], "qx_driver_dspmovecb")))
       hooked = true;
   qx_dsp_sethooked(hooked ? 1 : 0);
 }
@@ -139,7 +145,10 @@ R runin(qx_tcallback* entry) {
 }  // namespace
 
 void qx_plugin_install() {
-  P = {};
+  P.reg = {};
+  P.libs = {};
+  for (auto& hook : P.hooks) hook.store(nullptr, std::memory_order_release);
+  std::memset(P.words, 0, sizeof P.words);
   telldsp();
 }
 
@@ -187,7 +196,7 @@ qx_tcallback* qx_plugin_callbackinsert(const char* name, void (*function)()) {
     P.reg.entries[P.reg.count++] = entry;
   }
   for (int32_t h = 0; h < QX_HOOK_COUNT; ++h)
-    if (samecase(kHookNames[h], name)) P.hooks[h] = entry;
+    if (samecase(kHookNames[h], name)) P.hooks[h].store(entry, std::memory_order_release);
   telldsp();
   return entry;
 }
@@ -196,7 +205,7 @@ void qx_plugin_callbackdelete(qx_tcallback* entry) {
   int32_t i = indexof(entry);
   if (i < 0) return;
   for (int32_t h = 0; h < QX_HOOK_COUNT; ++h)
-    if (P.hooks[h] == entry) P.hooks[h] = nullptr;
+    if (P.hooks[h].load(std::memory_order_relaxed) == entry) P.hooks[h].store(nullptr, std::memory_order_release);
   telldsp();
   if (entry->name) qx_mem_dealloc(entry->name, kSource, __LINE__);
   qx_mem_dealloc(entry, kSource, __LINE__);
@@ -313,7 +322,7 @@ void qx_plugin_callbacksetvoidparameter(int32_t index, void* value) {
 }
 
 qx_tcallback* qx_plugin_gethook(int32_t index) {
-  return index >= 0 && index < QX_HOOK_COUNT ? P.hooks[index] : nullptr;
+  return index >= 0 && index < QX_HOOK_COUNT ? P.hooks[index].load(std::memory_order_acquire) : nullptr;
 }
 
 const char* qx_plugin_gethookname(int32_t index) {

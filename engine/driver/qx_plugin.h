@@ -9,8 +9,14 @@
 //
 // Calls: the driver (library loading), the allocation interface, the script
 // machine's plug-in argument mode and registration of every engine operation.
-// Nothing here prints, and nothing here takes a lock: registration happens
-// while the engine is set up, before threads run hooked operations.
+// Nothing here prints, and nothing here takes a lock. Every driver operation
+// reads its hook slot on the thread that runs it (the worker pool's threads
+// take the driver lock through theirs) while the program's thread may
+// register or remove hooks: the slots are atomic. An entry removed while
+// another thread runs it would be freed under it, and running a hook uses
+// the one parameter block: hooks of the operations other threads run are
+// changed only while none runs them (the driver's stop ends the engine's
+// threads before it uninstalls the registry).
 #pragma once
 
 #include <cstdint>

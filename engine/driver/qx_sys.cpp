@@ -61,16 +61,23 @@ void appendtext(char* text, const char* source) {
 
 // ---- Lifecycle ----
 
+// The pool's workers read the record (its pool reference) under the driver
+// lock: the record is replaced under it too. A pool that existed is
+// forgotten; its workers stay paused, or end when they next look for it.
 void qx_sys_install() {
   char commandline[512];
   std::memcpy(commandline, S->commandline, sizeof commandline);
+  qx_tsysstate* record = S;
   if (S == &boot) {
     // Kept for the whole run: nothing gives it back.
-    if (void* m = qx_driver_memalloc(sizeof(qx_tsysstate))) S = static_cast<qx_tsysstate*>(m);
+    if (void* m = qx_driver_memalloc(sizeof(qx_tsysstate))) record = static_cast<qx_tsysstate*>(m);
   }
+  qx_driver_threadlock();
+  S = record;
   *S = qx_tsysstate{};
   std::memcpy(S->commandline, commandline, sizeof commandline);
   S->debugmode = 1;
+  qx_driver_threadunlock();
 }
 
 void qx_sys_uninstall() {}

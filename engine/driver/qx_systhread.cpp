@@ -20,7 +20,17 @@ qx_tsysthreadslot* slotof(qx_txarray* pool, int32_t i) {
   return static_cast<qx_tsysthreadslot*>(qx_xarray_getcell(pool, i, 0));
 }
 
-qx_tsysthreadslot* slot(int32_t i) { return slotof(qx_sys_getworkerpool(), i); }
+// The pool, read under the driver lock: jobs on the workers ask for their
+// slot's words while the program's thread may replace the record that holds
+// the pool (qx_sys_install does that under the lock).
+qx_txarray* currentpool() {
+  qx_driver_threadlock();
+  qx_txarray* pool = qx_sys_getworkerpool();
+  qx_driver_threadunlock();
+  return pool;
+}
+
+qx_tsysthreadslot* slot(int32_t i) { return slotof(currentpool(), i); }
 
 uint64_t* word(int32_t i, int32_t index) {
   qx_tsysthreadslot* s = slot(i);
@@ -78,7 +88,7 @@ void worker(int32_t i) {
 }  // namespace
 
 void qx_sys_threadinit(int32_t n) {
-  if (qx_sys_getworkerpool()) return;
+  if (currentpool()) return;
   int32_t most = qx_driver_threadgetnbhandle();
   if (n < 1) n = 1;
   if (n > most) n = most;
@@ -102,8 +112,10 @@ void qx_sys_threadinit(int32_t n) {
   }
 }
 
-// Every worker is woken and its driver thread closed: it ends at its next
-// pause, or finds no pool when it looks and returns. The slots go at once.
+// Every worker is woken without a job and, once paused again, its driver
+// thread closed: the close ends the paused thread and joins it, so no
+// worker is left running (reading the pool, the lock or the plug-in hooks)
+// when the reset returns. The slots go last.
 void qx_sys_threadreset() {
   int32_t n = qx_sys_threadgetnbhandle();
   if (!n) return;
@@ -111,6 +123,7 @@ void qx_sys_threadreset() {
     qx_tdriverthread* h = handleof(i);
     if (!h) continue;
     qx_sys_threadclose(i);
+    waitidle(i);
     qx_driver_threadlock();
     slot(i)->handle = nullptr;
     qx_driver_threadunlock();
@@ -124,7 +137,7 @@ void qx_sys_threadreset() {
 }
 
 int32_t qx_sys_threadgetnbhandle() {
-  qx_txarray* pool = qx_sys_getworkerpool();
+  qx_txarray* pool = currentpool();
   return pool ? qx_xarray_getnbcell(pool) : 0;
 }
 
@@ -198,15 +211,16 @@ int32_t qx_sys_threadgetwaiting() {
 }
 
 void qx_sys_threadswitch() {
-  if (qx_sys_getworkerpool()) qx_driver_threadswitch();
+  if (currentpool()) qx_driver_threadswitch();
 }
 
 void qx_sys_threadlock() {
-  if (qx_sys_getworkerpool()) qx_driver_threadlock();
+  qx_driver_threadlock();
+  if (!qx_sys_getworkerpool()) qx_driver_threadunlock();
 }
 
 void qx_sys_threadunlock() {
-  if (qx_sys_getworkerpool()) qx_driver_threadunlock();
+  if (currentpool()) qx_driver_threadunlock();
 }
 
 qx_tdriverthread* qx_sys_threadgethandle(int32_t i) { return handleof(i); }

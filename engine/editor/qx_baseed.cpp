@@ -139,7 +139,10 @@ void qx_baseed_setptrworld3d(qx_tworld3d* world) {
 
 qx_tbase* qx_baseed_getptrbase() { return qx_baseed_getstate()->base; }
 void qx_baseed_setptrbase(qx_tbase* level) {
-  if (acceptable(level, qx_base_find, "qx_baseed_setptrbase() error: not a level")) state.base = level;
+  if (!acceptable(level, qx_base_find, "qx_baseed_setptrbase() error: not a level")) return;
+  // Another level is not the one a project's key lists.
+  if (level != state.base) state.listedfilename[0] = 0;
+  state.base = level;
 }
 
 bool qx_baseed_mayfree(const void* record, const char* operation) {

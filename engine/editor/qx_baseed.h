@@ -81,6 +81,8 @@ struct qx_tbaseedstate {
   char scn3dfilename[512];      // file of the edited scene
   char world3dfilename[512];    // file of the edited world
   char basefilename[512];       // file of the edited level; empty when never saved or loaded
+  char listedfilename[512];     // the file a level key of the project names for the edited level (whole), which
+                                // its next save lists under the level's own file; empty when none does
   char wbuilderfilename[512];   // world-builder grid of the current level
   char password[512];           // script password as typed: in memory only, never written
   qx_tfield* projectfield;      // the project's settings and asset keys
@@ -427,9 +429,13 @@ int32_t qx_baseed_leave();
 // world-builder grid written as recovery copies beside their files (the
 // name with ".recovery" before its extension; "recovery.bse",
 // "recovery.prj" in the working directory, else the start-up directory,
-// for work without a file), each copy's name said on the console, then
-// everything let go of as qx_baseed_leave does. The number of copies that
-// could not be written (each said). Not a script operation.
+// for work without a file), each under a name no file has, made
+// exclusively and never through a link (".recovery.1", ".recovery.2", ...
+// past an earlier copy or a link at the name); where that folder cannot be
+// written, in the user's data folder. Each copy's name from the root is
+// said on the console, then everything let go of as qx_baseed_leave does.
+// The number of copies that could not be written (each said). Not a script
+// operation.
 int32_t qx_baseed_recover();
 // 1 when leaving now would lose work: the open project, its world-builder
 // grid or the edited level differs from its file as its save would write

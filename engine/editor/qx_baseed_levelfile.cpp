@@ -8,6 +8,9 @@
 // dialog or a file that does not load gives the given level back untouched
 // (the caller stores the result either way, so the unsaved level survives).
 //
+// A level that replaces the one being edited (new, loaded, closed) is not
+// the level a project's key lists: listedfilename is emptied with it.
+//
 // basefilename is kept whole (from the root): the file selector leaves
 // wherever the user went current, and the project commands change folders,
 // so a name relative to the folder of the moment would later name another
@@ -71,6 +74,7 @@ qx_tbase* load(qx_tbase* level, bool safe) {
   if (!loaded) return level;
   if (level) qx_base_free(level);
   qx_file_getfullname(qx_baseed_getstate()->basefilename, path);
+  qx_baseed_getstate()->listedfilename[0] = 0;
   qx_baseed_resetview();
   // The project tree lists the new level's objects in name order.
   qx_baseed_update(loaded);
@@ -90,6 +94,7 @@ qx_tbase* qx_baseed_newbase(qx_tbase* level) {
     qx_base_free(level);
     qx_baseed_getstate()->basefilename[0] = 0;
   }
+  qx_baseed_getstate()->listedfilename[0] = 0;
   qx_tbase* made = qx_base_new();
   qx_base_insertworld3d(made, qx_world3d_createemptyworld3d());
   return made;
@@ -152,4 +157,5 @@ void qx_baseed_closebase(qx_tbase* level) {
   if (!level) return;
   qx_base_free(level);
   qx_baseed_getstate()->basefilename[0] = 0;
+  qx_baseed_getstate()->listedfilename[0] = 0;
 }

@@ -5,12 +5,17 @@
 // whole in its place (see qx_baseed_saveproject): the old file stays under
 // its name until the new one is complete, so a save that fails (a folder
 // that is read only, a full disk) loses nothing. While it fails with the
-// old file still there, the save is offered for retry; Cancel stops asking.
+// old file still there, the save is offered for retry, the question naming
+// the file and the system's reason; Cancel stops asking.
 //
 // A level is saved with its project: one without a file yet is given one
-// ("Save base", opened in the project's levels folder), and a level file
-// under the working directory that no level key names gets the next key,
-// so that Project > Load offers it again. The level and grid file names are
+// ("Save base", opened in the project's levels folder), and the project
+// names the file the level was last written to: the key the level was
+// loaded from (or listed under) takes the level's new file when it was
+// saved under another name, and a level file under the working directory
+// that no key names gets the next key, so that Project > Load offers it
+// again. A level whose file lies outside the project's folder is written
+// where the project lists it (said in a box), or named in the folder. The level and grid file names are
 // kept whole, so that the project's save writes where the level was loaded
 // or saved, whatever folder is current. A level the load cannot open is
 // said in a request box, and so is a project name that names no file.
@@ -23,6 +28,7 @@
 //
 // Leaving the editor asks whether to save the project only when leaving
 // would lose work (qx_baseed_unsaved): a load keeps what it read for that.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -33,7 +39,9 @@
 #include "qx_baseedbuilder.h"
 #include "qx_baseedproject.h"
 #include "qx_field.h"
+#include "qx_driver.h"
 #include "qx_file.h"
+#include "qx_filereplace.h"
 #include "qx_grapheditor.h"
 #include "qx_kescompiler.h"
 #include "qx_material3d.h"
@@ -52,13 +60,36 @@ constexpr char kSource[] = QX_SOURCE(qx_baseed);
 // What a failed save before a close or the editor's end adds to its box.
 constexpr char kstays[] = "Nothing was closed: save under another name (File > Save as base), or try again.";
 
-// Saves over the file, asking the question (Ok: 0) and saving again while
-// the save fails and the old file is still in place; whether it was saved.
+// Whether the system's reason for a file not written says that nothing may
+// be written there: a read-only file system, or no permission.
+bool readonly(const char* reason) {
+  for (const int error : {EROFS, EACCES, EPERM})
+    if (std::strcmp(reason, std::strerror(error)) == 0) return true;
+  return false;
+}
+
+// The retry question of a save of what ("Base", "Project") that
+// failed with the old file still in place: the file (from the root) and the
+// system's reason, as the writer said them. Where the file is indeed read
+// only, the question is the words "<what> is read only, do you want to
+// retry?".
+std::string retryquestion(const char* what) {
+  const qx_tfilenotwritten* last = qx_file_getnotwritten();
+  std::string reason = last->reason;
+  const bool locked = readonly(last->reason);
+  if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+  const char* asked = locked ? " is read only, do you want to retry?" : " could not be written, do you want to retry?";
+  return std::string(what) + asked + "\n" + last->path + "\n" + reason + ".";
+}
+
+// Saves over the file, asking the retry question (Ok: 0) and saving again
+// while the save fails and the old file is still in place; whether it was
+// saved.
 template <class Save>
-bool saveasking(const char* path, const char* question, Save save) {
+bool saveasking(const char* path, const char* what, Save save) {
   for (;;) {
     if (save()) return true;
-    if (qx_file_getsize(path) <= 0 || qx_winbox_request(question, -1, -1) != 0) return false;
+    if (qx_file_getsize(path) <= 0 || qx_winbox_request(retryquestion(what).c_str(), -1, -1) != 0) return false;
   }
 }
 
@@ -90,8 +121,11 @@ int32_t levelkeys(qx_tfield* f) {
 
 // The level file under the working directory as a level key names it (the
 // part after the working directory), or false when it lies elsewhere.
-bool inproject(const qx_tbaseedstate* s, const char* file, char* out) {
-  char work[512];
+bool inproject(const qx_tbaseedstate* s, const char* name, char* out) {
+  char work[512], file[512];
+  // A name from the current folder (the working directory, entered by the
+  // commands) is taken whole.
+  qx_file_getfullname(file, name);
   qx_str_copy(work, s->workingdirectory);
   const int32_t n = qx_str_getsize(work);
   if (n == 0) return false;
@@ -102,30 +136,91 @@ bool inproject(const qx_tbaseedstate* s, const char* file, char* out) {
   return true;
 }
 
-// A level file under the working directory that no level key names gets
-// the next one.
-void listlevel(qx_tbaseedstate* s) {
-  char relative[512], element[512], key[32];
-  if (!s->projectfield || !inproject(s, s->basefilename, relative)) return;
+// A key's element as the key holds it: blanks inside it are kept as they
+// are; a comma, a leading quote or blanks at its ends need the quotes.
+std::string keyelement(const char* text) {
+  const size_t size = std::strlen(text);
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const bool quoted =
+      std::strchr(text, ',') || text[0] == '"' || (size > 0 && (blank(text[0]) || blank(text[size - 1])));
+  return quoted ? qx_kes_quotefield(text) : std::string(text);
+}
+
+// The level key whose level file (element 0, whole) is the file; -1 for none.
+int32_t keyoffile(qx_tbaseedstate* s, const char* file) {
+  char element[512], key[32];
   const int32_t n = levelkeys(s->projectfield);
-  for (int32_t k = 0; k < n; ++k) {
+  for (int32_t k = 0; file[0] && k < n; ++k) {
     qx_str_copy(key, "level");
     qx_str_appenddec(key, k);
     qx_baseed_element(qx_field_getnamedkeyvalue(s->projectfield, key), 0, element);
     qx_file_getfullname(element, element);
-    if (std::strcmp(element, s->basefilename) == 0) return;
+    if (std::strcmp(element, file) == 0) return k;
   }
-  qx_str_copy(key, "level");
-  qx_str_appenddec(key, n);
-  // Element 0 of the key gives the name back whole: blanks inside it are
-  // kept as they are; a comma, a leading quote or blanks at its ends need
-  // the quotes.
-  const size_t size = std::strlen(relative);
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  const bool quoted = std::strchr(relative, ',') || relative[0] == '"' || blank(relative[0]) ||
-                      (size > 0 && blank(relative[size - 1]));
-  const std::string value = quoted ? qx_kes_quotefield(relative) : std::string(relative);
-  if (value.size() < 512) qx_field_insertkey(s->projectfield, key, value.c_str(), "string");
+  return -1;
+}
+
+// The project names the file the level was last written to, under the
+// working directory: the key that lists the level (it was loaded from it or
+// listed by a save) is given the level's file in place of the one it named,
+// its grid and helper model kept; a level no key lists gets the next key,
+// so that Project > Load offers it again. A key that names the file already
+// is the level's.
+void listlevel(qx_tbaseedstate* s) {
+  char relative[512], key[32];
+  if (!s->projectfield || !inproject(s, s->basefilename, relative)) return;
+  if (keyoffile(s, s->basefilename) < 0) {
+    std::string value = keyelement(relative);
+    const int32_t own = keyoffile(s, s->listedfilename);
+    qx_str_copy(key, "level");
+    qx_str_appenddec(key, own >= 0 ? own : levelkeys(s->projectfield));
+    if (own >= 0) {
+      char grid[512], helper[512];
+      const char* before = qx_field_getnamedkeyvalue(s->projectfield, key);
+      if (!qx_baseed_element(before, 1, grid)) grid[0] = 0;
+      if (!qx_baseed_element(before, 2, helper)) helper[0] = 0;
+      if (grid[0] || helper[0]) value += "," + keyelement(grid);
+      if (helper[0]) value += "," + keyelement(helper);
+    }
+    if (value.size() >= 512) return;
+    if (own >= 0) qx_field_setnamedkeyvalue(s->projectfield, key, value.c_str());
+    else qx_field_insertkey(s->projectfield, key, value.c_str(), "string");
+  }
+  qx_str_copy(s->listedfilename, s->basefilename);
+}
+
+// A level whose file lies outside the project's folder cannot be listed
+// by the project, which names files of its own folder only: Project > Save
+// writes it where the project lists it, and says so; a level the project
+// lists nowhere is named in the project's levels folder first (a cancel
+// leaves it unsaved by the project's save). False when the level is not to
+// be written now.
+bool intoproject(qx_tbaseedstate* s) {
+  char relative[512], text[1400];
+  if (!s->projectfield || !s->basefilename[0] || !s->workingdirectory[0] || inproject(s, s->basefilename, relative))
+    return true;
+  if (s->listedfilename[0] && keyoffile(s, s->listedfilename) >= 0) {
+    std::snprintf(text, sizeof text,
+                  "The level's file lies outside the project's folder:\n%.500s\nThe project lists the level as:\n"
+                  "%.500s\nProject > Save writes it there.",
+                  s->basefilename, s->listedfilename);
+    qx_winbox_request(text, -1, -1);
+    qx_str_copy(s->basefilename, s->listedfilename);
+    return true;
+  }
+  std::snprintf(text, sizeof text,
+                "The level's file lies outside the project's folder:\n%.500s\nThe project lists files of its own "
+                "folder only: name the level in it.",
+                s->basefilename);
+  qx_winbox_request(text, -1, -1);
+  char before[512];
+  qx_str_copy(before, s->basefilename);
+  enterworkingdirectory();
+  qx_baseed_openfileselectfolders(true);
+  const bool named = qx_baseed_namebase(s->base) != 0;
+  enterworkingdirectory();
+  if (!named) qx_str_copy(s->basefilename, before);
+  return named;
 }
 
 // A level key's file that gives no level, said: not made yet, or not a
@@ -153,7 +248,11 @@ void loadchosenlevel(qx_tbaseedstate* s) {
     qx_str_copy(key, "level");
     qx_str_appenddec(key, n);
     if (qx_field_getkeyindex(f, key) < 0) break;
-    qx_winbox_addselect(n, qx_field_getnamedkeyvalue(f, key), 0);
+    // The level's file as it was typed, without the quotes the project
+    // file keeps around a name with a comma.
+    char file[512];
+    qx_baseed_element(qx_field_getnamedkeyvalue(f, key), 0, file);
+    qx_winbox_addselect(n, file, 0);
   }
   int32_t chosen = -1;
   char text[512] = {};
@@ -170,6 +269,9 @@ void loadchosenlevel(qx_tbaseedstate* s) {
     qx_file_getfullname(s->basefilename, element);
     s->base = qx_base_load(element);
     if (!s->base) tellnolevel(s->basefilename);
+    // The key lists this level: its next save under another name is
+    // listed in the key's place.
+    qx_str_copy(s->listedfilename, s->basefilename);
   }
   qx_baseed_element(value, 1, element);
   if (element[0] && qx_baseed_safefilename(element, "qx_baseed_loadprojectfile")) {
@@ -227,42 +329,81 @@ void letgo() {
   s->scn3dfilename[0] = 0;
 }
 
-// The recovery copy of a file: its name with ".recovery" before its
-// extension ("levels/level01.bse" gives "levels/level01.recovery.bse", which
-// the level's selector still lists); for work without a file, "recovery"
-// and the extension in the folder.
-void recoveryname(const char* file, const char* folder, const char* extension, char* out) {
-  std::string name;
-  if (file && file[0]) {
-    name = file;
-    const size_t slash = name.find_last_of('/'), dot = name.find_last_of('.');
-    const bool dotted = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    name.insert(dotted ? dot : name.size(), ".recovery");
-  }
-  // A name the texts cannot hold whole would name another file.
-  if (name.empty() || name.size() >= 512)
-    name = std::string(folder) + (folder[0] && folder[std::strlen(folder) - 1] != '/' ? "/" : "") + "recovery" +
-           extension;
-  std::snprintf(out, 512, "%s", name.c_str());
+// The n-th name of a recovery copy of a file in a folder: its name with
+// ".recovery" (then ".recovery.1", ".recovery.2", ...) before its
+// extension ("level01.bse" gives "level01.recovery.bse", which the level's
+// selector still lists); for work without a file, "recovery" and the
+// extension. The folder ends with '/' or is empty.
+std::string recoveryname(const std::string& folder, const std::string& file, const char* extension, int32_t n) {
+  std::string name = file.empty() ? std::string("recovery") + extension : file;
+  const size_t dot = name.find_last_of('.');
+  const size_t at = dot == std::string::npos || dot == 0 ? name.size() : dot;
+  name.insert(at, file.empty() ? "" : ".recovery");
+  if (n > 0) name.insert(file.empty() ? name.size() - std::strlen(extension) : at + 9, "." + std::to_string(n));
+  return folder + name;
 }
 
-// One recovery copy written, its name said on the console (no box: the
-// heap may have no room for one); a shortage on the way is a copy not
-// written. 1 when it was not.
+// Splits a name into its folder (with its '/', "" for none) and file.
+void splitname(const char* path, std::string* folder, std::string* file) {
+  const std::string p = path ? path : "";
+  const size_t slash = p.find_last_of('/');
+  *folder = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+  *file = p.substr(folder->size());
+}
+
+// Names of recovery copies tried in one folder before it counts as full.
+constexpr int32_t krecoverytries = 100;
+
+// One recovery copy written, under a name no file has, made exclusively
+// and never through a link (an earlier copy, or a link planted at the name,
+// is never written over): the first free recovery name beside the work's
+// file (or in the folder of work without one), else, where that folder
+// cannot be written, in the user's data folder. Its name from the root is
+// said on the console (no box: the heap may have no room for one); a
+// shortage on the way is a copy not written. 1 when no copy was written.
 template <class F>
-int32_t keep(const char* what, const char* name, F write) {
-  bool ok = false;
-  try {
-    ok = write() == 0;
-  } catch (const std::bad_alloc&) {
-    ok = false;
+int32_t keep(const char* what, const char* file, const char* folder, const char* extension, F write) {
+  std::string home, base;
+  splitname(file, &home, &base);
+  if (base.empty() || home.size() + base.size() + 32 >= 512) {
+    home = folder;
+    base.clear();
   }
-  char text[700];
-  std::snprintf(text, sizeof text, ok ? "qx_baseed_recover(): the %s is kept as: %s"
-                                      : "qx_baseed_recover() error: the %s could not be kept as: %s",
-                what, name);
-  qx_winbox_printerrorconsol(text);
-  return ok ? 0 : 1;
+  if (!home.empty() && home.back() != '/') home += '/';
+  std::string data = qx_driver_getsavefolder();
+  if (!data.empty() && data.back() != '/') data += '/';
+  std::string tried;
+  const std::string places[2] = {home, data};
+  for (int32_t p = 0; p < 2; ++p) {
+    const std::string& place = places[p];
+    if (place.empty() || (p == 1 && place == home)) continue;
+    // The data folder is made on its first use.
+    if (p == 1) qx_file_createdirectoryrecursive(place.c_str());
+    qx_tfilereplacenew fresh;
+    for (int32_t n = 0; n < krecoverytries; ++n) {
+      const std::string name = recoveryname(place, base, extension, n);
+      tried = name;
+      bool ok = false;
+      fresh.clear();
+      try {
+        ok = write(name.c_str()) == 0;
+      } catch (const std::bad_alloc&) {
+        ok = false;
+      }
+      if (ok) {
+        char full[512] = {};
+        qx_file_getfullname(full, name.c_str());
+        const std::string text = std::string("qx_baseed_recover(): the ") + what + " is kept as: " + full;
+        qx_winbox_printerrorconsol(text.c_str());
+        return 0;
+      }
+      if (!fresh.taken()) break;
+    }
+  }
+  const std::string text = std::string("qx_baseed_recover() error: the ") + what + " could not be kept (last tried: " +
+                           tried + ")";
+  qx_winbox_printerrorconsol(text.c_str());
+  return 1;
 }
 
 // Whether the saves since mark were all written; when one was not, a box
@@ -317,13 +458,17 @@ void qx_baseed_saveprojectfile() {
   // written is forgotten, so that the next save asks for another. Without
   // a level being edited (its file did not load) the file is left as it
   // is.
-  if (s->base && s->basefilename[0]) {
+  char before[512];
+  qx_str_copy(before, s->basefilename);
+  // A name the designer chose just now is the level's file wherever it
+  // lies; one it had before is brought into the project's folder.
+  if (s->base && s->basefilename[0] && (unnamed || intoproject(s))) {
     qx_file_backup(s->basefilename);
-    if (saveasking(s->basefilename, "Base is read only, do you want to retry?",
+    if (saveasking(s->basefilename, "Base",
                    [s] { return qx_base_save(s->base, s->basefilename) == 0; }))
       listlevel(s);
-    else if (unnamed)
-      s->basefilename[0] = 0;
+    else
+      qx_str_copy(s->basefilename, unnamed ? "" : before);
   }
   if (qx_file_getsize(s->projectfilename) <= 0) {
     // Saved as a new file; the grid follows unless the name was cancelled.
@@ -331,7 +476,7 @@ void qx_baseed_saveprojectfile() {
     if (qx_file_getsize(s->projectfilename) <= 0) return;
   } else {
     qx_file_backup(s->projectfilename);
-    saveasking(s->projectfilename, "Project is read only, do you want to retry?",
+    saveasking(s->projectfilename, "Project",
                [s] { return qx_baseed_saveproject(s->projectfilename) == 0; });
   }
   // The grid's save keeps the old file when the new one cannot be written.
@@ -396,24 +541,23 @@ int32_t qx_baseed_leave() {
 int32_t qx_baseed_recover() {
   qx_tbaseedstate* s = qx_baseed_getstate();
   int32_t lost = 0;
-  char name[512];
   // Named from the root: the working directory is entered for the project.
   const char* folder = s->workingdirectory[0] ? s->workingdirectory : qx_morvatin_getstartupdirectory();
+  char file[512] = {};
   if (s->base) {
-    recoveryname(s->basefilename, folder, ".bse", name);
-    lost += keep("level", name, [&] { return qx_base_save(s->base, name); });
+    if (s->basefilename[0]) qx_file_getfullname(file, s->basefilename);
+    lost += keep("level", file, folder, ".bse", [&](const char* name) { return qx_base_save(s->base, name); });
   }
   if (s->projectfield) {
     enterworkingdirectory();
-    char file[512] = {};
+    file[0] = 0;
     if (s->projectfilename[0]) qx_file_getfullname(file, s->projectfilename);
-    recoveryname(file, folder, ".prj", name);
-    lost += keep("project", name, [&] { return qx_baseed_saveproject(name); });
+    lost += keep("project", file, folder, ".prj", [&](const char* name) { return qx_baseed_saveproject(name); });
   }
   if (s->wbuilderfilename[0]) {
-    recoveryname(s->wbuilderfilename, folder, ".wbr", name);
-    lost += keep("world-builder grid", name,
-                 [&] { return qx_baseed_callbuilder(&qx_tbaseedbuilder::save, static_cast<const char*>(name)); });
+    qx_file_getfullname(file, s->wbuilderfilename);
+    lost += keep("world-builder grid", file, folder, ".wbr",
+                 [&](const char* name) { return qx_baseed_callbuilder(&qx_tbaseedbuilder::save, name); });
   }
   letgo();
   return lost;
@@ -455,6 +599,7 @@ void qx_baseed_freeproject() {
   if (s->projectfield) qx_field_free(s->projectfield);
   s->projectfield = nullptr;
   s->basefilename[0] = 0;
+  s->listedfilename[0] = 0;
   s->wbuilderfilename[0] = 0;
   // The password must not outlive the project in memory.
   explicit_bzero(s->password, sizeof s->password);

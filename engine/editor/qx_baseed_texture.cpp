@@ -256,13 +256,19 @@ void qx_baseed_textureeditor(qx_tbase* level) {
     // The scroller's thumb rests a step before its range at the top.
     if (first >= maximum) first = maximum - 1;
     if (first < 0) first = 0;
-    for (const box& b : kboxes) {
-      const int32_t index = first + (b.name[4] - '0');
-      if (index >= 0 && index < maximum && texture(world, index)) drawthumbnail(w, b, texture(world, index));
-    }
+    const auto thumbnails = [&] {
+      for (const box& b : kboxes) {
+        const int32_t index = first + (b.name[4] - '0');
+        if (index >= 0 && index < maximum && texture(world, index)) drawthumbnail(w, b, texture(world, index));
+      }
+    };
+    thumbnails();
     int32_t x = 0, y = 0;
     event = qx_winbox_windowtest(w, &x, &y);
     if (event == -1) break;
+    // The test drew the window again over the pictures after a click on a
+    // box: they are shown back before its dialog opens over them.
+    thumbnails();
   }
   qx_winbox_windowkill(w);
 }

@@ -61,37 +61,49 @@ void print3d(const pane& p, float x, float y, float z, const char* text, int32_t
   qx_eng3d_printfont3d(p.pos[0], p.pos[1], p.pos[2], qx_baseed_getstate()->cameramatrix, x, y, z, text, colour);
 }
 
+// A text's box on the screen at a point of the pane, as the 2D print lays
+// it out (half its characters' count times 8 to the left, 6 above), with
+// the place it is printed at; false behind the camera.
+struct placedlabel {
+  int32_t left, top, right, bottom;
+  bool meets(const placedlabel& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+};
+bool screenbox(const pane& p, float x, float y, float z, const char* text, placedlabel* box, float* sx, float* sy) {
+  qx_tmatrix* m = qx_baseed_getstate()->cameramatrix;
+  if (!m || !text || !text[0]) return false;
+  const qx_teng3d& e = qx_eng3d_state;
+  float vx = 0, vy = 0, vz = 0;
+  qx_eng3d_transform3d(m, x - p.pos[0], y - p.pos[1], z - p.pos[2], &vx, &vy, &vz);
+  if (vz < 1.0f) return false;
+  const float k = 1.0f / (vz * e.factor);
+  *sx = e.centrex + vx * k - e.fclipxmin;
+  *sy = e.centrey + vy * k - e.fclipymin;
+  const int32_t length = static_cast<int32_t>(std::strlen(text)), height = std::max(qx_winbox_getfontsizey(2), 1);
+  box->left = static_cast<int32_t>(std::lround(*sx)) - 4 * length;
+  box->right = box->left + std::max(qx_winbox_getfonttextsize(2, text), 1);
+  box->top = static_cast<int32_t>(std::lround(*sy)) - 6;
+  box->bottom = box->top + height;
+  return true;
+}
+
 // The names of the objects shown in the pane being drawn, as placed on the
 // screen: a name that would cover one placed before it goes under it, so
 // that objects at one place show each name whole.
-struct placedlabel {
-  int32_t left, top, right, bottom;
-};
 std::vector<placedlabel> labels;
 
 // An object's name at its place, below the names already placed there.
 void label3d(const pane& p, float x, float y, float z, const char* text, int32_t colour) {
-  qx_tmatrix* m = qx_baseed_getstate()->cameramatrix;
-  if (!m || !text || !text[0]) return;
-  const qx_teng3d& e = qx_eng3d_state;
-  float vx = 0, vy = 0, vz = 0;
-  qx_eng3d_transform3d(m, x - p.pos[0], y - p.pos[1], z - p.pos[2], &vx, &vy, &vz);
-  if (vz < 1.0f) return;
-  const float k = 1.0f / (vz * e.factor);
-  const float sx = e.centrex + vx * k - e.fclipxmin;
-  float sy = e.centrey + vy * k - e.fclipymin;
-  // The box the text covers, as the 2D print lays it out (half its
-  // characters' count times 8 to the left, 6 above).
-  const int32_t length = static_cast<int32_t>(std::strlen(text)), height = std::max(qx_winbox_getfontsizey(2), 1);
-  placedlabel box{static_cast<int32_t>(std::lround(sx)) - 4 * length, 0, 0, 0};
-  box.right = box.left + std::max(qx_winbox_getfonttextsize(2, text), 1);
+  placedlabel box{};
+  float sx = 0, sy = 0;
+  if (!screenbox(p, x, y, z, text, &box, &sx, &sy)) return;
+  const int32_t height = box.bottom - box.top;
   for (bool moved = true; moved;) {
     moved = false;
-    box.top = static_cast<int32_t>(std::lround(sy)) - 6;
-    box.bottom = box.top + height;
     for (const placedlabel& o : labels)
-      if (box.left < o.right && o.left < box.right && box.top < o.bottom && o.top < box.bottom) {
+      if (box.meets(o)) {
         sy = static_cast<float>(o.bottom + 6);
+        box.top = static_cast<int32_t>(std::lround(sy)) - 6;
+        box.bottom = box.top + height;
         moved = true;
         break;
       }
@@ -117,9 +129,21 @@ void grid(const pane& p, int32_t step) {
     }
 }
 
-// The coordinates printed along the three axes, then the axes themselves.
+// The coordinates printed along the three axes, then the axes themselves
+// with their names. Far along an axis seen in perspective the numbers
+// crowd together: a number that would run into a name or a number printed
+// before it is left out, so that each one shown reads whole.
 void axes(const pane& p) {
   setmatrix(p);
+  const char* names[3] = {"X axis", "Y axis", "Z axis"};
+  std::vector<placedlabel> placed;
+  placedlabel box{};
+  float sx = 0, sy = 0;
+  for (int32_t axis = 0; axis < 3; ++axis) {
+    float e[3] = {0, 0, 0};
+    e[axis] = 256.0f;
+    if (screenbox(p, e[0], e[1], e[2], names[axis], &box, &sx, &sy)) placed.push_back(box);
+  }
   char text[512];
   for (int32_t axis = 0; axis < 3; ++axis) {
     float c = p.pos[axis];
@@ -138,10 +162,14 @@ void axes(const pane& p) {
       float pt[3] = {0, 0, 0};
       pt[axis] = v;
       qx_str_inttodec(text, unit * i);
-      print3d(p, pt[0], pt[1], pt[2], text, kNumbers);
+      if (!screenbox(p, pt[0], pt[1], pt[2], text, &box, &sx, &sy)) continue;
+      bool crowded = false;
+      for (const placedlabel& o : placed) crowded = crowded || box.meets(o);
+      if (crowded) continue;
+      placed.push_back(box);
+      qx_eng3d_printfont2d(sx, sy, text, kNumbers);
     }
   }
-  const char* names[3] = {"X axis", "Y axis", "Z axis"};
   for (int32_t axis = 0; axis < 3; ++axis) {
     float e[3] = {0, 0, 0};
     e[axis] = 256.0f;

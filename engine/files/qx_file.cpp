@@ -38,6 +38,7 @@ struct filestate {
   int32_t lasterror = 0;
   int writeerror = 0;            // errno of the last operation on a handle that failed
   char replaceproblem[160] = {};  // why the last replacement failed
+  int replaceerror = 0;           // errno of the driver's refusal of the last replacement, 0 for others
   char openproblem[160] = {};     // why the last qx_file_open failed
   void (*closehook)(int32_t handle) = nullptr;
   qx_tfilenotwritten notwritten = {};  // the last save said not written
@@ -329,41 +330,118 @@ void qx_file_close(int32_t handle) {
   trimtable();
 }
 
-void qx_file_openreplace(const char* path, int32_t* handle, bool disk) {
+namespace {
+
+// A memory file's replacement: a memory file of a name of its own (no
+// script names a file so) takes the new bytes, and takes the target's
+// place once whole. The handle is that memory file's, opened for writing.
+int32_t openmemoryreplace(char* names) {
+  static uint32_t counter = 0;
+  char* temporary = names + kTextSize;
+  std::snprintf(temporary, kTextSize, "\x01replacement %u", ++counter);
+  if (!qx_filememory_directcreate(temporary)) {
+    setproblem("not enough memory");
+    return -1;
+  }
+  int32_t handle = -1;
+  {
+    qx_tonunwind drop([&] { qx_filememory_uninstall(temporary); });
+    qx_file_open(temporary, &handle, QX_FILE_WRITE);
+  }
+  if (handle < 0) {
+    qx_filememory_uninstall(temporary);
+    setproblem("not enough memory");
+  }
+  return handle;
+}
+
+// Ends a memory file's replacement: with good, the target's memory file
+// takes the new bytes (one that was uninstalled meanwhile fails it); the
+// temporary memory file goes. Whether it took them.
+bool closememoryreplace(const char* target, const char* temporary, bool good) {
+  const int32_t from = qx_filememory_find(temporary);
+  const int32_t to = qx_filememory_find(target);
+  if (good && to < 0) {
+    setproblem("the memory file was removed while it was written");
+    good = false;
+  }
+  if (good && from < 0) {
+    setproblem("its content was removed while it was written");
+    good = false;
+  }
+  if (good) qx_filememory_takecontent(qx_filememory_getentry(to), qx_filememory_getentry(from));
+  if (from >= 0) qx_filememory_uninstall(temporary);
+  return good;
+}
+
+}  // namespace
+
+void qx_file_openreplace(const char* path, int32_t* handle, int32_t mode) {
   if (handle) *handle = -1;
+  g.replaceerror = 0;
   if (!path || !path[0] || !handle) {
     g.lasterror = -1;
     return;
   }
-  if (!disk && qx_filememory_find(path) >= 0) {
-    qx_file_open(path, handle, QX_FILE_WRITE);
+  // The target's name and the temporary's share one block of two texts.
+  if (qx_str_getsize(path) >= kTextSize) {
+    setproblem(std::strerror(ENAMETOOLONG));
+    g.lasterror = -1;
     return;
   }
+  const bool memory = mode == QX_FILE_REPLACE && qx_filememory_find(path) >= 0;
   auto* names = static_cast<char*>(qx_mem_clearalloc(2 * kTextSize, kSource, __LINE__));
-  int32_t index;
-  {
-    qx_tonunwind drop([&] { qx_mem_dealloc(names, kSource, __LINE__); });
-    index = names ? pushrecord() : -1;
-  }
-  errno = 0;
-  void* stream = index >= 0 ? qx_driver_filecreatetemporary(path, names + kTextSize) : nullptr;
-  if (!stream) {
-    setreplaceerror(index >= 0 ? errno : 0, index >= 0 ? "no file can be made beside it" : "not enough memory");
-    if (index >= 0) {
-      --g.count;
-      trimtable();
-    }
-    if (names) qx_mem_dealloc(names, kSource, __LINE__);
+  if (!names) {
+    setproblem("not enough memory");
     g.lasterror = -1;
     return;
   }
   qx_str_copy(names, path);
+  if (memory) {
+    int32_t index;
+    {
+      qx_tonunwind drop([&] { qx_mem_dealloc(names, kSource, __LINE__); });
+      index = openmemoryreplace(names);
+    }
+    if (index < 0) {
+      qx_mem_dealloc(names, kSource, __LINE__);
+      g.lasterror = -1;
+      return;
+    }
+    g.cells[index].replacing = names;
+    g.cells[index].replacemode = mode;
+    g.lasterror = 0;
+    *handle = index;
+    return;
+  }
+  int32_t index;
+  {
+    qx_tonunwind drop([&] { qx_mem_dealloc(names, kSource, __LINE__); });
+    index = pushrecord();
+  }
+  errno = 0;
+  char* temporary = names + kTextSize;
+  void* stream = index < 0                    ? nullptr
+                 : mode == QX_FILE_REPLACENEW ? qx_driver_filecreatenew(path, temporary)
+                                              : qx_driver_filecreatetemporary(path, temporary);
+  if (!stream) {
+    g.replaceerror = index >= 0 ? errno : 0;
+    setreplaceerror(g.replaceerror, index >= 0 ? "no file can be made beside it" : "not enough memory");
+    if (index >= 0) {
+      --g.count;
+      trimtable();
+    }
+    qx_mem_dealloc(names, kSource, __LINE__);
+    g.lasterror = -1;
+    return;
+  }
   qx_tfilehandle* h = &g.cells[index];
   h->kind = QX_FILE_KINDDISK;
   h->stream = stream;
   h->cachesize = g.cachesize;
   h->cachepos = -1;
   h->replacing = names;
+  h->replacemode = mode;
   g.lasterror = 0;
   *handle = index;
 }
@@ -374,7 +452,8 @@ int32_t qx_file_closereplace(int32_t handle, int32_t ok) {
     g.lasterror = -1;
     return -1;
   }
-  if (!h->replacing) {  // a memory file, written in place
+  g.replaceerror = 0;
+  if (!h->replacing) {  // a handle of qx_file_open: closed as it is
     if (h->state != 0) seterror(g.writeerror, "a write failed");
     else if (!ok) setproblem("its content was not made whole");
     bool good = ok && h->state == 0;
@@ -383,18 +462,31 @@ int32_t qx_file_closereplace(int32_t handle, int32_t ok) {
   }
   char* names = h->replacing;
   const char* temporary = names + kTextSize;
+  const int32_t mode = h->replacemode;
   bool good = ok && h->state == 0;
   // A write that failed says why the content is not whole.
   if (h->state != 0) seterror(g.writeerror, "a write failed");
   else if (!ok) setproblem("its content was not made whole");
+  if (h->kind == QX_FILE_KINDMEMORY) {
+    h->replacing = nullptr;
+    qx_file_close(handle);
+    good = closememoryreplace(names, temporary, good);
+    qx_mem_dealloc(names, kSource, __LINE__);
+    g.lasterror = good ? 0 : -1;
+    return good ? 0 : -1;
+  }
   errno = 0;
   const bool closed = qx_driver_fileclose(h->stream) == 0;
   if (!closed && good) seterror(errno, "it could not be closed");
   good = closed && good;
   if (good) {
     errno = 0;
-    good = qx_driver_filereplace(temporary, names) == 0;
-    if (!good) setreplaceerror(errno, "it could not take the old file's place");
+    good = (mode == QX_FILE_REPLACENEW ? qx_driver_fileputnew(temporary, names)
+                                       : qx_driver_filereplace(temporary, names)) == 0;
+    if (!good) {
+      g.replaceerror = errno;
+      setreplaceerror(errno, "it could not take the old file's place");
+    }
   }
   if (!good) qx_driver_filekill(temporary);
   if (h->cache) qx_mem_dealloc(h->cache, kSource, __LINE__);
@@ -405,6 +497,8 @@ int32_t qx_file_closereplace(int32_t handle, int32_t ok) {
   g.lasterror = good ? 0 : -1;
   return good ? 0 : -1;
 }
+
+int32_t qx_file_replacetaken() { return g.replaceerror == EEXIST ? 1 : 0; }
 
 const char* qx_file_getreplaceproblem() { return g.replaceproblem; }
 
@@ -802,13 +896,12 @@ bool copyfile(const char* path, int32_t start, int32_t length, int32_t to, uint8
 
 // The shared body of copy, append and middle: length bytes of the source
 // from start become the destination's content, or follow its bytes (append).
-// A destination on disk is written as a temporary beside it, its old bytes
-// first when appending, and takes its place only once complete, so that a
-// failure (a full disk) leaves it as it was. A memory file is written in
-// place. The last error tells the outcome.
+// The destination, a memory file as a disk file, is written whole beside it,
+// its old bytes first when appending, and takes its place only once
+// complete, so that a failure (a full disk) leaves it as it was. The last
+// error tells the outcome.
 void transfer(const char* source, const char* destination, int32_t start, int32_t length, bool append) {
-  bool inplace = qx_filememory_find(destination) >= 0;
-  int32_t kept = append && !inplace ? qx_file_getsize(destination) : 0;
+  int32_t kept = append ? qx_file_getsize(destination) : 0;
   uint8_t* block = kept <= INT32_MAX - length ? static_cast<uint8_t*>(qx_mem_alloc(kblock, kSource, __LINE__)) : nullptr;
   if (!block) {
     g.lasterror = -1;
@@ -817,10 +910,6 @@ void transfer(const char* source, const char* destination, int32_t start, int32_
   int32_t to = -1;
   qx_file_openreplace(destination, &to);
   bool ok = to >= 0;
-  if (ok && append && inplace) {
-    qx_file_seek(to, 0, 2);
-    ok = g.lasterror == 0;
-  }
   if (ok && kept > 0) ok = copyfile(destination, 0, kept, to, block);
   ok = ok && copyfile(source, start, length, to, block);
   bool good = to >= 0 && qx_file_closereplace(to, ok) == 0 && ok;

@@ -45,8 +45,9 @@ struct qx_tfilehandle {
   int32_t cachestart;   // file position of the window's first byte
   int32_t cacheend;     // file position after the window's last valid byte; the driver stream stands here
   uint8_t* cache;       // cachesize bytes, allocated on the first windowed read
-  char* replacing;      // a replacement (qx_file_openreplace) on disk: the target's name and the
+  char* replacing;      // a replacement (qx_file_openreplace): the target's name and the
                         // temporary's, two 512-byte texts in one block; null otherwise
+  int32_t replacemode;  // a replacement's QX_FILE_REPLACE* mode
 };
 
 // Stepwise read spread over several calls.
@@ -85,23 +86,38 @@ int32_t qx_file_getendpos(int32_t handle);
 // ---- Replacing a file whole ----
 // The file layer's side of every writer of a whole file by name, which goes
 // through qx_filereplace (its only caller outside this module): the new
-// content is written to a temporary beside the target and put in its place
-// only once complete, so that a failed or interrupted save never costs the
-// old file. A target that is a symbolic link is written through: the
-// temporary is made beside the file the link (or chain of links) names and
-// takes that file's place, the links staying as they are; a dangling link
-// gets its file made where it points. A memory file of the name is written
-// in place, as qx_file_open does.
+// content is written beside the target and put in its place only once
+// complete, so that a failed or interrupted save never costs the old file,
+// and a writer that reads the old file while it writes the new one (an
+// append, a container attached to its host) reads the old bytes whole. A
+// target that is a symbolic link is written through: the temporary is made
+// beside the file the link (or chain of links) names and takes that file's
+// place, the links staying as they are; a dangling link gets its file made
+// where it points. A memory file of the name gets the new bytes the same
+// way: they are written into a memory file of their own and become the
+// target's once whole. A name that leads to one of the process's own open
+// streams (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N) is never
+// replaced: the whole new content is written into that stream, where it
+// stands.
+
+// How a replacement takes its target.
+enum : int32_t {
+  QX_FILE_REPLACE = 0,      // the file of the name: a memory file first, else the disk's
+  QX_FILE_REPLACEDISK = 1,  // the disk file of the name, whatever memory file has it
+  QX_FILE_REPLACENEW = 2,   // a new disk file: the name is taken only where no file (nor
+                            // link) has it, and never written through a link; "File exists"
+};
 
 // Fills *handle with a handle for writing the new content (-1 on failure).
-// With disk set the disk file of the name is replaced even where a memory
-// file has the name.
-void qx_file_openreplace(const char* path, int32_t* handle, bool disk = false);
+void qx_file_openreplace(const char* path, int32_t* handle, int32_t mode = QX_FILE_REPLACE);
 // Ends a replacement. With ok != 0 and every write of the handle good, the
 // new file takes the target's place: 0. Otherwise the temporary is removed
 // and the old file stays as it was: -1. qx_file_close of such a handle ends
 // it as closereplace with ok = 1 would.
 int32_t qx_file_closereplace(int32_t handle, int32_t ok);
+// 1 when the last replacement failed because something has its name (a
+// QX_FILE_REPLACENEW replacement), else 0.
+int32_t qx_file_replacetaken();
 // Why the last replacement that failed did (the system's reason: "Permission
 // denied", "File too large", ...); "" before any failed.
 const char* qx_file_getreplaceproblem();

@@ -170,6 +170,17 @@ void qx_filememory_clear(qx_tfilememory* entry) {
   entry->capacity = 0;
 }
 
+void qx_filememory_takecontent(qx_tfilememory* entry, qx_tfilememory* from) {
+  if (!entry || !from || entry == from) return;
+  qx_filememory_clear(entry);
+  entry->buffer = from->buffer;
+  entry->size = from->size;
+  entry->capacity = from->capacity;
+  from->buffer = nullptr;
+  from->size = 0;
+  from->capacity = 0;
+}
+
 // ---- Script operations ----
 
 int32_t qx_filememory_ginstall(qx_tkesclass* c) {

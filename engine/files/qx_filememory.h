@@ -43,6 +43,10 @@ int32_t qx_filememory_find(const char* name);
 int32_t qx_filememory_resize(qx_tfilememory* entry, int32_t size);
 // Frees the entry's bytes; the entry and its name stay.
 void qx_filememory_clear(qx_tfilememory* entry);
+// The bytes of from become the entry's (its own are freed); from is left
+// empty. A replacement written whole beside a memory file takes its place
+// so.
+void qx_filememory_takecontent(qx_tfilememory* entry, qx_tfilememory* from);
 
 // ---- Script operations ----
 

@@ -5,8 +5,11 @@
 // stays as it was, and the console is told under the writer's operation name
 // which file was not written and why: "<operation>() error: file not
 // written:", then "<path>: <why>", as error lines, counted among the running
-// command's errors. A memory file of the name is emptied and written in
-// place, as a whole file is.
+// command's errors. A memory file of the name is replaced the same way, so a
+// writer that reads its target while it writes (an append, a container
+// attached to its host) reads the old bytes, on disk as in memory. A name
+// that leads to one of the process's own streams (/dev/stdout, ...) has the
+// whole content written into that stream.
 //
 // Writers whose content is whole in one call use qx_filereplace_write; a
 // writer whose content comes over several calls (a document line by line, a
@@ -14,7 +17,7 @@
 // qx_filereplace_begin and ends with qx_filereplace_end. No other code
 // calls qx_file_openreplace (a test of the sources holds it so).
 //
-// Calls: qx_file, qx_filememory, qx_winbox (console), qx_keshook.
+// Calls: qx_file, qx_winbox (console), qx_keshook.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +26,8 @@
 #include "qx_file.h"
 
 // A handle to write the new content of path into, or -1 after the console
-// lines (the temporary cannot be made, no memory for it). A memory file of
-// the name is emptied first and written in place, unless disk asks for the
-// disk file of the name whatever memory file has it.
+// lines (the temporary cannot be made, no memory for it). With disk, the
+// disk file of the name is replaced whatever memory file has the name.
 int32_t qx_filereplace_begin(const char* operation, const char* path, bool disk = false);
 // Ends what begin opened: with ok and every write good the new file takes
 // the target's place, 0; otherwise the old file stays, the console lines
@@ -34,6 +36,23 @@ int32_t qx_filereplace_end(const char* operation, const char* path, int32_t hand
 // A save refused before any file was touched: the console lines with why,
 // and -1.
 int32_t qx_filereplace_refuse(const char* operation, const char* path, const char* why);
+
+// While one lives, every writer makes new disk files only: a name that a
+// file, a folder or a link (dangling or not) has already is never written,
+// nor written through; the file is made there exclusively. A writer whose
+// name is taken answers its failure without a word, and taken() tells it,
+// so that the owner may try another name; every other failure is said as
+// always. One at a time (the editor mode's recovery copies).
+class qx_tfilereplacenew {
+ public:
+  qx_tfilereplacenew();
+  ~qx_tfilereplacenew();
+  qx_tfilereplacenew(const qx_tfilereplacenew&) = delete;
+  qx_tfilereplacenew& operator=(const qx_tfilereplacenew&) = delete;
+  // Whether a write since the last clear found its name taken.
+  bool taken() const;
+  void clear();
+};
 
 // write(handle) puts the content in the open handle and answers whether it
 // is whole. 0 when the file was replaced, else -1 (said on the console). A

@@ -2,6 +2,7 @@
 #include "qx_kesbind.h"
 
 #include <cstring>
+#include <new>
 
 #include "qx_crunch.h"
 #include "qx_file.h"
@@ -23,29 +24,47 @@ constexpr int64_t kmaxratio = 1024;
 
 }  // namespace
 
+namespace {
+
+// qx_packfile_save once its arguments are known good: a shortage of memory
+// on the way throws.
+int32_t save(const char* path, const char* name, const void* buffer, int32_t method, int32_t size) {
+  constexpr char kOperation[] = "qx_packfile_save";
+  uint8_t header[kheader] = {'P', 'A', 'K', 'F'};
+  // The name field holds at most 15 characters and is zero-filled after them.
+  for (int32_t i = 0; name && i < 15 && name[i]; ++i) header[8 + i] = static_cast<uint8_t>(name[i]);
+  const qx_tshortagewatch shortage;
+  int32_t room = qx_crunch_getsize(size);
+  qx_townedblock<uint8_t> packed(static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(room), kSource, __LINE__)));
+  if (!packed) return qx_filereplace_refuse(kOperation, path, "not enough memory");
+  int32_t n = size;
+  if (qx_crunch_pack(buffer, nullptr, packed.get(), 0, &n, method) != 0 || shortage.ranshort())
+    return qx_filereplace_refuse(kOperation, path,
+                                 shortage.ranshort() ? "not enough memory" : "the bytes could not be packed");
+  qx_wr32(header + 4, static_cast<uint32_t>(n + kheader));
+  qx_wr32(header + 24, static_cast<uint32_t>(method));
+  qx_wr32(header + 28, static_cast<uint32_t>(n));
+  qx_wr32(header + 32, static_cast<uint32_t>(size));
+  return qx_filereplace_write(kOperation, path, [&](int32_t handle) {
+    return qx_file_write(handle, header, kheader) == kheader && (n == 0 || qx_file_write(handle, packed.get(), n) == n);
+  });
+}
+
+}  // namespace
+
 int32_t qx_packfile_save(const char* path, const char* name, const void* buffer, int32_t method, int32_t size) {
   constexpr char kOperation[] = "qx_packfile_save";
   if (!path || !path[0]) return qx_filereplace_refuse(kOperation, path, nullptr);
   if (method < 0 || method > 5) return qx_filereplace_refuse(kOperation, path, "no packing method of that number");
   if (size < 0 || (size > 0 && !buffer))
     return qx_filereplace_refuse(kOperation, path, "no bytes of that size to pack");
-  uint8_t header[kheader] = {'P', 'A', 'K', 'F'};
-  // The name field holds at most 15 characters and is zero-filled after them.
-  for (int32_t i = 0; name && i < 15 && name[i]; ++i) header[8 + i] = static_cast<uint8_t>(name[i]);
-  int32_t room = qx_crunch_getsize(size);
-  qx_townedblock<uint8_t> packed(static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(room), kSource, __LINE__)));
-  if (!packed) return qx_filereplace_refuse(kOperation, path, "not enough memory");
-  int32_t n = size;
-  if (qx_crunch_pack(buffer, nullptr, packed.get(), 0, &n, method) != 0)
-    return qx_filereplace_refuse(kOperation, path, "the bytes could not be packed");
-  qx_wr32(header + 4, static_cast<uint32_t>(n + kheader));
-  qx_wr32(header + 24, static_cast<uint32_t>(method));
-  qx_wr32(header + 28, static_cast<uint32_t>(n));
-  qx_wr32(header + 32, static_cast<uint32_t>(size));
-  const int32_t result = qx_filereplace_write(kOperation, path, [&](int32_t handle) {
-    return qx_file_write(handle, header, kheader) == kheader && (n == 0 || qx_file_write(handle, packed.get(), n) == n);
-  });
-  return result;
+  // A save short of memory is a save that failed, said with its file; the
+  // old file stays.
+  try {
+    return save(path, name, buffer, method, size);
+  } catch (const std::bad_alloc&) {
+    return qx_filereplace_refuse(kOperation, path, "not enough memory");
+  }
 }
 
 int32_t qx_packfile_load(const char* path, char* name, void** buffer, int32_t* size) {

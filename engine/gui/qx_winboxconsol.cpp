@@ -16,6 +16,7 @@ namespace {
 
 constexpr int32_t kviewfirst = 473;  // the views show ring lines 473 to 499
 constexpr int32_t kviewlines = 28;   // the frame encloses one line more than it shows
+constexpr uint32_t kpace = 50;       // ms from the end of a one-shot showing to the next
 
 void whitebox(int32_t x, int32_t y, int32_t w, int32_t h) { qx_screen_drawbox(x, y, w, h, 255, 255, 255, 255, 0, 255, 255, 255, 255); }
 
@@ -62,19 +63,38 @@ void qx_winbox_showconsol(int32_t x, int32_t y) {
     qx_plugin_callbackrunvoidfunction(hook);
     return;
   }
-  // The scroller's position is the first visible line; its value a local
-  // that starts there (the window is killed before anyone could move it).
-  int32_t minimum = 0, maximum = 474, value = qx_winbox_getconsolfirstline();
-  int32_t& position = qx_winbox_state().consolfirstline;
-  char command[512] = {};
-  qx_twbwindow* w = qx_winbox_toolwindow("Winbox console", 298, 205, -1, -1);
-  if (!w) return;
-  qx_winbox_windowcreatewhiteboxressource(w, "Consol", "", 2, 2, 280, 168, 0);
-  qx_winbox_windowcreatebuttonressource(w, "Clear", "Clear", nullptr, 2, 192, 0, 0, 0);
-  qx_winbox_windowcreatebuttonressource(w, "Close", "Close", nullptr, 272, 192, 0, 0, 0);
-  qx_winbox_windowcreatevscrollerressource(w, "Scroller", "", 287, 2, &minimum, &maximum, 8, &position, &value, 0);
-  qx_winbox_windowcreatecharinputressource(w, "Command", "", 2, 175, 72, command, 0);
-  qx_winbox_windowcreatelineressource(w, "Line00", "", 2, 187, 296, 0);
+  // Each showing presents a frame, which in a window waits for the
+  // display: the first showing is at once, the next ones at most every
+  // kpace milliseconds of the driver's clock from the end of the last, so
+  // that a build printing thousands of lines (an include refused on every
+  // pass) spends a bounded share of its time showing them. A showing left
+  // out loses nothing: the window goes again at once, and the lines stay in
+  // the ring for the next one. Headless the clock stands still while the
+  // work runs: a job shows its first showing alone.
+  qx_twinboxstate::consolwindow& c = qx_winbox_state().consol;
+  if (c.shown && qx_driver_readclock() - c.at < kpace) return;
+  // Made once: later showings only draw it again. Its scroller shows the
+  // first visible line, its value starting there on each showing.
+  if (!c.window) {
+    c.minimum = 0;
+    c.maximum = 474;
+    qx_twbwindow* w = qx_winbox_toolwindow("Winbox console", 298, 205, -1, -1);
+    if (!w) return;
+    qx_winbox_windowcreatewhiteboxressource(w, "Consol", "", 2, 2, 280, 168, 0);
+    qx_winbox_windowcreatebuttonressource(w, "Clear", "Clear", nullptr, 2, 192, 0, 0, 0);
+    qx_winbox_windowcreatebuttonressource(w, "Close", "Close", nullptr, 272, 192, 0, 0, 0);
+    qx_winbox_windowcreatevscrollerressource(w, "Scroller", "", 287, 2, &c.minimum, &c.maximum, 8,
+                                             &qx_winbox_state().consolfirstline, &c.value, 0);
+    qx_winbox_windowcreatecharinputressource(w, "Command", "", 2, 175, 72, c.command, 0);
+    qx_winbox_windowcreatelineressource(w, "Line00", "", 2, 187, 296, 0);
+    c.window = w;
+  }
+  qx_twbwindow* w = c.window;
+  // Centred on the screen as it is now, over what it shows now.
+  w->x = (qx_screen_getsizex() - w->width) >> 1;
+  w->y = (qx_screen_getsizey() - w->height - w->titleheight) >> 1;
+  c.value = qx_winbox_getconsolfirstline();
+  qx_winbox_windowrefresh(w);
   qx_winbox_windowdisplay(w);
   qx_winbox_setconsolfirstline(kviewfirst);
   int32_t cx = qx_winbox_windowgetposxressource(w, "Consol") + 3, cy = qx_winbox_windowgetposyressource(w, "Consol") + 3;
@@ -86,7 +106,9 @@ void qx_winbox_showconsol(int32_t x, int32_t y) {
     qx_winbox_windowprint(w, text, cx, cy + (i - kviewfirst) * ch, 1, colour);
   }
   qx_screen_flush();
-  qx_winbox_windowkill(w);
+  qx_winbox_windowhide(w);
+  c.shown = 1;
+  c.at = qx_driver_readclock();
 }
 
 // The interactive console: the ring in a scrolled box and a command line

@@ -280,6 +280,9 @@ void qx_winbox_windowrefresh(qx_twbwindow* window);
 qx_twbwindow* qx_winbox_toolwindow(const char* title, int32_t w, int32_t h, int32_t x, int32_t y);
 // Puts the screen area back and frees the window (not what gadgets point to).
 void qx_winbox_windowkill(qx_twbwindow* window);
+// Puts the screen area back as the kill does, and keeps the window for a
+// later display (after a refresh captures what is under it then).
+void qx_winbox_windowhide(qx_twbwindow* window);
 // The window drawn last while it is still open, else null: the window a
 // user sees on top (each dialog draws its own before it waits for input).
 const qx_twbwindow* qx_winbox_getshownwindow();
@@ -623,7 +626,8 @@ int32_t qx_winbox_listselect(int32_t* value, char* buffer, int32_t x, int32_t y,
 // for every file). The name keeps the folders it was typed with; a name
 // without an extension takes the type row's; one whose extension the list
 // does not name (and holds no "*"), or of which no file can be made, is
-// refused as qx_winbox_filenametyped says, the path left empty. A hook's
+// refused as qx_winbox_filenametyped says, and the selector stays open with
+// the name as typed (the path left empty when it is cancelled). A hook's
 // answer is taken as it is.
 void qx_winbox_fileselect(const char* title, const char* filters, char* path, int32_t x, int32_t y);
 // The rule above for a name the selector handed back with the type its row
@@ -647,12 +651,18 @@ const char* qx_winbox_filenameproblem(const char* name);
 void qx_winbox_lastextension(char* extension, const char* name);
 // Whether the comma-separated list names the extension (letter case aside).
 bool qx_winbox_listedtype(const char* list, const char* extension);
+// A caller's rule for the name chosen or typed in the selector, given its
+// title, filters and the type row's filter: true when the path (which it may
+// complete) is taken; false, the path emptied, once a box said why.
+using qx_winbox_filenamerule = bool (*)(const char* title, const char* filters, const char* row, char* path);
 // The same selector leaving the name as it was chosen or typed, and the
 // filter the type row showed last in type (512 bytes; empty when a hook
 // answered or the toolkit is not installed): for a caller that decides
-// itself what a typed extension means.
+// itself what a typed extension means. With a rule, a name it refuses
+// leaves the selector open where it was, the name in its line as typed, to
+// be mended or cancelled.
 void qx_winbox_fileselectname(const char* title, const char* filters, char* path, char* type, int32_t x,
-                              int32_t y);
+                              int32_t y, qx_winbox_filenamerule rule = nullptr);
 // Where a file selector opens, for every kind of file (its filter list,
 // compared without letter case): the folder the last file of that kind was
 // chosen in (not for "*", every file, which is no kind), else the folder

@@ -119,6 +119,8 @@ int32_t qx_winbox_install() {
 
 void qx_winbox_uninstall() {
   if (!qx_winbox_installed()) return;
+  qx_winbox_windowkill(S.consol.window);
+  S.consol = {};
   if (S.clipboard.lines) qx_mem_dealloc(S.clipboard.lines, kSource, __LINE__);
   S.clipboard = {};
   qx_bitmap_free(qx_mouse_getcursorbitmap());

@@ -242,7 +242,7 @@ int32_t qx_winbox_listselect(int32_t* value, char* buffer, int32_t x, int32_t y,
 // ---- File selector ----
 
 void qx_winbox_fileselectname(const char* title, const char* filters, char* path, char* type, int32_t x,
-                              int32_t y) {
+                              int32_t y, qx_winbox_filenamerule rule) {
   if (type) type[0] = 0;
   if (!qx_winbox_installed() || !path) return;
   const char* kind = filters ? filters : "";
@@ -258,7 +258,8 @@ void qx_winbox_fileselectname(const char* title, const char* filters, char* path
     return;
   }
   path[0] = 0;
-  char filter[512] = {}, name[512] = {};
+  // refused: the name the rule refused, shown again in the line.
+  char filter[512] = {}, name[512] = {}, refused[512] = {};
   qx_kes_getfield(filter, filters, 0);
   for (bool done = false; !done;) {
     char *files = nullptr, *dirs = nullptr, *volumes = nullptr;
@@ -293,7 +294,8 @@ void qx_winbox_fileselectname(const char* title, const char* filters, char* path
       qx_str_append(row, v);
       addrow(row, "Volume", rgb565(128, 0, 0));
     }
-    name[0] = 0;
+    qx_str_copy(name, refused);
+    refused[0] = 0;
     int32_t chosen = qx_winbox_select(title, nullptr, name, x, y, 1);
     int32_t first = 3, firstdir = first + nfiles, firstvolume = firstdir + ndirs;
     if (chosen < 0) {
@@ -315,8 +317,18 @@ void qx_winbox_fileselectname(const char* title, const char* filters, char* path
     freeblock(files);
     freeblock(dirs);
     freeblock(volumes);
+    // A name the caller's rule refuses (its box said why) keeps the
+    // selector open, the name as typed in its line; a plug-in answering
+    // the list would give the same name again: its refusal ends the walk.
+    if (done && name[0] && rule) {
+      qx_str_copy(path, name);
+      if (!rule(title, filters, filter, path) && !qx_plugin_callbackgetnamedfunction("qx_winbox_selectcb")) {
+        qx_str_copy(refused, name);
+        done = false;
+      }
+    }
   }
-  qx_str_copy(path, name);
+  if (!rule || !name[0]) qx_str_copy(path, name);
   if (path[0]) rememberfolder(kind);
   if (type) qx_str_copy(type, filter);
 }
@@ -324,9 +336,8 @@ void qx_winbox_fileselectname(const char* title, const char* filters, char* path
 void qx_winbox_fileselect(const char* title, const char* filters, char* path, int32_t x, int32_t y) {
   if (!path) return;
   char row[512];
-  qx_winbox_fileselectname(title, filters, path, row, x, y);
   // A hook's answer, which leaves the type empty, is taken as it is.
-  if (row[0]) qx_winbox_filenametyped(title, filters, row, path);
+  qx_winbox_fileselectname(title, filters, path, row, x, y, qx_winbox_filenametyped);
 }
 
 // ---- Screen-mode selector ----

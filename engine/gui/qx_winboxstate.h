@@ -52,6 +52,17 @@ struct qx_twinboxstate {
   } progress;
   // The window drawn last, while it is open (null once it is killed).
   const qx_twbwindow* shown;
+  // The one-shot console window, made at its first showing and only drawn
+  // again after (freed at uninstall), with what its gadgets are bound to,
+  // and when its last showing ended (the driver's clock), which paces its
+  // showings (qx_winboxconsol.cpp).
+  struct consolwindow {
+    qx_twbwindow* window;
+    int32_t minimum, maximum, value;
+    char command[512];
+    int32_t shown;                    // shown since the install
+    uint32_t at;
+  } consol;
 };
 
 // The one state record of the toolkit.

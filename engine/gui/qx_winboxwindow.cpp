@@ -299,6 +299,12 @@ void qx_winbox_windowkill(qx_twbwindow* w) {
   qx_mem_dealloc(w, kSource, __LINE__);
 }
 
+void qx_winbox_windowhide(qx_twbwindow* w) {
+  if (!qx_winbox_installed() || !w) return;
+  if (qx_winbox_state().shown == w) qx_winbox_state().shown = nullptr;
+  saveunder(w, true);
+}
+
 void qx_winbox_windowsetpos(qx_twbwindow* w, int32_t x, int32_t y) {
   if (!w) return;
   saveunder(w, true);

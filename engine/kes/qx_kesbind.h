@@ -517,6 +517,14 @@ void saidread(const char* operation, const char* path, [[maybe_unused]] const R&
                      shortages);
 }
 
+// Whether the operation said its shortage of memory itself, as a save not
+// written for want of memory (with its file) since count saves had been:
+// the binding does not say it again.
+inline bool saidshortage(int32_t count) {
+  const qx_tfilenotwritten* last = qx_file_getnotwritten();
+  return last->count != count && std::strcmp(last->reason, "not enough memory") == 0;
+}
+
 // The binding of F: the value it returns to the machine (or to a plug-in,
 // Native: a void result as a native pointer). No exception leaves it: an
 // operation that runs short of memory (a request the heap refused without
@@ -528,13 +536,14 @@ resultof<F, Native> call() {
   std::conditional_t<Native, std::monostate, scriptcall> running;
   (void)running;
   const uint32_t shortages = qx_lowmem_getnbshortage();
+  const int32_t notwritten = qx_file_getnotwritten()->count;
   try {
     resultof<F, Native> r = run<F, File, Name, Line, Native>();
-    if (!qx_kes_bindsaysshortage<F> && qx_lowmem_getnbshortage() != shortages)
+    if (!qx_kes_bindsaysshortage<F> && qx_lowmem_getnbshortage() != shortages && !saidshortage(notwritten))
       qx_kestools_reportshortage(File, Line, Name);
     return r;
   } catch (const std::bad_alloc&) {
-    qx_kestools_reportshortage(File, Line, Name);
+    if (!saidshortage(notwritten)) qx_kestools_reportshortage(File, Line, Name);
     return failed<F, Native>(0);
   }
 }

@@ -31,7 +31,7 @@ constexpr char kSource[] = QX_SOURCE(qx_kestools);
 // The floors below the machine (the core's script forms, the progress bar)
 // reach it through this table.
 constexpr qx_tkeshook kHook{qx_kestools_reporterror, qx_kes_pushvoid, qx_kes_execute, qx_kes_getvariabledresult,
-                            qx_kestools_addcommanderror};
+                            qx_kestools_addcommanderror, qx_kestools_getnbcommanderror};
 constexpr char kStandardHeader[] = "qx_morvatin.khz";
 constexpr char kStandardSource[] = "qx_morvatin.khs";
 constexpr int32_t kRed = 0xF800;

@@ -223,7 +223,7 @@ struct qx_tinputevent {
   X(int32_t, threadunlock, (), (), PLAIN, Y)                         /* leaves the driver lock */            \
   X(int32_t, execute, (const char* program, const char* arguments), (program, arguments), NAMEIN, Y)         \
   X(int32_t, run, (const char* program, const char* arguments), (program, arguments), NAMEIN, Y)             \
-  X(int32_t, exit, (), (), PLAIN, Y)                                 /* ends the process, code 0 */          \
+  X(int32_t, exit, (), (), PLAIN, Y)                                 /* ends the process, code 0 or 1 */     \
   /* Sound device */                                                                                       \
   X(int32_t, issoundenabled, (), (), PLAIN, Y)                       /* 1 when the device is open */         \
   X(int32_t, soundinit, (), (), PLAIN, Y)                            /* opens the device, 0 or -1 */         \

@@ -43,11 +43,12 @@ int32_t standinsoundread(qx_tsound*, qx_tsounddata*) { return -1; }
 void standinpost(const qx_tinputevent*) {}
 int32_t standinflush() { return 0; }
 void standinlost() { std::exit(QX_LOWDRIVER_FATALSTATUS); }
+int32_t standinexitstatus() { return 0; }
 
 const qx_tlowdriverservices standin = {
     QX_LOWDRIVER_SERVICESVERSION, sizeof(qx_tlowdriverservices), nullptr, standinprint, standindirect,
     standindebugmode, standinalloc, standindealloc, standincrc, standinpost, standinflush, standinsoundread,
-    standincrccopy, standinlost,
+    standincrccopy, standinlost, standinexitstatus,
 };
 
 constinit const qx_tlowdriverservices* services = &standin;

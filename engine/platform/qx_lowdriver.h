@@ -62,12 +62,28 @@ struct qx_tlowdriver {
   // name no file had, exclusively and never through a link; the stream (as
   // fileopen gives it) or null. Its name goes to temporary (512 bytes). A
   // target that is there and is not a regular file (nor a link to one) is
-  // refused: null, errno EISDIR for a folder, EINVAL for anything else.
+  // refused: null, errno EISDIR for a folder, EINVAL for anything else. A
+  // target that leads to one of the process's own open descriptors
+  // (/dev/stdout, /dev/fd/N, ...) gets its temporary in the temporary
+  // folder (EBADF when the descriptor is not open for writing).
   void* (*filecreatetemporary)(const char* target, char* temporary);
   // Once the closed temporary's bytes are on the disk, puts it in the
   // target's place in one step: 0, or -1 with the target untouched (among
-  // others when it is not a regular file, as for filecreatetemporary).
+  // others when it is not a regular file, as for filecreatetemporary). A
+  // target that leads to one of the process's own open descriptors is
+  // never replaced: the bytes are written into the descriptor where it
+  // stands, and the temporary removed.
   int32_t (*filereplace)(const char* temporary, const char* target);
+  // Creates a new, empty file for writing in target's own folder, as
+  // filecreatetemporary does, only while nothing (a file, a folder, a link,
+  // dangling or not) has target's name: null with errno EEXIST otherwise.
+  void* (*filecreatenew)(const char* target, char* temporary);
+  // Once the closed temporary's bytes are on the disk, gives it the
+  // target's name only where nothing has that name (EEXIST otherwise, a
+  // link included), never through a link: 0, or -1 with nothing changed.
+  // The temporary is in the target's folder (filecreatetemporary of a name
+  // where nothing stands).
+  int32_t (*fileputnew)(const char* temporary, const char* target);
   // Appends count bytes to the end of a regular file (created when
   // missing) in one open, one write and one close: 0, or -1.
   int32_t (*fileappend)(const char* name, const void* data, int32_t count);
@@ -138,12 +154,17 @@ struct qx_tlowdriver {
 
 // Exit status of a fatal end of the process (a failed heap check, a thread
 // record closed with none open): -1, so that whoever started the program
-// sees the failure; a normal end (qx_driver_exit) gives 0.
+// sees the failure; a normal end (qx_driver_exit) gives the services'
+// exitstatus: 1 after an error, else 0.
 constexpr int QX_LOWDRIVER_FATALSTATUS = -1;
+
+// The name of a driver thread: this, then its number (cut at the 15
+// characters a thread name holds).
+inline constexpr char QX_LOWDRIVER_THREADNAME[] = "qx_thread";
 
 // ---- What the engine lends the back ends ----
 
-constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 6;
+constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 7;
 
 struct qx_tlowdriverservices {
   uint32_t version;  // QX_LOWDRIVER_SERVICESVERSION of the front's build
@@ -187,12 +208,17 @@ struct qx_tlowdriverservices {
   // nothing it runs reaches the display; the back end's exit handlers must
   // not either.
   void (*displaylost)();
+  // The status the process ends with when it ends of itself (the exit
+  // slot): 1 once the run has counted an error (a save or read said failed,
+  // a script error), else 0.
+  int32_t (*exitstatus)();
 };
 
 // Installs the services (the front does it before its first call to a back
 // end); null puts back the stand-ins, which print to standard error, answer
 // debug mode 0, allocate from the script arena, take the CRC bit by bit and
-// have no front, drop every event, and end the process on a lost display.
+// have no front, drop every event, end the process on a lost display, and
+// answer exit status 0.
 void qx_lowdriver_setservices(const qx_tlowdriverservices* services);
 const qx_tlowdriverservices* qx_lowdriver_services();
 

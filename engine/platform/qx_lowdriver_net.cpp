@@ -934,8 +934,11 @@ qx_tdriverconnection* clientudp(const address& a) {
   qx_tdriverconnection* c = newrecord(a, 1);
   if (!c) return nullptr;
   c->peer = to;
+  // Without SO_REUSEADDR: the system binds the socket to a port when it
+  // first sends, and with that option on it may pick a port that a server's
+  // socket (which has it on) holds, on this machine or in this program;
+  // that server's datagrams are then shared with the client and lost.
   c->socket = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-  if (c->socket >= 0) setflag(c->socket, SOL_SOCKET, SO_REUSEADDR);
   // The requests go out one a try rather than all at once, so that a burst
   // that fills the server's queue (a flood of junk) cannot swallow them all.
   // The reply is awaited within the connect window; anything else does not

@@ -14,6 +14,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,11 +30,9 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
-#include <exception>
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "qx_arena.h"
@@ -225,8 +224,9 @@ float px_sqrt(float x) { return x > 0.0f ? static_cast<float>(std::sqrt(static_c
 
 float px_fastsqrt(float x) { return qx_bitsf((qx_fbits(x) >> 1) + 0x1FC00000u); }
 
+// The process's own end: 1 after an error the run counted, else 0.
 int32_t px_exit() {
-  std::exit(0);
+  std::exit(qx_lowdriver_services()->exitstatus());
   return 0;
 }
 
@@ -556,36 +556,73 @@ bool replacedfile(const char* target, std::string* file) {
   return true;
 }
 
-// A new file beside the file the target names (the target, or the end of
-// its links), under a hidden name nobody else holds: it is created
-// exclusively and never through a link, so a name planted in the folder
-// beforehand (a symbolic link to another file) is never written through. It
-// takes the permissions of the file it replaces, so a private file stays
-// private. Its name goes to temporary (512 bytes). Temporaries of the same
-// file left by processes that died are removed first.
-void* px_filecreatetemporary(const char* target, char* temporary) {
-  if (!target || !target[0] || !temporary) return nullptr;
-  std::string path;
-  if (!replacedfile(target, &path) || !replaceable(path.c_str())) return nullptr;
-  struct stat old;
-  const bool kept = stat(path.c_str(), &old) == 0;
+// The descriptor a name leads to when it names one of this process's own
+// open descriptors: /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N,
+// /proc/<this process>/fd/N, or a chain of links through one of them. -1
+// for any other name. The folder of each name on the way is looked at
+// before the name is followed: the link of a descriptor names the file it
+// has open (a log the output goes to), which must not be taken for a file
+// of that name.
+int ownstream(const char* target) {
+  std::string path = target;
+  const std::string own = "/proc/" + std::to_string(getpid());
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    const std::string folder = folderof(path);
+    const std::string base = path.substr(folder.size());
+    char real[PATH_MAX];
+    if (alldigits(base) && base.size() < 10 && realpath(folder.empty() ? "." : folder.c_str(), real)) {
+      const std::string r = real;
+      // This process's table, or one of its threads' (/proc/thread-self).
+      const bool ours = r == own + "/fd" || (r.compare(0, own.size() + 6, own + "/task/") == 0 &&
+                                             r.size() > 3 && r.compare(r.size() - 3, 3, "/fd") == 0);
+      if (ours) return std::stoi(base);
+    }
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return -1;
+    char to[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), to, sizeof to);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof to) return -1;
+    to[n] = 0;
+    path = to[0] == '/' ? std::string(to) : folder + to;
+  }
+  return -1;
+}
+
+// Whether the descriptor is open for writing; false with errno EBADF when
+// it is not open, or open only for reading.
+bool writable(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return false;
+  if ((flags & O_ACCMODE) == O_RDONLY) {
+    errno = EBADF;
+    return false;
+  }
+  return true;
+}
+
+// A new file in the folder, under a hidden name made of the base, this
+// process and a count, which nobody else holds: created exclusively and
+// never through a link, with the mode given (less the umask), or the mode
+// of old when old is given. Its name goes to temporary (512 bytes).
+// Temporaries of the same base left by processes that died are removed
+// first.
+void* maketemporary(const std::string& folder, const std::string& base, const struct stat* old, char* temporary,
+                    mode_t mode = 0666) {
   static std::atomic<uint32_t> counter{0};
-  const std::string folder = folderof(path);
-  const std::string base = path.substr(folder.size());
-  removestale(folder, base.substr(0, 200));
+  removestale(folder, base);
   for (int32_t attempt = 0; attempt < 64; ++attempt) {
-    std::string name = folder + "." + base.substr(0, 200) + "." + std::to_string(getpid()) + "." +
+    std::string name = folder + "." + base + "." + std::to_string(getpid()) + "." +
                        std::to_string(counter.fetch_add(1)) + ".tmp";
     if (name.size() >= static_cast<size_t>(kTextSize)) {
       errno = ENAMETOOLONG;
       return nullptr;
     }
-    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return nullptr;
     }
-    if (kept) fchmod(fd, old.st_mode & 0777);
+    if (old) fchmod(fd, old->st_mode & 0777);
     FILE* f = fdopen(fd, "w+b");
     if (!f) {
       close(fd);
@@ -600,32 +637,164 @@ void* px_filecreatetemporary(const char* target, char* temporary) {
   return nullptr;
 }
 
-// Puts a closed temporary in the place of the file the target names (the
-// end of its links, as when the temporary was made) in one step, once its
-// bytes are on the disk; the folder entry is flushed after. A chain of
-// links changed meanwhile to name a file of another folder is not followed
-// there. On failure the file is untouched (the caller removes the
-// temporary).
-int32_t px_filereplace(const char* temporary, const char* target) {
-  if (!temporary || !target || !temporary[0] || !target[0]) return -1;
-  int fd = open(temporary, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
-  bool ok = fsync(fd) == 0;
-  close(fd);
+// The folder of temporaries that belong to no folder of their own (those of
+// a stream): TMPDIR, else /tmp, with its '/'.
+std::string temporaryfolder() {
+  const char* t = std::getenv("TMPDIR");
+  std::string folder = t && t[0] == '/' ? t : "/tmp";
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// A new file beside the file the target names (the target, or the end of
+// its links), under a hidden name nobody else holds: it is created
+// exclusively and never through a link, so a name planted in the folder
+// beforehand (a symbolic link to another file) is never written through. It
+// takes the permissions of the file it replaces, so a private file stays
+// private. Its name goes to temporary (512 bytes). Temporaries of the same
+// file left by processes that died are removed first. A target that leads
+// to one of the process's own streams gets its temporary in the temporary
+// folder: the stream takes its bytes when it is put in place.
+void* px_filecreatetemporary(const char* target, char* temporary) {
+  if (!target || !target[0] || !temporary) return nullptr;
+  if (const int fd = ownstream(target); fd >= 0)
+    // Private: it stands in a folder every user can read.
+    return writable(fd) ? maketemporary(temporaryfolder(), "stream" + std::to_string(fd), nullptr, temporary, 0600)
+                        : nullptr;
   std::string path;
-  if (!ok || !replacedfile(target, &path)) return -1;
+  if (!replacedfile(target, &path) || !replaceable(path.c_str())) return nullptr;
+  struct stat old;
+  const bool kept = stat(path.c_str(), &old) == 0;
   const std::string folder = folderof(path);
-  if (folder != folderof(temporary)) {
-    errno = 0;
+  return maketemporary(folder, path.substr(folder.size()).substr(0, 200), kept ? &old : nullptr, temporary);
+}
+
+// A new, empty file for the target's content in the target's own folder,
+// only while nothing has the target's name (a file, a folder, a link,
+// dangling or not): null with errno EEXIST otherwise. px_fileputnew gives
+// it the name.
+void* px_filecreatenew(const char* target, char* temporary) {
+  if (!target || !target[0] || !temporary) return nullptr;
+  struct stat st;
+  if (lstat(target, &st) == 0) {
+    errno = EEXIST;
+    return nullptr;
+  }
+  if (errno != ENOENT) return nullptr;
+  const std::string path = target;
+  const std::string folder = folderof(path);
+  return maketemporary(folder, path.substr(folder.size()).substr(0, 200), nullptr, temporary);
+}
+
+// Writes every byte of the closed temporary into the descriptor where it
+// stands (after what the process's own output streams hold back) and
+// removes the temporary: 0, or -1 with errno set (the temporary stays for
+// the caller to remove).
+int32_t intostream(const char* temporary, int fd) {
+  if (!writable(fd)) return -1;
+  std::fflush(nullptr);
+  const int from = open(temporary, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (from < 0) return -1;
+  char block[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t got = read(from, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < got;) {
+      const ssize_t n = write(fd, block + done, static_cast<size_t>(got - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) {
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, -1);
+        continue;
+      }
+      ok = n > 0;
+      if (ok) done += n;
+    }
+    if (!ok) break;
+  }
+  const int error = errno;
+  close(from);
+  if (!ok) {
+    errno = error ? error : EIO;
     return -1;
   }
-  if (!replaceable(path.c_str()) || std::rename(temporary, path.c_str()) != 0) return -1;
+  unlink(temporary);
+  return 0;
+}
+
+// Fsyncs the closed temporary: whether its bytes are on the disk.
+bool ondisk(const char* temporary) {
+  int fd = open(temporary, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
+}
+
+// Flushes the folder's entries after a name changed in it.
+void syncfolder(const std::string& folder) {
   int dir = open(folder.empty() ? "." : folder.size() == 1 ? "/" : folder.substr(0, folder.size() - 1).c_str(),
                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
     close(dir);
   }
+}
+
+// Puts a closed temporary in the place of the file the target names (the
+// end of its links, as when the temporary was made) in one step, once its
+// bytes are on the disk; the folder entry is flushed after. A chain of
+// links changed meanwhile to name a file of another folder is not followed
+// there. A target that leads to one of the process's own streams takes the
+// bytes into that stream. On failure the file is untouched (the caller
+// removes the temporary).
+int32_t px_filereplace(const char* temporary, const char* target) {
+  if (!temporary || !target || !temporary[0] || !target[0]) return -1;
+  if (const int fd = ownstream(target); fd >= 0) return intostream(temporary, fd);
+  if (!ondisk(temporary)) return -1;
+  std::string path;
+  if (!replacedfile(target, &path)) return -1;
+  const std::string folder = folderof(path);
+  if (folder != folderof(temporary)) {
+    errno = 0;
+    return -1;
+  }
+  if (!replaceable(path.c_str()) || std::rename(temporary, path.c_str()) != 0) return -1;
+  syncfolder(folder);
+  return 0;
+}
+
+// Gives the closed temporary the target's name only where nothing has that
+// name (a file, a link, dangling or not: EEXIST), in one step, never
+// through a link, once its bytes are on the disk. The temporary must be in
+// the target's own folder. On failure nothing is changed (the caller
+// removes the temporary).
+int32_t px_fileputnew(const char* temporary, const char* target) {
+  if (!temporary || !target || !temporary[0] || !target[0]) return -1;
+  if (!ondisk(temporary)) return -1;
+  struct stat st;
+  if (lstat(target, &st) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  const std::string folder = folderof(target);
+  if (folder != folderof(temporary)) {
+    errno = EXDEV;
+    return -1;
+  }
+  if (renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_NOREPLACE) != 0) {
+    // A file system that cannot rename so: a second name made exclusively,
+    // then the temporary's taken away.
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    if (link(temporary, target) != 0) return -1;
+    unlink(temporary);
+  }
+  syncfolder(folder);
   return 0;
 }
 
@@ -954,30 +1123,28 @@ std::atomic<int32_t> Threads{0};     // open thread records
 }  // namespace
 
 // A record has two owners, the one who holds it (create to close) and its
-// running thread (start to end); the last to let go frees it. So close need
-// not wait for the thread, and a thread that is closed while it runs still
-// finds its record when it next pauses.
+// running thread (start to end); the last to let go frees it. A close wakes
+// a paused thread, which then ends at once, and joins it, so that nothing
+// the thread did can still be going on when the close returns; a thread
+// closed while it runs is not waited for (it may never pause: a close must
+// not hang on it) and ends at its next pause, or when its function returns.
 struct qx_tdriverthread {
   pthread_t thread;
   event mainevent;                     // signalled by the thread when it pauses
   event threadevent;                   // signalled to wake the paused thread
   int32_t number;                      // given at creation; the thread function's argument
   int32_t state;                       // 1 running, 0 paused; under the driver lock
-  int32_t closing;                     // set by close: a pause ends the thread; under the lock
-  int32_t owners;                      // 2, then 1, then freed; under the lock
+  std::atomic<int32_t> closing;        // set by close (under the lock): a pause ends the thread
+  std::atomic<int32_t> owners;         // 2, then 1, then freed
   qx_tdriverthreadfunction function;   // what the thread runs
 };
 
 namespace {
 
-// One owner lets go of the record; the last one frees it.
+// One owner lets go of the record; the last one frees it. Without the
+// driver lock, so that a closed thread ends even while its closer holds it.
 void letgo(qx_tdriverthread* t) {
-  bool last;
-  {
-    std::lock_guard<std::recursive_mutex> g(Lock);
-    last = --t->owners == 0;
-  }
-  if (!last) return;
+  if (t->owners.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   t->~qx_tdriverthread();
   qx_arena_free(t);
 }
@@ -991,6 +1158,10 @@ void letgo(qx_tdriverthread* t) {
 
 void* runthread(void* record) {
   auto* t = static_cast<qx_tdriverthread*>(record);
+  // Named after its number, so that a thread left running is known by it.
+  char name[16];
+  std::snprintf(name, sizeof name, "%s%d", QX_LOWDRIVER_THREADNAME, t->number);
+  pthread_setname_np(pthread_self(), name);
   t->function(t->number);
   letgo(t);
   return nullptr;
@@ -1020,12 +1191,9 @@ qx_tdriverthread* px_threadcreate(qx_tdriverthreadfunction f, int32_t number) {
   t->closing = 0;
   t->owners = 2;
   t->function = f;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  int refused = pthread_create(&t->thread, &attr, runthread, t);
-  pthread_attr_destroy(&attr);
-  if (refused) {
+  // Joinable: the close joins a thread it ends, and detaches one it leaves
+  // to end by itself.
+  if (pthread_create(&t->thread, nullptr, runthread, t) != 0) {
     // The system refused the thread (no memory for its stack, too many
     // threads): no record is handed out and its place is free again.
     t->~qx_tdriverthread();
@@ -1036,9 +1204,9 @@ qx_tdriverthread* px_threadcreate(qx_tdriverthreadfunction f, int32_t number) {
   return t;
 }
 
-// Marks the record closing and wakes the thread, without waiting for it: a
-// paused thread ends at once, a running one at its next pause (or when its
-// function returns).
+// Marks the record closing and wakes the thread. A paused thread ends at
+// once and is joined; a running one is not waited for and ends at its next
+// pause (or when its function returns).
 int32_t px_threadclose(qx_tdriverthread* t) {
   if (!t) return 0;
   if (Threads.load() <= 0) {
@@ -1048,18 +1216,27 @@ int32_t px_threadclose(qx_tdriverthread* t) {
     s->directconsol();
     std::exit(QX_LOWDRIVER_FATALSTATUS);
   }
+  const pthread_t thread = t->thread;
+  bool paused;
   {
     std::lock_guard<std::recursive_mutex> g(Lock);
     t->closing = 1;
+    // Paused: inside its wait for the thread event, which only this close
+    // and a resume signal; either way it ends as soon as it wakes. A thread
+    // that closes itself is running, so never joins itself.
+    paused = t->state == 0;
   }
   t->threadevent.signal();
   Threads.fetch_sub(1);
+  if (paused) pthread_join(thread, nullptr);
+  else pthread_detach(thread);
   letgo(t);
   return 0;
 }
 
 // Announces the pause and waits for a resume. In a closing thread the pause
-// is where the thread ends.
+// is where the thread ends; a thread woken by its close ends without taking
+// the driver lock, which its closer may hold.
 int32_t px_threadpause(qx_tdriverthread* t) {
   if (!t) return -1;
   bool closing;
@@ -1071,12 +1248,11 @@ int32_t px_threadpause(qx_tdriverthread* t) {
   if (closing) endthread(t);
   t->mainevent.signal();
   t->threadevent.wait();
+  if (t->closing) endthread(t);
   {
     std::lock_guard<std::recursive_mutex> g(Lock);
     t->state = 1;
-    closing = t->closing;
   }
-  if (closing) endthread(t);
   return 0;
 }
 
@@ -1130,21 +1306,21 @@ pid_t spawn(const char* program, const char* arguments, bool detached) {
   return err == 0 ? pid : -1;
 }
 
+// The detached program is started by a child of this process that ends as
+// soon as it has started it: the program is then handed to the system,
+// which reaps it when it ends, so nothing of this process waits for it (no
+// thread of its own, no zombie left behind). The child's status tells
+// whether the program started.
 int32_t px_execute(const char* program, const char* arguments) {
-  pid_t pid = spawn(program, arguments, true);
-  if (pid < 0) return 0;
-  // Reaped by a watcher of its own so that no zombie is left behind.
-  try {
-    std::thread([pid] {
-      int status;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-  } catch (const std::exception&) {
-    // No watcher thread: the program runs all the same and is reaped by
-    // nobody until this process ends.
+  if (!program || !program[0]) return 0;
+  const pid_t starter = fork();
+  if (starter < 0) return 0;
+  if (starter == 0) _exit(spawn(program, arguments, true) < 0 ? 1 : 0);
+  int status = 0;
+  while (waitpid(starter, &status, 0) < 0) {
+    if (errno != EINTR) return 0;
   }
-  return 1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
 }
 
 // 0 when the program cannot start or ends with exit code -1 (255).
@@ -1393,6 +1569,8 @@ const qx_tlowdriver kPosix = {
     .render3dscreentomaterial = px_render3dscreentomaterial,
     .filecreatetemporary = px_filecreatetemporary,
     .filereplace = px_filereplace,
+    .filecreatenew = px_filecreatenew,
+    .fileputnew = px_fileputnew,
     .fileappend = px_fileappend,
     .networkwritebatch = qx_lowdriver_networkwritebatch,
     .getclock = px_getclock,

@@ -354,12 +354,16 @@ int32_t asklevel() {
 // A picture's name from the file selector: as it was typed or chosen, its
 // folders kept; a name without an extension takes the type the selector's
 // type row showed ("*" gives none); one no file can be made of is refused
-// in the selector's box. False when nothing was chosen or it was refused.
+// in the selector's box, which stays open with the name as typed. False
+// when nothing was chosen.
 bool picturename(const char* title, const char* list, char* path) {
   char type[512];
-  qx_winbox_fileselectname(title, list, path, type, -1, -1);
   // A hook's answer, which leaves the type empty, is taken as it is.
-  return type[0] ? qx_winbox_filenamewithtype(path, type) : path[0] != 0;
+  qx_winbox_fileselectname(title, list, path, type, -1, -1,
+                           [](const char*, const char*, const char* row, char* name) {
+                             return qx_winbox_filenamewithtype(name, row);
+                           });
+  return path[0] != 0;
 }
 
 // Writes the picture in the format its name says. A name whose extension

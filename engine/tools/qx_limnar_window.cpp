@@ -303,6 +303,10 @@ void checks(qx_twbwindow* w, qx_twinboxmenu* menu, int32_t event) {
       // A save of the entry that failed is shown with its file and why
       // (once: the picture's own save shows it already).
       const int32_t mark = qx_file_getnotwritten()->count;
+      // The window's test drew the window again over the picture, the
+      // brush and the palette: they are shown again first, so that a
+      // question or a selector the action opens stands over them.
+      qx_limnar_displaywindow();
       d.action();
       qx_winbox_notwritten(mark);
       return;
@@ -335,6 +339,7 @@ void run() {
       event = qx_winbox_windowtest(S.window, &x, &y);
       if (event == -1) {
         event = 0;
+        qx_limnar_displaywindow();
         // Unanswered for want of input, the question leaves as well.
         if (qx_winbox_request(kQuestion, -1, -1) == 0 || !qx_driver_isinputpossible()) break;
       }

@@ -54,7 +54,9 @@ void rowlines(const uint8_t* base, int32_t row, int32_t offset, int32_t length, 
 void qx_winbox_memoryedit(const void* address) {
   if (!qx_winbox_isinstalled()) return;
   qx_addr32 current = qx_to32(address);
-  qx_tbitmap* content = qx_winbox_windowcreatebitmap("Memory editor", 298, 187, 0, qx_winbox_getcolor1(),
+  // The box holds its 28 text lines inside its frame: 3 pixels down, 12
+  // each, clear of the frame's two bottom rows.
+  qx_tbitmap* content = qx_winbox_windowcreatebitmap("Memory editor", 298, 189, 0, qx_winbox_getcolor1(),
                                                      qx_winbox_getcolor2(), qx_winbox_getcolor3());
   qx_twbwindow* w = qx_winbox_windowcreate("Memory editor", content, nullptr, 0, -1, -1);
   if (!w) {
@@ -65,7 +67,7 @@ void qx_winbox_memoryedit(const void* address) {
   int32_t minimum = 0, maximum = 0, shown = 0, value = 0;
   qx_winbox_windowcreatecharinputressource(w, "Address", "", 1, 2, 32, text, 0);
   qx_winbox_windowcreatevscrollerressource(w, "Scroller", "", 287, 14, &minimum, &maximum, 8, &shown, &value, 0);
-  qx_winbox_windowcreatewhiteboxressource(w, "Memory", "", 1, 15, 280, 168, 0);
+  qx_winbox_windowcreatewhiteboxressource(w, "Memory", "", 1, 15, 280, 170, 0);
   const int32_t cw = qx_winbox_getfontsizex(1), ch = qx_winbox_getfontsizey(1);
   {
     // Bands behind every second byte column, in the content under the text.

@@ -157,8 +157,9 @@ int32_t ge_zerlan_scaley(int32_t y);
 // The program entry with its command line: starts the driver (4 MB heap,
 // the line with every blank a comma), installs the engine without a splash,
 // runs the game when the install allows it, uninstalls the engine and stops
-// the driver. The exit status: in a text console, 1 after any error of its
-// commands or scripts. The game runs only while it holds the save folder's
+// the driver. The exit status: 1 after any error the run counted (in a
+// text console, of its commands or scripts; a save or load said failed,
+// whatever the mode), however the run ends (qx_driver_runstatus). The game runs only while it holds the save folder's
 // lock, so that a second copy cannot write over the first one's profiles: a
 // second copy says so and ends with 1. 1 too when there was nothing to play:
 // no window and no input recording to play instead of a player (the reason
@@ -174,8 +175,9 @@ inline constexpr const char* GE_ZERLAN_EDITORSCRIPT = "editor.kes";
 // The engine's editor mode on the command line (handed to the mode, which
 // opens a file it names by its extension): the engine installed with the
 // editor's start script, whose main runs the mode and ends the start, then
-// uninstalled; the game does not start. 0 when the mode ran to its Exit; 1
-// when it cannot run (a text console, no window and no input recording, the
+// uninstalled; the game does not start. 0 when the mode ran to its Exit
+// with no error counted on the way; 1 after one (a save that failed), when
+// it ended for want of memory, or when it cannot run (a text console, no window and no input recording, the
 // script missing or not running the mode), the reason on standard error.
 int32_t ge_zerlan_editormain(const char* commandline);
 // The usage that "zerlan --help" prints, line i of ge_zerlan_getusagecount,

@@ -300,6 +300,9 @@ int32_t ge_zerlan_editormain(const char* commandline) {
     qx_morvatin_setstartupscript(nullptr);
     qx_morvatin_uninstall();
   }
+  // A save or load that failed on the way fails the run, as every way the
+  // program ends does after an error.
+  if (qx_driver_runstatus()) status = 1;
   stopdriver();
   return status;
 }
@@ -330,9 +333,9 @@ int32_t ge_zerlan_main(const char* commandline) {
     // says when a save fails).
     int32_t lock = 1;
     if (qx_driver_isconsolemode()) {
+      // Scripts are run from shells and makefiles: any error fails the run
+      // (below).
       qx_kestools_compilermain();
-      // Scripts are run from shells and makefiles: any error fails the run.
-      if (qx_kestools_getnbcommanderror() > 0) status = 1;
     } else if (problem) {
       // Named by mistake, or meant for a console: said, rather than the
       // game started as if nothing had been asked.
@@ -365,6 +368,10 @@ int32_t ge_zerlan_main(const char* commandline) {
       status = RunStatus;
     }
   }
+  // Every way the run ends gives 1 after an error it counted (a save or
+  // load said failed, a script error): qx_driver_exit and the window's
+  // close as well (qx_driver_runstatus).
+  if (qx_driver_runstatus()) status = 1;
   qx_morvatin_uninstall();
   stopdriver();
   qx_driver_unlocksavefolder();

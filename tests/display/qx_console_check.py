@@ -119,6 +119,7 @@ def run_in(folder, zerlan, arguments, files, stdin=b""):
 # (what, arguments, files, standard input, exit status 0, text on standard
 # output, texts on standard error). Shells and makefiles run scripts: every
 # error fails the run and is told on standard error, never on standard output.
+SAVEFAILS = 'label main\n$a1=qx_scn3d_new()\nqx_scn3d_save($a1,"nofolder/x.scn")\nqx_scn3d_free($a1)\n'
 ERROR_CASES = [
     ("help", ["--help"], {}, b"", True, "Usage 2: QX_DRIVER=console zerlan filename.kes -> Execute a Kes file.", []),
     ("unknown option", ["--bogus"], {}, b"", False, None, ["Error: unknown option: --bogus"]),
@@ -132,6 +133,19 @@ ERROR_CASES = [
     ("line that does not compile", [], {}, b"foo 1,2\nexit\n", False, None, ["Error: Syntax error"]),
     ("binding given an empty argument", ["bind.kes"], {"bind.kes": "label main\nqx_driver_closelibrary(0)\nreturn 0\n"},
      b"", False, None, ["Errors found:1"]),
+    # Every way the run ends gives 1 after an error: the script's end, the
+    # shell's exit, and the driver's exit, which ends the process at once.
+    ("driver's exit after a failed save", ["exit.kes"], {"exit.kes": SAVEFAILS + "qx_driver_exit()\nreturn 0\n"}, b"",
+     False, None, ["qx_scn3d_save() error: file not written:"]),
+    ("driver's exit after a failed load", ["exit.kes"],
+     {"exit.kes": 'label main\n$a1=qx_scn3d_load("nosuch.scn")\nqx_driver_exit()\nreturn 0\n'}, b"", False, None,
+     ["qx_scn3d_load() error: file not read: nosuch.scn: No such file or directory"]),
+    ("driver's exit with nothing failed", ["exit.kes"], {"exit.kes": "label main\nqx_driver_exit()\nreturn 0\n"}, b"",
+     True, None, []),
+    ("script's end after a failed save", ["save.kes"], {"save.kes": SAVEFAILS + "return 0\n"}, b"", False, None,
+     ["qx_scn3d_save() error: file not written:"]),
+    ("shell's exit after a failed save", [], {},
+     b'qx_wbuilder_save("nofolder/x.wbr")\nexit\n', False, None, ["qx_wbuilder_save() error: file not written:"]),
     ("script that runs", ["fine.kes"], {"fine.kes": "label main\nreturn 0\n"}, b"", True, "Operations done.", []),
     ("script named with blanks", ["first.kes second.kes"], {"first.kes second.kes": "label main\nreturn 0\n"}, b"",
      True, "Operations done.", []),

@@ -23,6 +23,7 @@ n steps from 0 to 4 MB instead (159 for the fine sweep, by hand).
 Exit status 0 when every row holds; each failure is printed.
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -102,6 +103,9 @@ PICTURED = ['$a108=qx_winbox_texteditorloadtxt("notes.txt")', '$a109=qx_bitmap_c
             "qx_winbox_texteditorcrunch($a108,5)", 'qx_winbox_texteditorsave($a108,"notes.etx")',
             "qx_winbox_texteditorfree($a108)"]
 
+# A picture to save: drawn, so that each format has something to say.
+PAINTED = ['$a109=qx_bitmap_create("p",256,192,16)', "qx_bitmap_drawbox($a109,3,3,140,90,255,200,30,60,0,255,255,255,255)"]
+
 # (name, files made here, script lines making the input, the operation
 # (its result in $a110), what writes the result to {out}, what frees it,
 # the output's extension[, what frees the input lines' records at the end]).
@@ -160,6 +164,15 @@ ROWS = [
      'qx_file_copy("saved.scn","{out}")', "", ".scn", ["qx_scn3d_free($a109)"]),
     ("level save", None, LEVEL + ['$a109=qx_base_load("l.lev")'], 'qx_base_save($a109,"saved.lev")',
      'qx_file_copy("saved.lev","{out}")', "", ".lev", ["qx_base_free($a109)"]),
+    ("pack save", None, ["$a109=qx_mem_clearalloc(200000)", "qx_dsp_fill($a109,200000,7)"],
+     'qx_packfile_save("saved.pak","member",$a109,1,200000)', 'qx_file_copy("saved.pak","{out}")', "", ".pak",
+     ["qx_mem_dealloc($a109)"]),
+    ("TGA save", None, PAINTED, 'qx_bitmap_savetga($a109,"saved.tga")', 'qx_file_copy("saved.tga","{out}")', "",
+     ".tga", ["qx_bitmap_free($a109)"]),
+    ("GIF save", None, PAINTED, 'qx_bitmap_savegif($a109,"saved.gif")', 'qx_file_copy("saved.gif","{out}")', "",
+     ".gif", ["qx_bitmap_free($a109)"]),
+    ("LMR save", None, PAINTED, 'qx_bitmap_savelmr($a109,"saved.lmr")', 'qx_file_copy("saved.lmr","{out}")', "",
+     ".lmr", ["qx_bitmap_free($a109)"]),
     ("octree", None, OCTREE, '$a110=qx_octree_load("o.otr")', 'qx_octree_save($a110,"{out}")',
      "qx_octree_free($a110)", ".otr"),
     ("project", text, PROJECT, 'qx_baseed_loadproject(0,"p.prj")', 'qx_baseed_saveproject("{out}")',
@@ -252,6 +265,18 @@ def run(zerlan, row, ks):
         want = open(clean, "rb").read()
         before = os.path.join(folder, "before" + ext)
         unchanged = open(before, "rb").read() if os.path.exists(before) else None
+        # A save that fails short of memory says it once, through the one
+        # writer, with its file: no second line of its own for the shortage.
+        saved = re.search(r"(qx_\w+_save\w*)\(\$a109,\"(saved\.\w+)\"|(qx_packfile_save)\(\"(saved\.\w+)\"", row[3])
+        if saved:
+            operation, file = saved.group(1) or saved.group(3), saved.group(2) or saved.group(4)
+            for block in said.split("== bytes left ")[1:]:
+                k = block.split("\n", 1)[0]
+                check("%s: %s bytes left: no second line for the shortage" % (name, k),
+                      "%s() error: not enough memory" % operation not in block, block[:400])
+                heads = block.count("%s() error: file not written:" % operation)
+                check("%s: %s bytes left: said at most once, with the file" % (name, k),
+                      heads <= 1 and block.count("\n%s: " % file) == heads, block[:400])
         for k in ks:
             short = os.path.join(folder, "short%d%s" % (k, ext))
             if os.path.exists(short):

@@ -26,7 +26,10 @@ runs as a user runs one (`zerlan writers.kes`) once for each place:
                  links gets the new bytes (a dangling link's is made where it
                  points), every link stays as it was, status 0;
   link to a folder, a FIFO, a device
-                 refused as the folder, FIFO or device itself is.
+                 refused as the folder, FIFO or device itself is;
+  hard link      each file with a second name (a hard link) beside it:
+                 the file saved to gets the new bytes, the other name
+                 keeps the old ones (a new file takes the name).
 In every place that cannot be written each writer answers its failure value,
 says "<operation>() error: file not written:" and "<path>: <why>" on
 standard error (the save record: "Not a directory" where its folder's path
@@ -36,12 +39,20 @@ One more place, refused, runs the saves that are refused before any file is
 touched (a picture larger than its format holds, a level without a world, a
 save that finds no memory left): each answers its failure value and says
 which file and why in the same two lines, and the old file stays.
+Then the writers that read a file by name, found by rule from the engine's
+sources (readers below), each on a target that is a disk file and one that
+is a memory file: the new content is built from the old bytes whole. And a
+save into a name of the program's own streams (/dev/stdout, /dev/stderr,
+/dev/fd/1, /proc/self/fd/N, a link to one) while they go to files: written
+into the stream between the console lines, never replacing the file.
 Each check is printed, then "N passed, N failed"; exit status 0 when every
 check holds.
 """
 import os
+import re
 import socket
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -50,6 +61,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qx_display_common import check as checked, finish  # noqa: E402
 from qx_console_shortage import TABLE, UNFILL, fill  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from qx_sourcefiles import code, readsources  # noqa: E402
 
 LIMIT = 120.0  # seconds a run may take
 
@@ -148,6 +161,12 @@ REFUSED = [
     ("picture wider than a .lmr", "wide.lmr", ['$a101=qx_bitmap_create("p",65537,1,8)'],
      'qx_bitmap_savelmr($a101,"{path}")', "qx_bitmap_savelmr", -1,
      "larger than the 65536 x 65536 pixels a .lmr file holds"),
+    ("picture wider than a .tga", "wide.tga", ['$a101=qx_bitmap_create("p",65536,1,8)'],
+     'qx_bitmap_savetga($a101,"{path}")', "qx_bitmap_savetga", -1,
+     "larger than the 65535 x 65535 pixels a .tga file holds"),
+    ("picture wider than a .gif", "wide.gif", ['$a101=qx_bitmap_create("p",65536,1,8)'],
+     'qx_bitmap_savegif($a101,"{path}")', "qx_bitmap_savegif", -1,
+     "larger than the 65535 x 65535 pixels a .gif file holds"),
     ("level without a world", "bare.lev", ["$a101=qx_base_new()"], 'qx_base_save($a101,"{path}")', "qx_base_save", -1,
      "the level has no world to be saved in"),
     ("world builder without memory", "grid.wbr", ["$a112=qx_mem_clearalloc(%d)" % (4 * TABLE)],
@@ -172,6 +191,7 @@ PLACES = [
     ("device", "not a regular file"),
     ("FIFO", "not a regular file"),
     ("socket", "not a regular file"),
+    ("hard link", None),
     ("link", None),
     ("chained link", None),
     ("dangling link", None),
@@ -258,7 +278,9 @@ def lay(folder, place):
     for label, name, *_ in rows(place):
         path = target(folder, name).replace(out, base, 1)
         if place not in LINKED:
-            makething(path, "file" if place == "refused" else place, name)
+            makething(path, "file" if place in ("refused", "hard link") else place, name)
+            if place == "hard link":
+                os.link(path, path + ".other")
             continue
         makething(real(folder, name), place, name)
         # Relative links, read from the folder of the link holding them; the
@@ -393,6 +415,10 @@ def run(zerlan, place, reason):
                     written = now[name][0]
                 check("%s replaces its file" % what, written is not None and written[0] == "file" and
                       written[1] != old(name) and len(written[1]) > 0, repr(written)[:200])
+                if place == "hard link":
+                    other = state(target(folder, name) + ".other")
+                    check("%s leaves the file's other name on the old bytes" % what, other == ("file", old(name)),
+                          repr(other)[:200])
                 continue
             said = next((said for said in saids if said in errlines), saids[0])
             check("%s says it on standard error" % what, said in errlines, err[-2000:])
@@ -422,12 +448,224 @@ def run(zerlan, place, reason):
                   repr(sorted(set(left) ^ set(was))))
 
 
+# ---- Writers that read their target ----
+#
+# Found by rule from the sources: every function of the engine that calls
+# the one writer (qx_filereplace_write or begin, or the file layer's
+# qx_file_openreplace), directly or through a helper of its own file, and
+# reads a file by name. Each such writer has a row below, run on a target
+# that is a disk file and on one that is a memory file of the same name
+# (read from the disk file, which stays beside it): the new content is
+# built from the old bytes whole, the memory file gets it, the disk file
+# under a memory file stays as it was. The rest are said why they have
+# none.
+WRITERCALL = re.compile(r"\bqx_filereplace_(?:write|begin)\s*\(|\bqx_file_openreplace\s*\(")
+READCALL = re.compile(r"\bqx_file_open\s*\([^;]*QX_FILE_READ|\bqx_file_getsize\s*\(|\breadwhole\s*\(|"
+                      r"\bcopyfrom\s*\(|\bcopyfile\s*\(|\bqx_bitmap_readfile\s*\(|\bqx_packfile_load\s*\(|"
+                      r"\bqx_filememory_install\s*\(")
+OLD = b"the old bytes \x00\x01\xfe\xff of the target, kept whole\n"
+SRC = b"bytes appended\n"
+MEMBER = b"the member's bytes"
+T = "target.bin"
+CONTAINER = ['qx_filevirtual_createopen("c.dat")', 'qx_filevirtual_createaddfile("member.src","%s")' % T,
+             "qx_filevirtual_createclose()"]
+# (function found by the rule, the call(s) with the target T, what the
+# target holds after them, from the old bytes, on disk and in memory).
+READERS = [
+    ("qx_filevirtual_attach", CONTAINER + ['qx_filevirtual_attach("c.dat","%s")' % T],
+     lambda old, mem: old + CONTAINERBYTES[0] + struct.pack("<i", len(old))),
+    ("qx_file_append", ['qx_file_append("src.bin","%s")' % T], lambda old, mem: old + SRC),
+    ("qx_file_copy", ['qx_file_copy("%s","%s")' % (T, T)], lambda old, mem: old),
+    ("qx_file_middle", ['qx_file_middle("%s","%s",4,9)' % (T, T)], lambda old, mem: old[4:13]),
+    ("convertbin", ['qx_kestools_convertbintoc("%s","%s","blob")' % (T, T)],
+     lambda old, mem: ctext(old)),
+    ("extractsource", ['qx_kestools_createprivatesource("%s","%s")' % (T, T)],
+     lambda old, mem: SOURCE.replace("qx_public", "qx_privat").encode().split(b"qx_privatstart\n")[1]
+     .split(b"qx_privatend")[0] if old == SOURCE.encode() else None),
+    # The member is read by its name: a memory file of that name is what
+    # is extracted, into the disk file; without one, the container's.
+    ("qx_filevirtual_extract", CONTAINER + ['qx_filevirtual_extract("c.dat")'],
+     lambda old, mem: None if mem else MEMBER),
+]
+NOROW = {
+    "transfer": "the body of qx_file_copy, append and middle, each a row",
+    "appendcontent": "the help writer's close adds the content file's lines to what it held: "
+                     "the help tests hold it",
+    "qx_morvatin_unpackfile": "the editor mode's Tools > Unpack file, behind a file selector: it reads the "
+                              "packed file and writes the name inside it",
+    "qx_winbox_wbeditorsave": "reads its file only to keep the .bak copy, through qx_file_copy (a row)",
+}
+CONTAINERBYTES = [None]
+
+
+def ctext(old):
+    """What convertbintoc makes of the bytes: the array's lines, 64 bytes a
+    line."""
+    lines = ["qx_uint8 blob[]=", "{"]
+    for at in range(0, len(old), 64):
+        part = old[at:at + 64]
+        lines.append("  " + ",".join("0x%02x" % b for b in part) + ("," if at + 64 < len(old) else ""))
+    return ("\n".join(lines) + "\n};\n").encode()
+
+
+def functions(text):
+    """(name, body) of each function defined at the start of a line."""
+    lines = code(text).split("\n")
+    out, i = [], 0
+    while i < len(lines):
+        line = lines[i]
+        if line and not line[0].isspace() and "(" in line and not line.startswith(("namespace", "}", "#", "template")):
+            j = i
+            while j < len(lines) and not lines[j].rstrip().endswith(("{", ";", "}")):
+                j += 1
+            if j < len(lines) and lines[j].rstrip().endswith("{"):
+                k = j + 1
+                while k < len(lines) and not lines[k].startswith("}"):
+                    k += 1
+                name = re.search(r"(\w+)\s*$", line.split("(")[0])
+                out.append((name.group(1) if name else line, "\n".join(lines[i:k + 1])))
+                i = k + 1
+                continue
+        i += 1
+    return out
+
+
+def readingwriters(root):
+    """The functions the rule finds, by name."""
+    files = readsources(root, ["engine"], [])
+    found = set()
+    for name, text in files.items():
+        if os.path.basename(name).startswith("qx_filereplace."):
+            continue
+        defined = functions(text)
+        helpers = {n for n, body in defined if WRITERCALL.search(body)}
+        for n, body in defined:
+            writes = n in helpers or any(re.search(r"\b%s\s*\(" % h, body) for h in helpers if h != n)
+            if writes and READCALL.search(body):
+                found.add(n)
+    return found
+
+
+def readers(zerlan):
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    found = readingwriters(root)
+    rows = {r[0] for r in READERS}
+    check("readers: every writer that reads a file has a row", found <= rows | set(NOROW),
+          "no row: " + " ".join(sorted(found - rows - set(NOROW))))
+    check("readers: every row's writer still reads a file", rows | set(NOROW) <= found,
+          "not found: " + " ".join(sorted((rows | set(NOROW)) - found)))
+    for memory in (False, True):
+        where = "memory file" if memory else "disk file"
+        with tempfile.TemporaryDirectory() as folder:
+            lines = ["label main"]
+            for number, (function, calls, _) in enumerate(READERS):
+                sub = os.path.join(folder, "r%d" % number)
+                os.makedirs(sub)
+                old = SOURCE.encode() if function == "extractsource" else OLD
+                for name, data in ((T, old), ("src.bin", SRC), ("member.src", MEMBER)):
+                    with open(os.path.join(sub, name), "wb") as f:
+                        f.write(data)
+                lines.append('qx_file_setcurrentdirectory("%s")' % sub)
+                if memory:
+                    lines.append('qx_filememory_install("%s")' % T)
+                lines += calls
+                if memory:
+                    lines += ['qx_file_copy("%s","memory.out")' % T, 'qx_filememory_uninstall("%s")' % T]
+            lines += ['qx_winbox_printconsol("script ended")', "return 0"]
+            with open(os.path.join(folder, "readers.kes"), "w") as f:
+                f.write("\n".join(lines) + "\n")
+            # The container's bytes, for the attach row: as the builder
+            # writes it, read back from a run of its own.
+            env = dict(os.environ, QX_DRIVER="console", XDG_DATA_HOME=os.path.join(folder, "data"))
+            env.pop("DISPLAY", None)
+            done = subprocess.run([zerlan, "readers.kes"], cwd=folder, env=env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=LIMIT)
+            tail = (done.stdout + done.stderr).decode(errors="replace")[-2000:]
+            check("readers, %s: runs to its end with status 0" % where,
+                  done.returncode == 0 and b"script ended" in done.stdout, tail)
+            for number, (function, calls, want) in enumerate(READERS):
+                sub = os.path.join(folder, "r%d" % number)
+                if function == "qx_filevirtual_attach":
+                    CONTAINERBYTES[0] = open(os.path.join(folder, "r0", "c.dat"), "rb").read()
+                old = SOURCE.encode() if function == "extractsource" else OLD
+                disk = open(os.path.join(sub, T), "rb").read()
+                expected = want(old, memory)
+                if memory:
+                    got = open(os.path.join(sub, "memory.out"), "rb").read() \
+                        if os.path.exists(os.path.join(sub, "memory.out")) else None
+                    if expected is None:  # extract: the memory file read, the disk file written
+                        check("readers, %s: %s reads the memory file" % (where, function), disk == old and got == old,
+                              "disk %r, memory %r" % (disk[:60], (got or b"")[:60]))
+                        continue
+                    check("readers, %s: %s builds on the old bytes" % (where, function), got == expected,
+                          "%r, wanted %r" % ((got or b"")[:120], expected[:120]))
+                    check("readers, %s: %s leaves the disk file of the name" % (where, function), disk == old,
+                          repr(disk[:60]))
+                else:
+                    check("readers, %s: %s builds on the old bytes" % (where, function), disk == expected,
+                          "%r, wanted %r" % (disk[:120], (expected or b"")[:120]))
+                check("readers, %s: %s leaves no temporary" % (where, function),
+                      not [n for n in os.listdir(sub) if n.endswith(".tmp")])
+
+
+# ---- Names of the process's own streams ----
+#
+# A save to a name that leads to one of the program's own open streams,
+# while the console's output goes to a file (`zerlan x.kes > log.txt`): the
+# whole file is written into the stream where it stands, between the
+# console lines said before and after it; the log keeps its name and is
+# never replaced (the same file), and no temporary is left. (name, the
+# stream it leads to: 1 standard output, 2 standard error.)
+STREAMS = [("/dev/stdout", 1), ("/dev/fd/1", 1), ("/proc/self/fd/1", 1), ("/dev/stderr", 2), ("/proc/self/fd/2", 2),
+           ("linked.scn", 1)]
+
+
+def streams(zerlan):
+    for name, fd in STREAMS:
+        with tempfile.TemporaryDirectory() as folder:
+            os.mkdir(os.path.join(folder, "tmp"))
+            if name == "linked.scn":
+                os.symlink("/dev/stdout", os.path.join(folder, name))
+            with open(os.path.join(folder, "streams.kes"), "w") as f:
+                f.write("label main\nqx_winbox_printconsol(\"first console line\")\n$a1=qx_scn3d_new()\n"
+                        "$d1=qx_scn3d_save($a1,\"%s\")\nqx_kestools_printint(\"answered\",$d1)\n"
+                        "qx_scn3d_free($a1)\nqx_winbox_printconsol(\"last console line\")\nreturn 0\n" % name)
+            env = dict(os.environ, QX_DRIVER="console", XDG_DATA_HOME=os.path.join(folder, "data"),
+                       TMPDIR=os.path.join(folder, "tmp"))
+            env.pop("DISPLAY", None)
+            logs = [os.path.join(folder, "log.txt"), os.path.join(folder, "err.txt")]
+            with open(logs[0], "wb") as out, open(logs[1], "wb") as err:
+                inodes = [os.fstat(out.fileno()).st_ino, os.fstat(err.fileno()).st_ino]
+                done = subprocess.run([zerlan, "streams.kes"], cwd=folder, env=env, stdout=out, stderr=err,
+                                      stdin=subprocess.DEVNULL, timeout=LIMIT)
+            said = [open(p, "rb").read() for p in logs]
+            what = "stream %s" % name
+            tail = repr(said[0][-600:] + said[1][-600:])
+            check("%s: status 0" % what, done.returncode == 0, "%d %s" % (done.returncode, tail))
+            check("%s: the logs keep their names, never replaced" % what,
+                  [os.stat(p).st_ino for p in logs] == inodes)
+            log = said[fd - 1]
+            scene = log.find(b"SCEN")
+            check("%s: the scene is written into the stream" % what, scene >= 0, tail)
+            check("%s: answers success" % what, b"answered:0" in said[0], tail)
+            check("%s: the console line before stays" % what, b"first console line\n" in said[0][:max(scene, 0)]
+                  if fd == 1 else b"first console line\n" in said[0], tail)
+            check("%s: the console line after reaches the log" % what, said[0].rstrip().endswith(b"last console line")
+                  or b"last console line\n" in said[0][scene:], tail)
+            check("%s: no temporary left" % what, os.listdir(os.path.join(folder, "tmp")) == [] and
+                  not [n for n in os.listdir(folder) if n.startswith(".")])
+
+
 def main():
     zerlan = os.path.abspath(sys.argv[1])
     wanted = sys.argv[2] if len(sys.argv) > 2 else ""
     for place, reason in PLACES:
         if wanted in place:
             run(zerlan, place, reason)
+    if wanted in "readers":
+        readers(zerlan)
+    if wanted in "streams":
+        streams(zerlan)
     finish()
 
 

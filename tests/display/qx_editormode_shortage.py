@@ -6,7 +6,8 @@ Usage: qx_editormode_shortage.py <zerlan>
 
 For each k of a grid of bytes left, a fresh folder holds the program and, in
 place of its editor start script, one whose main makes a level with a light
-(the designer's work, never saved: its bytes written to clean.bse), fills
+(the designer's work, never saved: its bytes written to clean.bse above
+the program's folder), fills
 the script heap with blocks until only k bytes are free (as
 qx_console_shortage.py does), runs the editor mode, and frees the fillers.
 The recording closes the window, answers Ok to "Do you want to quit
@@ -18,6 +19,16 @@ temporary file is left. Ended by the recording (status 0), it asked both
 questions. Ended for want of memory (status 1), it said so, and said where
 the level was kept: that copy, recovery.bse beside the program, holds the
 level as it was (the bytes of clean.bse); no question was asked.
+
+Then, at the first k that ends for want of memory, two places where the
+copy must not go where it went: "taken", where an earlier recovery.bse
+stands beside the program and recovery.1.bse is a link to the designer's
+real level elsewhere (the copy is made as recovery.2.bse, the earlier copy
+and the linked level keep their bytes, the link stays); and "read-only",
+the program's folder mounted read-only (a mount namespace of the run's own:
+the run is root, whom permission bits do not stop), where the copy goes to
+the user's data folder (XDG_DATA_HOME/zerlan/recovery.bse) and is said
+with that name.
 Exit status 0 when every k holds; each failure is printed.
 """
 import os
@@ -91,7 +102,7 @@ UNFILL = ["$d112=0", "while $d112,<,$d111", "$a113=qx_array_getcellvoid(%d,$a112
 def script(k):
     lines = ["label startup", "end -1515870811", "", "label main",
              "$a101=qx_base_new()", '$a102=qx_world3d_new("l")', "qx_base_insertworld3d($a101,$a102)",
-             'qx_base_insertlight($a101,"lamp")', 'qx_base_save($a101,"clean.bse")', "qx_baseed_setptrbase($a101)",
+             'qx_base_insertlight($a101,"lamp")', 'qx_base_save($a101,"../clean.bse")', "qx_baseed_setptrbase($a101)",
              "$a112=qx_mem_clearalloc(%d)" % (4 * TABLE)]
     lines += fill(k) + ["qx_morvatin_main()"] + UNFILL
     lines += ["qx_mem_dealloc($a112)", 'qx_winbox_printconsol("script ended")', "end 0"]
@@ -109,7 +120,12 @@ def recording():
     return "\n".join(events) + "\n"
 
 
-def run(zerlan, k):
+EARLIER = b"an earlier recovery copy"
+LINKED = b"the designer's level, linked"
+READONLY = "mount --bind bin bin && mount -o remount,bind,ro bin bin"
+
+
+def run(zerlan, k, place="beside"):
     with tempfile.TemporaryDirectory() as folder:
         bin_ = os.path.join(folder, "bin")
         os.makedirs(bin_)
@@ -126,9 +142,20 @@ def run(zerlan, k):
                    QX_INPUT_REPLAY=os.path.join(folder, "input.txt"))
         for name in ("QX_INPUT_RECORD", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
             env.pop(name, None)
-        name = "%d bytes left" % k
+        name = "%d bytes left" % k + ("" if place == "beside" else " (%s)" % place)
+        command = [program, "--editor"]
+        recovery = os.path.join(bin_, "recovery.bse")
+        if place == "taken":
+            with open(recovery, "wb") as f:
+                f.write(EARLIER)
+            with open(os.path.join(folder, "real.bse"), "wb") as f:
+                f.write(LINKED)
+            os.symlink("../real.bse", os.path.join(bin_, "recovery.1.bse"))
+        elif place == "read-only":
+            command = ["unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                       '%s && exec "$0" --editor' % READONLY, program]
         try:
-            done = subprocess.run([program, "--editor"], cwd=folder, env=env, stdout=subprocess.PIPE,
+            done = subprocess.run(command, cwd=folder, env=env, stdout=subprocess.PIPE,
                                   stderr=subprocess.STDOUT, timeout=LIMIT)
         except subprocess.TimeoutExpired:
             check("%s: ends" % name, False, "still running after %d s" % LIMIT)
@@ -141,7 +168,16 @@ def run(zerlan, k):
         check("%s: the script runs to its end" % name, "script ended" in said, tail)
         leftovers = [f for f in os.listdir(bin_) if f.endswith(".tmp")]
         check("%s: no temporary file" % name, not leftovers, " ".join(sorted(leftovers)))
-        recovery = os.path.join(bin_, "recovery.bse")
+        copy = {"beside": recovery, "taken": os.path.join(bin_, "recovery.2.bse"),
+                "read-only": os.path.join(folder, "zerlan", "recovery.bse")}[place]
+        if place == "taken":
+            check("%s: the earlier copy kept" % name, open(recovery, "rb").read() == EARLIER)
+            check("%s: the link kept" % name, os.readlink(os.path.join(bin_, "recovery.1.bse")) == "../real.bse")
+            check("%s: the linked level kept" % name,
+                  open(os.path.join(folder, "real.bse"), "rb").read() == LINKED)
+        if place == "read-only":
+            check("%s: nothing made beside the program" % name, not os.path.exists(recovery))
+        recovery = copy
         if done.returncode == 0:
             check("%s: ended by the recording, both questions asked" % name,
                   "Do you want to quit Morvatin?" in said and "Do you want to save your level?" in said, tail)
@@ -152,10 +188,10 @@ def run(zerlan, k):
             check("%s: nothing asked" % name, "Do you want to quit Morvatin?" not in said, tail)
             check("%s: the recovery copy said with its name" % name,
                   "the level is kept as: %s" % recovery in said, tail)
-            clean = os.path.join(bin_, "clean.bse")
+            clean = os.path.join(folder, "clean.bse")
             same = os.path.exists(recovery) and os.path.exists(clean) and \
                 open(recovery, "rb").read() == open(clean, "rb").read()
-            check("%s: recovery.bse holds the level as it was" % name, same)
+            check("%s: %s holds the level as it was" % (name, os.path.basename(recovery)), same)
         return done.returncode
 
 
@@ -167,6 +203,9 @@ def main():
     # shortage, and the mode running whole.
     check("the grid holds a run that ended for want of memory", 1 in ends.values())
     check("the grid holds a run that ended by its questions", 0 in ends.values())
+    short = [k for k, status in ends.items() if status == 1]
+    for place in ("taken", "read-only") if short else ():
+        check("%s: ends for want of memory" % place, run(zerlan, short[0], place) == 1)
     for f in failures:
         print("FAIL: " + f)
     print("%d failures" % len(failures))

@@ -74,8 +74,15 @@ Then, under a window manager, in a fourth run:
    as an earlier build wrote it (frame bits in its objects' flags): loaded
    and left, File > Exit asks nothing and the file stays as it was. In the
    fourth run, File > Save as base of names no file can be made of ("dir/",
-   ".", "..") is refused in the box that says why; "trail." writes
-   trail.bse.
+   ".", "..") is refused in the box that says why, and the selector stays
+   open with the name as typed, mended there ("dir/" and "trail." writes
+   trail.bse).
+12. The project names the file its level was last written to: level one
+   saved as base outside the project, then Project > Save writes it where
+   the project lists it (a box says so); saved as base under another name
+   in the project, Project > Save lists that name in its row; each time
+   the program started again and the row loaded gives the level last
+   saved.
 
 Names and paths are typed at a person's pace (60 to 200 ms a key) and at
 20 ms a key; each typed name is found as the file it named, nothing lost.
@@ -97,8 +104,8 @@ from PIL import Image
 
 from qx_display_common import (check, closebutton, differing, findwindow, finish, point, rootkeyheld, screenshot,
                                 windowmanager, xdo)
-from qx_editormode_menus import (MODE, REQUEST_OK, centred, child, click, create, editor, ended, freshcopy, item, named,
-                                 settle,
+from qx_editormode_menus import (MODE, NAME_FIELD, NAME_OK, REQUEST_OK, centred, child, click, create, editor, ended,
+                                 freshcopy, item, named, settle,
                                  title, typed, waitfor)
 
 # The file selector (centred at 1024 x 768): its rows, the name line and
@@ -523,8 +530,15 @@ def typedfolders(window, log, folder):
     level = os.path.join(mine, "mylevel.bse")
     check(waitfor(lambda: os.path.exists(level), 20), "Save as base of <folder>/mine/mylevel: mine/mylevel.bse")
     refused = os.path.join(mine, "mylevel.txt")
-    requested(window, log, lambda: (menu(window, 0, 5), nameinline(window, refused, "fast")),
+    away(window)
+    before = crop(window, BOX_AREA)
+    menu(window, 0, 5)  # File > Save as base: the selector up
+    settle(window)
+    requested(window, log, lambda: nameinline(window, refused, "fast"),
               "The name cannot be used:\n%s\nSave base takes .bse files." % refused, "Save as base of a .txt name")
+    click(window, SELECTOR_CLOSE)  # the selector stayed open: closed
+    away(window)
+    check(differing(crop(window, BOX_AREA), before) == 0, "the selector's close box: the editor as it was")
     check(not os.path.exists(refused), "nothing written under the refused name")
     menu(window, 4, 4)  # Scene > Import, the type row left at axa
     nameinline(window, os.path.join(mine, "crate.obj"), "fast")
@@ -882,10 +896,19 @@ def looselevel(folder, zerlan, log):
               names)
 
 
+def firstlevel(folder):
+    """The file of the project's first level key (the row Project > Load
+    offers first): the level saved last in that row."""
+    project = os.path.join(folder, "workspaces", "walk")
+    prj = os.path.join(project, "walk.prj")
+    rows = levelkeys(prj) if os.path.exists(prj) else []
+    return os.path.join(project, rows[0] if rows else os.path.join("levels", "level01.bse"))
+
+
 def loadedunchanged(folder, zerlan, log):
     """Project > Load of the project and its level, nothing changed: the
     window's close ends the program at once, the level file untouched."""
-    level01 = os.path.join(folder, "workspaces", "walk", "levels", "level01.bse")
+    level01 = firstlevel(folder)
     before = open(level01, "rb").read() if os.path.exists(level01) else None
     with running(folder, zerlan, log) as (proc, window):
         if window is None:
@@ -942,7 +965,8 @@ def failedsave(folder, zerlan, log):
         click(window, REQUEST_OK)
         click(window, REQUEST_OK)
         nameinline(window, "kept", "fast")
-        check(ended(proc) == 0, "Exit, Ok, Ok and a good name: the program ended with status 0 (%s)" % proc.returncode)
+        # Saves failed on the way: the run ends with status 1, as every run after an error.
+        check(ended(proc) == 1, "Exit, Ok, Ok and a good name: the program ended with status 1 (%s)" % proc.returncode)
         saved = os.path.join(project, "levels", "kept.bse")
         names = [n for n, _ in placed(saved)[0]] if os.path.exists(saved) else None
         check(names is not None and names.count("No_name") == 1, "the level read back, its light in it: %s" % names)
@@ -1113,34 +1137,117 @@ def earlierbuild(folder, zerlan, log):
     """The project's first level as an earlier build wrote it (its scene
     objects' flags with the bits a frame's display sets): Project > Load of
     it, nothing changed, File > Exit asks nothing; the file left alone."""
-    level01 = os.path.join(folder, "workspaces", "walk", "levels", "level01.bse")
+    level01 = firstlevel(folder)
     changed = frameflags(level01, 0x4000 | 0x2000) if os.path.exists(level01) else 0
-    check(changed > 0, "levels/level01.bse written as an earlier build did (%d objects' flags)" % changed)
+    check(changed > 0, "the first level written as an earlier build did (%d objects' flags)" % changed)
     before = open(level01, "rb").read() if os.path.exists(level01) else None
     with running(folder, zerlan, log) as (proc, window):
         if window is None:
             return
         projectload(window, 0)
         leaves(window, proc, log, "a level of an earlier build loaded, nothing changed")
-    check(before is not None and open(level01, "rb").read() == before, "levels/level01.bse left as it was")
+    check(before is not None and open(level01, "rb").read() == before, "the first level left as it was")
 
 
 def badnames(window, log, folder):
     """Names the selector can make no file of, typed into File > Save as
-    base: refused in the box that says why, nothing written; a name ending
-    in a dot takes .bse once."""
+    base: refused in the box that says why, nothing written; Ok leaves the
+    selector open with the name as typed in its line, where the designer
+    mends it (rubs out what is wrong and types on) and Select writes the
+    mended name; a name ending in a dot takes .bse once."""
     mine = os.path.join(folder, "mine")
-    cases = [(mine + "/", NO_FILE_FOLDER), (os.path.join(mine, "."), NO_FILE_DOTS),
-             (os.path.join(mine, ".."), NO_FILE_DOTS), (".", NO_FILE_DOTS), ("..", NO_FILE_DOTS)]
-    for typed_, reason in cases:
-        requested(window, log, lambda: (menu(window, 0, 5), nameinline(window, typed_, "fast")),
+    cases = [(mine + "/", NO_FILE_FOLDER, 0, "trail.", "trail.bse"),
+             (os.path.join(mine, "."), NO_FILE_DOTS, 1, "dot", "dot.bse"),
+             (os.path.join(mine, ".."), NO_FILE_DOTS, 2, "dots", "dots.bse"),
+             (".", NO_FILE_DOTS, 1, os.path.join(mine, "one"), "one.bse"),
+             ("..", NO_FILE_DOTS, 2, os.path.join(mine, "two"), "two.bse")]
+    for typed_, reason, rubbed, mend, made in cases:
+        menu(window, 0, 5)  # File > Save as base: the selector up
+        settle(window)
+        requested(window, log, lambda: nameinline(window, typed_, "fast"),
                   "The name cannot be used:\n%s\n%s" % (typed_, reason), "Save as base of \"%s\"" % typed_)
-    menu(window, 0, 5)  # File > Save as base
-    nameinline(window, os.path.join(mine, "trail."), "fast")
-    check(waitfor(lambda: os.path.exists(os.path.join(mine, "trail.bse")), 20),
-          "Save as base of \"<folder>/mine/trail.\": mine/trail.bse")
+        click(window, LINE)
+        for _ in range(rubbed):
+            xdo("key", "BackSpace")
+            time.sleep(0.06)
+        typed(mend, 20)
+        click(window, SELECT)
+        check(waitfor(lambda: os.path.exists(os.path.join(mine, made)), 20),
+              "the refused \"%s\" kept in the selector's line, mended with \"%s\": mine/%s" % (typed_, mend, made))
     hidden = [os.path.join(d, f) for d, _, fs in os.walk(folder) for f in fs if f.startswith(".") or ".." in f]
     check(not hidden, "no file named only by dots and an extension, nor a doubled dot: %s" % hidden)
+
+
+def lastwritten(folder, zerlan, log):
+    """The project names the file its level was last written to. Project >
+    Load of levels/level one.bse, the level renamed "newer" (File > Set
+    name), File > Save as base into a folder outside the project, Project >
+    Save: a box says the level is written where the project lists it, and
+    it is; File > Exit asks nothing. Started again, the same row loads the
+    newer level; renamed "latest", File > Save as base of levels/moved,
+    Project > Save: the project lists levels/moved.bse in that row. Started
+    again, the row loads the latest level."""
+    project = os.path.join(folder, "workspaces", "walk")
+    prj = os.path.join(project, "walk.prj")
+    rows = levelkeys(prj) if os.path.exists(prj) else []
+    check("levels/level one.bse" in rows, "the project lists levels/level one.bse: %s" % rows)
+    if "levels/level one.bse" not in rows:
+        return
+    at = rows.index("levels/level one.bse")
+    listed = os.path.join(project, "levels", "level one.bse")
+    outside = os.path.join(folder, "elsewhere", "lev.bse")
+    moved = os.path.join(project, "levels", "moved.bse")
+    os.makedirs(os.path.dirname(outside), exist_ok=True)
+
+    def named_(path, name):
+        return os.path.exists(path) and name.encode() in open(path, "rb").read()
+
+    def rename(window, name):
+        menu(window, 0, 1)  # File > Set name
+        named(window, NAME_FIELD, name, 20)
+        xdo("key", "Return")
+        time.sleep(0.3)
+        click(window, NAME_OK)
+
+    def saveas(window, path):
+        menu(window, 0, 5)  # File > Save as base
+        nameinline(window, path, "fast")
+        return waitfor(lambda: os.path.exists(path + ("" if path.endswith(".bse") else ".bse")), 20)
+
+    with running(folder, zerlan, log) as (proc, window):
+        if window is None:
+            return
+        projectload(window, at)
+        rename(window, "newer")
+        check(saveas(window, outside) and named_(outside, "newer"),
+              "File > Save as base outside the project: elsewhere/lev.bse, the level named newer")
+        requested(window, log, lambda: menu(window, 2, 1),
+                  "The level's file lies outside the project's folder:\n%s\nThe project lists the level as:\n%s\n"
+                  "Project > Save writes it there." % (outside, listed), "Project > Save of a level saved outside")
+        check(named_(listed, "newer"), "the level written where the project lists it: levels/level one.bse, newer")
+        leaves(window, proc, log, "after Project > Save of a level saved outside")
+    with running(folder, zerlan, log) as (proc, window):
+        if window is None:
+            return
+        projectload(window, at)
+        probe = os.path.join(folder, "elsewhere", "probe.bse")
+        check(saveas(window, probe) and named_(probe, "newer"),
+              "started again, Project > Load gives back the level last saved (newer)")
+        rename(window, "latest")
+        check(saveas(window, os.path.join(project, "levels", "moved")) and named_(moved, "latest"),
+              "File > Save as base of levels/moved, the level named latest")
+        menu(window, 2, 1)  # Project > Save
+        check(waitfor(lambda: levelkeys(prj)[at:at + 1] == ["levels/moved.bse"], 20),
+              "Project > Save lists the level under levels/moved.bse in its row: %s" % levelkeys(prj))
+        leaves(window, proc, log, "after Project > Save of a level saved under another name")
+    with running(folder, zerlan, log) as (proc, window):
+        if window is None:
+            return
+        projectload(window, at)
+        check(not said(log, "The level file does not exist yet"), "started again, the row loads levels/moved.bse")
+        probe = os.path.join(folder, "elsewhere", "probe2.bse")
+        check(saveas(window, probe) and named_(probe, "latest"), "the level loaded is the one last saved (latest)")
+        leaves(window, proc, log, "the moved level loaded and saved as a probe")
 
 
 def fixtures(folder):
@@ -1163,7 +1270,9 @@ def fixtures(folder):
 def session(folder, zerlan, log, body):
     """One run of the editor mode: body(window), then File > Exit, Ok (and Ok
     to the save question when work would be lost) and the program's end
-    with status 0."""
+    with status 0, or 1 when a save failed on the way (as every run after
+    an error)."""
+    failed = saidtimes(log, "error: file not written:")
     proc, window = editor(folder, zerlan, log)
     try:
         check(window is not None, "the editor mode opened a window")
@@ -1179,7 +1288,8 @@ def session(folder, zerlan, log, body):
         if waitfor(lambda: proc.poll() is not None or saidtimes(log, SAVE_QUESTION) > asked, 10) and \
                 proc.poll() is None:
             click(window, REQUEST_OK)
-        check(ended(proc) == 0, "File > Exit: the program ended with status 0 (%s)" % proc.returncode)
+        status = 1 if saidtimes(log, "error: file not written:") > failed else 0
+        check(ended(proc) == status, "File > Exit: the program ended with status %d (%s)" % (status, proc.returncode))
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -1219,6 +1329,7 @@ def main(program, script):
             loadedunchanged(folder, zerlan, log)
             spacename(folder, zerlan, log)
             earlierbuild(folder, zerlan, log)
+            lastwritten(folder, zerlan, log)
 
             def names(window):
                 byname(window, log, folder)

@@ -2,6 +2,7 @@
 """Every writer of a whole file goes through the one writer, qx_filereplace.
 
 Usage: qx_replace_check.py <source root> [--pretend <file> <line>]
+                           [--pretend-file <file> <fixture>]
 
 A writer that opens its replacement by hand (qx_file_openreplace) repeats
 what the one writer does once (the owner of the handle, the close that puts
@@ -10,10 +11,14 @@ and why) and drifts from it: one forgets the lines, another answers success
 for a file it never wrote. Only the file layer (qx_file) and the writer
 itself (qx_filereplace) may call it; this check reads every .cpp and .h of
 the engine, the headers' folder, the framework, the game and the tools, and
-names each other call.
+names each other call. It reads calls, not lines: the code of a file whole
+(comments and string literals left out), so a call whose name and opening
+parenthesis stand on different lines, or have a comment between them, is
+found too; the line named is the one the name stands on.
 
---pretend adds a line to a file (real or not), to show a refusal. Exit
-status 0 when no call stands outside those two modules.
+--pretend adds a line to a file (real or not), --pretend-file the lines of
+a fixture, to show a refusal. Exit status 0 when no call stands outside
+those two modules.
 """
 import os
 import re
@@ -21,7 +26,7 @@ import sys
 
 sys.dont_write_bytecode = True  # nothing written into the checkout
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qx_sourcefiles import lines, readsources  # noqa: E402
+from qx_sourcefiles import code, linenumber, readsources  # noqa: E402
 
 FOLDERS = ["engine", "include", "brisolgameengine", "sources", "tools"]
 ALLOWED = {
@@ -42,10 +47,11 @@ def main():
     for name in sorted(files):
         if name in ALLOWED:
             continue
-        for number, line in lines(files[name]):
-            if CALL.search(line):
-                refused.append("%s:%d: qx_file_openreplace called outside qx_file and qx_filereplace: "
-                               "write through qx_filereplace_write (or its begin and end)" % (name, number))
+        text = code(files[name])
+        for call in CALL.finditer(text):
+            refused.append("%s:%d: qx_file_openreplace called outside qx_file and qx_filereplace: "
+                           "write through qx_filereplace_write (or its begin and end)"
+                           % (name, linenumber(text, call.start())))
     for line in refused:
         print(line)
     return 1 if refused else 0

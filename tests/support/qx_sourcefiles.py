@@ -16,11 +16,17 @@ def lines(text):
     return enumerate(code(text).split("\n"), 1)
 
 
+def linenumber(text, offset):
+    """The line, from 1, of the text's character at offset."""
+    return text.count("\n", 0, offset) + 1
+
+
 def readsources(root, folders, args):
     """Every .cpp, .h and .hpp under the folders of the root, by path
     relative to it. args are the check's arguments after the root:
     "--pretend <file> <line>" adds the line to the file (real or not), to
-    show a refusal."""
+    show a refusal; "--pretend-file <file> <fixture>" adds the fixture's
+    lines, to show what a check refuses or takes over several lines."""
     files = {}
     for folder in folders:
         for base, _, names in os.walk(os.path.join(root, folder)):
@@ -29,6 +35,10 @@ def readsources(root, folders, args):
                     path = os.path.join(base, name)
                     with open(path, encoding="utf-8", errors="replace") as handle:
                         files[os.path.relpath(path, root)] = handle.read()
-    if len(args) >= 3 and args[0] == "--pretend":
-        files[args[1]] = files.get(args[1], "") + "\n" + args[2] + "\n"
+    if len(args) >= 3 and args[0] in ("--pretend", "--pretend-file"):
+        added = args[2]
+        if args[0] == "--pretend-file":
+            with open(added, encoding="utf-8") as handle:
+                added = handle.read()
+        files[args[1]] = files.get(args[1], "") + "\n" + added + "\n"
     return files

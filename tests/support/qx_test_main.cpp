@@ -5,8 +5,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "qx_driverreset.h"
 #include "qx_eng3d.h"
@@ -22,31 +26,90 @@
 
 namespace {
 
-int threadcount() {
+// The threads of the process but its main one: task id and name.
+std::map<int, std::string> threadsnow() {
+  std::map<int, std::string> threads;
+  const int main = static_cast<int>(getpid());
   DIR* d = opendir("/proc/self/task");
-  if (!d) return 1;
-  int n = 0;
+  if (!d) return threads;
   while (dirent* e = readdir(d)) {
-    if (e->d_name[0] != '.') ++n;
+    if (e->d_name[0] == '.') continue;
+    const int id = std::atoi(e->d_name);
+    if (id == main) continue;
+    std::string name = "?";
+    if (FILE* f = std::fopen(("/proc/self/task/" + std::string(e->d_name) + "/comm").c_str(), "r")) {
+      char text[64] = {};
+      if (std::fgets(text, sizeof text, f)) name = text;
+      std::fclose(f);
+      if (!name.empty() && name.back() == '\n') name.pop_back();
+    }
+    threads[id] = name;
   }
   closedir(d);
-  return n;
+  return threads;
 }
 
-// The driver closes its threads without waiting for them to end, so a test
-// that closed threads hands the process to the next test with threads still
-// on their way out, which may hold a lock of the allocator. A death test
-// forking in that moment copies the lock held into its child, which then
-// waits for it for ever. Each test therefore ends only when the threads it
-// started have gone, or after a second for those meant to stay.
-class settlethreads : public testing::EmptyTestEventListener {
-  int atstart = 1;
-  void OnTestStart(const testing::TestInfo&) override { atstart = threadcount(); }
-  void OnTestEnd(const testing::TestInfo&) override {
-    for (int waited = 0; waited < 1000 && threadcount() > atstart; ++waited) {
+// No thread a test starts outlives it: the worker pool's, the socket
+// layer's loop, the sound device's, a test's own, all are stopped and
+// joined before the test ends, so that nothing they read races with what
+// the next test puts back (a worker reading the plug-in hooks while the
+// fresh state clears them), and no death test forks while one holds a
+// lock. Checked when each test ends, before the next one starts: a thread
+// joined leaves the process's list of tasks a moment after the join
+// returns, so the check gives them up to two seconds; one still there then
+// fails the test that left it, named with the thread's name (the engine
+// names its threads: "qx_thread" and its number for the driver's,
+// "qx_netloop" for the socket layer's). The thread sanitizer starts a
+// thread of its own with the first thread a program makes, and keeps it:
+// one thread made and joined before the first test has it start then, and
+// the threads there after that one are the process's own. Threads already
+// running before it fail the first test.
+class threadsleft : public testing::EmptyTestEventListener {
+  std::set<int> kept;
+  std::set<int> blamed;  // reported once, against the test that left them
+  std::string previous = "the program's start";
+
+  std::map<int, std::string> strays() {
+    std::map<int, std::string> threads = threadsnow();
+    for (auto at = threads.begin(); at != threads.end();)
+      at = kept.count(at->first) || blamed.count(at->first) ? threads.erase(at) : std::next(at);
+    return threads;
+  }
+
+  void blame(const std::map<int, std::string>& threads, const std::string& who) {
+    std::string names;
+    for (const auto& [id, name] : threads) {
+      names += names.empty() ? "" : ", ";
+      names += name + " (task " + std::to_string(id) + ")";
+      blamed.insert(id);
+    }
+    ADD_FAILURE() << who << " left " << threads.size() << " thread(s) running: " << names;
+  }
+
+ public:
+  threadsleft() {
+    const std::map<int, std::string> before = threadsnow();
+    std::thread([] {}).join();
+    for (const auto& thread : threadsnow())
+      if (!before.count(thread.first)) kept.insert(thread.first);
+  }
+
+ private:
+  void OnTestStart(const testing::TestInfo&) override {
+    if (testing::internal::InDeathTestChild()) return;
+    const std::map<int, std::string> threads = strays();
+    if (!threads.empty()) blame(threads, previous);
+  }
+  void OnTestEnd(const testing::TestInfo& test) override {
+    previous = std::string(test.test_suite_name()) + "." + test.name();
+    if (testing::internal::InDeathTestChild()) return;
+    std::map<int, std::string> threads = strays();
+    for (int waited = 0; waited < 2000 && !threads.empty(); ++waited) {
       timespec ms{0, 1000000};
       nanosleep(&ms, nullptr);
+      threads = strays();
     }
+    if (!threads.empty()) blame(threads, previous);
   }
 };
 
@@ -148,7 +211,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // First, so that every other listener's start sees the fresh state.
   testing::UnitTest::GetInstance()->listeners().Append(new freshstate);
-  testing::UnitTest::GetInstance()->listeners().Append(new settlethreads);
+  testing::UnitTest::GetInstance()->listeners().Append(new threadsleft);
   testing::UnitTest::GetInstance()->listeners().Append(new scenesleft);
   return RUN_ALL_TESTS();
 }

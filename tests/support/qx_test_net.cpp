@@ -1,7 +1,6 @@
 #include "qx_test_net.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,15 +18,6 @@ bool qx_test_waitfor(const std::function<bool()>& done, int32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return done();
-}
-
-int32_t qx_test_threadcount() {
-  int32_t n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-    closedir(d);
-  }
-  return n;
 }
 
 int32_t qx_test_freeport(int type) {

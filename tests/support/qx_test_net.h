@@ -10,12 +10,6 @@
 // last answer.
 bool qx_test_waitfor(const std::function<bool()>& done, int32_t ms = 10000);
 
-// Threads of this process now (read from /proc/self/task). A worker pool's
-// threads are let go, not joined: they give their records back to the arena
-// as they end, after the pool's reset has returned, so a test that counts
-// arena bytes must not start before they are gone.
-int32_t qx_test_threadcount();
-
 // A loopback port of the socket type (SOCK_STREAM or SOCK_DGRAM) that nobody
 // holds right now.
 int32_t qx_test_freeport(int type);

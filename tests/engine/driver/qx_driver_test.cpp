@@ -35,6 +35,7 @@
 #include "qx_mem.h"
 #include "qx_plugin.h"
 #include "qx_sys.h"
+#include "qx_systhread.h"
 #include "qx_test_engine.h"
 #include "qx_test_files.h"
 #include "qx_test_python.h"
@@ -154,6 +155,7 @@ TEST(qx_driver, every_operation_has_a_hook_name_and_a_back_end_slot) {
     EXPECT_EQ(slots, 143 - 12);
     const void* extra[] = {
         reinterpret_cast<const void*>(t->filecreatetemporary), reinterpret_cast<const void*>(t->filereplace),
+        reinterpret_cast<const void*>(t->filecreatenew),       reinterpret_cast<const void*>(t->fileputnew),
         reinterpret_cast<const void*>(t->displayopen),         reinterpret_cast<const void*>(t->displayclose),
         reinterpret_cast<const void*>(t->displayrestore),      reinterpret_cast<const void*>(t->displaymodes),
         reinterpret_cast<const void*>(t->displaysetmode),      reinterpret_cast<const void*>(t->displaypresent),
@@ -173,6 +175,7 @@ TEST(qx_driver, back_ends_borrow_the_front_through_the_service_table) {
   EXPECT_EQ(s->front->getfasttimer, &qx_driver_getfasttimer);
   EXPECT_EQ(s->postevent, &qx_driver_postevent);  // the one funnel of input
   EXPECT_EQ(s->screenflush3d, &qx_driver_screenflush3d);
+  EXPECT_EQ(s->exitstatus, &qx_driver_runstatus);  // how the process ends of itself
   EXPECT_EQ(s->front->start, nullptr);  // other signature in the front
   void* block = s->memalloc(24, "sources/qx_test", 7);
   ASSERT_NE(block, nullptr);
@@ -1016,9 +1019,10 @@ TEST(qx_driver_threads, limit_of_32_and_close_frees_its_place) {
   for (int32_t n = 1; n <= 33; ++n) EXPECT_TRUE(awaitend(n)) << n;
 }
 
-// A close does not wait for the thread: it marks the record closing and
-// wakes the thread, which ends at the pause it is in or reaches next, never
-// working again; the record goes with the last of the two to let go of it.
+// A close marks the record closing and wakes the thread, which ends at the
+// pause it is in or reaches next, never working again; the record goes with
+// the last of the two to let go of it. A paused thread has ended when its
+// close returns (it is joined); a running one is not waited for.
 TEST(qx_driver_threads, close_returns_and_the_thread_ends_at_its_pause) {
   struct {
     const char* what;
@@ -1041,6 +1045,9 @@ TEST(qx_driver_threads, close_returns_and_the_thread_ends_at_its_pause) {
       ASSERT_TRUE(awaitend(1));
     }
     if (r.f != selfcloser) withdeadline(10, [t] { EXPECT_EQ(qx_driver_threadclose(t), 0); });
+    if (r.f == looper) {
+      EXPECT_EQ(Ended[1].load(), 1) << "the paused thread ended before its close returned";
+    }
     Stage[1] = 1;  // the busy thread goes on to its pause
     EXPECT_TRUE(awaitend(1));
     int32_t work = Work[1].load();
@@ -1063,6 +1070,35 @@ TEST(qx_driver_threads, resume_waits_for_the_pause) {
   EXPECT_EQ(StateAfterResume, 1);
   while (qx_driver_threadgetstate(t) != 0) qx_driver_threadswitch();
   qx_driver_threadclose(t);
+}
+
+// The stop ends the engine's threads before the plug-in registry and the
+// heap go: the worker pool (its workers read hooks and their slots in the
+// heap) with a job still running, and the socket layer's loop. Both are
+// joined, which the tests' listener checks when the test ends.
+namespace {
+std::atomic<int32_t> StopJobs{0};
+void stopjob(int32_t) {
+  for (int32_t i = 0; i < 200; ++i) {
+    qx_driver_threadlock();
+    qx_driver_threadunlock();
+  }
+  ++StopJobs;
+}
+int32_t stoptimer() { return 7; }
+}  // namespace
+TEST(qx_driver_threads, stop_ends_the_pool_and_the_socket_layer_first) {
+  void* host = qx_driver_start(-1, "", 1 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
+  qx_sys_setdebugmode(0);
+  qx_plugin_callbackinsert("qx_driver_gettimercb", reinterpret_cast<void (*)()>(stoptimer));
+  qx_sys_threadinit(4);
+  ASSERT_EQ(qx_driver_networkinstall(), 1);
+  StopJobs = 0;
+  for (int32_t i = 0; i < 3; ++i) qx_sys_threadautocreate(stopjob, 0);
+  EXPECT_EQ(qx_driver_stop(host, 0), 0);
+  EXPECT_EQ(qx_sys_threadgetnbhandle(), 0);
+  EXPECT_EQ(qx_driver_networkisenabled(), 0);
+  EXPECT_EQ(StopJobs, 3);
 }
 
 TEST(qx_driver_threads, lock_is_recursive_and_exclusive) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qx_driver.h"
+#include "qx_plugin.h"
 #include "qx_systhread.h"
 
 namespace {
@@ -192,4 +193,35 @@ TEST(qx_systhread_threads, slot_without_worker_runs_inline) {
   EXPECT_EQ(qx_sys_threadgetintreturn(3), 10);
   qx_sys_threadreset();
   for (qx_tdriverthread* t : held) qx_driver_threadclose(t);
+}
+
+// The workers read the plug-in hooks of the driver's lock and thread
+// operations at every step while the program's thread registers hooks,
+// removes them and frees the whole registry: a hook slot is never read
+// half written (the thread sanitizer watches this suite).
+namespace {
+std::atomic<int32_t> Reading{0};
+void readhooks(int32_t) {
+  while (Reading.load()) {
+    qx_driver_threadlock();
+    qx_driver_threadunlock();
+    qx_driver_threadswitch();
+  }
+}
+int32_t sometimer() { return 1; }
+}  // namespace
+TEST(qx_systhread_threads, hooks_change_while_workers_read_them) {
+  qx_sys_threadinit(4);
+  waitallidle();
+  Reading = 1;
+  for (int32_t i = 0; i < 3; ++i) EXPECT_GT(qx_sys_threadautocreate(readhooks, 0), 0);
+  for (int32_t round = 0; round < 200; ++round) {
+    qx_tcallback* e = qx_plugin_callbackinsert("qx_driver_gettimercb", reinterpret_cast<void (*)()>(sometimer));
+    EXPECT_EQ(qx_driver_gettimer(), 1);
+    qx_plugin_callbackdelete(e);
+    qx_plugin_callbackinsert("qx_driver_getftimercb", reinterpret_cast<void (*)()>(sometimer));
+    qx_plugin_callbackfree();
+  }
+  Reading = 0;
+  qx_sys_threadreset();
 }

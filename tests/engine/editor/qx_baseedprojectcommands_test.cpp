@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <deque>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -15,6 +17,7 @@
 
 #include "qx_base.h"
 #include "qx_baseed.h"
+#include "qx_driver.h"
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_kestools.h"
@@ -43,6 +46,7 @@ std::string prjhere() {
 // the folder each file selector opened in.
 struct prjdialogs {
   static inline std::string file;
+  static inline std::deque<std::string> files;  // answered first, one a selector
   static inline int32_t row = -1;
   static inline int32_t request = -1;
   static inline std::vector<std::string> asked;
@@ -52,7 +56,9 @@ struct prjdialogs {
   static int32_t fileselect() {
     asked.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
     opened.push_back(prjhere());
-    qx_str_copy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(2)), file.c_str());
+    std::string answer = file;
+    if (!files.empty()) answer = files.front(), files.pop_front();
+    qx_str_copy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(2)), answer.c_str());
     return 0;
   }
   static int32_t select() {
@@ -82,6 +88,7 @@ class qx_baseed_projectcommands : public qx_test_engine {
     prjdialogs::asked.clear();
     prjdialogs::rows.clear();
     prjdialogs::opened.clear();
+    prjdialogs::files.clear();
     prjdialogs::row = -1;
     prjdialogs::request = -1;
     prjdialogs::whenasked = nullptr;
@@ -156,8 +163,9 @@ TEST_F(qx_baseed_projectcommands, load_offers_the_level_keys_and_loads_the_chose
     qx_tbase* got = nullptr;
     std::vector<std::string> printed = qx_test_printed([&] { got = qx_baseed_loadprojectfile(nullptr); });
     EXPECT_EQ(prjdialogs::asked, c.asked);
+    // Each row the level's file, without the grid and helper elements.
     EXPECT_EQ(prjdialogs::rows,
-              (std::vector<std::string>{"level.bse,,", "../outside.bse", "/etc/abs.bse", "missing.bse"}));
+              (std::vector<std::string>{"level.bse", "../outside.bse", "/etc/abs.bse", "missing.bse"}));
     EXPECT_EQ(got, st()->base);
     EXPECT_EQ(got != nullptr, c.loaded);
     if (got) {
@@ -352,13 +360,15 @@ TEST_F(qx_baseed_projectcommands, a_failed_save_keeps_the_project_and_its_level)
 }
 
 // Project > Save over a level file that cannot be replaced: the old file
-// stays whole under its name while the retry question is asked (a level
-// without its world fails the save without touching the disk); Ok saves
-// again, Cancel leaves the old file.
+// stays whole under its name while the retry question is asked, naming the
+// file and why (a level without its world fails the save without touching
+// the disk: the file is not read only); Ok saves again, Cancel leaves the
+// old file.
 TEST_F(qx_baseed_projectcommands, a_save_that_fails_keeps_the_old_level_file_and_offers_a_retry) {
   static std::vector<uint8_t> old, seen;
   static qx_tworld3d* world = nullptr;
-  const char* const question = "Base is read only, do you want to retry?";
+  const std::string question = "Base could not be written, do you want to retry?\n" + prjhere() +
+                               "levels/level01.bse\nThe level has no world to be saved in.";
   for (const int32_t answer : {0, -1}) {
     SCOPED_TRACE(answer == 0 ? "Ok" : "Cancel");
     qx_baseed_freeproject();
@@ -416,25 +426,43 @@ TEST_F(qx_baseed_projectcommands, leaving_with_a_loose_level_whose_save_fails_ke
 // The editor's end when nothing can be asked: the level, the project and
 // the grid written as recovery copies beside their files (".recovery"
 // before the extension; "recovery.bse" where the level has no file), each
-// said on the console; one that cannot be written is said and counted; then
-// everything is let go of, without a question.
+// under a name no file has (".recovery.1", ".recovery.2", ... past an
+// earlier copy or a link, which keep what they hold), in the user's data
+// folder where its own folder cannot be written, each said on the console
+// with its name from the root; then everything is let go of, without a
+// question.
 TEST_F(qx_baseed_projectcommands, recovery_copies_beside_the_files_then_everything_let_go) {
   struct recovercase {
     const char* what;
     bool project;
     const char* levelfile;  // "" for a level never saved
-    std::vector<std::string> kept;
+    std::vector<std::string> kept;  // from the working folder, or the root
     int32_t lost;
   };
   const std::string here = prjhere();
+  // The user's data folder, in the test's own folder.
+  struct datahome {
+    explicit datahome(const std::string& path) { setenv("XDG_DATA_HOME", path.c_str(), 1); }
+    ~datahome() { unsetenv("XDG_DATA_HOME"); }
+  } home(here + "data");
+  const std::string data = std::string(qx_driver_getsavefolder()) + "/";
+  ASSERT_EQ(data.rfind(here, 0), 0u) << data;
   const recovercase cases[] = {
       {"a project and its level", true, "levels/level01.bse",
        {"levels/level01.recovery.bse", "game.recovery.prj"}, 0},
       {"a level without a file", false, "", {"recovery.bse"}, 0},
-      {"a level whose folder is gone", false, "gone/level.bse", {}, 1},
+      {"a level whose copy's names are taken", false, "levels/level01.bse", {"levels/level01.recovery.2.bse"}, 0},
+      {"a level whose folder is gone", false, "gone/level.bse", {data + "level.recovery.bse"}, 0},
   };
   for (const recovercase& c : cases) {
     SCOPED_TRACE(c.what);
+    const bool taken = std::string(c.what).find("taken") != std::string::npos;
+    if (taken) {
+      std::filesystem::create_directories("levels");
+      qx_test_writefile("levels/level01.recovery.bse", qx_test_bytes("an earlier copy"));
+      qx_test_writefile("elsewhere.bse", qx_test_bytes("the designer's level"));
+      std::filesystem::create_symlink("../elsewhere.bse", "levels/level01.recovery.1.bse");
+    }
     if (c.project) {
       levelproject();
     } else {
@@ -452,14 +480,20 @@ TEST_F(qx_baseed_projectcommands, recovery_copies_beside_the_files_then_everythi
     std::vector<std::string> said;
     for (const std::string& k : c.kept) {
       const std::string what = k.find(".prj") != std::string::npos ? "project" : "level";
-      said.push_back("qx_baseed_recover(): the " + what + " is kept as: " + here + k);
+      said.push_back("qx_baseed_recover(): the " + what + " is kept as: " + (k[0] == '/' ? "" : here) + k);
       EXPECT_GT(qx_file_getsize(k.c_str()), 0) << k;
     }
     for (const std::string& line : said)
       EXPECT_EQ(std::count(printed.begin(), printed.end(), line), 1) << ::testing::PrintToString(printed);
-    const std::string lostline =
-        "qx_baseed_recover() error: the level could not be kept as: " + here + "gone/level.recovery.bse";
-    EXPECT_EQ(std::count(printed.begin(), printed.end(), lostline), c.lost) << ::testing::PrintToString(printed);
+    EXPECT_EQ(std::count_if(printed.begin(), printed.end(),
+                            [](const std::string& l) { return l.find("could not be kept") != std::string::npos; }),
+              c.lost)
+        << ::testing::PrintToString(printed);
+    if (taken) {
+      EXPECT_EQ(qx_test_readfile("levels/level01.recovery.bse"), qx_test_bytes("an earlier copy"));
+      EXPECT_EQ(qx_test_readfile("elsewhere.bse"), qx_test_bytes("the designer's level"));
+      EXPECT_EQ(std::filesystem::read_symlink("levels/level01.recovery.1.bse"), "../elsewhere.bse");
+    }
     if (!c.kept.empty() && c.kept[0].find(".bse") != std::string::npos) {
       qx_tbase* back = qx_base_load(c.kept[0].c_str());
       ASSERT_NE(back, nullptr);
@@ -534,7 +568,8 @@ TEST_F(qx_baseed_projectcommands, level_edits_survive_save_and_load_whatever_fol
 
 // A level without a file yet is not dropped by the project's save: it is
 // named in the project's levels folder (a cancel leaves it unsaved) and
-// listed as the project's next level, once; the load offers it.
+// listed as the project's next level, once; the load offers it. So is a
+// level whose file lies outside the project's folder.
 TEST_F(qx_baseed_projectcommands, a_level_without_a_file_is_named_and_listed_by_the_save) {
   const std::string here = levelproject();
   prjdialogs::file = "";
@@ -553,12 +588,21 @@ TEST_F(qx_baseed_projectcommands, a_level_without_a_file_is_named_and_listed_by_
   qx_baseed_saveprojectfile();
   EXPECT_TRUE(prjdialogs::asked.empty()) << "named once";
   EXPECT_EQ(qx_field_getkeyindex(st()->projectfield, "level2"), -1) << "listed once";
-  // A level kept outside the project's folder is saved but not listed.
+  // A level whose file lies outside the project's folder (the working
+  // directory moved into inner/, where no key lists it): a box says why
+  // and the level is to be named in the folder; a cancel writes and lists
+  // nothing, the level keeping its file.
   std::filesystem::create_directories("inner");
   qx_baseed_projectsetworkingdirectory((here + "inner/").c_str());
   qx_str_copy(st()->projectfilename, (here + "game.prj").c_str());
+  prjdialogs::file = "";
   qx_baseed_saveprojectfile();
-  EXPECT_TRUE(prjdialogs::asked.empty());
+  EXPECT_EQ(prjdialogs::asked, (std::vector<std::string>{"The level's file lies outside the project's folder:\n" +
+                                                              here +
+                                                              "levels/castle.bse\nThe project lists files of its "
+                                                              "own folder only: name the level in it.",
+                                                          "Save base"}));
+  EXPECT_EQ(st()->basefilename, here + "levels/castle.bse");
   EXPECT_EQ(qx_field_getkeyindex(st()->projectfield, "level2"), -1);
   qx_baseed_closeproject(nullptr);
   prjdialogs::file = here + "game.prj";
@@ -689,10 +733,92 @@ TEST_F(qx_baseed_projectcommands, leaving_without_a_project_offers_an_unsaved_le
   }
 }
 
+// The project names the file its level was last written to. A level loaded
+// from a key and saved under another name in the project's folder is
+// listed in that key's place, its grid kept; one saved outside the folder
+// is written where the key lists it, and a box says so; a level no key
+// lists whose file lies outside is named in the levels folder first (a box
+// says why); a new level after a listed one gets a key of its own. Each
+// time Project > Load of the key gives back the level last saved.
+TEST_F(qx_baseed_projectcommands, the_project_lists_the_file_its_level_was_last_written_to) {
+  const std::string top = prjhere();
+  std::filesystem::create_directories("proj");
+  std::filesystem::create_directories("out");
+  ASSERT_EQ(chdir("proj"), 0);
+  const std::string here = levelproject(), outside = top + "out/lev.bse";
+  const std::string first = "levels/level01.bse,levels/grid.wbr";
+  qx_field_setnamedkeyvalue(st()->projectfield, "level0", first.c_str());
+  qx_base_save(st()->base, "levels/level01.bse");
+  qx_baseed_saveproject("game.prj");
+  const std::string box = "The level's file lies outside the project's folder:\n" + outside;
+  struct listcase {
+    const char* name;
+    bool fresh;                          // File > New base after the load
+    std::deque<std::string> names;       // typed: File > Save as base's, then any Project > Save asks
+    std::vector<std::string> keys;       // the level keys after Project > Save
+    std::vector<std::string> said;       // what the boxes said
+    int32_t row;                         // the key that gives the level back
+    std::string file;                    // its file
+  } cases[] = {
+      {"saved as another name in the folder", false, {here + "levels/moved.bse"},
+       {"levels/moved.bse,levels/grid.wbr"}, {}, 0, here + "levels/moved.bse"},
+      {"saved outside the folder", false, {outside}, {first},
+       {box + "\nThe project lists the level as:\n" + here + "levels/level01.bse\nProject > Save writes it there."},
+       0, here + "levels/level01.bse"},
+      {"a new level saved outside", true, {outside, here + "levels/named.bse"}, {first, "levels/named.bse"},
+       {box + "\nThe project lists files of its own folder only: name the level in it."}, 1,
+       here + "levels/named.bse"},
+      {"a new level, named by Project > Save", true, {here + "levels/fresh.bse"}, {first, "levels/fresh.bse"}, {}, 1,
+       here + "levels/fresh.bse"},
+  };
+  for (const listcase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    qx_baseed_freeproject();
+    qx_tbase* kept = qx_baseed_newbase(nullptr);
+    qx_base_save(kept, "levels/level01.bse");
+    qx_base_free(kept);
+    prjdialogs::file = "game.prj";
+    prjdialogs::row = 0;
+    st()->base = qx_baseed_loadprojectfile(nullptr);
+    ASSERT_NE(st()->base, nullptr);
+    if (c.fresh) st()->base = qx_baseed_newbase(st()->base);
+    qx_base_insertlight(st()->base, "mark");
+    prjdialogs::files = c.names;
+    const bool saveas = !c.fresh || c.names.size() > 1;
+    if (saveas) qx_baseed_saveasbase(st()->base);
+    prjdialogs::asked.clear();
+    prjdialogs::request = 0;
+    qx_baseed_saveprojectfile();
+    std::vector<std::string> keys, said;
+    for (int32_t k = 0; qx_field_getkeyindex(st()->projectfield, ("level" + std::to_string(k)).c_str()) >= 0; ++k)
+      keys.emplace_back(qx_field_getnamedkeyvalue(st()->projectfield, ("level" + std::to_string(k)).c_str()));
+    for (const std::string& a : prjdialogs::asked)
+      if (a.rfind("The level's file", 0) == 0) said.push_back(a);
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(said, c.said);
+    prjdialogs::request = -1;
+    qx_baseed_freeproject();
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    prjdialogs::row = c.row;
+    st()->base = qx_baseed_loadprojectfile(nullptr);
+    ASSERT_NE(st()->base, nullptr);
+    EXPECT_EQ(st()->basefilename, c.file);
+    EXPECT_NE(qx_base_getnamedlight(st()->base, "mark"), nullptr) << "the level last saved";
+    // The project of the next case as it was.
+    qx_field_setnamedkeyvalue(st()->projectfield, "level0", first.c_str());
+    if (const int32_t i = qx_field_getkeyindex(st()->projectfield, "level1"); i >= 0)
+      qx_field_deletekey(st()->projectfield, i);
+    qx_baseed_saveproject("game.prj");
+  }
+  ASSERT_EQ(chdir(top.c_str()), 0);
+}
+
 // Level names as a designer types them, blanks, commas and parentheses in
 // them: Project > Save writes the level under the name and lists it once,
-// Project > Load offers it and loads it from that file (also when the
-// project's keys come back from project.cfg).
+// Project > Load offers it by the name as typed (no quotes of the key) and
+// loads it from that file (also when the project's keys come back from
+// project.cfg).
 TEST_F(qx_baseed_projectcommands, level_names_with_blanks_and_commas_come_back_whole) {
   struct namecase {
     const char* typed;
@@ -723,7 +849,8 @@ TEST_F(qx_baseed_projectcommands, level_names_with_blanks_and_commas_come_back_w
       prjdialogs::row = 1;
       qx_tbase* loaded = qx_baseed_loadprojectfile(nullptr);
       EXPECT_EQ(prjdialogs::asked, (std::vector<std::string>{"Load project", "Select level"})) << "nothing said";
-      EXPECT_EQ(prjdialogs::rows, (std::vector<std::string>{"levels/level01.bse", c.key}));
+      // Each row the file as typed, whatever the key quotes.
+      EXPECT_EQ(prjdialogs::rows, (std::vector<std::string>{"levels/level01.bse", std::string("levels/") + c.typed}));
       ASSERT_NE(loaded, nullptr);
       EXPECT_NE(qx_base_getnamedlight(loaded, "lamp"), nullptr);
       EXPECT_EQ(st()->basefilename, here + "levels/" + c.typed);

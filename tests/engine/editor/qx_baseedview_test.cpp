@@ -438,3 +438,55 @@ TEST_F(qx_baseed_view, labels_read_as_text_in_the_four_panes) {
   }
   endframe(level);
 }
+
+// Along the x axis seen in perspective from where the editor opens, the
+// numbers crowd together far off: every pixel of the numbers' colour in the
+// axis's band belongs to a number that reads whole there, none to numbers
+// printed over each other (but at the origin, whose 0 lies under the axes'
+// lines drawn after it, and within a number's width of the pane's sides,
+// which cut the numbers that reach past them); the near ones still read.
+TEST_F(qx_baseed_view, axis_numbers_never_run_into_each_other) {
+  option("morvatin_viewmode", "1");
+  option("baseeditor_displaygrid", "1");
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  s->camerapos[0] = 0, s->camerapos[1] = -1000, s->camerapos[2] = 2000;
+  s->cameraang[0] = s->cameraang[1] = s->cameraang[2] = 0;
+  frame(level);
+  int32_t ox = 0, oy = 0;
+  project(0, 0, 0, &ox, &oy);
+  const int32_t vl = 184, vt = 19, x0 = vl + 3, x1 = 1024 - 4, y0 = std::max(vt + 3, oy - 10),
+                y1 = std::min(768 - 4, oy + 10);
+  ASSERT_LT(y0, y1) << "the origin is in sight";
+  const uint16_t grey = viewlabelof("0", rgb565(128, 128, 128)).colour;
+  std::vector<bool> explained(static_cast<size_t>(1024 * 768), false);
+  int32_t near = 0;
+  for (int32_t v = -8192; v <= 8192; v += 256) {
+    const std::string text = std::to_string(v);
+    const viewlabel l = viewlabelof(text.c_str(), rgb565(128, 128, 128));
+    const int32_t h = static_cast<int32_t>(l.ink.size()), w = static_cast<int32_t>(l.ink[0].size());
+    // Its first inked pixel, looked at before the whole label.
+    int32_t fi = 0, fj = 0;
+    while (fj < h && !l.ink[static_cast<size_t>(fj)][static_cast<size_t>(fi)])
+      if (++fi == w) fi = 0, ++fj;
+    ASSERT_LT(fj, h) << text << " inks nothing";
+    for (int32_t y = std::max(y0 - h, vt + 3); y <= y1 && y + h <= 768 - 3; ++y)
+      for (int32_t x = x0; x + w <= x1 + 1; ++x) {
+        if (buffer()[(y + fj) * 1024 + x + fi] != l.colour ||
+            viewlabelfound(buffer(), 1024, l, x, y, x + w, y + h) == 0)
+          continue;
+        near |= v == -512 ? 1 : v == 512 ? 2 : 0;
+        for (int32_t j = 0; j < h; ++j)
+          for (int32_t i = 0; i < w; ++i)
+            if (l.ink[static_cast<size_t>(j)][static_cast<size_t>(i)])
+              explained[static_cast<size_t>((y + j) * 1024 + x + i)] = true;
+      }
+  }
+  int32_t stray = 0;
+  for (int32_t y = y0; y < y1; ++y)
+    for (int32_t x = x0 + 40; x <= x1 - 40; ++x)
+      if (std::abs(x - ox) > 12 || std::abs(y - oy) > 12)
+        stray += buffer()[y * 1024 + x] == grey && !explained[static_cast<size_t>(y * 1024 + x)];
+  EXPECT_EQ(stray, 0) << "pixels of the numbers' colour by the x axis that no whole number explains";
+  EXPECT_EQ(near, 3) << "-512 and 512 read";
+  endframe(level);
+}

@@ -270,8 +270,11 @@ TEST(qx_file_replace, the_next_save_removes_temporaries_of_killed_saves) {
   EXPECT_EQ(qx_test_readfile("record.sav"), qx_test_bytes("whole"));
 }
 
-// A memory file of the name is written in place, as qx_file_open does; a
-// replacement abandoned with ok = 0 leaves the disk file as it was.
+// A memory file of the name is replaced as a disk file is: the new bytes go
+// beside it, the memory file keeps its old bytes (for a writer that reads
+// them meanwhile) until the replacement ends whole; a replacement
+// abandoned with ok = 0 leaves the disk file, or the memory file, as it
+// was.
 TEST(qx_file_replace, memory_files_and_abandoned_replacements) {
   qx_test_folder dir;
   qx_test_writefile("kept.bin", qx_test_bytes("old"));
@@ -283,12 +286,15 @@ TEST(qx_file_replace, memory_files_and_abandoned_replacements) {
   EXPECT_EQ(qx_test_readfile("kept.bin"), qx_test_bytes("old"));
   EXPECT_EQ(qx_test_listfolder(dir.folder), std::vector<std::string>{"kept.bin"});
 
-  ASSERT_NE(qx_filememory_directcreate("scratch.bin"), nullptr);
-  qx_file_openreplace("scratch.bin", &h);
-  ASSERT_GE(h, 0);
-  EXPECT_EQ(qx_file_write(h, "abc", 3), 3);
-  EXPECT_EQ(qx_file_closereplace(h, 1), 0);
-  EXPECT_EQ(qx_file_getsize("scratch.bin"), 3);
+  ASSERT_EQ(qx_filememory_directinstall("scratch.bin", "the old bytes", 13), 0);
+  for (const int32_t ok : {0, 1}) {
+    qx_file_openreplace("scratch.bin", &h);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(qx_file_write(h, "abc", 3), 3);
+    EXPECT_EQ(qx_file_getsize("scratch.bin"), 13) << "the old bytes while the new ones are written";
+    EXPECT_EQ(qx_file_closereplace(h, ok), ok ? 0 : -1);
+    EXPECT_EQ(qx_file_getsize("scratch.bin"), ok ? 3 : 13);
+  }
   EXPECT_EQ(qx_test_listfolder(dir.folder), std::vector<std::string>{"kept.bin"});
   qx_filememory_uninstall("scratch.bin");
 

@@ -295,7 +295,8 @@ TEST_F(qx_winbox_fileselector, walks_the_tree_by_input) {
       {"a file in a directory", "lmd,*", {4, 3}, nullptr, false, "inner.lmd", "sub/"},
       {"parent and back", "lmd", {4, 1, 3}, nullptr, false, "a.lmd", ""},
       {"a typed name gets the filter's extension", "lmd,*", {}, "newname", false, "newname.lmd", ""},
-      {"a typed name of a type not listed is refused", "lmd", {}, "notes.txt", false, "", ""},
+      {"a typed name of a type not listed is refused, the selector closed after", "lmd", {}, "notes.txt", true, "",
+       ""},
       {"a typed folder is kept", "lmd,*", {}, "sub/deeper/made", false, "sub/deeper/made.lmd", ""},
       {"every file: the typed name as it is", "*", {}, "newname", false, "newname", ""},
       {"closed", "lmd", {4}, nullptr, true, "", "sub/"},
@@ -335,6 +336,52 @@ TEST_F(qx_winbox_fileselector, walks_the_tree_by_input) {
     } else {
       EXPECT_TRUE(said.empty());
     }
+    stop();
+  }
+}
+
+// A name refused (no file can be made of it, or of a type not listed)
+// leaves the selector open with the name as typed in its line: the
+// designer mends it there (keys typed after it, or rubbed out first) and
+// Select takes the mended name. The box said why once for each refusal.
+TEST_F(qx_winbox_fileselector, a_refused_name_stays_in_the_line_to_be_mended) {
+  struct {
+    const char* typed;
+    int32_t rubbed;  // backspaces before the mending
+    const char* mended;
+    const char* why;
+    const char* path;
+  } cases[] = {
+      {"sub/", 0, "made", "It ends in a folder separator: the file's name comes after it.", "sub/made.lmd"},
+      {"..", 2, "x", "A name of dots only names no file.", "x.lmd"},
+      {"notes.txt", 3, "lmd", "Open takes .lmd files.", "notes.lmd"},
+  };
+  static std::vector<std::string> said;
+  qx_test_hook request("qx_winbox_requestcb", +[]() -> int32_t {
+    said.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+    return 0;
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    said.clear();
+    ASSERT_EQ(chdir(folder.folder.c_str()), 0);
+    qx_winbox_forgetfileselectfolders();
+    home();
+    click(selector().gx(2, 20), selector().gy(193, 8));
+    type(c.typed);
+    idle(2);
+    click(selector().gx(289, 10), selector().gy(193, 8));  // Select: refused
+    idle(2);
+    click(selector().gx(2, 20), selector().gy(193, 8));  // the line again
+    for (int32_t k = 0; k < c.rubbed; ++k) key(14, 8);
+    type(c.mended);
+    idle(2);
+    click(selector().gx(289, 10), selector().gy(193, 8));
+    play();
+    char path[512] = "stale";
+    qx_winbox_fileselect("Open", "lmd", path, 0, 0);
+    EXPECT_STREQ(path, c.path);
+    EXPECT_EQ(said, std::vector<std::string>{std::string("The name cannot be used:\n") + c.typed + "\n" + c.why});
     stop();
   }
 }

@@ -656,14 +656,23 @@ TEST_F(qx_winbox_dialog, tool_prints_show_the_console_without_waiting) {
   }
   EXPECT_EQ(shown, (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 0, 1, 0}));
   EXPECT_EQ(line(499), "line 9");
-  // An include that is not there is shown the same way while the source is read on.
-  int32_t size = 0;
-  char* text = nullptr;
-  int32_t before = qx_lowdriver_headless_getsurface()->presented;
-  qx_kestools_readkes("inc.kes", &size, &text);
-  EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented - before, 1);
-  EXPECT_EQ(std::string(text ? text : "", static_cast<size_t>(size)), "include missing.keh\nnop\n");
-  qx_mem_dealloc(text, "test", __LINE__);
+  // An include that is not there is shown the same way while the source is
+  // read on, once 50 ms of the clock have passed since the last showing:
+  // sooner, the request presents nothing (its lines wait in the ring).
+  int32_t waited = 0;
+  for (int32_t wait : {0, 49, 50}) {
+    SCOPED_TRACE(std::to_string(wait) + " ms after the last showing");
+    qx_lowdriver_headless_advance(wait - waited);
+    waited = wait;
+    int32_t size = 0;
+    char* text = nullptr;
+    int32_t before = qx_lowdriver_headless_getsurface()->presented;
+    qx_kestools_readkes("inc.kes", &size, &text);
+    EXPECT_EQ(qx_lowdriver_headless_getsurface()->presented - before, wait < 50 ? 0 : 1);
+    EXPECT_EQ(std::string(text ? text : "", static_cast<size_t>(size)), "include missing.keh\nnop\n");
+    EXPECT_EQ(line(499), "Warning, include file not found!");
+    qx_mem_dealloc(text, "test", __LINE__);
+  }
   stop();
   qx_kestools_uninstall();
 }

@@ -183,6 +183,54 @@ TEST_F(qx_limnar_window, a_pass_with_swatches_mode_depth_and_close_box) {
   qx_bitmap_free(result);
 }
 
+// A question the editor asks stands over the whole editor as it was: the
+// picture in its box and the palette's swatches are drawn under the box on
+// the screen, whether asked by a button (Quit, New) or by the menu (File >
+// Quit limnar). The toolkit's own request box, answered by clicks: Cancel,
+// then the close box and Ok.
+TEST_F(qx_limnar_window, questions_stand_over_the_picture_and_the_palette) {
+  dialogs.reset();
+  const place box = unitwindow(286, 72);
+  struct {
+    const char* how;
+    std::function<void()> ask;
+  } cases[] = {
+      {"the Quit button", [this] { gadget("Quit"); }},
+      {"the New button", [this] { gadget("New"); }},
+      {"File > Quit limnar", [this] { menu(0, 18); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    qx_tbitmap* pic = qx_bitmap_create("shown", 64, 48, 24);
+    qx_bitmap_drawbox(pic, 0, 0, 64, 48, 255, 250, 30, 30, 0, 255, 255, 255, 255);
+    for (int32_t i = 0; i < 256; ++i) qx_bitmap_setpalette(pic, i, 255, 30, 250, 30);
+    // The presented frame while the question waits, and where the middle
+    // of the picture's box and of a swatch lie (the box covers the first:
+    // a point 100 pixels above it is looked at, clear of the box).
+    pixels frame;
+    int32_t px = 0, py = 0, sx = 0, sy = 0;
+    c.ask();
+    whenpolled([&] {
+      frame = grab();
+      qx_test_limnargadget("Picture", &px, &py);
+      py -= 100;
+      qx_test_limnargadget("Color100", &sx, &sy);
+    });
+    click(box.gx(256, 6), box.gy(60, 6));  // Cancel: the editor stays
+    closebox();
+    click(box.gx(2, 6), box.gy(60, 6));  // Ok: it ends
+    play();
+    qx_tbitmap* result = qx_limnar_main(pic);
+    stop();
+    ASSERT_FALSE(frame.empty());
+    ASSERT_LT(py, box.y) << "the point looked at is clear of the box";
+    const int32_t w = qx_screen_getsizex();
+    EXPECT_EQ(frame[static_cast<size_t>(py) * w + px], 0xF8E3) << "the picture's red under the question";
+    EXPECT_EQ(frame[static_cast<size_t>(sy) * w + sx], 0x1FC3) << "the swatch's green under the question";
+    qx_bitmap_free(result);
+  }
+}
+
 // A swatch gives its palette entry with the alpha stored there: what
 // "Brush color" set (the colour dialog's alpha) comes back as it was set;
 // an entry never set (alpha 0, as in the colour cube a picture deeper than

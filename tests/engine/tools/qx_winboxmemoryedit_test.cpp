@@ -39,7 +39,7 @@ void memlines(const std::vector<int32_t>& bytes, std::string& hex, std::string& 
 
 class qx_winboxmemoryedit : public qx_test_dialog {
  protected:
-  static place editor() { return unitwindow(298, 187); }
+  static place editor() { return unitwindow(298, 189); }
   static int32_t boxx() { return editor().cx + 2 + 3; }
   static int32_t liney(int32_t line) { return editor().cy + 30 + 3 + line * qx_winbox_getfontsizey(1); }
 
@@ -81,6 +81,27 @@ TEST_F(qx_winboxmemoryedit, address_zero_shows_nothing_readable) {
   pixels frame = show(nullptr);
   ASSERT_FALSE(frame.empty());
   for (int32_t row = 0; row < 14; ++row) expectrow(frame, row, std::vector<int32_t>(32, -1));
+}
+
+// Every text line inside the box: with letters that reach below the line
+// on the last one, the two bottom rows of the box's frame, found down a
+// column of the box that no text reaches, keep their light greys (but for
+// the dark left edge), none of the text's ink.
+TEST_F(qx_winboxmemoryedit, the_last_line_stays_inside_its_box) {
+  constexpr int32_t kbytes = 14 * 32;
+  auto* block = static_cast<uint8_t*>(qx_mem_alloc(kbytes, __FILE__, __LINE__));
+  for (int32_t i = 0; i < kbytes; ++i) block[i] = static_cast<uint8_t>("gjpqy_,;"[i % 8]);
+  pixels frame = show(block);
+  qx_mem_dealloc(block, __FILE__, __LINE__);
+  ASSERT_FALSE(frame.empty());
+  const int32_t w = qx_screen_getsizex(), h = qx_screen_getsizey(), clear = boxx() + 540;
+  int32_t bottom = liney(0);
+  while (bottom < h && frame[static_cast<size_t>(bottom) * w + clear] == 0xFFFF) ++bottom;
+  ASSERT_GT(bottom, liney(27)) << "the box's white reaches the last line";
+  int32_t inked = 0;
+  for (int32_t y = bottom; y < bottom + 2 && y < h; ++y)
+    for (int32_t x = editor().cx + 3; x < clear; ++x) inked += inks(frame[static_cast<size_t>(y) * w + x]);
+  EXPECT_EQ(inked, 0) << "pixels of the box's bottom frame (from row " << bottom << ") darkened by the text";
 }
 
 TEST_F(qx_winboxmemoryedit, a_typed_address_shows_its_block_as_if_opened_there) {
