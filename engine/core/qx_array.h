@@ -222,7 +222,8 @@ inline int64_t qx_array_touchcellat(const qx_tkesvalues& v) { return v.number[3]
 // back no block but one of its own.
 #define QX_ARRAY_PAIRTOUCH(X, fn) X(fn, 1, qx_kes_area(0, 2).writes())
 #define QX_ARRAY_TOUCHES(X)                                                                                       \
-  X(qx_array_create, 1, qx_kes_kept()) X(qx_array_scriptaquire, 1, qx_kes_area(0, 2).writes())                   \
+  X(qx_array_create, 1, qx_kes_kept())                                                                             \
+  X(qx_array_scriptaquire, 1, qx_kes_area(0, 2).writes().orNull())                                              \
   QX_ARRAY_PAIRTOUCH(X, qx_array_scriptinsertcell) QX_ARRAY_PAIRTOUCH(X, qx_array_scriptinsertcellfirst)         \
   QX_ARRAY_PAIRTOUCH(X, qx_array_scriptinsertcellend) QX_ARRAY_PAIRTOUCH(X, qx_array_scriptinsertblock)          \
   QX_ARRAY_PAIRTOUCH(X, qx_array_scriptinsertarray) X(qx_array_scriptinsertarray, 5, qx_kes_area(4, 2))          \

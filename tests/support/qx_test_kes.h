@@ -87,7 +87,8 @@ inline std::vector<std::string> qx_test_afterrefusal(const std::vector<std::stri
   while (at < lines.size() && lines[at] != "Kes execution error detected:") ++at;
   if (at == lines.size()) return lines;
   const std::string before = qx_test_joined(std::vector<std::string>(lines.begin(), lines.begin() + at));
-  if (!before.empty())
+  if (!before.empty()) {
     EXPECT_NE(before.find("() error: not a live record of " + module), std::string::npos) << before;
+  }
   return std::vector<std::string>(lines.begin() + at, lines.end());
 }

@@ -72,7 +72,8 @@ bool twtouched(const std::string& form) {
   return false;
 }
 
-std::vector<twop> twoperations() {
+// Every registered operation with what it does with each parameter.
+std::vector<twop> twtable() {
   std::vector<twop> ops;
   for (const qx_tkesheaderline& l : qx_kesheader_lines()) {
     std::vector<std::string> fields;
@@ -81,14 +82,21 @@ std::vector<twop> twoperations() {
       fields.push_back(l.touches.substr(at, tab - at));
     fields.push_back(l.touches.substr(at));
     twop o{fields[0], {}};
-    bool touching = false;
     for (size_t i = 2; i < fields.size(); ++i) {
       const size_t colon = fields[i].find(':');
       o.params.push_back({fields[i].substr(0, colon), fields[i].substr(colon + 1)});
-      touching = touching || twtouched(o.params.back().form);
     }
-    if (touching) ops.push_back(o);
+    ops.push_back(o);
   }
+  return ops;
+}
+
+// The operations that read or write through a parameter.
+std::vector<twop> twoperations() {
+  std::vector<twop> ops;
+  for (const twop& o : twtable())
+    if (std::any_of(o.params.begin(), o.params.end(), [](const twparam& p) { return twtouched(p.form); }))
+      ops.push_back(o);
   return ops;
 }
 
@@ -124,8 +132,8 @@ struct twblock {
     block = static_cast<uint8_t*>(qx_lowmem_clearalloc(bytes + kGuard, "scripttouch", __LINE__));
     at = block + qx_lowmem_scriptroom(block) - bytes;
     std::memset(block, 0xA5, static_cast<size_t>(at - block));
-    std::memset(at, 0,
-                bytes);  // a block may hold more than was asked for, as it was left
+    // A block may hold more than was asked for, as it was left.
+    std::memset(at, 0, bytes);
     std::memcpy(at, kText, std::min<size_t>(bytes, sizeof kText));
   }
   bool guardkept() const {
@@ -166,11 +174,15 @@ struct twrun {
   std::string said;
 };
 
-// The module of a record parameter ("live.qx_bitmap": qx_bitmap), or "".
-std::string twmodule(const std::string& form) {
-  if (form.rfind("live.", 0) != 0) return "";
-  const size_t end = form.find('.', 5);
-  return form.substr(5, end == std::string::npos ? std::string::npos : end - 5);
+// The module of a parameter that hands a record over ("live.qx_bitmap",
+// "record.qx_light.free": qx_bitmap, qx_light), or "".
+std::string twrecordmodule(const std::string& form) {
+  for (const char* kind : {"live.", "record.", "owned."})
+    if (form.rfind(kind, 0) == 0) {
+      const size_t start = std::strlen(kind), end = form.find('.', start);
+      return form.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    }
+  return "";
 }
 
 // The live records of the modules the walk makes, by the module's name in
@@ -191,7 +203,7 @@ struct twrecords {
     return false;
   }
   void* of(const std::string& form) {
-    const std::string module = twmodule(form);
+    const std::string module = twrecordmodule(form);
     if (module == "qx_kes") return own;
     if (module == "qx_bitmap") return bitmaps.emplace_back(qx_bitmap_create("walk", 16, 16, 16));
     if (module == "qx_base") return levels.emplace_back(qx_base_new());
@@ -333,7 +345,7 @@ TEST_F(qx_scripttouch, every_operation_takes_its_exact_block_and_refuses_one_byt
         // Only for a record of a module the walk does not make.
         bool other = false;
         for (const twparam& p : op.params)
-          other = other || (!twmodule(p.form).empty() && !twrecords::makes(twmodule(p.form)));
+          other = other || (!twrecordmodule(p.form).empty() && !twrecords::makes(twrecordmodule(p.form)));
         EXPECT_TRUE(other) << none.said;
         unwalked.push_back(what);
         all = false;
@@ -419,17 +431,6 @@ const std::map<std::string, std::function<void*()>>& twmakers() {
   return makers;
 }
 
-// The module of a parameter that hands a record over ("live.qx_bitmap",
-// "record.qx_light.free": qx_bitmap, qx_light), or "".
-std::string twrecordmodule(const std::string& form) {
-  for (const char* kind : {"live.", "record.", "owned."})
-    if (form.rfind(kind, 0) == 0) {
-      const size_t start = std::strlen(kind), end = form.find('.', start);
-      return form.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    }
-  return "";
-}
-
 }  // namespace
 
 TEST_F(qx_scripttouch, every_free_of_a_record_refuses_a_second_free_with_its_modules_words) {
@@ -440,22 +441,11 @@ TEST_F(qx_scripttouch, every_free_of_a_record_refuses_a_second_free_with_its_mod
     std::string module;
   };
   std::vector<twfree> frees;
-  for (const qx_tkesheaderline& l : qx_kesheader_lines()) {
-    std::vector<std::string> fields;
-    size_t at = 0;
-    for (size_t tab; (tab = l.touches.find('\t', at)) != std::string::npos; at = tab + 1)
-      fields.push_back(l.touches.substr(at, tab - at));
-    fields.push_back(l.touches.substr(at));
-    twop o{fields[0], {}};
-    for (size_t i = 2; i < fields.size(); ++i) {
-      const size_t colon = fields[i].find(':');
-      o.params.push_back({fields[i].substr(0, colon), fields[i].substr(colon + 1)});
-    }
+  for (const twop& o : twtable())
     for (size_t i = 0; i < o.params.size(); ++i) {
       const std::string& f = o.params[i].form;
       if (f.size() > 5 && f.compare(f.size() - 5, 5, ".free") == 0) frees.push_back({o, i, twrecordmodule(f)});
     }
-  }
   ASSERT_GT(frees.size(), 40u);
   qx_sys_setdebugmode(0);
   const qx_test_dialogsclosed dialogs;
