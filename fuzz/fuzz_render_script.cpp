@@ -73,7 +73,7 @@ void step(reader& r) {
   switch (r.byte() % 24) {
     case 0: {
       const float x = r.real(), y = r.real(), z = r.real();
-      qx_render_scriptcamera(x, y, z, address(r));
+      qx_render_camera(x, y, z, record<qx_tmatrix>(address(r)));
       break;
     }
     case 1: {

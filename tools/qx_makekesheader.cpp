@@ -6,7 +6,15 @@
 // the "define" lines of the toolkit's window flags and the "classtype"
 // lines of the toolkit's script classes, then one "declareexternfunction"
 // line per script operation the script tools bind, in their order of
-// registration (qx_kesheader.h). The compiler compares names ignoring case,
+// registration (qx_kesheader.h). With --touches it prints instead the table
+// of what each of those operations touches, one line an operation: its name,
+// its result kind and, for each parameter a script passes, its script type
+// and what the operation does with it (qx_kesheader.h, touchtext): a value;
+// an address of which it reads (r) or writes (w) bytes, a text or a name; an
+// address kept; a live record of a module, one the module itself looks up
+// (owned), a cell of a container; a whole record of a size; ".free" when the
+// operation frees it. The tests of the script operations walk this table.
+// The compiler compares names ignoring case,
 // so two operations whose names differ only in case are as much a duplicate
 // as the same name twice: the tool fails on either, as it does on a line
 // longer than the compiler reads.
@@ -17,8 +25,12 @@
 #include "qx_kesheader.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--touches") {
+    for (const qx_tkesheaderline& l : qx_kesheader_lines()) std::printf("%s\n", l.touches.c_str());
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: qx_makekesheader <header.keh>\n");
+    std::fprintf(stderr, "usage: qx_makekesheader <header.keh> | --touches\n");
     return 2;
   }
   std::set<std::string> seen;

@@ -7,11 +7,8 @@
 #include "qx_kestools.h"
 #include "qx_obj3drec.h"
 
-void qx_eng3d_scriptgetspline(int32_t count, qx_addr32 keys, qx_addr32 values, int32_t length, qx_addr32 out) {
-  const int32_t* k = qx_eng3d_scriptarray<int32_t>(keys, count);
-  const float* v = qx_eng3d_scriptarray<float>(values, count);
-  float* o = qx_eng3d_scriptarray<float>(out, length);
-  if (k && v && o) qx_eng3d_getspline(count, k, v, length, o);
+void qx_eng3d_scriptgetspline(int32_t count, const int32_t* keys, const float* values, int32_t length, float* out) {
+  if (keys && values && out) qx_eng3d_getspline(count, keys, values, length, out);
 }
 
 qx_addr32 qx_eng3d_scriptgetrenderfunction() { return qx_eng3d_state.scriptshadertable; }
@@ -25,51 +22,40 @@ void qx_eng3d_scriptdraw3d(qx_teng3dface* face, int32_t channel) {
   qx_eng3d_draw3d(face, channel);
 }
 
-void qx_eng3d_scriptinsertrenderface(float x, float y, float z, float r, float g, float b, qx_addr32 u, qx_addr32 v) {
-  const float* uu = qx_eng3d_scriptarray<float>(u, 4);
-  const float* vv = qx_eng3d_scriptarray<float>(v, 4);
-  if (!uu || !vv) {
-    qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
-    return;
-  }
-  qx_eng3d_insertrenderface3d(x, y, z, r, g, b, uu, vv);
+void qx_eng3d_scriptinsertrenderface(float x, float y, float z, float r, float g, float b, const float* u,
+                                     const float* v) {
+  qx_eng3d_insertrenderface3d(x, y, z, r, g, b, u, v);
 }
 
 namespace {
 
-// The six per-channel arrays of a render face, each of count cells.
-struct scriptchannels {
-  const int32_t* a[6];
-  bool read(int32_t count, const qx_addr32 (&at)[6]) {
-    for (int32_t i = 0; i < 6; ++i)
-      if (!(a[i] = qx_eng3d_scriptarray<int32_t>(at[i], count))) return false;
-    return true;
-  }
-};
+// A render face's six channel arrays are all there.
+bool channels(const int32_t* const (&a)[6]) {
+  for (const int32_t* p : a)
+    if (!p) return false;
+  return true;
+}
 
 }  // namespace
 
-void qx_eng3d_scriptrenderface3d(int32_t count, float cx, float cy, float cz, qx_tmatrix* m, qx_addr32 materials,
-                                 qx_addr32 alphas, qx_addr32 reds, qx_addr32 greens, qx_addr32 blues,
-                                 qx_addr32 shaders, int32_t flags) {
-  count = count > 4 ? 4 : count;
-  scriptchannels c;
-  if (!m || !c.read(count, {materials, alphas, reds, greens, blues, shaders})) {
+void qx_eng3d_scriptrenderface3d(int32_t count, float cx, float cy, float cz, qx_tmatrix* m,
+                                 const int32_t* materials, const int32_t* alphas, const int32_t* reds,
+                                 const int32_t* greens, const int32_t* blues, const int32_t* shaders, int32_t flags) {
+  if (!m || !channels({materials, alphas, reds, greens, blues, shaders})) {
     qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
     return;
   }
-  qx_eng3d_renderface3d(count, cx, cy, cz, m, c.a[0], c.a[1], c.a[2], c.a[3], c.a[4], c.a[5], flags);
+  qx_eng3d_renderface3d(count > 4 ? 4 : count, cx, cy, cz, m, materials, alphas, reds, greens, blues, shaders, flags);
 }
 
-void qx_eng3d_scriptrenderface2d(int32_t count, qx_addr32 materials, qx_addr32 alphas, qx_addr32 reds,
-                                 qx_addr32 greens, qx_addr32 blues, qx_addr32 shaders) {
-  count = count > 4 ? 4 : count;
-  scriptchannels c;
-  if (!c.read(count, {materials, alphas, reds, greens, blues, shaders})) {
+void qx_eng3d_scriptrenderface2d(int32_t count, const int32_t* materials, const int32_t* alphas,
+                                 const int32_t* reds, const int32_t* greens, const int32_t* blues,
+                                 const int32_t* shaders) {
+  if (!channels({materials, alphas, reds, greens, blues, shaders})) {
     qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
     return;
   }
-  qx_eng3d_renderface2d(count, c.a[0], c.a[1], c.a[2], c.a[3], c.a[4], c.a[5]);
+  qx_eng3d_renderface2d(count > 4 ? 4 : count, materials, alphas, reds, greens, blues, shaders);
 }
 
 int32_t qx_eng3d_ginstall(qx_tkesclass* c) {

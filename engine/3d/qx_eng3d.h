@@ -97,8 +97,14 @@ qx_tmaterial3d* qx_material3d_scriptargument(int32_t n);
 namespace qx_kesglue {
 template <bool Name>
 struct argument<qx_tmaterial3d*, Name, false> {
+  static constexpr int32_t kind = LIVE;
+  static constexpr const char* module = "qx_material3d";
   qx_tmaterial3d* value = nullptr;
-  void read(int32_t n) { value = qx_material3d_scriptargument(n); }
+  uint32_t given = 0;
+  void read(int32_t n) {
+    given = word<qx_tmaterial3d>(n);
+    value = qx_material3d_scriptargument(n);
+  }
   qx_tmaterial3d* pass() { return value; }
   void back(int32_t) {}
 };
@@ -580,19 +586,6 @@ int32_t qx_eng3d_projectlinetoface(float ax, float ay, float az, float bx, float
 
 #include "qx_eng3dinline.h"
 
-// count cells of T at a script address when they all lie in the one block
-// in use that holds the address (qx_mem_getextent); null otherwise (no
-// count, an address in no block, or a count past the block's end, which
-// would read or write its neighbours). Before the heap manager is installed
-// the driver's memory has no blocks to go by, and the arena bounds the
-// array. The script forms of the operations that take arrays read them so.
-template <class T>
-T* qx_eng3d_scriptarray(qx_addr32 a, int32_t count) {
-  const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(T);
-  if (!a || count < 1 || bytes > 0xFFFFFFFFull || !qx_is32range(a, static_cast<uint32_t>(bytes))) return nullptr;
-  if (qx_lowmem_getnbheap() && qx_mem_getextent(qx_from32(a)) < bytes) return nullptr;
-  return static_cast<T*>(qx_from32(a));
-}
 
 // ---- Script forms of the records ----
 // A matrix, key or transform block from a script must lie whole in the
@@ -609,9 +602,9 @@ struct argument<qx_tquatern*, Name, false> : wholerecord<qx_tquatern> {};
 template <bool Name>
 struct argument<qx_tvertextransform*, Name, false> : wholerecord<qx_tvertextransform> {};
 template <bool Name>
-struct argument<qx_tzlist*, Name, false> : liverecord<qx_tzlist, qx_eng3d_findzlist> {};
+struct argument<qx_tzlist*, Name, false> : liverecord<qx_tzlist, qx_eng3d_findzlist, "qx_eng3d"> {};
 template <bool Name>
-struct argument<qx_teng3dface*, Name, false> : liverecord<qx_teng3dface, qx_eng3d_findface> {};
+struct argument<qx_teng3dface*, Name, false> : liverecord<qx_teng3dface, qx_eng3d_findface, "qx_eng3d"> {};
 }  // namespace qx_kesglue
 
 // ---- Script operations ----
@@ -621,7 +614,7 @@ int32_t qx_eng3d_ginstall(qx_tkesclass* c);
 qx_addr32 qx_eng3d_scriptgetrenderfunction();
 // Only a channel below the face's channel count is drawn; others are reported.
 void qx_eng3d_scriptdraw3d(qx_teng3dface* face, int32_t channel);
-void qx_eng3d_scriptgetspline(int32_t count, qx_addr32 keys, qx_addr32 values, int32_t length, qx_addr32 out);
+void qx_eng3d_scriptgetspline(int32_t count, const int32_t* keys, const float* values, int32_t length, float* out);
 
 // Every pointer argument of these is required and reported when null.
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_matrixcopy> = 3;
@@ -647,14 +640,33 @@ template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_getspline> = &qx_en
 template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_getrenderfunction> = &qx_eng3d_scriptgetrenderfunction;
 template <> inline constexpr int32_t qx_kes_bindresult<qx_eng3d_scriptgetrenderfunction> = QX_KES_VOID;
 template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_draw3d> = &qx_eng3d_scriptdraw3d;
-// Render faces: arrays from scripts are checked whole against the arena; a
-// missing matrix or array is reported and nothing is drawn.
-void qx_eng3d_scriptinsertrenderface(float x, float y, float z, float r, float g, float b, qx_addr32 u, qx_addr32 v);
-void qx_eng3d_scriptrenderface3d(int32_t count, float cx, float cy, float cz, qx_tmatrix* m, qx_addr32 materials,
-                                 qx_addr32 alphas, qx_addr32 reds, qx_addr32 greens, qx_addr32 blues,
-                                 qx_addr32 shaders, int32_t flags);
-void qx_eng3d_scriptrenderface2d(int32_t count, qx_addr32 materials, qx_addr32 alphas, qx_addr32 reds,
-                                 qx_addr32 greens, qx_addr32 blues, qx_addr32 shaders);
+// Render faces: a missing matrix or array is reported and nothing is drawn.
+void qx_eng3d_scriptinsertrenderface(float x, float y, float z, float r, float g, float b, const float* u,
+                                     const float* v);
+void qx_eng3d_scriptrenderface3d(int32_t count, float cx, float cy, float cz, qx_tmatrix* m,
+                                 const int32_t* materials, const int32_t* alphas, const int32_t* reds,
+                                 const int32_t* greens, const int32_t* blues, const int32_t* shaders, int32_t flags);
+void qx_eng3d_scriptrenderface2d(int32_t count, const int32_t* materials, const int32_t* alphas,
+                                 const int32_t* reds, const int32_t* greens, const int32_t* blues,
+                                 const int32_t* shaders);
+// What they touch (qx_kestraits.h): a spline's count keys and values and
+// length results; a face's four texture coordinates of each kind; a render
+// face's channel arrays, a cell a channel (four at most).
+#define QX_ENG3D_CHANNELTOUCH(X, fn, n) X(fn, n, qx_kes_count(0).most(4))
+#define QX_ENG3D_TOUCHES(X)                                                                                       \
+  X(qx_eng3d_scriptgetspline, 1, qx_kes_count(0)) X(qx_eng3d_scriptgetspline, 2, qx_kes_count(0))                 \
+  X(qx_eng3d_scriptgetspline, 4, qx_kes_count(3).writes()) X(qx_eng3d_scriptinsertrenderface, 6, qx_kes_fixed(4))  \
+  X(qx_eng3d_scriptinsertrenderface, 7, qx_kes_fixed(4)) QX_ENG3D_CHANNELTOUCH(X, qx_eng3d_scriptrenderface3d, 5)  \
+  QX_ENG3D_CHANNELTOUCH(X, qx_eng3d_scriptrenderface3d, 6) QX_ENG3D_CHANNELTOUCH(X, qx_eng3d_scriptrenderface3d, 7) \
+  QX_ENG3D_CHANNELTOUCH(X, qx_eng3d_scriptrenderface3d, 8) QX_ENG3D_CHANNELTOUCH(X, qx_eng3d_scriptrenderface3d, 9) \
+  QX_ENG3D_CHANNELTOUCH(X, qx_eng3d_scriptrenderface3d, 10) QX_ENG3D_CHANNELTOUCH(X, qx_eng3d_scriptrenderface2d, 1) \
+  QX_ENG3D_CHANNELTOUCH(X, qx_eng3d_scriptrenderface2d, 2) QX_ENG3D_CHANNELTOUCH(X, qx_eng3d_scriptrenderface2d, 3) \
+  QX_ENG3D_CHANNELTOUCH(X, qx_eng3d_scriptrenderface2d, 4) QX_ENG3D_CHANNELTOUCH(X, qx_eng3d_scriptrenderface2d, 5) \
+  QX_ENG3D_CHANNELTOUCH(X, qx_eng3d_scriptrenderface2d, 6)
+QX_ENG3D_TOUCHES(QX_KES_TOUCH)
+#undef QX_ENG3D_CHANNELTOUCH
+// The spline's results are an array, not a float by reference.
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_eng3d_scriptgetspline> = 1u << 4;
 template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_insertrenderface3d> = &qx_eng3d_scriptinsertrenderface;
 template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_insertrenderface2d> = &qx_eng3d_scriptinsertrenderface;
 template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_renderface3d> = &qx_eng3d_scriptrenderface3d;
@@ -719,3 +731,8 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_drawsphere> = 
   X(qx_eng3d_renderface2d) X(qx_eng3d_renderface3d) X(qx_eng3d_insertrendersimpleface2d)                            \
   X(qx_eng3d_insertrendersimpleface3d) X(qx_eng3d_rendersimpleface2d) X(qx_eng3d_rendersimpleface3d)                \
   X(qx_eng3d_rendersprite) X(qx_eng3d_drawbox) X(qx_eng3d_drawsphere)
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_eng3d_freematrix, 0x1)
+QX_KES_FREES(qx_eng3d_freematrix4, 0x1)
+QX_KES_FREES(qx_eng3d_quaternfree, 0x1)
+QX_KES_FREES(qx_eng3d_freezlist, 0x1)

@@ -456,8 +456,8 @@ namespace {
 
 // The array the module holds for scripts at that address, with the count
 // the script may use (no more than the cells there are); null otherwise.
-qx_tmaterial3d* scriptarray(qx_addr32 cells, int32_t* count) {
-  const auto* p = static_cast<const qx_tmaterial3d*>(cells ? qx_from32(cells) : nullptr);
+qx_tmaterial3d* scriptarray(const void* cells, int32_t* count) {
+  const auto* p = static_cast<const qx_tmaterial3d*>(cells);
   auto it = scriptarrays().find(p);
   if (it == scriptarrays().end()) return nullptr;
   if (*count > it->second) *count = it->second;
@@ -468,11 +468,11 @@ qx_tmaterial3d* scriptarray(qx_addr32 cells, int32_t* count) {
 // cells) or one the module holds with its own count; the pair written back
 // is the array afterwards, which the module then holds.
 template <class F>
-void scriptupdate(int32_t* count, uint32_t* cells, F operation) {
+void scriptupdate(int32_t* count, void** cells, F operation) {
   int32_t n = 0;
   qx_tmaterial3d* c = nullptr;
   if (*cells) {
-    auto it = scriptarrays().find(static_cast<const qx_tmaterial3d*>(qx_from32(*cells)));
+    auto it = scriptarrays().find(static_cast<const qx_tmaterial3d*>(*cells));
     if (it == scriptarrays().end()) {
       qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
       return;
@@ -484,7 +484,7 @@ void scriptupdate(int32_t* count, uint32_t* cells, F operation) {
   operation(&n, &c);
   if (c) scriptarrays()[c] = n;
   *count = n;
-  *cells = c ? qx_to32(c) : 0;
+  *cells = c;
 }
 
 }  // namespace
@@ -505,51 +505,45 @@ qx_tmaterial3d* qx_material3d_scriptargument(int32_t n) {
   return nullptr;
 }
 
-qx_addr32 qx_material3d_scriptarraygetbitmap(int32_t count, qx_addr32 cells, int32_t index) {
+qx_addr32 qx_material3d_scriptarraygetbitmap(int32_t count, const void* cells, int32_t index) {
   qx_tmaterial3d* c = scriptarray(cells, &count);
   qx_tbitmap* b = qx_material3d_arraygetbitmap(count, c, index);
   return b && qx_is32(b) ? qx_to32(b) : 0;
 }
 
-qx_addr32 qx_material3d_scriptarraygetmaterial(int32_t count, qx_addr32 cells, int32_t index) {
+qx_addr32 qx_material3d_scriptarraygetmaterial(int32_t count, const void* cells, int32_t index) {
   qx_tmaterial3d* c = scriptarray(cells, &count);
   qx_tmaterial3d* m = qx_material3d_arraygetmaterial(count, c, index);
   return m ? qx_to32(m) : 0;
 }
 
-int32_t qx_material3d_scriptarraygetmaterialindex(int32_t count, qx_addr32 cells, qx_tmaterial3d* material) {
+int32_t qx_material3d_scriptarraygetmaterialindex(int32_t count, const void* cells, qx_tmaterial3d* material) {
   qx_tmaterial3d* c = scriptarray(cells, &count);
   return qx_material3d_arraygetmaterialindex(count, c, material);
 }
 
-void qx_material3d_scriptarrayinsert(int32_t* count, uint32_t* cells, qx_tbitmap* bitmap) {
+void qx_material3d_scriptarrayinsert(int32_t* count, void** cells, qx_tbitmap* bitmap) {
   scriptupdate(count, cells, [&](int32_t* n, qx_tmaterial3d** c) { qx_material3d_arrayinsert(n, c, bitmap); });
 }
 
-void qx_material3d_scriptarrayinsertreference(int32_t* count, uint32_t* cells, const char* name, qx_addr32 palette,
-                                              qx_addr32 picture) {
-  if (!palette || !picture || !qx_is32range(palette, 1024) || !qx_is32range(picture, 65536)) {
-    qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
-    return;
-  }
-  scriptupdate(count, cells, [&](int32_t* n, qx_tmaterial3d** c) {
-    qx_material3d_arrayinsertreference(n, c, name, static_cast<const uint8_t*>(qx_from32(palette)),
-                                       static_cast<uint8_t*>(qx_from32(picture)));
-  });
+void qx_material3d_scriptarrayinsertreference(int32_t* count, void** cells, const char* name, const uint8_t* palette,
+                                              uint8_t* picture) {
+  scriptupdate(count, cells,
+               [&](int32_t* n, qx_tmaterial3d** c) { qx_material3d_arrayinsertreference(n, c, name, palette, picture); });
 }
 
-void qx_material3d_scriptarrayfree(int32_t* count, uint32_t* cells) {
+void qx_material3d_scriptarrayfree(int32_t* count, void** cells) {
   scriptupdate(count, cells, [](int32_t* n, qx_tmaterial3d** c) { qx_material3d_arrayfree(n, c); });
 }
 
-void qx_material3d_scriptarrayfreereference(int32_t* count, uint32_t* cells) {
+void qx_material3d_scriptarrayfreereference(int32_t* count, void** cells) {
   scriptupdate(count, cells, [](int32_t* n, qx_tmaterial3d** c) { qx_material3d_arrayfreereference(n, c); });
 }
 
 namespace {
-qx_tmaterial3d* scriptlist(int32_t* count, qx_addr32 slots) {
+qx_tmaterial3d* scriptlist(int32_t* count, const void* slots) {
   if (qx_tmaterial3d* c = scriptarray(slots, count)) return c;
-  const auto* p = static_cast<const qx_tmaterial3d*>(slots ? qx_from32(slots) : nullptr);
+  const auto* p = static_cast<const qx_tmaterial3d*>(slots);
   if (p && records().count(p)) {
     if (*count > 1) *count = 1;
     return const_cast<qx_tmaterial3d*>(p);
@@ -560,7 +554,7 @@ qx_tmaterial3d* scriptlist(int32_t* count, qx_addr32 slots) {
 
 namespace {
 // Runs the hand-over on a list a script may name, else reports it.
-void scripthandover(int32_t count, qx_addr32 slots, void (*handover)(int32_t, qx_tmaterial3d*)) {
+void scripthandover(int32_t count, const void* slots, void (*handover)(int32_t, qx_tmaterial3d*)) {
   qx_tmaterial3d* c = scriptlist(&count, slots);
   if (!c) {
     qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
@@ -570,20 +564,20 @@ void scripthandover(int32_t count, qx_addr32 slots, void (*handover)(int32_t, qx
 }
 }  // namespace
 
-void qx_material3d_scriptrender3dloadmaterial(int32_t count, qx_addr32 slots) {
+void qx_material3d_scriptrender3dloadmaterial(int32_t count, const void* slots) {
   scripthandover(count, slots, &qx_material3d_render3dloadmaterial);
 }
 
-void qx_material3d_scriptrender3dunloadmaterial(int32_t count, qx_addr32 slots) {
+void qx_material3d_scriptrender3dunloadmaterial(int32_t count, const void* slots) {
   scripthandover(count, slots, &qx_material3d_render3dunloadmaterial);
 }
 
-void qx_material3d_scriptsethandle3d(qx_tmaterial3d* material, qx_addr32 handle) {
+void qx_material3d_scriptsethandle3d(qx_tmaterial3d* material, void* handle) {
   if (!(qx_eng3d_state.flags & 0x40)) {
     qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
     return;
   }
-  qx_material3d_sethandle3d(material, qx_from32(handle));
+  qx_material3d_sethandle3d(material, handle);
 }
 
 qx_tbitmap* qx_material3d_scriptgeneratetexture(qx_tmaterial3d* material, qx_tbitmap* bitmap, int32_t kind,

@@ -194,18 +194,18 @@ void qx_material3d_arrayfreereference(int32_t* count, qx_tmaterial3d** cells);
 // module made it for scripts (cells null with count 0 to start one, else
 // cells of an array the module holds, the count no more than it knows);
 // the reference's palette and picture must lie whole in the script arena.
-qx_addr32 qx_material3d_scriptarraygetbitmap(int32_t count, qx_addr32 cells, int32_t index);
-qx_addr32 qx_material3d_scriptarraygetmaterial(int32_t count, qx_addr32 cells, int32_t index);
-int32_t qx_material3d_scriptarraygetmaterialindex(int32_t count, qx_addr32 cells, qx_tmaterial3d* material);
-void qx_material3d_scriptarrayinsert(int32_t* count, uint32_t* cells, qx_tbitmap* bitmap);
-void qx_material3d_scriptarrayinsertreference(int32_t* count, uint32_t* cells, const char* name, qx_addr32 palette,
-                                              qx_addr32 picture);
-void qx_material3d_scriptarrayfree(int32_t* count, uint32_t* cells);
-void qx_material3d_scriptarrayfreereference(int32_t* count, uint32_t* cells);
+qx_addr32 qx_material3d_scriptarraygetbitmap(int32_t count, const void* cells, int32_t index);
+qx_addr32 qx_material3d_scriptarraygetmaterial(int32_t count, const void* cells, int32_t index);
+int32_t qx_material3d_scriptarraygetmaterialindex(int32_t count, const void* cells, qx_tmaterial3d* material);
+void qx_material3d_scriptarrayinsert(int32_t* count, void** cells, qx_tbitmap* bitmap);
+void qx_material3d_scriptarrayinsertreference(int32_t* count, void** cells, const char* name, const uint8_t* palette,
+                                              uint8_t* picture);
+void qx_material3d_scriptarrayfree(int32_t* count, void** cells);
+void qx_material3d_scriptarrayfreereference(int32_t* count, void** cells);
 // The hand-over from scripts: the list must be an array the module holds
 // for scripts, or one live record for a count of 1.
-void qx_material3d_scriptrender3dloadmaterial(int32_t count, qx_addr32 slots);
-void qx_material3d_scriptrender3dunloadmaterial(int32_t count, qx_addr32 slots);
+void qx_material3d_scriptrender3dloadmaterial(int32_t count, const void* slots);
+void qx_material3d_scriptrender3dunloadmaterial(int32_t count, const void* slots);
 template <> inline constexpr auto qx_kes_bindscript<qx_material3d_arraygetbitmap> =
     &qx_material3d_scriptarraygetbitmap;
 template <> inline constexpr int32_t qx_kes_bindresult<qx_material3d_scriptarraygetbitmap> = QX_KES_VOID;
@@ -229,7 +229,7 @@ template <> inline constexpr auto qx_kes_bindscript<qx_material3d_render3dunload
 // then it is the plug-in's own value, which the engine never follows. The
 // software rasteriser's handle is a texture record the engine frees at the
 // release of the list, so a script may not set one (reported).
-void qx_material3d_scriptsethandle3d(qx_tmaterial3d* material, qx_addr32 handle);
+void qx_material3d_scriptsethandle3d(qx_tmaterial3d* material, void* handle);
 template <> inline constexpr auto qx_kes_bindscript<qx_material3d_sethandle3d> = &qx_material3d_scriptsethandle3d;
 // Reported only when both the material and the bitmap are missing.
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_material3d_generatetexture> = 0;
@@ -273,10 +273,30 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_material3d_scriptgen
 
 // A level's material is freed by its level; a bitmap taken by a material
 // is held by nothing else (qx_hold.h).
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_material3d_free> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindfrees<qx_material3d_free> = 0x1;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_material3d_setbitmap> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_material3d_scriptarrayinsert> = 0x4;
 
 // A script's read of the file that fails says which file and why.
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_material3d_load> = {
     .name = 0, .content = "damaged or not a material file"};
+
+// A parent value is kept and handed back, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_material3d_setparentclass, 1, qx_kes_kept())
+// What the script forms touch (qx_kestraits.h): an array's cells and a
+// hand-over's list the module looks up among those it holds for scripts
+// (and its live records) before it follows them; a reference's palette,
+// 1,024 bytes, and picture, 256 x 256 bytes the material keeps; a render
+// handle is the plug-in's own value, kept.
+#define QX_MATERIAL3D_OWNED(X, fn, n) X(fn, n, qx_kes_owned("qx_material3d"))
+#define QX_MATERIAL3D_TOUCHES(X)                                                                                  \
+  QX_MATERIAL3D_OWNED(X, qx_material3d_scriptarraygetbitmap, 1) QX_MATERIAL3D_OWNED(X, qx_material3d_scriptarraygetmaterial, 1) \
+  QX_MATERIAL3D_OWNED(X, qx_material3d_scriptarraygetmaterialindex, 1)                                           \
+  QX_MATERIAL3D_OWNED(X, qx_material3d_scriptarrayinsert, 1) QX_MATERIAL3D_OWNED(X, qx_material3d_scriptarrayinsertreference, 1) \
+  X(qx_material3d_scriptarrayinsertreference, 3, qx_kes_fixed(1024))                                             \
+  X(qx_material3d_scriptarrayinsertreference, 4, qx_kes_fixed(65536).writes())                                   \
+  QX_MATERIAL3D_OWNED(X, qx_material3d_scriptarrayfree, 1) QX_MATERIAL3D_OWNED(X, qx_material3d_scriptarrayfreereference, 1) \
+  QX_MATERIAL3D_OWNED(X, qx_material3d_scriptrender3dloadmaterial, 1)                                            \
+  QX_MATERIAL3D_OWNED(X, qx_material3d_scriptrender3dunloadmaterial, 1) X(qx_material3d_scriptsethandle3d, 1, qx_kes_kept())
+QX_MATERIAL3D_TOUCHES(QX_KES_TOUCH)
+#undef QX_MATERIAL3D_OWNED

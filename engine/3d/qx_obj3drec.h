@@ -161,9 +161,9 @@ struct qx_tobj3d {
 // arena's end among them, reads as null and the operation does nothing.
 namespace qx_kesglue {
 template <bool Name>
-struct argument<qx_tscn3d*, Name, false> : liverecord<qx_tscn3d, qx_scn3dlive_findscene> {};
+struct argument<qx_tscn3d*, Name, false> : liverecord<qx_tscn3d, qx_scn3dlive_findscene, "qx_scn3d"> {};
 template <bool Name>
-struct argument<qx_tobj3d*, Name, false> : liverecord<qx_tobj3d, qx_scn3dlive_findobject> {};
+struct argument<qx_tobj3d*, Name, false> : liverecord<qx_tobj3d, qx_scn3dlive_findobject, "qx_obj3d"> {};
 }  // namespace qx_kesglue
 
 // ---- Face preparation (qx_eng3dface.cpp) ----

@@ -201,8 +201,14 @@ template <> inline constexpr bool qx_kes_bindnullok<qx_octree_savechunck> = true
 namespace qx_kesglue {
 template <bool Name>
 struct argument<qx_toctree*, Name, false> {
+  static constexpr int32_t kind = LIVE;
+  static constexpr const char* module = "qx_octree";
   qx_toctree* value = nullptr;
-  void read(int32_t n) { value = qx_octree_argument(n); }
+  uint32_t given = 0;
+  void read(int32_t n) {
+    given = word<qx_toctree>(n);
+    value = qx_octree_argument(n);
+  }
   qx_toctree* pass() { return value; }
   void back(int32_t) {}
 };
@@ -211,3 +217,15 @@ struct argument<qx_toctree*, Name, false> {
 // A script's read of the file that fails says which file and why.
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_octree_load> = {
     .name = 0, .content = "damaged or not an octree file"};
+
+// A parent value, a user value and the items kept for exclusions and nodes
+// are values the octree keeps and hands back to its owner's callbacks
+// (none from a script), never follows (qx_kestraits.h).
+#define QX_OCTREE_TOUCHES(X)                                                                                      \
+  X(qx_octree_setparentclass, 1, qx_kes_kept()) X(qx_octree_new, 6, qx_kes_kept())                                \
+  X(qx_octree_updatepointer, 2, qx_kes_kept()) X(qx_octree_test, 2, qx_kes_kept())                                \
+  X(qx_octree_getexclude, 3, qx_kes_kept()) X(qx_octree_setexclude, 3, qx_kes_kept())                             \
+  X(qx_octree_nodegetinclude, 4, qx_kes_kept()) X(qx_octree_nodesetinclude, 4, qx_kes_kept())
+QX_OCTREE_TOUCHES(QX_KES_TOUCH)
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_octree_free, 0x1)

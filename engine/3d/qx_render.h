@@ -225,10 +225,6 @@ qx_tmaterial3d* qx_render_getmaterialslot(int32_t index);
 void qx_render_setmateriallist(int32_t count, qx_tmaterial3d* slots);
 void qx_render_forgetmateriallist(const qx_tmaterial3d* slots);
 
-// The camera from a script: the matrix must lie whole in the script arena,
-// else the previous matrix is kept.
-void qx_render_scriptcamera(float x, float y, float z, qx_addr32 matrix);
-template <> inline constexpr auto qx_kes_bindscript<qx_render_camera> = &qx_render_scriptcamera;
 
 // ---- Module ----
 

@@ -264,11 +264,6 @@ void qx_render_camera(float x, float y, float z, qx_tmatrix* matrix) {
   if (matrix) qx_dsp_move(matrix, &r.matrix, sizeof(qx_tmatrix));
 }
 
-void qx_render_scriptcamera(float x, float y, float z, qx_addr32 matrix) {
-  const bool whole = matrix && qx_is32range(matrix, sizeof(qx_tmatrix));
-  qx_render_camera(x, y, z, whole ? static_cast<qx_tmatrix*>(qx_from32(matrix)) : nullptr);
-}
-
 void qx_render_shader(int32_t channel, int32_t material, int32_t alpha, int32_t red, int32_t green, int32_t blue,
                       int32_t shader) {
   if (channel < 0 || channel > 3) return;

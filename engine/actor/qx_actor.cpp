@@ -61,17 +61,6 @@ void qx_actor_setclass(qx_tactor* actor, qx_tkesclass* c) {
   if (actor) actor->kesclass = c;
 }
 
-void qx_actor_scriptsetclass(qx_tactor* actor, uint32_t address) {
-  // The record's code and variables are followed by every run: only a
-  // class the machine holds may be bound.
-  qx_tkesclass* c = nullptr;
-  if (address && qx_is32range(address, 1)) {
-    void* p = qx_from32(address);
-    for (int32_t i = 0; i < qx_kes_getnbclass() && !c; ++i)
-      if (qx_kes_getindexedclass(i) == p) c = static_cast<qx_tkesclass*>(p);
-  }
-  qx_actor_setclass(actor, c);
-}
 
 char* qx_actor_getclassname(qx_tactor* actor) { return actor ? actor->classname : nullptr; }
 

@@ -244,7 +244,6 @@ int32_t qx_actor_ginstall(qx_tkesclass* c);
 
 // Script forms whose arguments need more than their types say: a class is
 // taken only from the machine's list.
-void qx_actor_scriptsetclass(qx_tactor* actor, uint32_t c);
 
 // The actor's automat, made and bound when it has none; the automat's
 // player controller, made (with the automat) when missing. Both are kept
@@ -289,7 +288,6 @@ qx_tplayer* qx_actor_createplayer(qx_tactor* actor);
   X(qx_actor_getactordistance3d) X(qx_actor_getactorangdelta) X(qx_actor_checkactorvisible)
 
 // A class comes from the machine's list or reads as null.
-template <> inline constexpr auto qx_kes_bindscript<qx_actor_setclass> = &qx_actor_scriptsetclass;
 // Every result kind the types do not say: the user pointer is handed back
 // as a pointer, as stored.
 template <> inline constexpr int32_t qx_kes_bindresult<qx_actor_getuserpointer> = QX_KES_VOID;
@@ -317,3 +315,8 @@ template <> inline constexpr int32_t qx_kes_bindfailure<qx_actor_popmessage> = -
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_actor_freemessage> = -1;
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_actor_stopsound> = -1;
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_actor_getsoundstate> = -1;
+
+// A parent value and a message's address slot are values kept, never
+// followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_actor_setparentclass, 1, qx_kes_kept())
+QX_KES_TOUCH(qx_actor_writemessagevoid, 2, qx_kes_kept())

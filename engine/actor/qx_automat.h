@@ -483,5 +483,10 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_automat_killlife> = 
 // An automat handed over by a script counts only while it is live.
 namespace qx_kesglue {
 template <bool Name>
-struct argument<qx_tautomat*, Name, false> : liverecord<qx_tautomat, qx_automat_find> {};
+struct argument<qx_tautomat*, Name, false> : liverecord<qx_tautomat, qx_automat_find, "qx_automat"> {};
 }  // namespace qx_kesglue
+
+// A parent value is kept and handed back, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_automat_setparentclass, 1, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_automat_free, 0x1)

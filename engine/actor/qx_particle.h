@@ -183,5 +183,5 @@ template <> inline constexpr int32_t qx_kes_bindresult<qx_particle_getuserpointe
 // of the installed level's particle container: cells are freed every frame.
 namespace qx_kesglue {
 template <bool Name>
-struct argument<qx_tparticle*, Name, false> : liverecord<qx_tparticle, qx_particle_find> {};
+struct argument<qx_tparticle*, Name, false> : liverecord<qx_tparticle, qx_particle_find, "qx_particle"> {};
 }  // namespace qx_kesglue

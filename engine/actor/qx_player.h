@@ -97,5 +97,10 @@ int32_t qx_player_ginstall(qx_tkesclass* c);
 
 namespace qx_kesglue {
 template <bool Name>
-struct argument<qx_tplayer*, Name, false> : liverecord<qx_tplayer, qx_player_find> {};
+struct argument<qx_tplayer*, Name, false> : liverecord<qx_tplayer, qx_player_find, "qx_player"> {};
 }  // namespace qx_kesglue
+
+// A parent value is kept and handed back, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_player_setparentclass, 1, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_player_free, 0x1)

@@ -104,16 +104,6 @@ void qx_projectile_freeclonedvar(qx_tbase* base, qx_tactor* projectile) {
 
 // ---- Script operations ----
 
-qx_tactor* qx_projectile_scriptcreate(int32_t model, uint32_t c, int32_t install, int32_t uninstall, int32_t manage,
-                                      float x, float y, float z, int32_t ax, int32_t ay, int32_t az) {
-  // Only a class of the machine's list: the install label runs in it.
-  qx_tkesclass* klass = nullptr;
-  for (int32_t i = 0, n = c ? qx_kes_getnbclass() : 0; i < n && !klass; ++i) {
-    qx_tkesclass* k = qx_kes_getindexedclass(i);
-    if (k && qx_to32(k) == c) klass = k;
-  }
-  return qx_projectile_create(model, klass, install, uninstall, manage, x, y, z, ax, ay, az);
-}
 
 int32_t qx_projectile_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_PROJECTILE_GFUNCS);

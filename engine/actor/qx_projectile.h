@@ -40,12 +40,7 @@ void qx_projectile_freeclonedvar(qx_tbase* base, qx_tactor* projectile);
 // ---- Script operations ----
 
 int32_t qx_projectile_ginstall(qx_tkesclass* c);
-// The script form of create: the class is a script address, accepted only
-// when it names a class the machine holds (else no class is given).
-qx_tactor* qx_projectile_scriptcreate(int32_t model, uint32_t c, int32_t install, int32_t uninstall, int32_t manage,
-                                      float x, float y, float z, int32_t ax, int32_t ay, int32_t az);
 
 // Registered by qx_projectile_ginstall in this order (3).
 #define QX_PROJECTILE_GFUNCS(X) X(qx_projectile_ginstall) X(qx_projectile_create) X(qx_projectile_delete)
 
-template <> inline constexpr auto qx_kes_bindscript<qx_projectile_create> = &qx_projectile_scriptcreate;

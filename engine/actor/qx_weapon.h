@@ -118,5 +118,8 @@ template <> inline constexpr int32_t qx_kes_bindresult<qx_weapon_getuserpointer>
 // owner's array: its actor pointer is followed.
 namespace qx_kesglue {
 template <bool Name>
-struct argument<qx_tweapon*, Name, false> : liverecord<qx_tweapon, qx_weapon_find> {};
+struct argument<qx_tweapon*, Name, false> : liverecord<qx_tweapon, qx_weapon_find, "qx_weapon"> {};
 }  // namespace qx_kesglue
+
+// A parent value is kept and handed back, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_weapon_setparentclass, 1, qx_kes_kept())

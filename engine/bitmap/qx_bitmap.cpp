@@ -273,12 +273,4 @@ int32_t qx_bitmap_isalphapresentfast(qx_tbitmap* bitmap) {
 
 // ---- Script operations ----
 
-void qx_bitmap_scriptsetallpalette(qx_tbitmap* bitmap, uint32_t entries) {
-  if (qx_is32range(entries, 1024)) qx_bitmap_setallpalette(bitmap, static_cast<const uint8_t*>(qx_from32(entries)));
-}
-
-void qx_bitmap_scriptchangeallpalette(qx_tbitmap* bitmap, uint32_t entries) {
-  if (qx_is32range(entries, 1024)) qx_bitmap_changeallpalette(bitmap, static_cast<const uint8_t*>(qx_from32(entries)));
-}
-
 int32_t qx_bitmap_ginstall(qx_tkesclass* c) { return QX_KES_BIND(c, QX_BITMAP_GFUNCS); }

@@ -511,11 +511,11 @@ int32_t qx_bitmap_ginstall(qx_tkesclass* c);
 // record) reads as null.
 namespace qx_kesglue {
 template <bool Name>
-struct argument<qx_tbitmap*, Name, false> : liverecord<qx_tbitmap, qx_bitmap_find> {};
+struct argument<qx_tbitmap*, Name, false> : liverecord<qx_tbitmap, qx_bitmap_find, "qx_bitmap"> {};
 }  // namespace qx_kesglue
 // Free hands its record back, merge empties its source: neither while a
 // scene, a material, a world or a level holds it (or the frame draws it).
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_bitmap_free> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindfrees<qx_bitmap_free> = 0x1;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_bitmap_merge> = 0x2;
 
 // Registered by qx_bitmap_ginstall in this order; the ones returning a
@@ -585,23 +585,22 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_drawbitmap> =
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_drawbitmapblock> = 0x1 | 1u << 7;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_drawbitmapzoom> = 0x1 | 1u << 9;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_drawbitmapline> = 0x1 | 1u << 5;
-// The script forms of the whole-palette operations: a script passes the
-// entries as an address without a size, so the 1,024 bytes read must lie in
-// the script address space (otherwise nothing happens).
-void qx_bitmap_scriptsetallpalette(qx_tbitmap* bitmap, uint32_t entries);
-void qx_bitmap_scriptchangeallpalette(qx_tbitmap* bitmap, uint32_t entries);
-template <> inline constexpr auto qx_kes_bindscript<qx_bitmap_setallpalette> = &qx_bitmap_scriptsetallpalette;
-template <> inline constexpr auto qx_kes_bindscript<qx_bitmap_changeallpalette> = &qx_bitmap_scriptchangeallpalette;
-template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_scriptsetallpalette> = 0x3;
-template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_scriptchangeallpalette> = 0x3;
-// The codecs' script forms: the stream a script passes must lie in the
-// script address space for as many bytes as the codec reads or writes;
-// otherwise nothing happens (the answer is 0).
-int32_t qx_bitmap_scriptconverttoqxtc(qx_tbitmap* bitmap, uint32_t stream, int32_t type);
-void qx_bitmap_scriptconvertfromqxtc(qx_tbitmap* bitmap, uint32_t stream, int32_t type);
-int32_t qx_bitmap_scriptconverttodct(qx_tbitmap* bitmap, uint32_t stream);
-void qx_bitmap_scriptconvertfromdct(qx_tbitmap* bitmap, uint32_t stream, int32_t alpha);
-template <> inline constexpr auto qx_kes_bindscript<qx_bitmap_converttoqxtc> = &qx_bitmap_scriptconverttoqxtc;
-template <> inline constexpr auto qx_kes_bindscript<qx_bitmap_convertfromqxtc> = &qx_bitmap_scriptconvertfromqxtc;
-template <> inline constexpr auto qx_kes_bindscript<qx_bitmap_converttodct> = &qx_bitmap_scriptconverttodct;
-template <> inline constexpr auto qx_kes_bindscript<qx_bitmap_convertfromdct> = &qx_bitmap_scriptconvertfromdct;
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h): a whole palette's 1,024 bytes; a codec's stream as many
+// bytes as the codec reads or writes for the picture and the type.
+uint32_t qx_bitmap_touchtoqxtc(const qx_tkesvalues& v);
+uint32_t qx_bitmap_touchfromqxtc(const qx_tkesvalues& v);
+uint32_t qx_bitmap_touchtodct(const qx_tkesvalues& v);
+uint32_t qx_bitmap_touchfromdct(const qx_tkesvalues& v);
+#define QX_BITMAP_TOUCHES(X)                                                                                      \
+  X(qx_bitmap_setallpalette, 1, qx_kes_fixed(1024)) X(qx_bitmap_changeallpalette, 1, qx_kes_fixed(1024))         \
+  X(qx_bitmap_converttoqxtc, 1, qx_kes_extent(qx_bitmap_touchtoqxtc).writes())                                   \
+  X(qx_bitmap_convertfromqxtc, 1, qx_kes_extent(qx_bitmap_touchfromqxtc))                                        \
+  X(qx_bitmap_converttodct, 1, qx_kes_extent(qx_bitmap_touchtodct).writes())                                     \
+  X(qx_bitmap_convertfromdct, 1, qx_kes_extent(qx_bitmap_touchfromdct))
+QX_BITMAP_TOUCHES(QX_KES_TOUCH)
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_setallpalette> = 0x3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_changeallpalette> = 0x3;
+
+// A parent value is kept and handed back, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_bitmap_setparentclass, 1, qx_kes_kept())

@@ -912,14 +912,14 @@ void qx_bitmap_convertfromdct(qx_tbitmap* bitmap, const uint8_t* stream, int32_t
 
 // ---- Script operations ----
 
-int32_t qx_bitmap_scriptconverttodct(qx_tbitmap* bitmap, uint32_t stream) {
+uint32_t qx_bitmap_touchtodct(const qx_tkesvalues& v) {
+  auto* bitmap = static_cast<qx_tbitmap*>(const_cast<void*>(v.address[0]));
   const int32_t n = qx_bitmap_getdctsize(bitmap);
-  if (n < 1 || !qx_is32range(stream, static_cast<uint32_t>(n))) return 0;
-  return qx_bitmap_converttodct(bitmap, static_cast<uint8_t*>(qx_from32(stream)));
+  return n > 0 ? static_cast<uint32_t>(n) : 0;
 }
 
-void qx_bitmap_scriptconvertfromdct(qx_tbitmap* bitmap, uint32_t stream, int32_t alpha) {
-  const int64_t n = bitmap ? streamsize(bitmap, alpha != 0) : 0;
-  if (n < 1 || !qx_is32range(stream, static_cast<uint32_t>(n))) return;
-  qx_bitmap_convertfromdct(bitmap, static_cast<const uint8_t*>(qx_from32(stream)), alpha);
+uint32_t qx_bitmap_touchfromdct(const qx_tkesvalues& v) {
+  const auto* bitmap = static_cast<const qx_tbitmap*>(v.address[0]);
+  const int64_t n = bitmap ? streamsize(bitmap, v.number[2] != 0) : 0;
+  return n > 0 ? static_cast<uint32_t>(std::min<int64_t>(n, 0xFFFFFFFF)) : 0;
 }

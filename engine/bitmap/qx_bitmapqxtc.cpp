@@ -194,14 +194,14 @@ void qx_bitmap_convertfromqxtc(qx_tbitmap* bitmap, const uint8_t* stream, int32_
 
 // ---- Script operations ----
 
-int32_t qx_bitmap_scriptconverttoqxtc(qx_tbitmap* bitmap, uint32_t stream, int32_t type) {
-  const int32_t n = qx_bitmap_getqxtcsize(bitmap, type);
-  if (n < 1 || !qx_is32range(stream, static_cast<uint32_t>(n))) return 0;
-  return qx_bitmap_converttoqxtc(bitmap, static_cast<uint8_t*>(qx_from32(stream)), type);
+uint32_t qx_bitmap_touchtoqxtc(const qx_tkesvalues& v) {
+  auto* bitmap = static_cast<qx_tbitmap*>(const_cast<void*>(v.address[0]));
+  const int32_t n = qx_bitmap_getqxtcsize(bitmap, static_cast<int32_t>(v.number[2]));
+  return n > 0 ? static_cast<uint32_t>(n) : 0;
 }
 
-void qx_bitmap_scriptconvertfromqxtc(qx_tbitmap* bitmap, uint32_t stream, int32_t type) {
-  const int64_t n = bitmap ? streamsize(bitmap, type) : 0;
-  if (n < 1 || !qx_is32range(stream, static_cast<uint32_t>(n))) return;
-  qx_bitmap_convertfromqxtc(bitmap, static_cast<const uint8_t*>(qx_from32(stream)), type);
+uint32_t qx_bitmap_touchfromqxtc(const qx_tkesvalues& v) {
+  const auto* bitmap = static_cast<const qx_tbitmap*>(v.address[0]);
+  const int64_t n = bitmap ? streamsize(bitmap, static_cast<int32_t>(v.number[2])) : 0;
+  return n > 0 ? static_cast<uint32_t>(std::min<int64_t>(n, 0xFFFFFFFF)) : 0;
 }

@@ -765,16 +765,6 @@ void qx_importer3d_scriptscenesetfield(qx_timporter3d* d, qx_tfield* field) {
   qx_importer3d_scenesetfield(d, field);
 }
 
-void qx_importer3d_scriptmaterialinsertchannel(qx_timporter3d* d, qx_addr32 address, const char* file,
-                                               const char* shader, int32_t a, int32_t r, int32_t g, int32_t b) {
-  // The converted scene frees the bitmaps it is given.
-  qx_tbitmap* bitmap = address && qx_is32range(address, 1) ? qx_bitmap_find(qx_from32(address)) : nullptr;
-  if (address && !bitmap) {
-    qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
-    return;
-  }
-  qx_importer3d_materialinsertchannel(d, bitmap, file, shader, a, r, g, b);
-}
 
 const qx_timporter3doperations* qx_importer3d_operations() {
 #define QX_IMPORTER3D_OPERATION(fn) &fn,

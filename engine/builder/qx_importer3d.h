@@ -380,15 +380,8 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_importer3d_scenemerg
 // channel named by its file); anything else is reported as a null argument
 // and changes nothing.
 void qx_importer3d_scriptscenesetfield(qx_timporter3d* d, qx_tfield* field);
-// The bitmap comes as its address: a freed one is reported, not taken as
-// none.
-void qx_importer3d_scriptmaterialinsertchannel(qx_timporter3d* d, qx_addr32 bitmap, const char* file,
-                                               const char* shader, int32_t a, int32_t r, int32_t g, int32_t b);
 template <>
 inline constexpr auto qx_kes_bindscript<qx_importer3d_scenesetfield> = &qx_importer3d_scriptscenesetfield;
-template <>
-inline constexpr auto qx_kes_bindscript<qx_importer3d_materialinsertchannel> =
-    &qx_importer3d_scriptmaterialinsertchannel;
 
 // Every script operation as a pointer of its own name: the set a reader
 // fills a description through (the description's own, or a recording stand
@@ -404,10 +397,15 @@ const qx_timporter3doperations* qx_importer3d_operations();
 // A description handed over by a script is accepted only while it is live.
 namespace qx_kesglue {
 template <bool Name>
-struct argument<qx_timporter3d*, Name, false> : liverecord<qx_timporter3d, qx_importer3d_find> {};
+struct argument<qx_timporter3d*, Name, false> : liverecord<qx_timporter3d, qx_importer3d_find, "qx_importer3d"> {};
 }  // namespace qx_kesglue
 
 // A description takes its scenes, and hands its channels' bitmaps to the
 // scene it makes: none another record holds (qx_hold.h).
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_importer3d_scenemergescene> = 0x2;
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_importer3d_scriptmaterialinsertchannel> = 0x2;
+template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_importer3d_materialinsertchannel> = 0x2;
+
+// A parent value is kept and handed back, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_importer3d_setparentclass, 1, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_importer3d_free, 0x1)

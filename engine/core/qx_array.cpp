@@ -266,43 +266,26 @@ uint32_t cellbytes(int64_t n, int32_t cellsize) {
   return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes);
 }
 
-// A script's pair holds n cells: they lie in one block in use.
-bool holds(const char* operation, void* cells, int32_t cellsize, int64_t n) {
-  const uint32_t bytes = cellbytes(n, cellsize);
-  return !bytes || qx_lowmem_scriptwritable(operation, cells, bytes, kSource, __LINE__);
-}
-
-// n cells a script's operation copies from source lie in the script
-// address space (a missing source copies nothing).
-bool readable(const char* operation, const void* source, int32_t cellsize, int64_t n) {
-  const uint32_t bytes = cellbytes(n, cellsize);
-  return !bytes || qx_lowmem_scriptreadable(operation, source, bytes, kSource, __LINE__);
-}
-
-// An insertion of n cells: the cells in use, and those it grows into when
-// the block stays (the capacity is unchanged).
 // The cells of a script's pair, which the operation may free or move: no
 // live record of a module.
 bool releasable(const char* operation, void* const* cells) {
   return !cells || qx_lowmem_scriptreleasable(operation, *cells, kSource, __LINE__);
 }
 
+// An insertion of n cells that keeps its block (the capacity is unchanged)
+// writes into the cells it grows into: they lie in the block too.
 bool insertable(const char* operation, const int32_t* count, void* const* cells, int32_t cellsize, int32_t n) {
   if (!count || !cells || *count <= 0) return true;
   if (!releasable(operation, cells)) return false;
   const int64_t now = static_cast<int64_t>(*count) + (n > 0 ? n : 0);
-  const bool stays = now <= INT32_MAX && capacity(*count) == capacity(static_cast<int32_t>(now));
-  return holds(operation, *cells, cellsize, stays ? now : *count);
-}
-
-bool deletable(const char* operation, const int32_t* count, void* const* cells, int32_t cellsize) {
-  return !count || !cells || (releasable(operation, cells) && holds(operation, *cells, cellsize, *count));
+  if (now > INT32_MAX || capacity(*count) != capacity(static_cast<int32_t>(now))) return true;
+  const uint32_t bytes = cellbytes(now, cellsize);
+  return !bytes || qx_lowmem_scriptwritable(operation, *cells, bytes, kSource, __LINE__);
 }
 
 template <void (*Sort)(int32_t, void*, int32_t, qx_tarraycompare, void*, void*)>
-void sortbyscript(const char* operation, int32_t count, void* cells, int32_t cellsize, qx_tkesclass* klass,
-                  int32_t function, void* scratch, void* user) {
-  if (count > 1 && (!holds(operation, cells, cellsize, count) || !holds(operation, scratch, cellsize, 1))) return;
+void sortbyscript(int32_t count, void* cells, int32_t cellsize, qx_tkesclass* klass, int32_t function, void* scratch,
+                  void* user) {
   auto saved = scriptsort;
   scriptsort = {klass, function};
   Sort(count, cells, cellsize, scriptcompare, scratch, user);
@@ -313,12 +296,12 @@ void sortbyscript(const char* operation, int32_t count, void* cells, int32_t cel
 
 void qx_array_scriptsort(int32_t count, void* cells, int32_t cellsize, qx_tkesclass* klass, int32_t function,
                          void* scratch, void* user) {
-  sortbyscript<qx_array_sort>("qx_array_sort", count, cells, cellsize, klass, function, scratch, user);
+  sortbyscript<qx_array_sort>(count, cells, cellsize, klass, function, scratch, user);
 }
 
 void qx_array_scriptbubblesort(int32_t count, void* cells, int32_t cellsize, qx_tkesclass* klass, int32_t function,
                                void* scratch, void* user) {
-  sortbyscript<qx_array_bubblesort>("qx_array_bubblesort", count, cells, cellsize, klass, function, scratch, user);
+  sortbyscript<qx_array_bubblesort>(count, cells, cellsize, klass, function, scratch, user);
 }
 
 void qx_array_scriptaquire(int32_t count, void** cells, int32_t cellsize, const char* file, int32_t line) {
@@ -327,11 +310,6 @@ void qx_array_scriptaquire(int32_t count, void** cells, int32_t cellsize, const 
 
 void qx_array_scriptfree(int32_t* count, void** cells, const char* file, int32_t line) {
   if (releasable("qx_array_free", cells)) qx_array_free(count, cells, file, line);
-}
-
-void qx_array_scriptcopy(int32_t* count, void** cells, int32_t cellsize, int32_t n, const void* source,
-                         const char* file, int32_t line) {
-  if (readable("qx_array_copy", source, cellsize, n)) qx_array_copy(count, cells, cellsize, n, source, file, line);
 }
 
 void* qx_array_scriptinsertblock(int32_t* count, void** cells, int32_t cellsize, int32_t index, int32_t n,
@@ -358,56 +336,27 @@ void* qx_array_scriptinsertcellend(int32_t* count, void** cells, int32_t cellsiz
 
 void* qx_array_scriptinsertarray(int32_t* count, void** cells, int32_t cellsize, int32_t index, int32_t n,
                                  const void* source, const char* file, int32_t line) {
-  if (!readable("qx_array_insertarray", source, cellsize, n) ||
-      !insertable("qx_array_insertarray", count, cells, cellsize, n))
-    return nullptr;
+  if (!insertable("qx_array_insertarray", count, cells, cellsize, n)) return nullptr;
   return qx_array_insertarray(count, cells, cellsize, index, n, source, file, line);
 }
 
 void qx_array_scriptdeleteblock(int32_t* count, void** cells, int32_t cellsize, int32_t index, int32_t n,
                                 const char* file, int32_t line) {
-  if (deletable("qx_array_deleteblock", count, cells, cellsize))
-    qx_array_deleteblock(count, cells, cellsize, index, n, file, line);
+  if (releasable("qx_array_deleteblock", cells)) qx_array_deleteblock(count, cells, cellsize, index, n, file, line);
 }
 
 void qx_array_scriptdeletecell(int32_t* count, void** cells, int32_t cellsize, int32_t index, const char* file,
                                int32_t line) {
-  if (deletable("qx_array_deletecell", count, cells, cellsize))
-    qx_array_deletecell(count, cells, cellsize, index, file, line);
+  if (releasable("qx_array_deletecell", cells)) qx_array_deletecell(count, cells, cellsize, index, file, line);
 }
 
 void qx_array_scriptdeletecellfirst(int32_t* count, void** cells, int32_t cellsize, const char* file, int32_t line) {
-  if (deletable("qx_array_deletecellfirst", count, cells, cellsize))
-    qx_array_deletecellfirst(count, cells, cellsize, file, line);
+  if (releasable("qx_array_deletecellfirst", cells)) qx_array_deletecellfirst(count, cells, cellsize, file, line);
 }
 
 void qx_array_scriptdeletecellend(int32_t* count, void** cells, int32_t cellsize, const char* file, int32_t line) {
-  if (deletable("qx_array_deletecellend", count, cells, cellsize))
-    qx_array_deletecellend(count, cells, cellsize, file, line);
+  if (releasable("qx_array_deletecellend", cells)) qx_array_deletecellend(count, cells, cellsize, file, line);
 }
-
-// Typed access: the bytes read lie in the script address space, the bytes
-// written in one block in use.
-#define QX_ARRAY_SCRIPTGETTER(name, result)                                                                  \
-  result qx_array_scriptgetcell##name(int32_t count, const void* cells, int32_t cellsize, int32_t index,    \
-                                      int32_t offset) {                                                      \
-    const void* at = qx_array_getcell(count, const_cast<void*>(cells), cellsize, index, offset);            \
-    if (at && !qx_lowmem_scriptreadable("qx_array_getcell" #name, at, qx_array_width##name, kSource, __LINE__)) \
-      return static_cast<result>(0);                                                                                     \
-    return qx_array_getcell##name(count, cells, cellsize, index, offset);                                   \
-  }
-#define QX_ARRAY_SCRIPTSETTER(name, type)                                                                     \
-  void qx_array_scriptsetcell##name(int32_t count, void* cells, int32_t cellsize, int32_t index, int32_t offset, \
-                                    type value) {                                                           \
-    void* at = qx_array_getcell(count, cells, cellsize, index, offset);                                      \
-    if (at && !qx_lowmem_scriptwritable("qx_array_setcell" #name, at, qx_array_width##name, kSource, __LINE__)) \
-      return;                                                                                               \
-    qx_array_setcell##name(count, cells, cellsize, index, offset, value);                                   \
-  }
-QX_ARRAY_GETTERS(QX_ARRAY_SCRIPTGETTER)
-QX_ARRAY_SETTERS(QX_ARRAY_SCRIPTSETTER)
-#undef QX_ARRAY_SCRIPTGETTER
-#undef QX_ARRAY_SCRIPTSETTER
 
 int32_t qx_array_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_ARRAY_GFUNCS);

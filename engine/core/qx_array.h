@@ -164,28 +164,24 @@ template <> inline constexpr int32_t qx_kes_bindfailure<qx_array_create> = -1;
 // Script form of both sorts: (count, cells, cell size, class, function,
 // scratch, user value). The compare pushes the two cell addresses and runs
 // the class from the function's index; the integer it ends with orders them.
-// The user value stays with the engine. The cells and the scratch cell are
-// checked as below.
+// The user value stays with the engine.
 void qx_array_scriptsort(int32_t count, void* cells, int32_t cellsize, qx_tkesclass* klass, int32_t function,
                          void* scratch, void* user);
 void qx_array_scriptbubblesort(int32_t count, void* cells, int32_t cellsize, qx_tkesclass* klass, int32_t function,
                                void* scratch, void* user);
 template <> inline constexpr auto qx_kes_bindscript<qx_array_sort> = &qx_array_scriptsort;
 template <> inline constexpr auto qx_kes_bindscript<qx_array_bubblesort> = &qx_array_scriptbubblesort;
-// A script's pair is only two numbers: the script forms check that the
-// cells an operation touches lie in one block in use (count x cell size
-// bytes from cells; the cells an insertion grows into when the block stays),
-// that a source read lies in the script address space, that a typed write
-// lies in one block in use and a typed read in the script address space.
-// Anything else is refused with "<operation>() error: ..." and the
-// script's error report, the pair and the cells untouched; the script goes
-// on (null, 0 or nothing, as a refused index gives). Cells an operation
-// may free or move are no live record of a module that keeps its records
-// (qx_lowmem_scriptreleasable): such a record is its module's to free.
+// A script's pair is only two numbers: what each operation touches is
+// declared below, the count cells of cell size bytes from cells (a typed
+// access: its cell's bytes), and checked by the binding. Cells an
+// operation may free or move are no live record of a module that keeps its
+// records (qx_lowmem_scriptreleasable): such a record is its module's to
+// free; an insertion that keeps its block checks the cells it grows into.
+// Anything else is refused with "<operation>() error: ..." and the script's
+// error report, the pair and the cells untouched; the script goes on (null,
+// 0 or nothing, as a refused index gives).
 void qx_array_scriptaquire(int32_t count, void** cells, int32_t cellsize, const char* file, int32_t line);
 void qx_array_scriptfree(int32_t* count, void** cells, const char* file, int32_t line);
-void qx_array_scriptcopy(int32_t* count, void** cells, int32_t cellsize, int32_t n, const void* source,
-                         const char* file, int32_t line);
 void* qx_array_scriptinsertblock(int32_t* count, void** cells, int32_t cellsize, int32_t index, int32_t n,
                                  const char* file, int32_t line);
 void* qx_array_scriptinsertcell(int32_t* count, void** cells, int32_t cellsize, int32_t index, const char* file,
@@ -201,22 +197,49 @@ void qx_array_scriptdeletecell(int32_t* count, void** cells, int32_t cellsize, i
 void qx_array_scriptdeletecellfirst(int32_t* count, void** cells, int32_t cellsize, const char* file, int32_t line);
 void qx_array_scriptdeletecellend(int32_t* count, void** cells, int32_t cellsize, const char* file, int32_t line);
 #define QX_ARRAY_SCRIPTPAIRS(X)                                                                                   \
-  X(aquire, 3) X(free, 2) X(copy, 5) X(insertblock, 5) X(insertcell, 4) X(insertcellfirst, 3) X(insertcellend, 3) X(insertarray, 6)      \
-  X(deleteblock, 5) X(deletecell, 4) X(deletecellfirst, 3) X(deletecellend, 3)
+  X(aquire, 3) X(free, 2) X(insertblock, 5) X(insertcell, 4) X(insertcellfirst, 3) X(insertcellend, 3)           \
+  X(insertarray, 6) X(deleteblock, 5) X(deletecell, 4) X(deletecellfirst, 3) X(deletecellend, 3)
 #define QX_ARRAY_SCRIPTPAIR(op, at)                                                                    \
   template <> inline constexpr auto qx_kes_bindscript<qx_array_##op> = &qx_array_script##op;        \
   template <> inline constexpr int32_t qx_kes_bindsource<qx_array_script##op> = at;
 QX_ARRAY_SCRIPTPAIRS(QX_ARRAY_SCRIPTPAIR)
 #undef QX_ARRAY_SCRIPTPAIR
-#define QX_ARRAY_SCRIPTGETTER(name, result)                                                                    \
-  result qx_array_scriptgetcell##name(int32_t count, const void* cells, int32_t cellsize, int32_t index,      \
-                                      int32_t offset);                                                        \
-  template <> inline constexpr auto qx_kes_bindscript<qx_array_getcell##name> = &qx_array_scriptgetcell##name;
-#define QX_ARRAY_SCRIPTSETTER(name, type)                                                                       \
-  void qx_array_scriptsetcell##name(int32_t count, void* cells, int32_t cellsize, int32_t index, int32_t offset, \
-                                    type value);                                                              \
-  template <> inline constexpr auto qx_kes_bindscript<qx_array_setcell##name> = &qx_array_scriptsetcell##name;
-QX_ARRAY_GETTERS(QX_ARRAY_SCRIPTGETTER)
-QX_ARRAY_SETTERS(QX_ARRAY_SCRIPTSETTER)
-#undef QX_ARRAY_SCRIPTGETTER
-#undef QX_ARRAY_SCRIPTSETTER
+
+// A typed access of a cell: its bytes, index cells and offset bytes in,
+// while the index names a cell of the pair (otherwise nothing is touched).
+template <uint32_t Width>
+uint32_t qx_array_touchcell(const qx_tkesvalues& v) {
+  return v.number[3] >= 0 && v.number[3] < v.number[0] ? Width : 0;
+}
+inline int64_t qx_array_touchcellat(const qx_tkesvalues& v) { return v.number[3] * v.number[2] + v.number[4]; }
+#define QX_ARRAY_GETTERTOUCH(X, name, result) \
+  X(qx_array_getcell##name, 1, qx_kes_extent(qx_array_touchcell<qx_array_width##name>).from(qx_array_touchcellat))
+#define QX_ARRAY_SETTERTOUCH(X, name, type) \
+  X(qx_array_setcell##name, 1,               \
+    qx_kes_extent(qx_array_touchcell<qx_array_width##name>).from(qx_array_touchcellat).writes())
+// (count, cells, cell size, ...): a pair's cells; the cells a create or a
+// copy replaces, and a free's, are only handed to the heap, which takes
+// back no block but one of its own.
+#define QX_ARRAY_PAIRTOUCH(X, fn) X(fn, 1, qx_kes_area(0, 2).writes())
+#define QX_ARRAY_TOUCHES(X)                                                                                       \
+  X(qx_array_create, 1, qx_kes_kept())                                                                             \
+  X(qx_array_scriptaquire, 1, qx_kes_area(0, 2).writes().orNull())                                              \
+  QX_ARRAY_PAIRTOUCH(X, qx_array_scriptinsertcell) QX_ARRAY_PAIRTOUCH(X, qx_array_scriptinsertcellfirst)         \
+  QX_ARRAY_PAIRTOUCH(X, qx_array_scriptinsertcellend) QX_ARRAY_PAIRTOUCH(X, qx_array_scriptinsertblock)          \
+  QX_ARRAY_PAIRTOUCH(X, qx_array_scriptinsertarray) X(qx_array_scriptinsertarray, 5, qx_kes_area(4, 2))          \
+  QX_ARRAY_PAIRTOUCH(X, qx_array_scriptdeletecell) QX_ARRAY_PAIRTOUCH(X, qx_array_scriptdeletecellfirst)         \
+  QX_ARRAY_PAIRTOUCH(X, qx_array_scriptdeletecellend) QX_ARRAY_PAIRTOUCH(X, qx_array_scriptdeleteblock)          \
+  X(qx_array_copy, 1, qx_kes_kept()) X(qx_array_copy, 4, qx_kes_area(3, 2)) X(qx_array_scriptfree, 1, qx_kes_kept()) \
+  X(qx_array_scriptsort, 1, qx_kes_area(0, 2).writes()) X(qx_array_scriptsort, 5, qx_kes_count(2).writes())      \
+  X(qx_array_scriptsort, 6, qx_kes_kept()) X(qx_array_scriptbubblesort, 1, qx_kes_area(0, 2).writes())          \
+  X(qx_array_scriptbubblesort, 5, qx_kes_count(2).writes()) X(qx_array_scriptbubblesort, 6, qx_kes_kept())      \
+  X(qx_array_getcell, 1, qx_kes_kept()) X(qx_array_getcellfirst, 1, qx_kes_kept())                               \
+  X(qx_array_getcellend, 1, qx_kes_kept()) X(qx_array_getcellindex, 1, qx_kes_kept())                            \
+  X(qx_array_getcellindex, 3, qx_kes_kept()) X(qx_array_setcellvoid, 5, qx_kes_kept())
+QX_ARRAY_TOUCHES(QX_KES_TOUCH)
+#define QX_ARRAY_GETTERTOUCHES(name, result) QX_ARRAY_GETTERTOUCH(QX_KES_TOUCH, name, result)
+#define QX_ARRAY_SETTERTOUCHES(name, type) QX_ARRAY_SETTERTOUCH(QX_KES_TOUCH, name, type)
+QX_ARRAY_GETTERS(QX_ARRAY_GETTERTOUCHES)
+QX_ARRAY_SETTERS(QX_ARRAY_SETTERTOUCHES)
+#undef QX_ARRAY_GETTERTOUCHES
+#undef QX_ARRAY_SETTERTOUCHES

@@ -1,5 +1,6 @@
 #include "qx_crunch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -11,6 +12,7 @@
 #endif
 
 #include "qx_kesbind.h"
+#include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_types.h"
 #include "qx_unwind.h"
@@ -1585,49 +1587,28 @@ int32_t qx_crunch_unpackhuffmanlz(qx_tcrunchhuffmancontext* context, const uint8
 
 // ---- Script operations ----
 
-namespace {
-
-// Bytes from a to the end of the script address space (at most 2^31 - 1).
-int32_t reach(qx_addr32 a) {
-  uint32_t lo = 0, hi = 0x7FFFFFFF;
-  while (lo < hi) {
-    uint32_t mid = lo + (hi - lo + 1) / 2;
-    if (qx_is32range(a, mid)) lo = mid;
-    else hi = mid - 1;
-  }
-  return static_cast<int32_t>(lo);
+uint32_t qx_crunch_touchpacksource(const qx_tkesvalues& v) {
+  const int64_t size = v.number[4] > 0 ? v.number[4] : 0;
+  const int64_t start = (v.number[5] == 3 || v.number[5] == 5) && v.number[3] > 0 ? v.number[3] : 0;
+  return static_cast<uint32_t>(std::min<int64_t>(size + start, 0xFFFFFFFF));
 }
 
-bool inspace(const void* p, int64_t n) {
-  return n >= 0 && n <= 0x7FFFFFFF && qx_is32(p) && (n == 0 || qx_is32range(qx_to32(p), static_cast<uint32_t>(n)));
+uint32_t qx_crunch_touchpackdestination(const qx_tkesvalues& v) {
+  return v.number[4] < 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(2 * v.number[4] + 65536, 0xFFFFFFFF));
 }
-
-}  // namespace
 
 int32_t qx_crunch_scriptpack(const void* source, const void* unused, void* destination, int32_t start,
                              int32_t* size, int32_t method) {
-  int64_t read = (method == 3 || method == 5 ? int64_t(start) : 0) + *size;
-  if (start < 0 || *size < 0 || !inspace(source, read) ||
-      !inspace(destination, 2 * int64_t(*size) + 65536))
-    return -1;
+  if (start < 0 || *size < 0) return -1;
   return qx_crunch_pack(static_cast<const uint8_t*>(source), unused, destination, start, size, method);
 }
 
-int32_t qx_crunch_scriptunpack(uint32_t* source, uint32_t* destination, int32_t size, int32_t method) {
-  if (size < 0 || !*source || !*destination || !qx_is32range(*destination, static_cast<uint32_t>(size ? size : 1)))
-    return -1;
-  int32_t room = reach(*source);
+int32_t qx_crunch_scriptunpack(const uint8_t** source, uint8_t** destination, int32_t size, int32_t method) {
+  if (size < 0 || !*source || !*destination) return -1;
+  const uint32_t room = qx_lowmem_scriptroom(*source);
   if (room == 0) return -1;
-  const uint8_t* const s0 = static_cast<const uint8_t*>(qx_from32(*source));
-  uint8_t* const d0 = static_cast<uint8_t*>(qx_from32(*destination));
-  const uint8_t* s = s0;
-  uint8_t* d = d0;
-  int32_t r = qx_crunch_unpack(&s, room, &d, size, size, method);
-  // The cursors move by what was read and written; they may end just past
-  // the script address space, so they are not converted back as pointers.
-  *source += static_cast<uint32_t>(s - s0);
-  *destination += static_cast<uint32_t>(d - d0);
-  return r;
+  return qx_crunch_unpack(source, static_cast<int32_t>(std::min<uint32_t>(room, INT32_MAX)), destination, size,
+                          size, method);
 }
 
 int32_t qx_crunch_ginstall(qx_tkesclass* c) {

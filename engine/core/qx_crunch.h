@@ -104,17 +104,25 @@ int32_t qx_crunch_ginstall(qx_tkesclass* c);
 // Registered by qx_crunch_ginstall in this order, all int functions.
 #define QX_CRUNCH_GFUNCS(X) X(qx_crunch_ginstall) X(qx_crunch_getsize) X(qx_crunch_pack) X(qx_crunch_unpack)
 
-// The script forms. Scripts pass addresses without sizes, so each checks that
-// its spans lie in the script address space and answers -1 otherwise: pack
-// reads source[0 .. size) (methods 3 and 5: [0 .. start + size)) and writes
-// getsize(size) bytes; unpack is (source, destination, size, method), may
-// read up to the end of the address space, writes size bytes and writes both
-// advanced pointers back.
+// The script forms: pack answers -1 for a negative size or start; unpack
+// is (source, destination, size, method): the stream is read no further
+// than the block in use that holds its start, size bytes are written and
+// both advanced cursors go back. What they touch is declared below and
+// checked by the binding (qx_kestraits.h): pack reads source[0 .. size)
+// (methods 3 and 5: [0 .. start + size)), never its second argument, and
+// writes getsize(size) bytes.
 int32_t qx_crunch_scriptpack(const void* source, const void* unused, void* destination, int32_t start,
                              int32_t* size, int32_t method);
-int32_t qx_crunch_scriptunpack(uint32_t* source, uint32_t* destination, int32_t size, int32_t method);
+int32_t qx_crunch_scriptunpack(const uint8_t** source, uint8_t** destination, int32_t size, int32_t method);
 template <> inline constexpr auto qx_kes_bindscript<qx_crunch_pack> = &qx_crunch_scriptpack;
 template <> inline constexpr auto qx_kes_bindscript<qx_crunch_unpack> = &qx_crunch_scriptunpack;
+uint32_t qx_crunch_touchpacksource(const qx_tkesvalues& v);
+uint32_t qx_crunch_touchpackdestination(const qx_tkesvalues& v);
+#define QX_CRUNCH_TOUCHES(X)                                                                                     \
+  X(qx_crunch_scriptpack, 0, qx_kes_extent(qx_crunch_touchpacksource)) X(qx_crunch_scriptpack, 1, qx_kes_kept())  \
+  X(qx_crunch_scriptpack, 2, qx_kes_extent(qx_crunch_touchpackdestination).writes())                             \
+  X(qx_crunch_scriptunpack, 0, qx_kes_fixed(1)) X(qx_crunch_scriptunpack, 1, qx_kes_count(2).writes())
+QX_CRUNCH_TOUCHES(QX_KES_TOUCH)
 // Source and destination are required; missing ones answer -1.
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_crunch_scriptpack> = 5;
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_crunch_scriptpack> = -1;

@@ -175,38 +175,33 @@ int32_t qx_dsp_ginstall(qx_tkesclass* c);
   X(qx_dsp_flushblur16) X(qx_dsp_boxdouble16) X(qx_dsp_boxzoom16) X(qx_dsp_invert16) X(qx_dsp_boxdoubleinvert16)    \
   X(qx_dsp_boxzoominvert16)
 
-// The script forms check a script's buffers for the counts it gives before
-// the work: what an operation writes lies in one block in use and what it
-// reads (sources, tables) in the script address space, so that no count
-// writes over a heap header or a neighbour, or reads past the address
-// space. Anything else is refused with "<operation>() error: ..." and the
-// script's error report, and the script goes on (getcrc answers 0). A
-// count of 0 or less asks for nothing. C++ callers keep the plain forms.
-void qx_dsp_scriptfill(void* destination, int32_t value, int32_t count);
-void qx_dsp_scriptmove(const void* source, void* destination, int32_t length);
-uint32_t qx_dsp_scriptgetcrc(const void* buffer, int32_t length);
-void qx_dsp_scriptflush8to16(const void* source, void* destination, const uint16_t* table, int32_t count);
-void qx_dsp_scriptflushdouble16(const void* source, void* destination, int32_t count);
-void qx_dsp_scriptflush16to8(const void* source, void* destination, const uint8_t* table, int32_t count);
-void qx_dsp_scriptflushdouble16to8(const void* source, void* destination, const uint8_t* table, int32_t count);
-void qx_dsp_scriptflush16to15(const void* source, void* destination, const uint32_t* table, int32_t count);
-void qx_dsp_scriptflushdouble16to15(const void* source, void* destination, const uint32_t* table, int32_t count);
-void qx_dsp_scriptflush16to24(const void* source, void* destination, const uint32_t* table, int32_t count);
-void qx_dsp_scriptflushdouble16to24(const void* source, void* destination, const uint32_t* table, int32_t count);
-void qx_dsp_scriptflush16to32(const void* source, void* destination, const uint32_t* table, int32_t count);
-void qx_dsp_scriptflushdouble16to32(const void* source, void* destination, const uint32_t* table, int32_t count);
-void qx_dsp_scriptflushblur16(const void* source, void* destination, int32_t count);
-void qx_dsp_scriptboxdouble16(const void* source, void* destination, int32_t width, int32_t height);
-void qx_dsp_scriptboxzoom16(const void* source, int32_t sourcewidth, int32_t sourceheight, void* destination,
-                            int32_t destinationwidth, int32_t destinationheight);
-void qx_dsp_scriptinvert16(const void* source, void* destination, int32_t length);
-void qx_dsp_scriptboxdoubleinvert16(const void* source, void* destination, int32_t width, int32_t height);
-void qx_dsp_scriptboxzoominvert16(const void* source, int32_t sourcewidth, int32_t sourceheight, void* destination,
-                                  int32_t destinationwidth, int32_t destinationheight);
-#define QX_DSP_SCRIPTFORMS(X)                                                                                       \
-  X(fill) X(move) X(getcrc) X(flush8to16) X(flushdouble16) X(flush16to8) X(flushdouble16to8) X(flush16to15)        \
-  X(flushdouble16to15) X(flush16to24) X(flushdouble16to24) X(flush16to32) X(flushdouble16to32) X(flushblur16)      \
-  X(boxdouble16) X(boxzoom16) X(invert16) X(boxdoubleinvert16) X(boxzoominvert16)
-#define QX_DSP_SCRIPTFORM(op) template <> inline constexpr auto qx_kes_bindscript<qx_dsp_##op> = &qx_dsp_script##op;
-QX_DSP_SCRIPTFORMS(QX_DSP_SCRIPTFORM)
-#undef QX_DSP_SCRIPTFORM
+// What each operation reads and writes of the buffers a script hands it,
+// for the counts it gives (a count of 0 or less asks for nothing): the
+// binding refuses a buffer without room for it in one block in use with
+// "<operation>() error: ..." and the script's error report, and the script
+// goes on (getcrc answers 0). The pixel conversions read one table entry
+// for every 16-bit source word (256 for the 8-bit source).
+#define QX_DSP_CONVERSION(X, op, table, out)                                                   \
+  X(qx_dsp_##op, 0, qx_kes_count(3).times(2)) X(qx_dsp_##op, 1, qx_kes_count(3).times(out).writes()) \
+  X(qx_dsp_##op, 2, qx_kes_fixed(table))
+#define QX_DSP_BOXES(X, op, grow)                                                                          \
+  X(qx_dsp_##op, 0, qx_kes_area(2, 3).times(2)) X(qx_dsp_##op, 1, qx_kes_area(2, 3).times(grow).writes())
+#define QX_DSP_ZOOMS(X, op)                                                                                \
+  X(qx_dsp_##op, 0, qx_kes_area(1, 2).times(2)) X(qx_dsp_##op, 3, qx_kes_area(4, 5).times(2).writes())
+#define QX_DSP_TOUCHES(X)                                                                                        \
+  X(qx_dsp_fill, 0, qx_kes_count(2).writes()) X(qx_dsp_move, 0, qx_kes_count(2))                                \
+  X(qx_dsp_move, 1, qx_kes_count(2).writes()) X(qx_dsp_getcrc, 0, qx_kes_count(1))                              \
+  X(qx_dsp_flush8to16, 0, qx_kes_count(3)) X(qx_dsp_flush8to16, 1, qx_kes_count(3).times(2).writes())           \
+  X(qx_dsp_flush8to16, 2, qx_kes_fixed(256)) X(qx_dsp_flushdouble16, 0, qx_kes_count(2).times(2))               \
+  X(qx_dsp_flushdouble16, 1, qx_kes_count(2).times(4).writes()) QX_DSP_CONVERSION(X, flush16to8, 65536, 1)      \
+  QX_DSP_CONVERSION(X, flushdouble16to8, 65536, 2) QX_DSP_CONVERSION(X, flush16to15, 65536, 2)                  \
+  QX_DSP_CONVERSION(X, flushdouble16to15, 65536, 4) QX_DSP_CONVERSION(X, flush16to24, 65536, 3)                 \
+  QX_DSP_CONVERSION(X, flushdouble16to24, 65536, 6) QX_DSP_CONVERSION(X, flush16to32, 65536, 4)                 \
+  QX_DSP_CONVERSION(X, flushdouble16to32, 65536, 8) X(qx_dsp_flushblur16, 0, qx_kes_count(2).times(2))          \
+  X(qx_dsp_flushblur16, 1, qx_kes_count(2).times(2).writes()) QX_DSP_BOXES(X, boxdouble16, 8)                   \
+  QX_DSP_BOXES(X, boxdoubleinvert16, 8) QX_DSP_ZOOMS(X, boxzoom16) QX_DSP_ZOOMS(X, boxzoominvert16)             \
+  X(qx_dsp_invert16, 0, qx_kes_count(2).per(2).times(2)) X(qx_dsp_invert16, 1, qx_kes_count(2).per(2).times(2).writes())
+QX_DSP_TOUCHES(QX_KES_TOUCH)
+#undef QX_DSP_CONVERSION
+#undef QX_DSP_BOXES
+#undef QX_DSP_ZOOMS

@@ -1,4 +1,6 @@
 #include "qx_hashtable.h"
+#include "qx_liveset.h"
+#include "qx_lowmem.h"
 
 #include "qx_kesbind.h"
 #include "qx_mem.h"
@@ -20,13 +22,18 @@ namespace {
 
 uint32_t nbbucket(int32_t kind) { return kind == 0 ? 256u : 65536u; }
 
+// The tables made and not freed (qx_hashtable_find).
+QX_LIVESET(live)
+
 qx_thashtable* newtable(int32_t kind) {
   auto* table = static_cast<qx_thashtable*>(qx_mem_clearalloc(sizeof(qx_thashtable), kSource, __LINE__));
   if (!table) return nullptr;
   table->kind = kind;
   table->buckets =
       static_cast<qx_txarray**>(qx_mem_clearalloc(nbbucket(kind) * sizeof(qx_txarray*), kSource, __LINE__));
-  if (!table->buckets) {
+  if (!table->buckets || !live().add(table)) {
+    if (table->buckets) qx_lowmem_noteshortage();
+    qx_mem_dealloc(table->buckets, kSource, __LINE__);
     qx_mem_dealloc(table, kSource, __LINE__);
     return nullptr;
   }
@@ -65,7 +72,12 @@ void qx_hashtable_free(qx_thashtable* table) {
   emptybuckets(table);
   qx_mem_dealloc(table->buckets, kSource, __LINE__);
   if (table->owner && table->destroy) table->destroy(table->owner);
+  live().remove(table);
   qx_mem_dealloc(table, kSource, __LINE__);
+}
+
+qx_thashtable* qx_hashtable_find(const void* address) {
+  return live().has(address) ? static_cast<qx_thashtable*>(const_cast<void*>(address)) : nullptr;
 }
 
 int32_t qx_hashtable_getnbcell(const qx_thashtable* table, uint32_t key) {

@@ -68,3 +68,19 @@ int32_t qx_hashtable_ginstall(qx_tkesclass* c);
   X(qx_hashtable_new16) X(qx_hashtable_free) X(qx_hashtable_getnbcell) X(qx_hashtable_insertcell)                  \
   X(qx_hashtable_deletecell) X(qx_hashtable_deleteallcell) X(qx_hashtable_getpointer) X(qx_hashtable_setpointer)   \
   X(qx_hashtable_inserthashtable) X(qx_hashtable_deletehashtable) X(qx_hashtable_gethashtable)
+
+// The table made and not yet freed at that address, or null for anything
+// else: the only tables a script may name.
+qx_thashtable* qx_hashtable_find(const void* address);
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_thashtable*, Name, false> : liverecord<qx_thashtable, qx_hashtable_find, "qx_hashtable"> {};
+}  // namespace qx_kesglue
+
+// A parent value and the pointers a table stores are values kept and handed
+// back, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_hashtable_setparentclass, 1, qx_kes_kept())
+QX_KES_TOUCH(qx_hashtable_insertcell, 2, qx_kes_kept())
+QX_KES_TOUCH(qx_hashtable_setpointer, 3, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_hashtable_free, 0x1)

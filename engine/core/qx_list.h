@@ -65,3 +65,13 @@ void qx_list_scriptadd(qx_tlistnode** head, qx_tlistnode* node);
 void qx_list_scriptaddlast(qx_tlistnode** head, qx_tlistnode* node, qx_tlistnode* newnode);
 template <> inline constexpr auto qx_kes_bindscript<qx_list_add> = &qx_list_scriptadd;
 template <> inline constexpr auto qx_kes_bindscript<qx_list_addlast> = &qx_list_scriptaddlast;
+
+// A node's pointer is a value kept, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_list_setpointer, 1, qx_kes_kept())
+
+// The head variable of init, add, addlast and delete holds a node (or
+// none), read whole; init only writes it (qx_kestraits.h).
+QX_KES_TOUCH(qx_list_init, 0, qx_kes_kept())
+QX_KES_TOUCH(qx_list_scriptadd, 0, qx_kes_fixed(1).writes().orNull())
+QX_KES_TOUCH(qx_list_scriptaddlast, 0, qx_kes_fixed(1).writes().orNull())
+QX_KES_TOUCH(qx_list_delete, 0, qx_kes_fixed(1).writes().orNull())

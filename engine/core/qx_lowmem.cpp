@@ -96,12 +96,15 @@ bool injected() {
 // by size then address, whose first key at or above the need is the block
 // the rule chooses, and by address, whose key just below a freed block is
 // its free neighbour below. Every change of the free list is mirrored in
-// both.
+// both. A third index holds the blocks in use by address, so that the
+// block holding any address is one search away (qx_lowmem_getblockat, which
+// every check of a script's buffer asks): the key at or below the address.
 struct freeindex {
   qx_tlowmemheap* heap;
   size_t slot;                   // the heap's position in the heap list
   qx_sizeindex bysize;           // size << 32 | address
   qx_keyset<uint32_t> byaddr;    // addresses
+  qx_keyset<uint32_t> used;      // addresses of the blocks in use
 };
 
 // The indexes by position in the heap list, rebuilt whenever the list
@@ -131,9 +134,23 @@ inline lowmemindex& X() { return XI.x; }
 
 inline uint64_t sizekey(uint32_t size, uint32_t a) { return static_cast<uint64_t>(size) << 32 | a; }
 
+// Counts the changes that may end a block in use or move a heap: a free,
+// a heap built, come or gone. A block found by address stays the answer for
+// any address in it until the count moves (qx_lowmem_getblockat): a new
+// block never overlaps a block in use.
+uint64_t usedchanges = 0;
+struct lastblock {
+  uint64_t changes = ~0ull;
+  uintptr_t first = 0, end = 0;  // the data of the block
+  void* data = nullptr;
+  uint32_t size = 0;
+};
+thread_local lastblock lastfound;
+
 // Follows the heap list after a heap came or went: indexes of heaps still
 // listed stay, the others go, new heaps get empty ones.
 void indexsync() {
+  ++usedchanges;
   lowmemindex& x = X();
   std::vector<freeindex*> old;
   old.swap(x.slots);
@@ -147,7 +164,7 @@ void indexsync() {
         f = nullptr;
         break;
       }
-    if (!x.slots[i]) x.slots[i] = new freeindex{S.heaps[i], 0, {}, {}};
+    if (!x.slots[i]) x.slots[i] = new freeindex{S.heaps[i], 0, {}, {}, {}};
     freeindex& f = *x.slots[i];
     f.slot = i;
     x.largest[i] = static_cast<uint32_t>(f.bysize.last() >> 32);
@@ -406,8 +423,10 @@ void build(qx_tlowmemheap* h, uint32_t size, uint32_t flags) {
   seal(b);
   indexsync();
   freeindex& f = indexof(h);
+  ++usedchanges;
   f.bysize.clear();
   f.byaddr.clear();
+  f.used.clear();
   indexadd(f, adr(b), b->size);
 }
 
@@ -561,6 +580,7 @@ void* take(freeindex& f, fit found, uint32_t need, const char* file, int32_t lin
     need = size;
   }
   if (mode >= 1 && h->usedhead && !check(blk(h->usedhead), file, line)) return nullptr;
+  f.used.insert(adr(b));
   b->state = 1;
   b->size = need;
   b->listprev = 0;
@@ -617,6 +637,8 @@ void freeblock(freeindex& f, qx_tlowmemblock* b, qx_keyset<uint32_t>::place at, 
     if (head->listnext && !check(blk(head->listnext), file, line)) return;
   }
   const uint32_t usedprev = b->listprev, usednext = b->listnext;
+  ++usedchanges;
+  f.used.erase(adr(b));
   setword(b, &b->state, 0);
   const uint32_t size = b->size;
   const bool mergeabove = above && above == b->addrnext;
@@ -994,62 +1016,30 @@ int32_t qx_lowmem_isblock(const void* block) {
   return 1;
 }
 
-namespace {
-
-// The last blocks found by address: a script that hands the same arrays
-// over call after call (faces of a mesh it builds) finds them at once. An
-// entry is only a start to try, checked as a block in use again each time.
-constexpr int32_t kRecent = 8;
-uint32_t recent[kRecent];
-int32_t recentnext;
-
-bool covers(uint32_t at, uint32_t a) {
-  if (!at || !qx_lowmem_isblock(data(blk(at)))) return false;
-  return a >= at + kBlock && a - at < blk(at)->size;
-}
-
-}  // namespace
-
 void* qx_lowmem_getblockat(const void* address, uint32_t* size) {
   if (size) *size = 0;
+  // The block found last, while no block has ended since: a script's calls
+  // hand the same block over again and again.
+  const uintptr_t p = reinterpret_cast<uintptr_t>(address);
+  lastblock& last = lastfound;
+  if (last.changes == usedchanges && p >= last.first && p < last.end && installed()) {
+    if (size) *size = last.size;
+    return last.data;
+  }
   const int32_t slot = installed() && address ? heapslot(address) : -1;
   if (slot < 0) return nullptr;
+  // The last block in use starting below the address holds it when the
+  // address lies in its data: the blocks of a heap follow one another, so
+  // a free block or a header between them ends that block first.
   const uint32_t a = adr(address);
-  uint32_t found = 0;
-  for (uint32_t at : recent)
-    if (covers(at, a)) found = at;
-  if (!found) {
-    // From the free block below the address (or the heap's first block)
-    // forward and from the free block above it back, a step each in turn:
-    // the walk ends at the nearer of the two.
-    const freeindex& f = indexat(slot);
-    const qx_tlowmemheap* h = S.heaps[slot];
-    const auto place = f.byaddr.lowerbound(a);
-    uint32_t up = f.byaddr.keybefore(place);
-    if (!up) up = adr(h) + static_cast<uint32_t>(sizeof(qx_tlowmemheap));
-    uint32_t down = f.byaddr.keyat(place);
-    while (up || down) {
-      if (up) {
-        if (a < up + blk(up)->size) {
-          found = up;
-          break;
-        }
-        up = blk(up)->addrnext;
-      }
-      if (down) {
-        down = blk(down)->addrprev;
-        if (down && a >= down && a < down + blk(down)->size) {
-          found = down;
-          break;
-        }
-      }
-    }
-    if (!found || blk(found)->state != 1 || a < found + kBlock) return nullptr;
-    recent[recentnext] = found;
-    recentnext = (recentnext + 1) % kRecent;
-  }
-  if (size) *size = blk(found)->size - kBlock;
-  return data(blk(found));
+  const qx_keyset<uint32_t>& used = indexat(slot).used;
+  const uint32_t found = used.keybefore(used.lowerbound(a));
+  if (!found || a < found + kBlock || a - found >= blk(found)->size) return nullptr;
+  void* d = data(blk(found));
+  const uint32_t bytes = blk(found)->size - kBlock;
+  last = {usedchanges, reinterpret_cast<uintptr_t>(d), reinterpret_cast<uintptr_t>(d) + bytes, d, bytes};
+  if (size) *size = bytes;
+  return d;
 }
 
 uint32_t qx_lowmem_getblocksizealign(const void* block) {
@@ -1275,32 +1265,75 @@ void qx_lowmem_scriptrefuseat(const char* operation, const char* reason, const v
   qx_lowmem_scriptrefuse(text, file, line);
 }
 
+uint32_t qx_lowmem_scriptroom(const void* address) {
+  if (!address) return 0;
+  if (!installed()) {
+    // Before the heap manager is installed the driver's memory has no
+    // blocks to go by: the script address space bounds the access.
+    const uint64_t a = reinterpret_cast<uintptr_t>(address);
+    return a && a <= 0xFFFFFFFFu && qx_is32range(static_cast<qx_addr32>(a), 1)
+               ? static_cast<uint32_t>(0x100000000ull - a > 0xFFFFFFFFu ? 0xFFFFFFFFu : 0x100000000ull - a)
+               : 0;
+  }
+  const uint32_t room = qx_mem_getextent(address);
+  return room ? room : qx_driver_getscriptextent(address);
+}
+
+bool qx_lowmem_scripttouch(const char* operation, const void* address, uint64_t size, bool write, const char* file,
+                           int32_t line) {
+  if (size == 0) return true;
+  if (address && size <= 0xFFFFFFFFu) {
+    const uint32_t room = qx_lowmem_scriptroom(address);
+    if (room >= size && (installed() || qx_is32range(qx_to32(address), static_cast<uint32_t>(size)))) return true;
+  }
+  const uint32_t bytes = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
+  char reason[100];
+  if (write)
+    std::snprintf(reason, sizeof reason, "no room for %u bytes in a block in use", bytes);
+  else if (address && qx_is32(address) && qx_is32range(qx_to32(address), bytes))
+    std::snprintf(reason, sizeof reason, "%u bytes to read lie outside a block in use", bytes);
+  else
+    std::snprintf(reason, sizeof reason, "%u bytes to read lie outside the script address space", bytes);
+  qx_lowmem_scriptrefuseat(operation, reason, address, file, line);
+  return false;
+}
+
+bool qx_lowmem_scripttext(const char* operation, const void* address, uint32_t unit, uint32_t most,
+                          uint32_t* length, const char* file, int32_t line) {
+  *length = 0;
+  if (!address) return true;
+  // The end is looked for where the script may read: in its block, and no
+  // further than a whole text, which the text operations never pass.
+  const uint32_t room = qx_lowmem_scriptroom(address) / unit;
+  const uint32_t limit = most && most < room ? most : room;
+  const auto* p = static_cast<const uint8_t*>(address);
+  for (uint32_t i = 0; i < limit; ++i) {
+    bool end = true;
+    for (uint32_t b = 0; b < unit; ++b) end = end && p[i * unit + b] == 0;
+    if (end) {
+      *length = i;
+      return true;
+    }
+  }
+  if (most && limit == most) {
+    // A whole text's room without an end: the operation reads a whole text.
+    *length = most - 1;
+    return true;
+  }
+  char reason[100];
+  std::snprintf(reason, sizeof reason, "a text without its end in a block in use");
+  qx_lowmem_scriptrefuseat(operation, reason, address, file, line);
+  return false;
+}
+
 bool qx_lowmem_scriptreadable(const char* operation, const void* source, uint32_t size, const char* file,
                               int32_t line) {
-  if (!source || (qx_is32(source) && qx_is32range(qx_to32(source), size))) return true;
-  char reason[80];
-  std::snprintf(reason, sizeof reason, "%u bytes to read lie outside the script address space", size);
-  qx_lowmem_scriptrefuseat(operation, reason, source, file, line);
-  return false;
+  return !source || qx_lowmem_scripttouch(operation, source, size, false, file, line);
 }
 
 bool qx_lowmem_scriptwritable(const char* operation, void* destination, uint32_t size, const char* file,
                               int32_t line) {
-  if (size == 0) return true;
-  uint32_t room = 0;
-  if (installed()) {
-    room = qx_mem_getextent(destination);
-    if (room < size) room = qx_driver_getscriptextent(destination);
-  } else if (destination && qx_is32(destination) && qx_is32range(qx_to32(destination), size)) {
-    // Before the heap manager is installed the driver's memory has no
-    // blocks to go by: the script address space bounds the write.
-    room = size;
-  }
-  if (room >= size) return true;
-  char reason[80];
-  std::snprintf(reason, sizeof reason, "no room for %u bytes in a block in use", size);
-  qx_lowmem_scriptrefuseat(operation, reason, destination, file, line);
-  return false;
+  return qx_lowmem_scripttouch(operation, destination, size, true, file, line);
 }
 
 bool qx_lowmem_scriptreleasable(const char* operation, const void* block, const char* file, int32_t line) {
@@ -1389,16 +1422,6 @@ uint32_t qx_lowmem_scriptgetblocksizealign(const void* block) {
     return 0;
   }
   return qx_lowmem_getblocksizealign(block);
-}
-
-void* qx_lowmem_scriptcopyalloc(const void* source, uint32_t size, const char* file, int32_t line) {
-  if (!qx_lowmem_scriptreadable("qx_lowmem_copyalloc", source, size, kSource, __LINE__)) return nullptr;
-  return qx_lowmem_copyalloc(source, size, file, line);
-}
-
-int32_t qx_lowmem_scriptgetfile(char* text, int32_t n) {
-  if (text && !qx_lowmem_scriptwritable("qx_lowmem_getfile", text, 16, kSource, __LINE__)) return -1;
-  return qx_lowmem_getfile(text, n);
 }
 
 void qx_lowmem_scriptidcallback(qx_tlowmemblock* block) {

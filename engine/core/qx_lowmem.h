@@ -97,9 +97,10 @@ int32_t qx_lowmem_isblock(const void* block);
 uint32_t qx_lowmem_getblocksizealign(const void* block);
 // The data of the block in use holding address (any pointer may be asked
 // about): its start, and in *size its data bytes; null (size 0) when the
-// address lies in no block in use. Found by the heaps' own links from a
-// free block or the heap's start, never by trusting the bytes around the
-// address, so a header a script wrote into its own block is not taken.
+// address lies in no block in use. Found in the heap's index of its blocks
+// in use by address (a search costing the logarithm of their number), never
+// by trusting the bytes around the address, so a header a script wrote into
+// its own block is not taken.
 void* qx_lowmem_getblockat(const void* address, uint32_t* size);
 
 // ---- Statistics ----
@@ -233,15 +234,31 @@ void qx_lowmem_scriptrefuse(const char* message, const char* file, int32_t line)
 // The same with the message "<operation>() error: <reason>: 0x<address>".
 void qx_lowmem_scriptrefuseat(const char* operation, const char* reason, const void* address, const char* file,
                               int32_t line);
-// Whether a script may read size bytes from source (null reads nothing):
-// they lie in the script address space. Refused as above otherwise.
+// The bytes a script may reach from an address: to the end of the block in
+// use holding it, of the heap (qx_mem_getextent: a pool's cell, a block's
+// data) or of the driver's memory a script was given
+// (qx_driver_getscriptextent), so that no header or neighbour is reached;
+// before the heap manager is installed, to the end of the script address
+// space. 0 for null and for any other address.
+uint32_t qx_lowmem_scriptroom(const void* address);
+// Whether a script's operation may read (or write) size bytes at address:
+// they lie within qx_lowmem_scriptroom of it. Refused as above otherwise,
+// with "no room for <size> bytes in a block in use" for a write and "<size>
+// bytes to read lie outside a block in use" (or "... outside the script
+// address space") for a read. Nothing to touch is no refusal; a null
+// address with something to touch is one.
+bool qx_lowmem_scripttouch(const char* operation, const void* address, uint64_t size, bool write, const char* file,
+                           int32_t line);
+// The characters of the text at address, in units of unit bytes, before
+// its end (0 for null): its end lies within the room there, or the room
+// holds at least most units (a whole text, which an operation reads no
+// further than: then most - 1). Refused as above otherwise ("a text without
+// its end in a block in use").
+bool qx_lowmem_scripttext(const char* operation, const void* address, uint32_t unit, uint32_t most,
+                          uint32_t* length, const char* file, int32_t line);
+// qx_lowmem_scripttouch for a read (null reads nothing) and for a write.
 bool qx_lowmem_scriptreadable(const char* operation, const void* source, uint32_t size, const char* file,
                               int32_t line);
-// Whether a script may have size bytes written at destination: they lie in
-// one block in use of the heap (qx_mem_getextent) or in one block of the
-// driver's memory a script was given (qx_driver_getscriptextent), so no
-// header or neighbour is written over; before the heap manager is
-// installed, in the script address space. Refused as above otherwise.
 bool qx_lowmem_scriptwritable(const char* operation, void* destination, uint32_t size, const char* file,
                               int32_t line);
 // Whether a script may free or move the block: it is no live record of a
@@ -274,15 +291,11 @@ template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_addcustomheap> = &
 //   report's message; none is accepted as the primary heap);
 // - a block for getblocksize is a block in use, and for getblocksizealign
 //   an aligned pointer into one (0 otherwise);
-// - the source of copyalloc is size bytes of the script address space;
-// - the text getfile writes 16 bytes into lies in a block in use;
 // - the header idcallback prints is a block's in use.
 void qx_lowmem_scriptsetprimaryheap(qx_tlowmemheap* heap);
 void* qx_lowmem_scriptallocheap(qx_tlowmemheap* heap, uint32_t size, const char* file, int32_t line);
 uint32_t qx_lowmem_scriptgetblocksize(const void* block);
 uint32_t qx_lowmem_scriptgetblocksizealign(const void* block);
-void* qx_lowmem_scriptcopyalloc(const void* source, uint32_t size, const char* file, int32_t line);
-int32_t qx_lowmem_scriptgetfile(char* text, int32_t n);
 void qx_lowmem_scriptidcallback(qx_tlowmemblock* block);
 template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_setprimaryheap> = &qx_lowmem_scriptsetprimaryheap;
 template <> inline constexpr bool qx_kes_bindnullok<qx_lowmem_scriptsetprimaryheap> = true;
@@ -290,7 +303,23 @@ template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_allocheap> = &qx_l
 template <> inline constexpr int32_t qx_kes_bindsource<qx_lowmem_scriptallocheap> = 2;
 template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_getblocksize> = &qx_lowmem_scriptgetblocksize;
 template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_getblocksizealign> = &qx_lowmem_scriptgetblocksizealign;
-template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_copyalloc> = &qx_lowmem_scriptcopyalloc;
-template <> inline constexpr int32_t qx_kes_bindsource<qx_lowmem_scriptcopyalloc> = 2;
-template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_getfile> = &qx_lowmem_scriptgetfile;
 template <> inline constexpr auto qx_kes_bindscript<qx_lowmem_idcallback> = &qx_lowmem_scriptidcallback;
+
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h): the blocks and heaps the heap itself looks up among its
+// own before it follows them (refusing anything else with its own
+// message); a copy's source, its size; getfile's text, the 16 bytes of a
+// header's file field; a clamp of an address reads nothing; the memory a
+// custom heap would take is refused before anything reads it.
+#define QX_LOWMEM_TOUCHES(X)                                                                                      \
+  X(qx_lowmem_scriptaddcustomheap, 0, qx_kes_kept()) X(qx_lowmem_scriptsetprimaryheap, 0, qx_kes_owned("qx_lowmem")) \
+  X(qx_lowmem_scriptallocheap, 0, qx_kes_owned("qx_lowmem")) X(qx_lowmem_scriptdealloc, 0, qx_kes_owned("qx_lowmem")) \
+  X(qx_lowmem_scriptdeallocalign, 0, qx_kes_owned("qx_lowmem")) X(qx_lowmem_scriptrealloc, 0, qx_kes_owned("qx_lowmem")) \
+  X(qx_lowmem_copyalloc, 0, qx_kes_count(1)) X(qx_lowmem_scriptgetblocksize, 0, qx_kes_owned("qx_lowmem"))    \
+  X(qx_lowmem_scriptgetblocksizealign, 0, qx_kes_owned("qx_lowmem")) X(qx_lowmem_getheap, 1, qx_kes_kept())   \
+  X(qx_lowmem_getfile, 0, qx_kes_fixed(16).writes().orNull()) X(qx_lowmem_getvalidaddress, 0, qx_kes_kept())   \
+  X(qx_lowmem_scriptidcallback, 0, qx_kes_owned("qx_lowmem"))
+QX_LOWMEM_TOUCHES(QX_KES_TOUCH)
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_lowmem_scriptdealloc, 0x1)
+QX_KES_FREES(qx_lowmem_scriptdeallocalign, 0x1)

@@ -153,15 +153,17 @@ uint32_t qx_mem_getextent(const void* address) {
   const auto* at = static_cast<const uint8_t*>(address);
   const uint8_t* end = memory + size;
   if (heapready()) {
+    // One of our heap blocks, a block in use found by the heap's own index:
+    // its class word says so (a free list's block starts with a cell's
+    // header, an address), and its data follow the word.
+    if (size >= kClassWord && classof(memory + kClassWord) == kHeapBlock)
+      return at >= memory + kClassWord ? static_cast<uint32_t>(end - at) : 0;
     // A free list's block holds cells side by side: only the cell counts.
     for (int32_t c = 0; c < kClasses; ++c) {
       const auto* cell = static_cast<const uint8_t*>(qx_xarray_getpoolcellat(M.lists[c], memory, address));
       if (!cell) continue;
       return at >= cell + kClassWord ? static_cast<uint32_t>(cell + 128 * (c + 1) - at) : 0;
     }
-    // One of our heap blocks: its data after the class word.
-    if (liveclass(memory + kClassWord) == kHeapBlock)
-      return at >= memory + kClassWord ? static_cast<uint32_t>(end - at) : 0;
   }
   // Another pooled container's block (the script machine's texts): only the
   // cell in use counts, the headers between cells being the pool's links.
@@ -241,10 +243,6 @@ void* qx_mem_scriptrealloc(void* block, uint32_t size, const char* file, int32_t
   return qx_mem_realloc(block, size, file, line);
 }
 
-void* qx_mem_scriptcopyalloc(const void* source, uint32_t size, const char* file, int32_t line) {
-  if (!qx_lowmem_scriptreadable("qx_mem_copyalloc", source, size, kSource, __LINE__)) return nullptr;
-  return qx_mem_copyalloc(source, size, file, line);
-}
 
 int32_t qx_mem_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_MEM_GFUNCS);

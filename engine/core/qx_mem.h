@@ -92,10 +92,8 @@ template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_copyalloc> = 2;
 void qx_mem_scriptinstall();
 template <> inline constexpr auto qx_kes_bindscript<qx_mem_install> = &qx_mem_scriptinstall;
 // The block of getblocksize is a block in use (a class word is read in
-// front of it), and the source of copyalloc size bytes of the script
-// address space: otherwise refused (qx_lowmem_scriptrefuse), 0 or null.
+// front of it): otherwise refused (qx_lowmem_scriptrefuse), 0.
 uint32_t qx_mem_scriptgetblocksize(const void* block);
-void* qx_mem_scriptcopyalloc(const void* source, uint32_t size, const char* file, int32_t line);
 template <> inline constexpr auto qx_kes_bindscript<qx_mem_getblocksize> = &qx_mem_scriptgetblocksize;
 // A script's free and reallocation of a live record of a module that keeps
 // its records are refused naming the module (qx_lowmem_scriptreleasable):
@@ -106,5 +104,12 @@ template <> inline constexpr auto qx_kes_bindscript<qx_mem_dealloc> = &qx_mem_sc
 template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_scriptdealloc> = 1;
 template <> inline constexpr auto qx_kes_bindscript<qx_mem_realloc> = &qx_mem_scriptrealloc;
 template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_scriptrealloc> = 2;
-template <> inline constexpr auto qx_kes_bindscript<qx_mem_copyalloc> = &qx_mem_scriptcopyalloc;
-template <> inline constexpr int32_t qx_kes_bindsource<qx_mem_scriptcopyalloc> = 2;
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h): blocks the heap looks up among its own before it
+// follows them; a copy's source, its size.
+#define QX_MEM_TOUCHES(X)                                                                                         \
+  X(qx_mem_scriptdealloc, 0, qx_kes_owned("qx_mem")) X(qx_mem_scriptrealloc, 0, qx_kes_owned("qx_mem"))          \
+  X(qx_mem_copyalloc, 0, qx_kes_count(1)) X(qx_mem_scriptgetblocksize, 0, qx_kes_owned("qx_mem"))
+QX_MEM_TOUCHES(QX_KES_TOUCH)
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_mem_scriptdealloc, 0x1)

@@ -69,7 +69,7 @@ int32_t qx_memarray_ginstall(qx_tkesclass* c);
 // else reads as null, reported where a pool is required.
 namespace qx_kesglue {
 template <bool Name>
-struct argument<qx_tmemarray*, Name, false> : liverecord<qx_tmemarray, qx_memarray_find> {};
+struct argument<qx_tmemarray*, Name, false> : liverecord<qx_tmemarray, qx_memarray_find, "qx_memarray"> {};
 }  // namespace qx_kesglue
 
 // Registered by qx_memarray_ginstall in this order; all integer functions
@@ -106,3 +106,15 @@ int32_t qx_memarray_scriptdealloc(qx_tmemarray* pool, void* cell);
 template <> inline constexpr auto qx_kes_bindscript<qx_memarray_dealloc> = &qx_memarray_scriptdealloc;
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_memarray_scriptdealloc> = -1;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_memarray_scriptdealloc> = 3;
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h): a cell the pool looks up among its own before it takes
+// it back; the cells new and alloc write a record or cell into are the
+// binding's own; a parent value is kept.
+#define QX_MEMARRAY_TOUCHES(X)                                                                                    \
+  X(qx_memarray_scriptnew, 0, qx_kes_kept()) X(qx_memarray_scriptalloc, 1, qx_kes_kept())                        \
+  X(qx_memarray_scriptclearalloc, 1, qx_kes_kept()) X(qx_memarray_scriptdealloc, 1, qx_kes_owned("qx_memarray")) \
+  X(qx_memarray_setparentclass, 1, qx_kes_kept())
+QX_MEMARRAY_TOUCHES(QX_KES_TOUCH)
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_memarray_free, 0x1)
+QX_KES_FREES(qx_memarray_scriptdealloc, 0x2)

@@ -155,7 +155,6 @@ void* qx_memsecure_scriptrealloc(void* block, uint32_t size) {
   return qx_memsecure_realloc(block, size, kSource, kScriptLine);
 }
 void* qx_memsecure_scriptcopyalloc(const void* source, uint32_t size) {
-  if (!qx_lowmem_scriptreadable("qx_memsecure_copyalloc", source, size, kSource, __LINE__)) return nullptr;
   return qx_memsecure_copyalloc(source, size, kSource, kScriptLine);
 }
 void qx_memsecure_scriptdeallocall() {

@@ -47,8 +47,7 @@ int32_t qx_memsecure_ginstall(qx_tkesclass* c);
 // Script forms: the operations without file and line, tagged with this
 // module's source path and a fixed line. A block the table does not record
 // (dealloc, realloc) and deallocall with nothing recorded are refused with
-// the fatal report's message as the script's error, the script going on;
-// the source of copyalloc is size bytes of the script address space.
+// the fatal report's message as the script's error, the script going on.
 #define QX_MEMSECURE_SCRIPTFORMS(X)                                                                                \
   X(reset, void, (), ()) X(alloc, void*, (uint32_t size), (size)) X(dealloc, void, (void* block), (block))          \
   X(clearalloc, void*, (uint32_t size), (size)) X(realloc, void*, (void* block, uint32_t size), (block, size))      \
@@ -58,3 +57,12 @@ int32_t qx_memsecure_ginstall(qx_tkesclass* c);
   template <> inline constexpr auto qx_kes_bindscript<qx_memsecure_##op> = &qx_memsecure_script##op;
 QX_MEMSECURE_SCRIPTFORMS(QX_MEMSECURE_SCRIPTFORM)
 #undef QX_MEMSECURE_SCRIPTFORM
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h): blocks the table looks up among its own before they
+// are followed; a copy's source, its size.
+#define QX_MEMSECURE_TOUCHES(X)                                                                                   \
+  X(qx_memsecure_scriptdealloc, 0, qx_kes_owned("qx_memsecure")) X(qx_memsecure_scriptrealloc, 0, qx_kes_owned("qx_memsecure")) \
+  X(qx_memsecure_scriptcopyalloc, 0, qx_kes_count(1))
+QX_MEMSECURE_TOUCHES(QX_KES_TOUCH)
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_memsecure_scriptdealloc, 0x1)

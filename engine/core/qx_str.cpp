@@ -206,6 +206,41 @@ void qx_str_getfileextension(char* destination, const char* path) { tc::getfilee
 
 // ---- Script operations ----
 
+namespace {
+int32_t number(const qx_tkesvalues& v, int32_t k) { return static_cast<int32_t>(v.number[k]); }
+const char* text(const qx_tkesvalues& v, int32_t k) { return static_cast<const char*>(v.text[k]); }
+}  // namespace
+
+uint32_t qx_str_touchinttodec(const qx_tkesvalues& v) {
+  return tc::madeunits<char>([&](char* t) { qx_str_inttodec(t, number(v, 1)); });
+}
+uint32_t qx_str_touchfloattodec(const qx_tkesvalues& v) {
+  return tc::madeunits<char>([&](char* t) { qx_str_floattodec(t, v.real[1]); });
+}
+uint32_t qx_str_touchappenddec(const qx_tkesvalues& v) {
+  return tc::changedunits<char>(v.text[0], v.length[0], [&](char* t) { qx_str_appenddec(t, number(v, 1)); });
+}
+uint32_t qx_str_touchappendfloat(const qx_tkesvalues& v) {
+  return tc::changedunits<char>(v.text[0], v.length[0], [&](char* t) { qx_str_appendfloat(t, v.real[1]); });
+}
+uint32_t qx_str_touchmiddle(const qx_tkesvalues& v) {
+  return tc::madeunits<char>([&](char* t) { qx_str_middle(t, text(v, 1), number(v, 2), number(v, 3)); });
+}
+uint32_t qx_str_touchfilename(const qx_tkesvalues& v) {
+  return tc::madeunits<char>([&](char* t) { qx_str_getfilename(t, text(v, 1)); });
+}
+uint32_t qx_str_touchfileextension(const qx_tkesvalues& v) {
+  return tc::madeunits<char>([&](char* t) { qx_str_getfileextension(t, text(v, 1)); });
+}
+template <int32_t (*Replace)(char*, const char*, const char*)>
+uint32_t qx_str_touchreplace(const qx_tkesvalues& v) {
+  return tc::changedunits<char>(v.text[0], v.length[0], [&](char* t) { Replace(t, text(v, 1), text(v, 2)); });
+}
+template uint32_t qx_str_touchreplace<qx_str_replace>(const qx_tkesvalues&);
+template uint32_t qx_str_touchreplace<qx_str_replacecase>(const qx_tkesvalues&);
+template uint32_t qx_str_touchreplace<qx_str_replacewordonly>(const qx_tkesvalues&);
+template uint32_t qx_str_touchreplace<qx_str_replacecasewordonly>(const qx_tkesvalues&);
+
 int32_t qx_str_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_STR_GFUNCS);
   return 0;

@@ -128,12 +128,9 @@ int32_t qx_str_ginstall(qx_tkesclass* c);
   X(qx_str_floattodec) X(qx_str_appenddec) X(qx_str_appendhex) X(qx_str_appendfloat) X(qx_str_convertunicode)      \
   X(qx_str_getfiledirectory) X(qx_str_getfilename) X(qx_str_getfileextension)
 
-// Texts by reference (the binding checks them) are the first argument of
-// every operation that writes or searches one; the others travel by value.
-// Operations that write a text report a missing one with -1; the rest with 0.
-// A text by reference is a whole 512-byte text: one written has room for
-// it in one block in use, one read lies in the script address space (else
-// refused with a message, as a missing one). All are int functions but
+// Texts by reference are the first argument of every operation that writes
+// or searches one; the others travel by value. Operations that write a text
+// report a missing one with -1; the rest with 0. All are int functions but
 // qx_str_dectofloat.
 #define QX_STR_BYREF(X)                                                                                             \
   X(qx_str_getchar, 1, 0) X(qx_str_setchar, 1, 0) X(qx_str_clear, 1, -1) X(qx_str_copy, 1, -1)                       \
@@ -142,14 +139,50 @@ int32_t qx_str_ginstall(qx_tkesclass* c);
   X(qx_str_replacewordonly, 1, 0) X(qx_str_replacecasewordonly, 1, 0) X(qx_str_middle, 1, 0) X(qx_str_ucase, 1, 0) \
   X(qx_str_lcase, 1, 0) X(qx_str_ltrim, 1, 0) X(qx_str_rtrim, 1, 0) X(qx_str_inttodec, 1, 0)                        \
   X(qx_str_inttohex, 1, 0) X(qx_str_inttobin, 1, 0) X(qx_str_floattodec, 1, 0) X(qx_str_appenddec, 1, -1)          \
-  X(qx_str_appendhex, 1, -1) X(qx_str_appendfloat, 1, -1) X(qx_str_convertunicode, 3, -1)                           \
+  X(qx_str_appendhex, 1, -1) X(qx_str_appendfloat, 1, -1) X(qx_str_convertunicode, 1, -1)                           \
   X(qx_str_getfiledirectory, 1, -1) X(qx_str_getfilename, 1, -1) X(qx_str_getfileextension, 1, -1)
 #define QX_STR_BYREFTRAITS(fn, mask, failure)                                  \
   template <> inline constexpr uint32_t qx_kes_bindarrays<fn> = mask;          \
   template <> inline constexpr uint32_t qx_kes_bindchecked<fn> = mask;         \
-  template <> inline constexpr uint32_t qx_kes_bindtexts<fn> = mask;           \
   template <> inline constexpr int32_t qx_kes_bindfailure<fn> = failure;       \
   template <> inline constexpr int32_t qx_kes_bindresult<fn> = QX_KES_INT;
 QX_STR_BYREF(QX_STR_BYREFTRAITS)
 #undef QX_STR_BYREFTRAITS
 
+// What each operation touches of its text by reference: what it reads of
+// it (up to its end) and what it writes there, the text it makes and its
+// end, which is what the Part's operations copy; never more than a whole
+// text. Where the text made depends on more than lengths (a number's
+// digits, a pattern found or not, a part of a path) it is made first in a
+// scratch text (the extents below).
+uint32_t qx_str_touchinttodec(const qx_tkesvalues& v);
+uint32_t qx_str_touchfloattodec(const qx_tkesvalues& v);
+uint32_t qx_str_touchappenddec(const qx_tkesvalues& v);
+uint32_t qx_str_touchappendfloat(const qx_tkesvalues& v);
+uint32_t qx_str_touchmiddle(const qx_tkesvalues& v);
+uint32_t qx_str_touchfilename(const qx_tkesvalues& v);
+uint32_t qx_str_touchfileextension(const qx_tkesvalues& v);
+template <int32_t (*Replace)(char*, const char*, const char*)>
+uint32_t qx_str_touchreplace(const qx_tkesvalues& v);
+#define QX_STR_TOUCHES(X)                                                                                       \
+  X(qx_str_getchar, 0, qx_kes_count(1).plus(1).most(512)) X(qx_str_setchar, 0, qx_kes_count(1).plus(1).most(512).writes()) \
+  X(qx_str_clear, 0, qx_kes_fixed(1).writes()) X(qx_str_copy, 0, qx_kes_text(1).writes())                       \
+  X(qx_str_append, 0, qx_kes_text(0).also(1).writes()) X(qx_str_appendcr, 0, qx_kes_text(0).plus(1).writes())   \
+  X(qx_str_appendtab, 0, qx_kes_text(0).plus(1).writes()) X(qx_str_appendchar, 0, qx_kes_text(0).plus(1).writes()) \
+  X(qx_str_find, 0, qx_kes_text(0)) X(qx_str_findcase, 0, qx_kes_text(0))                                        \
+  X(qx_str_replace, 0, qx_kes_extent(qx_str_touchreplace<qx_str_replace>, 7).writes())                          \
+  X(qx_str_replacecase, 0, qx_kes_extent(qx_str_touchreplace<qx_str_replacecase>, 7).writes())                  \
+  X(qx_str_replacewordonly, 0, qx_kes_extent(qx_str_touchreplace<qx_str_replacewordonly>, 7).writes())          \
+  X(qx_str_replacecasewordonly, 0, qx_kes_extent(qx_str_touchreplace<qx_str_replacecasewordonly>, 7).writes())  \
+  X(qx_str_middle, 0, qx_kes_extent(qx_str_touchmiddle, 2).writes()) X(qx_str_ucase, 0, qx_kes_text(0).writes()) \
+  X(qx_str_lcase, 0, qx_kes_text(0).writes()) X(qx_str_ltrim, 0, qx_kes_text(0).writes())                       \
+  X(qx_str_rtrim, 0, qx_kes_text(0).writes()) X(qx_str_inttodec, 0, qx_kes_extent(qx_str_touchinttodec).writes()) \
+  X(qx_str_inttohex, 0, qx_kes_fixed(11).writes()) X(qx_str_inttobin, 0, qx_kes_fixed(35).writes())             \
+  X(qx_str_floattodec, 0, qx_kes_extent(qx_str_touchfloattodec).writes())                                        \
+  X(qx_str_appenddec, 0, qx_kes_extent(qx_str_touchappenddec, 1).writes())                                       \
+  X(qx_str_appendhex, 0, qx_kes_text(0).plus(10).writes())                                                       \
+  X(qx_str_appendfloat, 0, qx_kes_extent(qx_str_touchappendfloat, 1).writes())                                   \
+  X(qx_str_convertunicode, 0, qx_kes_text(1).writes()) X(qx_str_getfiledirectory, 0, qx_kes_text(1).writes())   \
+  X(qx_str_getfilename, 0, qx_kes_extent(qx_str_touchfilename, 2).writes())                                      \
+  X(qx_str_getfileextension, 0, qx_kes_extent(qx_str_touchfileextension, 2).writes())
+QX_STR_TOUCHES(QX_KES_TOUCH)

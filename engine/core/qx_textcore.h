@@ -475,7 +475,6 @@ void getfilename(C* d, const C* path) {
   int32_t j = 0;
   for (int32_t i = start; i < kLast && path[i] && path[i] != '.'; ++i) d[j++] = path[i];
   d[j] = 0;
-  d[kLast] = 0;
 }
 
 // The dot is sought before the destination is written, so d may be path.
@@ -494,6 +493,30 @@ void getfileextension(C* d, const C* path) {
   if (dot >= 0)
     for (int32_t i = dot + 1; i < n; ++i) d[j++] = path[i];
   d[j] = 0;
+}
+
+// ---- What the script operations touch (their declared extents) ----
+
+// The units of the text make writes into a scratch text, its end included.
+template <class C, class Make>
+uint32_t madeunits(Make make) {
+  C t[kUnits] = {};
+  make(t);
+  const int32_t n = scanbuffer(t);
+  return static_cast<uint32_t>(n < kUnits ? n + 1 : kUnits);
+}
+
+// The units a change in place touches: the text as it was (length
+// characters and its end) or as the change leaves it, the longer.
+template <class C, class Change>
+uint32_t changedunits(const void* text, uint32_t length, Change change) {
+  C t[kUnits] = {};
+  const C* s = static_cast<const C*>(text);
+  for (uint32_t i = 0; i < length && i < static_cast<uint32_t>(kLast); ++i) t[i] = s[i];
+  change(t);
+  const int32_t n = scanbuffer(t);
+  const uint32_t after = static_cast<uint32_t>(n < kUnits ? n + 1 : kUnits);
+  return after > length + 1 ? after : length + 1;
 }
 
 }  // namespace qx_textcore

@@ -1,6 +1,8 @@
 #include "qx_treenode.h"
 
 #include "qx_kesbind.h"
+#include "qx_liveset.h"
+#include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_xarray.h"
 
@@ -28,6 +30,9 @@
 namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_treenode);
+
+// The roots and nodes made and not freed (qx_treenode_find).
+QX_LIVESET(live)
 
 bool isroot(const qx_ttreenode* record) { return record && !record->root; }
 
@@ -75,6 +80,7 @@ void freenode(qx_ttreenode* node) {
     if (child) append(parent, child);
   }
   detach(node);
+  live().remove(node);
   qx_xarray_deletecurrentcell(root->nodes, node, kSource, __LINE__);
   if (qx_xarray_getnbcell(root->nodes) == 0) {
     qx_xarray_free(root->nodes, kSource, __LINE__);
@@ -85,7 +91,17 @@ void freenode(qx_ttreenode* node) {
 }  // namespace
 
 qx_ttreenode* qx_treenode_new() {
-  return static_cast<qx_ttreenode*>(qx_mem_clearalloc(sizeof(qx_ttreenode), kSource, __LINE__));
+  auto* root = static_cast<qx_ttreenode*>(qx_mem_clearalloc(sizeof(qx_ttreenode), kSource, __LINE__));
+  if (root && !live().add(root)) {
+    qx_mem_dealloc(root, kSource, __LINE__);
+    qx_lowmem_noteshortage();
+    return nullptr;
+  }
+  return root;
+}
+
+qx_ttreenode* qx_treenode_find(const void* address) {
+  return live().has(address) ? static_cast<qx_ttreenode*>(const_cast<void*>(address)) : nullptr;
 }
 
 qx_ttreenode* qx_treenode_insertnode(qx_ttreenode* root) {
@@ -95,6 +111,11 @@ qx_ttreenode* qx_treenode_insertnode(qx_ttreenode* root) {
   if (!node) return nullptr;
   node->root = root;
   node->parent = root;
+  if (!live().add(node)) {
+    freenode(node);
+    qx_lowmem_noteshortage();
+    return nullptr;
+  }
   return node;
 }
 
@@ -107,6 +128,7 @@ void qx_treenode_free(qx_ttreenode* record) {
   while (record->nodes) freenode(static_cast<qx_ttreenode*>(qx_xarray_getcellfirst(record->nodes, 0)));
   if (record->children) qx_xarray_free(record->children, kSource, __LINE__);
   if (record->owner && record->destroy) record->destroy(record->owner);
+  live().remove(record);
   qx_mem_dealloc(record, kSource, __LINE__);
 }
 

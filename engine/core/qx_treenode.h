@@ -83,5 +83,19 @@ int32_t qx_treenode_ginstall(qx_tkesclass* c);
   X(qx_treenode_getindexednode) X(qx_treenode_getnodeindex) X(qx_treenode_getroot) X(qx_treenode_getparent)        \
   X(qx_treenode_getnbchild) X(qx_treenode_getchild) X(qx_treenode_isparent) X(qx_treenode_link)                    \
   X(qx_treenode_unlink)
+// The root or node made and not yet freed at that address, or null for
+// anything else: the only ones a script may name.
+qx_ttreenode* qx_treenode_find(const void* address);
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_ttreenode*, Name, false> : liverecord<qx_ttreenode, qx_treenode_find, "qx_treenode"> {};
+}  // namespace qx_kesglue
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_treenode_isparent> = 3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_treenode_link> = 3;
+
+// A parent value and a node's pointer are values kept and handed back, never
+// followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_treenode_setparentclass, 1, qx_kes_kept())
+QX_KES_TOUCH(qx_treenode_setpointer, 1, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_treenode_free, 0x1)

@@ -111,6 +111,41 @@ void qx_unicode_getfileextension(char16_t* destination, const char16_t* path) {
 
 // ---- Script operations ----
 
+namespace {
+int32_t number(const qx_tkesvalues& v, int32_t k) { return static_cast<int32_t>(v.number[k]); }
+const char16_t* text(const qx_tkesvalues& v, int32_t k) { return static_cast<const char16_t*>(v.text[k]); }
+}  // namespace
+
+uint32_t qx_unicode_touchinttodec(const qx_tkesvalues& v) {
+  return tc::madeunits<char16_t>([&](char16_t* t) { qx_unicode_inttodec(t, number(v, 1)); });
+}
+uint32_t qx_unicode_touchfloattodec(const qx_tkesvalues& v) {
+  return tc::madeunits<char16_t>([&](char16_t* t) { qx_unicode_floattodec(t, v.real[1]); });
+}
+uint32_t qx_unicode_touchappenddec(const qx_tkesvalues& v) {
+  return tc::changedunits<char16_t>(v.text[0], v.length[0], [&](char16_t* t) { qx_unicode_appenddec(t, number(v, 1)); });
+}
+uint32_t qx_unicode_touchappendfloat(const qx_tkesvalues& v) {
+  return tc::changedunits<char16_t>(v.text[0], v.length[0], [&](char16_t* t) { qx_unicode_appendfloat(t, v.real[1]); });
+}
+uint32_t qx_unicode_touchmiddle(const qx_tkesvalues& v) {
+  return tc::madeunits<char16_t>([&](char16_t* t) { qx_unicode_middle(t, text(v, 1), number(v, 2), number(v, 3)); });
+}
+uint32_t qx_unicode_touchfilename(const qx_tkesvalues& v) {
+  return tc::madeunits<char16_t>([&](char16_t* t) { qx_unicode_getfilename(t, text(v, 1)); });
+}
+uint32_t qx_unicode_touchfileextension(const qx_tkesvalues& v) {
+  return tc::madeunits<char16_t>([&](char16_t* t) { qx_unicode_getfileextension(t, text(v, 1)); });
+}
+template <int32_t (*Replace)(char16_t*, const char16_t*, const char16_t*)>
+uint32_t qx_unicode_touchreplace(const qx_tkesvalues& v) {
+  return tc::changedunits<char16_t>(v.text[0], v.length[0], [&](char16_t* t) { Replace(t, text(v, 1), text(v, 2)); });
+}
+template uint32_t qx_unicode_touchreplace<qx_unicode_replace>(const qx_tkesvalues&);
+template uint32_t qx_unicode_touchreplace<qx_unicode_replacecase>(const qx_tkesvalues&);
+template uint32_t qx_unicode_touchreplace<qx_unicode_replacewordonly>(const qx_tkesvalues&);
+template uint32_t qx_unicode_touchreplace<qx_unicode_replacecasewordonly>(const qx_tkesvalues&);
+
 int32_t qx_unicode_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_UNICODE_GFUNCS);
   return 0;

@@ -123,10 +123,60 @@ int32_t qx_unicode_ginstall(qx_tkesclass* c);
   3, -1, -1)                                                                                                    
 #define QX_UNICODE_TEXTTRAITS(fn, mask, first, later)                                       \
   template <> inline constexpr uint32_t qx_kes_bindchecked<fn> = mask;                       \
-  template <> inline constexpr uint32_t qx_kes_bindtexts<fn> = qx_kes_textparameters(&fn);  \
   template <> inline constexpr int32_t qx_kes_bindfailure<fn> = first;                       \
   template <> inline constexpr int32_t qx_kes_bindlaterfailure<fn> = later;
 QX_UNICODE_TEXTS(QX_UNICODE_TEXTTRAITS)
 #undef QX_UNICODE_TEXTTRAITS
+
+// What each operation touches of its texts, as qx_str's do (qx_str.h): a
+// text read up to its end, a text written as the text made and its end,
+// never more than a whole text; the CRCs read a text to its end wherever
+// it lies, so their end lies in the text's block.
+uint32_t qx_unicode_touchinttodec(const qx_tkesvalues& v);
+uint32_t qx_unicode_touchfloattodec(const qx_tkesvalues& v);
+uint32_t qx_unicode_touchappenddec(const qx_tkesvalues& v);
+uint32_t qx_unicode_touchappendfloat(const qx_tkesvalues& v);
+uint32_t qx_unicode_touchmiddle(const qx_tkesvalues& v);
+uint32_t qx_unicode_touchfilename(const qx_tkesvalues& v);
+uint32_t qx_unicode_touchfileextension(const qx_tkesvalues& v);
+template <int32_t (*Replace)(char16_t*, const char16_t*, const char16_t*)>
+uint32_t qx_unicode_touchreplace(const qx_tkesvalues& v);
+#define QX_UNICODE_REPLACETOUCH(X, fn) \
+  X(fn, 0, qx_kes_extent(qx_unicode_touchreplace<fn>, 7).writes()) X(fn, 1, qx_kes_text(1)) X(fn, 2, qx_kes_text(2))
+#define QX_UNICODE_TOUCHES(X)                                                                                     \
+  X(qx_unicode_getchar, 0, qx_kes_count(1).plus(1).most(512))                                                     \
+  X(qx_unicode_setchar, 0, qx_kes_count(1).plus(1).most(512).writes()) X(qx_unicode_clear, 0, qx_kes_fixed(1).writes()) \
+  X(qx_unicode_copy, 0, qx_kes_text(1).writes()) X(qx_unicode_copy, 1, qx_kes_text(1))                            \
+  X(qx_unicode_getsize, 0, qx_kes_text(0)) X(qx_unicode_getcrc, 0, qx_kes_text(0).most(0).orNull())               \
+  X(qx_unicode_getcrccase, 0, qx_kes_text(0).most(0).orNull())                                                    \
+  X(qx_unicode_append, 0, qx_kes_text(0).also(1).writes()) X(qx_unicode_append, 1, qx_kes_text(1))               \
+  X(qx_unicode_appendcr, 0, qx_kes_text(0).plus(1).writes()) X(qx_unicode_appendtab, 0, qx_kes_text(0).plus(1).writes()) \
+  X(qx_unicode_appendchar, 0, qx_kes_text(0).plus(1).writes())                                                    \
+  X(qx_unicode_cmp, 0, qx_kes_text(0)) X(qx_unicode_cmp, 1, qx_kes_text(1))                                       \
+  X(qx_unicode_cmpcase, 0, qx_kes_text(0)) X(qx_unicode_cmpcase, 1, qx_kes_text(1))                               \
+  X(qx_unicode_find, 0, qx_kes_text(0)) X(qx_unicode_find, 1, qx_kes_text(1))                                     \
+  X(qx_unicode_findcase, 0, qx_kes_text(0)) X(qx_unicode_findcase, 1, qx_kes_text(1))                             \
+  X(qx_unicode_findwordonly, 0, qx_kes_text(0)) X(qx_unicode_findwordonly, 1, qx_kes_text(1))                     \
+  X(qx_unicode_findcasewordonly, 0, qx_kes_text(0)) X(qx_unicode_findcasewordonly, 1, qx_kes_text(1))             \
+  QX_UNICODE_REPLACETOUCH(X, qx_unicode_replace) QX_UNICODE_REPLACETOUCH(X, qx_unicode_replacecase)                      \
+  QX_UNICODE_REPLACETOUCH(X, qx_unicode_replacewordonly) QX_UNICODE_REPLACETOUCH(X, qx_unicode_replacecasewordonly)      \
+  X(qx_unicode_middle, 0, qx_kes_extent(qx_unicode_touchmiddle, 2).writes()) X(qx_unicode_middle, 1, qx_kes_text(1)) \
+  X(qx_unicode_ucase, 0, qx_kes_text(0).writes()) X(qx_unicode_lcase, 0, qx_kes_text(0).writes())                \
+  X(qx_unicode_ltrim, 0, qx_kes_text(0).writes()) X(qx_unicode_rtrim, 0, qx_kes_text(0).writes())                \
+  X(qx_unicode_dectoint, 0, qx_kes_text(0)) X(qx_unicode_dectofloat, 0, qx_kes_text(0))                           \
+  X(qx_unicode_inttodec, 0, qx_kes_extent(qx_unicode_touchinttodec).writes())                                     \
+  X(qx_unicode_inttohex, 0, qx_kes_fixed(11).writes()) X(qx_unicode_inttobin, 0, qx_kes_fixed(35).writes())      \
+  X(qx_unicode_floattodec, 0, qx_kes_extent(qx_unicode_touchfloattodec).writes())                                 \
+  X(qx_unicode_appenddec, 0, qx_kes_extent(qx_unicode_touchappenddec, 1).writes())                                \
+  X(qx_unicode_appendhex, 0, qx_kes_text(0).plus(10).writes())                                                    \
+  X(qx_unicode_appendfloat, 0, qx_kes_extent(qx_unicode_touchappendfloat, 1).writes())                            \
+  X(qx_unicode_convertstr, 0, qx_kes_text(1).writes()) X(qx_unicode_convertstr, 1, qx_kes_text(1))                \
+  X(qx_unicode_getfiledirectory, 0, qx_kes_text(1).writes()) X(qx_unicode_getfiledirectory, 1, qx_kes_text(1))    \
+  X(qx_unicode_getfilename, 0, qx_kes_extent(qx_unicode_touchfilename, 2).writes())                               \
+  X(qx_unicode_getfilename, 1, qx_kes_text(1))                                                                    \
+  X(qx_unicode_getfileextension, 0, qx_kes_extent(qx_unicode_touchfileextension, 2).writes())                     \
+  X(qx_unicode_getfileextension, 1, qx_kes_text(1))
+QX_UNICODE_TOUCHES(QX_KES_TOUCH)
+#undef QX_UNICODE_REPLACETOUCH
 template <> inline constexpr int32_t qx_kes_bindresult<qx_unicode_setchar> = QX_KES_INT;
 template <> inline constexpr int32_t qx_kes_bindresult<qx_unicode_clear> = QX_KES_INT;

@@ -241,10 +241,6 @@ void qx_virtualmem_scriptdeallocalign(qx_tvirtualmem* range, qx_tvirtualmemblock
   if (scriptinuse("qx_virtualmem_deallocalign", range, block)) qx_virtualmem_deallocalign(range, block, file, line);
 }
 
-int32_t qx_virtualmem_scriptgetfile(const qx_tvirtualmem* range, char* text, int32_t n) {
-  if (text && !qx_lowmem_scriptwritable("qx_virtualmem_getfile", text, 1, kSource, __LINE__)) return -1;
-  return qx_virtualmem_getfile(range, text, n);
-}
 
 int32_t qx_virtualmem_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_VIRTUALMEM_GFUNCS);

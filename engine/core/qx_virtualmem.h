@@ -91,7 +91,7 @@ int32_t qx_virtualmem_ginstall(qx_tkesclass* c);
 // else reads as null, reported where a range is required.
 namespace qx_kesglue {
 template <bool Name>
-struct argument<qx_tvirtualmem*, Name, false> : liverecord<qx_tvirtualmem, qx_virtualmem_find> {};
+struct argument<qx_tvirtualmem*, Name, false> : liverecord<qx_tvirtualmem, qx_virtualmem_find, "qx_virtualmem"> {};
 }  // namespace qx_kesglue
 
 // Registered by qx_virtualmem_ginstall in this order. new, alloc and
@@ -117,18 +117,29 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_virtualmem_dealloc> 
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_virtualmem_deallocalign> = 3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_virtualmem_getsize> = 3;
 // Script forms: new records the range as the script's; a descriptor to
-// release is one of the range's in use, and the text getfile empties lies
-// in a block in use (qx_lowmem_scriptwritable), refused otherwise.
+// release is one of the range's in use, refused otherwise.
 qx_tvirtualmem* qx_virtualmem_scriptnew(uint32_t base, uint32_t size, int32_t count);
 void qx_virtualmem_scriptdealloc(qx_tvirtualmem* range, qx_tvirtualmemblock* block, const char* file, int32_t line);
 void qx_virtualmem_scriptdeallocalign(qx_tvirtualmem* range, qx_tvirtualmemblock* block, const char* file,
                                       int32_t line);
-int32_t qx_virtualmem_scriptgetfile(const qx_tvirtualmem* range, char* text, int32_t n);
 template <> inline constexpr auto qx_kes_bindscript<qx_virtualmem_new> = &qx_virtualmem_scriptnew;
 template <> inline constexpr auto qx_kes_bindscript<qx_virtualmem_dealloc> = &qx_virtualmem_scriptdealloc;
 template <> inline constexpr auto qx_kes_bindscript<qx_virtualmem_deallocalign> = &qx_virtualmem_scriptdeallocalign;
-template <> inline constexpr auto qx_kes_bindscript<qx_virtualmem_getfile> = &qx_virtualmem_scriptgetfile;
 template <> inline constexpr int32_t qx_kes_bindsource<qx_virtualmem_scriptdealloc> = 2;
 template <> inline constexpr int32_t qx_kes_bindsource<qx_virtualmem_scriptdeallocalign> = 2;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_virtualmem_scriptdealloc> = 3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_virtualmem_scriptdeallocalign> = 3;
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h): a descriptor the range looks up among its own before it
+// takes it back; the descriptor alloc writes is the binding's own cell;
+// getfile empties its text (one byte).
+#define QX_VIRTUALMEM_TOUCHES(X)                                                                                  \
+  X(qx_virtualmem_alloc, 1, qx_kes_kept()) X(qx_virtualmem_allocalign, 1, qx_kes_kept())                         \
+  X(qx_virtualmem_scriptdealloc, 1, qx_kes_owned("qx_virtualmem"))                                               \
+  X(qx_virtualmem_scriptdeallocalign, 1, qx_kes_owned("qx_virtualmem")) X(qx_virtualmem_getsize, 1, qx_kes_kept()) \
+  X(qx_virtualmem_getfile, 1, qx_kes_fixed(1).writes().orNull())
+QX_VIRTUALMEM_TOUCHES(QX_KES_TOUCH)
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_virtualmem_free, 0x1)
+QX_KES_FREES(qx_virtualmem_scriptdealloc, 0x2)
+QX_KES_FREES(qx_virtualmem_scriptdeallocalign, 0x2)

@@ -1,4 +1,5 @@
 #include "qx_xarray.h"
+#include "qx_liveset.h"
 #include "qx_kesbind.h"
 
 #include <cstring>
@@ -47,10 +48,18 @@ void fill(void* p, int32_t value, size_t n) {
   if (n) std::memset(p, value, n);
 }
 
+// The containers made and not freed (qx_xarray_find).
+QX_LIVESET(live)
+
 qx_txarray* create(uint32_t kind, int32_t cellsize, int32_t perblock, const char* file, int32_t line) {
   if (cellsize < 1) return nullptr;
   auto* x = static_cast<qx_txarray*>(qx_lowmem_clearalloc(sizeof(qx_txarray), file, line));
   if (!x) return nullptr;
+  if (!live().add(x)) {
+    qx_lowmem_dealloc(x, file, line);
+    qx_lowmem_noteshortage();
+    return nullptr;
+  }
   x->kind = kind;
   x->cellsize = cellsize;
   x->cellsperblock = perblock;
@@ -588,7 +597,12 @@ void qx_xarray_free(qx_txarray* x, const char* file, int32_t line) {
   qx_xarray_purge(x, file, line);
   if (--x->refcount >= 0) return;
   if (x->owner && x->destroy) x->destroy(x->owner);
+  live().remove(x);
   qx_lowmem_dealloc(x, file, line);
+}
+
+qx_txarray* qx_xarray_find(const void* address) {
+  return live().has(address) ? static_cast<qx_txarray*>(const_cast<void*>(address)) : nullptr;
 }
 
 #define QX_XARRAY_DEFINE_GET(name, type, accessor)                                \
@@ -636,6 +650,17 @@ QX_XARRAY_SETTERS(QX_XARRAY_SCRIPTSETTER)
 #undef QX_XARRAY_SCRIPTSETTER
 
 // ---- Script operations ----
+
+bool qx_xarray_iscell(const void* container, const void* cell) {
+  const auto* x = static_cast<const qx_txarray*>(container);
+  if (!x || !cell) return false;
+  return pooled(x) ? qx_xarray_ispoolcell(x, cell) != 0 : arrayindex(x, cell) >= 0;
+}
+
+uint32_t qx_xarray_touchcellsize(const qx_tkesvalues& v) {
+  const auto* x = static_cast<const qx_txarray*>(v.address[0]);
+  return x && x->cellsize > 0 ? static_cast<uint32_t>(x->cellsize) : 0;
+}
 
 int32_t qx_xarray_ginstall(qx_tkesclass* c) {
   QX_KES_BIND(c, QX_XARRAY_GFUNCS);

@@ -197,6 +197,15 @@ int32_t qx_xarray_ginstall(qx_tkesclass* c);
 // Allocating and freeing operations take the running script's class name +
 // ".kes" and line as their tag. Only the operations the module's contract
 // names report an absent container (and cell); the others pass it on.
+// The container made and not yet freed at that address, or null for
+// anything else (a freed one, another record, an address inside one): the
+// only containers a script may name.
+qx_txarray* qx_xarray_find(const void* address);
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_txarray*, Name, false> : liverecord<qx_txarray, qx_xarray_find, "qx_xarray"> {};
+}  // namespace qx_kesglue
+
 #define QX_XARRAY_GFUNCS(X) \
   X(qx_xarray_ginstall) X(qx_xarray_getparentclass) X(qx_xarray_setparentclass) X(qx_xarray_newarray)         \
   X(qx_xarray_newfreelist) X(qx_xarray_newdynamicfreelist) X(qx_xarray_getnbcell) X(qx_xarray_getptrcell)     \
@@ -310,3 +319,24 @@ QX_XARRAY_GETTERS(QX_XARRAY_SCRIPTGETTER)
 QX_XARRAY_SETTERS(QX_XARRAY_SCRIPTSETTER)
 #undef QX_XARRAY_SCRIPTGETTER
 #undef QX_XARRAY_SCRIPTSETTER
+
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h): a cell named is a cell in use of the container (the
+// pool's cells are followed through their headers); a sort's scratch holds
+// one cell; a parent value, a sort's user value and a cell's stored
+// address are values kept.
+bool qx_xarray_iscell(const void* container, const void* cell);
+uint32_t qx_xarray_touchcellsize(const qx_tkesvalues& v);
+#define QX_XARRAY_CELLTOUCH(X, fn) X(fn, 1, qx_kes_cell("qx_xarray", 0, qx_xarray_iscell))
+#define QX_XARRAY_TOUCHES(X)                                                                                      \
+  X(qx_xarray_setparentclass, 1, qx_kes_kept()) QX_XARRAY_CELLTOUCH(X, qx_xarray_insertlastcurrentcell)           \
+  QX_XARRAY_CELLTOUCH(X, qx_xarray_insertnextcurrentcell) QX_XARRAY_CELLTOUCH(X, qx_xarray_deletecurrentcell)     \
+  X(qx_xarray_sort, 2, qx_kes_extent(qx_xarray_touchcellsize).writes()) X(qx_xarray_sort, 3, qx_kes_kept())      \
+  X(qx_xarray_bubblesort, 2, qx_kes_extent(qx_xarray_touchcellsize).writes()) X(qx_xarray_bubblesort, 3, qx_kes_kept()) \
+  X(qx_xarray_getcellindex, 1, qx_kes_owned("qx_xarray")) QX_XARRAY_CELLTOUCH(X, qx_xarray_getlastcell)           \
+  QX_XARRAY_CELLTOUCH(X, qx_xarray_getnextcell) QX_XARRAY_CELLTOUCH(X, qx_xarray_currentcellincref)               \
+  QX_XARRAY_CELLTOUCH(X, qx_xarray_currentcellgetref) X(qx_xarray_scriptsetcellvoid, 3, qx_kes_kept())
+QX_XARRAY_TOUCHES(QX_KES_TOUCH)
+#undef QX_XARRAY_CELLTOUCH
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_xarray_free, 0x1)

@@ -17,6 +17,8 @@
 #include "qx_keshook.h"
 #include "qx_kesbind.h"
 #include "qx_lowdriver.h"
+#include "qx_lowdriver_net.h"
+#include "qx_lowdriver_sounddevice.h"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_plugin.h"
@@ -555,22 +557,6 @@ bool scriptwrites(const char* operation, void* buffer, int32_t count) {
 
 }  // namespace
 
-int32_t qx_driver_scriptdspfill(void* destination, int32_t value, int32_t count) {
-  if (!scriptwrites("qx_driver_dspfill", destination, count)) return 0;
-  return qx_driver_dspfill(destination, value, count);
-}
-
-int32_t qx_driver_scriptdspmove(const void* source, void* destination, int32_t count) {
-  if (!scriptreads("qx_driver_dspmove", source, count) || !scriptwrites("qx_driver_dspmove", destination, count))
-    return 0;
-  return qx_driver_dspmove(source, destination, count);
-}
-
-int32_t qx_driver_scriptmemorycardsave(const char* name, const void* data, int32_t size) {
-  if (!scriptreads("qx_driver_memorycardsave", data, size)) return 0;
-  return qx_driver_memorycardsave(name, data, size);
-}
-
 // The transform kernels follow the record's native pointers for count
 // points of three floats: from a script the record lies whole in the
 // script address space, the points it reads are there too and the points
@@ -581,7 +567,6 @@ namespace {
 
 int32_t scripttransform(const char* operation, qx_tdrivertransform* t, bool rotate, bool project, bool morph,
                         int32_t (*kernel)(qx_tdrivertransform*)) {
-  if (!qx_lowmem_scriptreadable(operation, t, sizeof *t, kSource, __LINE__)) return 0;
   if (t->count > 0) {
     const uint64_t bytes = uint64_t{12} * static_cast<uint32_t>(t->count);
     const int32_t n = bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
@@ -659,19 +644,31 @@ bool scripthandle(const char* operation, handlekind kind, const void* handle, bo
   return false;
 }
 
+bool handedtoscript(handlekind kind, const void* handle) {
+  scripthandles& h = handles();
+  std::lock_guard<std::mutex> g(h.lock);
+  return h.open.count({kind, reinterpret_cast<uintptr_t>(handle)}) != 0;
+}
+
 }  // namespace
+
+bool qx_driver_isscriptfile(const void* handle) { return handedtoscript(kFile, handle); }
+bool qx_driver_isscriptlibrary(const void* handle) { return handedtoscript(kLibrary, handle); }
+bool qx_driver_isscriptthread(const void* handle) { return handedtoscript(kThread, handle); }
+bool qx_driver_isconnection(const void* connection) { return qx_lowdriver_networkisconnection(connection); }
+uint32_t qx_driver_touchdoublebuffer(const qx_tkesvalues&) { return qx_sounddevice_streamhalf(); }
 
 void* qx_driver_scriptfileopen(const char* name, int32_t mode, int32_t* size) {
   return handedhandle(kFile, qx_driver_fileopen(name, mode, size), qx_driver_fileclose);
 }
 
 int32_t qx_driver_scriptfileread(void* file, void* buffer, int32_t count) {
-  if (!scripthandle("qx_driver_fileread", kFile, file) || !scriptwrites("qx_driver_fileread", buffer, count)) return 0;
+  if (!scripthandle("qx_driver_fileread", kFile, file)) return 0;
   return qx_driver_fileread(file, buffer, count);
 }
 
 int32_t qx_driver_scriptfilewrite(void* file, const void* buffer, int32_t count) {
-  if (!scripthandle("qx_driver_filewrite", kFile, file) || !scriptreads("qx_driver_filewrite", buffer, count)) return 0;
+  if (!scripthandle("qx_driver_filewrite", kFile, file)) return 0;
   return qx_driver_filewrite(file, buffer, count);
 }
 

@@ -344,27 +344,20 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_driver_scriptsetexte
 // System memory a script is given is its own to give back: memdealloc and
 // memrealloc take only a block memalloc or memrealloc gave a script and it
 // has not given back (else refused with the script's error, the script
-// going on, -1 or null); the block stays the script's until then. A fill
-// or move from a script writes only inside one block in use (the heap's,
-// or system memory a script was given) and reads only the script address
-// space; else refused, answering 0 (not done).
+// going on, -1 or null); the block stays the script's until then.
 void* qx_driver_scriptmemalloc(uint32_t size);
 int32_t qx_driver_scriptmemdealloc(void* block);
 void* qx_driver_scriptmemrealloc(void* block, uint32_t size);
-int32_t qx_driver_scriptdspfill(void* destination, int32_t value, int32_t count);
-int32_t qx_driver_scriptdspmove(const void* source, void* destination, int32_t count);
 template <> inline constexpr auto qx_kes_bindscript<qx_driver_memalloc> = &qx_driver_scriptmemalloc;
 template <> inline constexpr auto qx_kes_bindscript<qx_driver_memdealloc> = &qx_driver_scriptmemdealloc;
 template <> inline constexpr auto qx_kes_bindscript<qx_driver_memrealloc> = &qx_driver_scriptmemrealloc;
-template <> inline constexpr auto qx_kes_bindscript<qx_driver_dspfill> = &qx_driver_scriptdspfill;
-template <> inline constexpr auto qx_kes_bindscript<qx_driver_dspmove> = &qx_driver_scriptdspmove;
 // The bytes from address to the end of the block of system memory a script
 // was given that holds it; 0 when none does. Not a script operation.
 uint32_t qx_driver_getscriptextent(const void* address);
-// A transform kernel's record from a script lies whole in the script
-// address space; the points and the matrix it reads lie there too, and the
-// points it writes in a block in use (as the fill's): else refused, 0.
-// (kernel, rotates, projects, morphs)
+// A transform kernel's record from a script lies whole in a block in use;
+// the points and the matrix it reads, and the points it writes, lie in
+// blocks in use too (checked by the script form, as the binding checks
+// what it is handed): else refused, 0. (kernel, rotates, projects, morphs)
 #define QX_DRIVER_SCRIPTTRANSFORMS(X)                                                                        \
   X(rotatepts2d, true, true, false) X(rotateblendpts2d, true, true, false) X(rotatepts2dfix, false, true, false) \
   X(rotateblendpts2dfix, false, true, false) X(rotatepts3d, true, false, false)                              \
@@ -376,9 +369,6 @@ uint32_t qx_driver_getscriptextent(const void* address);
   template <> inline constexpr auto qx_kes_bindscript<qx_driver_##op> = &qx_driver_script##op;
 QX_DRIVER_SCRIPTTRANSFORMS(QX_DRIVER_SCRIPTTRANSFORM)
 #undef QX_DRIVER_SCRIPTTRANSFORM
-// The data of a save record a script writes is size bytes it may read.
-int32_t qx_driver_scriptmemorycardsave(const char* name, const void* data, int32_t size);
-template <> inline constexpr auto qx_kes_bindscript<qx_driver_memorycardsave> = &qx_driver_scriptmemorycardsave;
 // Files, libraries and threads a script names are ones the driver gave a
 // script (fileopen, openlibrary, threadcreate) and it has not closed; any
 // other handle is refused with the script's error, the operation answering
@@ -430,3 +420,79 @@ template <> inline constexpr auto qx_kes_bindscript<qx_driver_networkinstall> = 
 template <> inline constexpr auto qx_kes_bindscript<qx_driver_networkuninstall> = &qx_driver_scriptnetworkuninstall;
 template <> inline constexpr auto qx_kes_bindscript<qx_driver_networkdisconnect> = &qx_driver_scriptnetworkdisconnect;
 template <> inline constexpr bool qx_kes_bindnullok<qx_driver_scriptnetworkdisconnect> = true;
+
+// Whether an address is a file, library or thread the driver handed a
+// script and it has not closed, or a connection of the socket layer.
+bool qx_driver_isscriptfile(const void* handle);
+bool qx_driver_isscriptlibrary(const void* handle);
+bool qx_driver_isscriptthread(const void* handle);
+bool qx_driver_isconnection(const void* connection);
+// The bytes the sound stream's refill copies (half of its buffer); 0
+// without a stream.
+uint32_t qx_driver_touchdoublebuffer(const qx_tkesvalues& v);
+
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h). Texts the back end writes are a whole text (names it
+// hands back, typed words); the stop's host table, the plug-in value and
+// the start's parameters are refused from scripts before anything reads
+// them; blocks of system memory and handles are only looked up in what the
+// driver gave a script; the 3D renderer's geometry, shaders, materials and
+// targets are the renderer plug-in's own (the built-in renderer does
+// nothing with them) and are passed on as they are.
+#define QX_DRIVER_NAMEOUT(X, fn) X(fn, 0, qx_kes_name().writes().orNull())
+#define QX_DRIVER_CONNECTION(X, fn) X(fn, 0, qx_kes_record("qx_driver", qx_driver_isconnection))
+#define QX_DRIVER_THREAD(X, fn) X(fn, 0, qx_kes_record("qx_driver", qx_driver_isscriptthread))
+#define QX_DRIVER_FILE(X, fn) X(fn, 0, qx_kes_record("qx_driver", qx_driver_isscriptfile))
+#define QX_DRIVER_LIBRARY(X, fn) X(fn, 0, qx_kes_record("qx_driver", qx_driver_isscriptlibrary))
+#define QX_DRIVER_TRANSFORM(op, rotate, project, morph) X(qx_driver_script##op, 0, qx_kes_fixed(1))
+#define QX_DRIVER_TOUCHES(X)                                                                                      \
+  X(qx_driver_scriptstart, 7, qx_kes_kept()) X(qx_driver_scriptstop, 0, qx_kes_kept())                           \
+  X(qx_driver_scriptsetexternplugin, 0, qx_kes_kept()) X(qx_driver_gethardwareserial, 0, qx_kes_name().writes()) \
+  QX_DRIVER_NAMEOUT(X, qx_driver_getexecutablefilename) X(qx_driver_inputconsol, 1, qx_kes_name().writes())      \
+  X(qx_driver_scriptmemdealloc, 0, qx_kes_kept()) X(qx_driver_scriptmemrealloc, 0, qx_kes_kept())               \
+  X(qx_driver_convertnametofilesystem, 0, qx_kes_text(0).writes())                                               \
+  X(qx_driver_convertnamefromfilesystem, 0, qx_kes_text(0).writes())                                             \
+  QX_DRIVER_FILE(X, qx_driver_scriptfileread) X(qx_driver_scriptfileread, 1, qx_kes_count(2).writes())           \
+  QX_DRIVER_FILE(X, qx_driver_scriptfilewrite) X(qx_driver_scriptfilewrite, 1, qx_kes_count(2))                 \
+  QX_DRIVER_FILE(X, qx_driver_scriptfileseek) QX_DRIVER_FILE(X, qx_driver_scriptfiletell)                       \
+  QX_DRIVER_FILE(X, qx_driver_scriptfileclose) QX_DRIVER_NAMEOUT(X, qx_driver_getfirstfile)                     \
+  QX_DRIVER_NAMEOUT(X, qx_driver_getnextfile) QX_DRIVER_NAMEOUT(X, qx_driver_getfirstdirectory)                 \
+  QX_DRIVER_NAMEOUT(X, qx_driver_getnextdirectory) QX_DRIVER_NAMEOUT(X, qx_driver_getfirstvolume)               \
+  QX_DRIVER_NAMEOUT(X, qx_driver_getnextvolume) QX_DRIVER_NAMEOUT(X, qx_driver_getcurrentdirectory)             \
+  QX_DRIVER_NAMEOUT(X, qx_driver_getcurrentvolume) X(qx_driver_memorycardload, 1, qx_kes_kept())                \
+  X(qx_driver_memorycardsave, 1, qx_kes_count(2)) QX_DRIVER_LIBRARY(X, qx_driver_scriptgetlibrary)        \
+  QX_DRIVER_LIBRARY(X, qx_driver_scriptcloselibrary) QX_DRIVER_THREAD(X, qx_driver_scriptthreadclose)           \
+  QX_DRIVER_THREAD(X, qx_driver_scriptthreadpause) QX_DRIVER_THREAD(X, qx_driver_scriptthreadresume)            \
+  QX_DRIVER_THREAD(X, qx_driver_scriptthreadgetstate) X(qx_driver_soundinitdoublebuffer, 0, qx_kes_count(3))     \
+  X(qx_driver_soundwritedoublebuffer, 0, qx_kes_extent(qx_driver_touchdoublebuffer).orNull())                  \
+  QX_DRIVER_CONNECTION(X, qx_driver_scriptnetworkdisconnect) QX_DRIVER_CONNECTION(X, qx_driver_networkread)      \
+  X(qx_driver_networkread, 2, qx_kes_count(1).writes()) QX_DRIVER_CONNECTION(X, qx_driver_networkwrite)          \
+  X(qx_driver_networkwrite, 2, qx_kes_count(1)) QX_DRIVER_CONNECTION(X, qx_driver_networkrawread)                \
+  X(qx_driver_networkrawread, 2, qx_kes_count(1).writes()) QX_DRIVER_CONNECTION(X, qx_driver_networkrawwrite)    \
+  X(qx_driver_networkrawwrite, 2, qx_kes_count(1)) QX_DRIVER_CONNECTION(X, qx_driver_networkgetstatus)           \
+  X(qx_driver_dspfill, 0, qx_kes_count(2).writes()) X(qx_driver_dspmove, 0, qx_kes_count(2))                    \
+  X(qx_driver_dspmove, 1, qx_kes_count(2).writes()) X(qx_driver_render3ddraw, 0, qx_kes_kept())                 \
+  X(qx_driver_render3dshader, 0, qx_kes_kept()) X(qx_driver_render3dloadstaticgeom, 0, qx_kes_kept())           \
+  X(qx_driver_render3dunloadstaticgeom, 0, qx_kes_kept()) X(qx_driver_render3ddrawstaticgeom, 0, qx_kes_kept()) \
+  X(qx_driver_render3dloaddynamicgeom, 0, qx_kes_kept()) X(qx_driver_render3dunloaddynamicgeom, 0, qx_kes_kept()) \
+  X(qx_driver_render3ddrawdynamicgeom, 0, qx_kes_kept()) X(qx_driver_render3ddrawdynamicgeom, 1, qx_kes_kept())  \
+  X(qx_driver_render3dteststaticcol3dcylinder, 0, qx_kes_kept())                                                \
+  X(qx_driver_render3dteststaticcol3dsphere, 0, qx_kes_kept()) X(qx_driver_render3dloadmaterial, 1, qx_kes_kept()) \
+  X(qx_driver_render3dunloadmaterial, 1, qx_kes_kept()) X(qx_driver_render3dscreencapture, 0, qx_kes_kept())     \
+  X(qx_driver_render3dupdatematerial, 1, qx_kes_kept())
+QX_DRIVER_TOUCHES(QX_KES_TOUCH)
+#define X QX_KES_TOUCH
+QX_DRIVER_SCRIPTTRANSFORMS(QX_DRIVER_TRANSFORM)
+#undef X
+#undef QX_DRIVER_NAMEOUT
+#undef QX_DRIVER_CONNECTION
+#undef QX_DRIVER_THREAD
+#undef QX_DRIVER_FILE
+#undef QX_DRIVER_LIBRARY
+#undef QX_DRIVER_TRANSFORM
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_driver_scriptfileclose, 0x1)
+QX_KES_FREES(qx_driver_scriptcloselibrary, 0x1)
+QX_KES_FREES(qx_driver_scriptthreadclose, 0x1)
+QX_KES_FREES(qx_driver_scriptnetworkdisconnect, 0x1)
+QX_KES_FREES(qx_driver_scriptmemdealloc, 0x1)

@@ -230,6 +230,11 @@ void qx_plugin_callbackfree() {
   qx_plugin_install();
 }
 
+qx_tcallback* qx_plugin_findcallback(const void* address) {
+  const int32_t i = indexof(static_cast<const qx_tcallback*>(address));
+  return i < 0 ? nullptr : P.reg.entries[i];
+}
+
 int32_t qx_plugin_callbackgetnbfunction() { return P.reg.entries ? P.reg.count : 0; }
 
 qx_tcallback* qx_plugin_callbackgetindexedfunction(int32_t index, char* name, void (**function)()) {
@@ -347,6 +352,12 @@ void* qx_plugin_installlibrary(const char* filename) {
   P.libs.handles[P.libs.count++] = library;
   in(table);
   return library;
+}
+
+bool qx_plugin_islibrary(const void* library) {
+  for (int32_t i = 0; i < P.libs.count; ++i)
+    if (P.libs.handles[i] == library) return true;
+  return false;
 }
 
 void qx_plugin_uninstalllibrary(void* library) {

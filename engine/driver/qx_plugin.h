@@ -201,3 +201,26 @@ void qx_plugin_fillhosttable(qx_tpluginhosttable* table);
 // Only the entries the module names report an absent first argument.
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_plugin_callbackgetname> = 0;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_plugin_callbackgetindex> = 0;
+
+// The registered entry at that address, or null for anything else (a
+// deleted one): the only entries a script may name.
+qx_tcallback* qx_plugin_findcallback(const void* address);
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tcallback*, Name, false> : liverecord<qx_tcallback, qx_plugin_findcallback, "qx_plugin"> {};
+}  // namespace qx_kesglue
+
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h): a callback's name copied as a whole text; a library
+// unloaded is one the registry installed; a void parameter is a value kept.
+bool qx_plugin_islibrary(const void* library);
+#define QX_PLUGIN_TOUCHES(X)                                                                                      \
+  X(qx_plugin_callbacksetvoidparameter, 1, qx_kes_kept())                                                         \
+  X(qx_plugin_callbackgetindexedfunction, 1, qx_kes_name().writes().orNull())                                     \
+  X(qx_plugin_callbackgetlastfunction, 1, qx_kes_name().writes().orNull())                                        \
+  X(qx_plugin_callbackgetnextfunction, 1, qx_kes_name().writes().orNull())                                        \
+  X(qx_plugin_uninstalllibrary, 0, qx_kes_record("qx_plugin", qx_plugin_islibrary))
+QX_PLUGIN_TOUCHES(QX_KES_TOUCH)
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_plugin_callbackdelete, 0x1)
+QX_KES_FREES(qx_plugin_uninstalllibrary, 0x1)

@@ -324,25 +324,6 @@ void qx_sys_setfloat64(void* address, int32_t offset, float value) {
 float qx_sys_getfloat(const void* address, int32_t offset) { return qx_sys_getfloat32(address, offset); }
 void qx_sys_setfloat(void* address, int32_t offset, float value) { qx_sys_setfloat32(address, offset, value); }
 
-#define QX_SYS_SCRIPTGETTER(name, result)                                                                 \
-  result qx_sys_scriptget##name(const void* address, int32_t offset) {                                    \
-    if (!qx_lowmem_scriptreadable("qx_sys_get" #name, at(address, offset), qx_array_width##name, kSource, __LINE__)) \
-      return static_cast<result>(0);                                                                                   \
-    return qx_sys_get##name(address, offset);                                                             \
-  }
-#define QX_SYS_SCRIPTSETTER(name, type)                                                                      \
-  decltype(qx_sys_set##name(nullptr, 0, static_cast<type>(0))) qx_sys_scriptset##name(void* address, int32_t offset,       \
-                                                                        type value) {                        \
-    if (!qx_lowmem_scriptwritable("qx_sys_set" #name, at(address, offset), qx_array_width##name, kSource,    \
-                                  __LINE__))                                                                 \
-      return decltype(qx_sys_set##name(nullptr, 0, static_cast<type>(0)))();                                               \
-    return qx_sys_set##name(address, offset, value);                                                          \
-  }
-QX_ARRAY_GETTERS(QX_SYS_SCRIPTGETTER)
-QX_ARRAY_SETTERS(QX_SYS_SCRIPTSETTER)
-#undef QX_SYS_SCRIPTGETTER
-#undef QX_SYS_SCRIPTSETTER
-
 // Plain address arithmetic, defined for a null address as well.
 void* qx_sys_getaddress(void* address, int32_t offset) {
   return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(address) +

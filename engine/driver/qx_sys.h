@@ -213,23 +213,28 @@ int32_t qx_sys_ginstall(qx_tkesclass* c);
 #define QX_SYS_CHECKFIRST(fn) template <> inline constexpr uint32_t qx_kes_bindchecked<fn> = 1;
 QX_SYS_ACCESSORS(QX_SYS_CHECKFIRST)
 QX_SYS_CHECKFIRST(qx_sys_getnametmp)
-// A script's typed access reads only the script address space and writes
-// only inside one block in use (at the address plus the offset, the
-// accessor's width); else refused with "<operation>() error: ..." and the
-// script's error report (0 read, nothing written), the script going on.
-#define QX_SYS_SCRIPTGETTER(name, result)                                                                      \
-  result qx_sys_scriptget##name(const void* address, int32_t offset);                                          \
-  template <> inline constexpr auto qx_kes_bindscript<qx_sys_get##name> = &qx_sys_scriptget##name;             \
-  QX_SYS_CHECKFIRST(qx_sys_scriptget##name)
-#define QX_SYS_SCRIPTSETTER(name, type)                                                                        \
-  decltype(qx_sys_set##name(nullptr, 0, static_cast<type>(0))) qx_sys_scriptset##name(void* address, int32_t offset,         \
-                                                                        type value);                           \
-  template <> inline constexpr auto qx_kes_bindscript<qx_sys_set##name> = &qx_sys_scriptset##name;             \
-  QX_SYS_CHECKFIRST(qx_sys_scriptset##name)
-QX_ARRAY_GETTERS(QX_SYS_SCRIPTGETTER)
-QX_ARRAY_SETTERS(QX_SYS_SCRIPTSETTER)
-#undef QX_SYS_SCRIPTGETTER
-#undef QX_SYS_SCRIPTSETTER
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h): a typed access its width at the address plus the
+// offset; a reversal its size; the temporary names the longest they come
+// ("f-2147483648.tmp", "n-2147483648"); an address sum, the byte order of
+// the platform (nothing to do) and the values kept for threads touch
+// nothing; a thread's handle is one of the driver's.
+bool qx_sys_isthreadhandle(const void* handle);
+#define QX_SYS_GETTERTOUCH(name, result) QX_KES_TOUCH(qx_sys_get##name, 0, qx_kes_fixed(qx_array_width##name).at(1))
+#define QX_SYS_SETTERTOUCH(name, type) \
+  QX_KES_TOUCH(qx_sys_set##name, 0, qx_kes_fixed(qx_array_width##name).at(1).writes())
+QX_ARRAY_GETTERS(QX_SYS_GETTERTOUCH)
+QX_ARRAY_SETTERS(QX_SYS_SETTERTOUCH)
+#undef QX_SYS_GETTERTOUCH
+#undef QX_SYS_SETTERTOUCH
+#define QX_SYS_TOUCHES(X)                                                                                       \
+  X(qx_sys_forceinvertdata, 0, qx_kes_count(1).writes()) X(qx_sys_invertdata, 0, qx_kes_kept())                \
+  X(qx_sys_getfiletmp, 0, qx_kes_fixed(17).writes().orNull()) X(qx_sys_getnametmp, 0, qx_kes_fixed(13).writes()) \
+  X(qx_sys_setvoid, 2, qx_kes_kept()) X(qx_sys_getaddress, 0, qx_kes_kept())                                    \
+  X(qx_sys_threadsethandle, 1, qx_kes_record("qx_driver", qx_sys_isthreadhandle))                             \
+  X(qx_sys_threadgetindex, 0, qx_kes_kept()) X(qx_sys_threadsetvoidreturn, 1, qx_kes_kept())                   \
+  X(qx_sys_threadsetvoidparameter, 2, qx_kes_kept())
+QX_SYS_TOUCHES(QX_KES_TOUCH)
 #undef QX_SYS_CHECKFIRST
 template <> inline constexpr int32_t qx_kes_bindsource<qx_sys_assert> = 1;
 template <> inline constexpr bool qx_kes_bindnullok<qx_sys_setfield> = true;

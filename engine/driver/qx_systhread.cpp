@@ -231,6 +231,13 @@ void qx_sys_threadsethandle(int32_t i, qx_tdriverthread* handle) {
   qx_driver_threadunlock();
 }
 
+bool qx_sys_isthreadhandle(const void* handle) {
+  if (qx_driver_isscriptthread(handle)) return true;
+  for (int32_t i = 1; i < qx_sys_threadgetnbhandle(); ++i)
+    if (handleof(i) == handle) return true;
+  return false;
+}
+
 int32_t qx_sys_threadgetindex(qx_tdriverthread* handle) {
   if (!handle) return 0;
   for (int32_t i = 1; i < qx_sys_threadgetnbhandle(); ++i)

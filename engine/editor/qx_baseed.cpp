@@ -165,36 +165,6 @@ qx_tfield* qx_baseed_getindexedfield(int32_t index) {
 
 void qx_baseed_scriptseteditmode(int32_t mode) { qx_baseed_seteditmode(mode); }
 
-namespace {
-
-// A script's pointer for a setter: null, or a live record (anything else is
-// the script's error, reported, and nothing changes).
-template <class T, class F>
-bool scriptpointer(uint32_t address, F find, T** out, int32_t line) {
-  *out = nullptr;
-  if (address == 0) return true;
-  const void* p = qx_is32range(address, 1) ? qx_from32(address) : nullptr;
-  *out = p ? find(p) : nullptr;
-  if (*out) return true;
-  qx_kestools_reporterror(QX_SOURCEFILE, line);
-  return false;
-}
-
-}  // namespace
-
-void qx_baseed_scriptsetptrbase(uint32_t address) {
-  qx_tbase* p;
-  if (scriptpointer(address, qx_base_find, &p, __LINE__)) qx_baseed_setptrbase(p);
-}
-void qx_baseed_scriptsetptrworld3d(uint32_t address) {
-  qx_tworld3d* p;
-  if (scriptpointer(address, qx_world3d_find, &p, __LINE__)) qx_baseed_setptrworld3d(p);
-}
-void qx_baseed_scriptsetptrscn3d(uint32_t address) {
-  qx_tscn3d* p;
-  if (scriptpointer(address, qx_scn3dlive_findscene, &p, __LINE__)) qx_baseed_setptrscn3d(p);
-}
-
 // ---- Script operations ----
 
 int32_t qx_baseed_ginstall(qx_tkesclass* c) {

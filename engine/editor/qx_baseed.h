@@ -962,14 +962,8 @@ void qx_baseed_scn3dprintstatus(qx_tscn3d* scene);
 
 // The script's seteditmode answers 0.
 void qx_baseed_scriptseteditmode(int32_t mode);
-// The setters take a null pointer or a live record of their kind; anything
-// else is reported and changes nothing.
-void qx_baseed_scriptsetptrbase(uint32_t address);
-void qx_baseed_scriptsetptrworld3d(uint32_t address);
-void qx_baseed_scriptsetptrscn3d(uint32_t address);
-// The compiled code as a script address; a block given by a script.
+// The compiled code as a script address.
 void qx_baseed_scriptbasicgetobject(int32_t index, int32_t* size, uint32_t* data);
-void qx_baseed_scriptbasicsetobject(int32_t index, int32_t size, uint32_t data);
 
 // ---- Script operations ----
 //
@@ -1153,17 +1147,23 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_baseed_getindexedrend
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_baseed_getindexedrendername> = 1u << 1;
 template <> inline constexpr uint32_t qx_kes_bindarrays<qx_baseed_getindexedrendershortname> = 1u << 1;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_baseed_getindexedrendershortname> = 1u << 1;
-// The state setters check what they are given themselves (see their script
-// forms); seteditmode answers a script 0.
+// seteditmode answers a script 0; the state setters take a null record or
+// a live one of their kind.
 template <> inline constexpr auto qx_kes_bindscript<qx_baseed_seteditmode> = &qx_baseed_scriptseteditmode;
-template <> inline constexpr auto qx_kes_bindscript<qx_baseed_setptrbase> = &qx_baseed_scriptsetptrbase;
-template <> inline constexpr auto qx_kes_bindscript<qx_baseed_setptrworld3d> = &qx_baseed_scriptsetptrworld3d;
-template <> inline constexpr auto qx_kes_bindscript<qx_baseed_setptrscn3d> = &qx_baseed_scriptsetptrscn3d;
-// The compiled code travels as a script address.
+template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_setptrbase> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_setptrworld3d> = true;
+template <> inline constexpr bool qx_kes_bindnullok<qx_baseed_setptrscn3d> = true;
+// The compiled code travels as a script address; the block a script gives
+// holds size bytes (qx_kestraits.h), and the entry takes it only when it is
+// an engine block of that size.
 template <> inline constexpr auto qx_kes_bindscript<qx_baseed_basicgetobject> = &qx_baseed_scriptbasicgetobject;
-template <> inline constexpr auto qx_kes_bindscript<qx_baseed_basicsetobject> = &qx_baseed_scriptbasicsetobject;
+QX_KES_TOUCH(qx_baseed_basicsetobject, 2, qx_kes_count(1).orNull())
 
 // The import frees the scene it is given (qx_hold.h).
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_baseed_importassetfromscn3d> = 0x2;
 // The helper model is the editor's from then on: it frees it with the project.
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_baseed_sethelpermodel> = 0x1;
+
+// A renderer's name is written as a whole text (qx_kestraits.h).
+QX_KES_TOUCH(qx_baseed_getindexedrendername, 1, qx_kes_name().writes())
+QX_KES_TOUCH(qx_baseed_getindexedrendershortname, 1, qx_kes_name().writes())

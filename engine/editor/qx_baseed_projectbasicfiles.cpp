@@ -252,11 +252,3 @@ void qx_baseed_scriptbasicgetobject(int32_t index, int32_t* size, qx_addr32* dat
   if (data) *data = qx_to32(code);
 }
 
-void qx_baseed_scriptbasicsetobject(int32_t index, int32_t size, qx_addr32 data) {
-  uint8_t* code = data && qx_is32range(data, 1) ? static_cast<uint8_t*>(qx_from32(data)) : nullptr;
-  if (data && !code) {
-    qx_winbox_printcolorconsol("qx_baseed_basicsetobject() error: not an engine block of that size!", 0x8000);
-    return;
-  }
-  qx_baseed_basicsetobject(index, size, code);
-}

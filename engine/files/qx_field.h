@@ -189,6 +189,12 @@ int32_t qx_field_ginstall(qx_tkesclass* c);
   X(qx_field_movenamedkeytopos) X(qx_field_gettexteditor) X(qx_field_settexteditor) X(qx_field_getgrapheditor)     \
   X(qx_field_setgrapheditor) X(qx_field_controlkey) X(qx_field_controlallkey)
 
+// A sheet from a script is a live one (qx_field_find); any other address is
+// refused naming the module, a second free included.
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tfield*, Name, false> : liverecord<qx_tfield, qx_field_find, "qx_field"> {};
+}  // namespace qx_kesglue
 template <> inline constexpr bool qx_kes_bindnullok<qx_field_free> = true;
 // A save refused for a null field answers its failure.
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_field_save> = -1;
@@ -196,3 +202,8 @@ template <> inline constexpr int32_t qx_kes_bindfailure<qx_field_save> = -1;
 // A script's read of the file that fails says which file and why.
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_field_load> = {
     .name = 0, .content = "damaged or not a field file"};
+
+// A parent value is kept and handed back, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_field_setparentclass, 1, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_field_free, 0x1)

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <unordered_set>
 
 #include "qx_driver.h"
 #include "qx_driverreplace.h"
@@ -955,9 +957,27 @@ void qx_file_backup(const char* path) {
 
 // ---- Stepwise read ----
 
+namespace {
+// The stepwise reads started and not yet done or stopped.
+std::unordered_set<const qx_tfileasyncread*>& asyncreads() {
+  static std::unordered_set<const qx_tfileasyncread*> reads;
+  return reads;
+}
+}  // namespace
+
+bool qx_file_isasyncread(const void* record) {
+  return record && asyncreads().count(static_cast<const qx_tfileasyncread*>(record));
+}
+
 qx_tfileasyncread* qx_file_asyncstart(int32_t handle, int32_t total, void* destination, int32_t step) {
   auto* r = static_cast<qx_tfileasyncread*>(qx_mem_clearalloc(sizeof(qx_tfileasyncread), kSource, __LINE__));
   if (!r) return nullptr;
+  try {
+    asyncreads().insert(r);
+  } catch (const std::bad_alloc&) {
+    qx_mem_dealloc(r, kSource, __LINE__);
+    return nullptr;
+  }
   r->handle = handle;
   r->total = total;
   r->destination = static_cast<uint8_t*>(destination);
@@ -975,12 +995,15 @@ int32_t qx_file_asyncread(qx_tfileasyncread* record) {
   int64_t done = static_cast<int64_t>(record->done) + record->step;
   record->done = done > record->total ? record->total : static_cast<int32_t>(done);
   if (record->done != record->total) return 1;
+  asyncreads().erase(record);
   qx_mem_dealloc(record, kSource, __LINE__);
   return 0;
 }
 
 void qx_file_asyncstop(qx_tfileasyncread* record) {
-  if (record) qx_mem_dealloc(record, kSource, __LINE__);
+  if (!record) return;
+  asyncreads().erase(record);
+  qx_mem_dealloc(record, kSource, __LINE__);
 }
 
 // ---- Directories and volumes ----

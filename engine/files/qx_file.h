@@ -317,6 +317,27 @@ QX_FILE_BUFFERCHECK(qx_file_readcpu)
 QX_FILE_BUFFERCHECK(qx_file_write)
 QX_FILE_BUFFERCHECK(qx_file_writecpu)
 #undef QX_FILE_BUFFERCHECK
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h): a read or write its count; a stepwise read its total,
+// into a buffer it keeps until the read is done or stopped, through a record
+// of its own (the stepwise reads started and not done or stopped);
+// readstring a whole text of 512 bytes; a name the listings write, the
+// longest name the system hands back.
+bool qx_file_isasyncread(const void* record);
+#define QX_FILE_NAMETOUCH(X, fn) X(fn, 0, qx_kes_name().writes().orNull())
+#define QX_FILE_TOUCHES(X)                                                                                        \
+  X(qx_file_read, 1, qx_kes_count(2).writes()) X(qx_file_readcpu, 1, qx_kes_count(2).writes())                    \
+  X(qx_file_write, 1, qx_kes_count(2)) X(qx_file_writecpu, 1, qx_kes_count(2))                                    \
+  X(qx_file_asyncstart, 2, qx_kes_count(1).writes()) X(qx_file_asyncread, 0, qx_kes_record("qx_file", qx_file_isasyncread)) \
+  X(qx_file_asyncstop, 0, qx_kes_record("qx_file", qx_file_isasyncread))                                        \
+  X(qx_file_readstring, 1, qx_kes_fixed(512).writes()) QX_FILE_NAMETOUCH(X, qx_file_getfirstfile)                \
+  QX_FILE_NAMETOUCH(X, qx_file_getnextfile) QX_FILE_NAMETOUCH(X, qx_file_getfirstdirectory)                      \
+  QX_FILE_NAMETOUCH(X, qx_file_getnextdirectory) QX_FILE_NAMETOUCH(X, qx_file_getfirstvolume)                    \
+  QX_FILE_NAMETOUCH(X, qx_file_getnextvolume) QX_FILE_NAMETOUCH(X, qx_file_getcurrentdirectory)                  \
+  QX_FILE_NAMETOUCH(X, qx_file_getcurrentvolume)
+QX_FILE_TOUCHES(QX_KES_TOUCH)
+#undef QX_FILE_NAMETOUCH
+
 // A script's copy from a source that does not open says which and why (a
 // missing backup's file has nothing to keep: no word).
 #define QX_FILE_SOURCEREAD(fn) \
@@ -325,3 +346,5 @@ QX_FILE_SOURCEREAD(qx_file_copy)
 QX_FILE_SOURCEREAD(qx_file_append)
 QX_FILE_SOURCEREAD(qx_file_middle)
 #undef QX_FILE_SOURCEREAD
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_file_asyncstop, 0x1)

@@ -171,3 +171,13 @@ int32_t qx_filechunck_ginstall(qx_tkesclass* c);
   X(qx_filechunck_writecpu) X(qx_filechunck_writedata) QX_FILECHUNCK_TYPED(X) X(qx_filechunck_update)   \
   X(qx_filechunck_close) X(qx_filechunck_getcurrentstart) X(qx_filechunck_getcurrentend)                \
   X(qx_filechunck_getsize)                                                                             
+
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h): a read or write its count; a data block read its
+// unpacked size, one written its size; readstring a whole text of 512 bytes.
+#define QX_FILECHUNCK_TOUCHES(X)                                                                                  \
+  X(qx_filechunck_read, 1, qx_kes_count(2).writes()) X(qx_filechunck_readcpu, 1, qx_kes_count(2).writes())        \
+  X(qx_filechunck_readdata, 3, qx_kes_count(2).writes()) X(qx_filechunck_write, 1, qx_kes_count(2))              \
+  X(qx_filechunck_writecpu, 1, qx_kes_count(2)) X(qx_filechunck_writedata, 2, qx_kes_count(1))                   \
+  X(qx_filechunck_readstring, 1, qx_kes_fixed(512).writes())
+QX_FILECHUNCK_TOUCHES(QX_KES_TOUCH)

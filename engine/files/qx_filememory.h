@@ -64,3 +64,8 @@ template <> inline constexpr int32_t qx_kes_bindresult<qx_filememory_directcreat
 // (a missing or empty one makes no entry and answers 0).
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_filememory_install> = {
     .name = 0, .failure = -1, .unopened = true, .emptyok = true};
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h): an entry's source, its size; the buffer cell getbuffer
+// writes is the binding's own.
+QX_KES_TOUCH(qx_filememory_directinstall, 1, qx_kes_count(2))
+QX_KES_TOUCH(qx_filememory_getbuffer, 1, qx_kes_kept())

@@ -320,6 +320,12 @@ void qx_filevirtual_setparentclass(qx_tfilevirtual* container, void* owner, qx_t
 
 int32_t qx_filevirtual_getnbfilevirtual() { return g.count; }
 
+qx_tfilevirtual* qx_filevirtual_find(const void* address) {
+  for (int32_t i = 0; address && i < g.count; ++i)
+    if (g.cells[i] == address) return g.cells[i];
+  return nullptr;
+}
+
 qx_tfilevirtual* qx_filevirtual_getindexedfilevirtual(int32_t index) {
   return index >= 0 && index < g.count ? g.cells[index] : nullptr;
 }

@@ -84,6 +84,14 @@ void qx_filevirtual_attach(const char* container, const char* host);
 
 #include "qx_kestraits.h"
 
+// The mounted container at that address (a container lives while it is
+// mounted), or null for anything else: the only ones a script may name.
+qx_tfilevirtual* qx_filevirtual_find(const void* address);
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tfilevirtual*, Name, false> : liverecord<qx_tfilevirtual, qx_filevirtual_find, "qx_filevirtual"> {};
+}  // namespace qx_kesglue
+
 int32_t qx_filevirtual_ginstall(qx_tkesclass* c);
 
 // Registered by qx_filevirtual_ginstall in this order. Containers, names and
@@ -108,3 +116,8 @@ template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_filevirtual_cre
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_filevirtual_createaddpackfile> = {
     .name = 0, .failure = -1};
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_filevirtual_attach> = {.name = 0, .unopened = true};
+
+// A parent value is kept and handed back, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_filevirtual_setparentclass, 1, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_filevirtual_delete, 0x1)

@@ -33,3 +33,10 @@ int32_t qx_packfile_ginstall(qx_tkesclass* c);
 // A script's read of the file that fails says which file and why.
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_packfile_load> = {
     .name = 0, .failure = -1, .content = "damaged or not a packed file"};
+
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h): the stored name a load copies, a whole text (none
+// taken); the buffer cell is the binding's own; a save reads size bytes.
+QX_KES_TOUCH(qx_packfile_load, 1, qx_kes_name().writes().orNull())
+QX_KES_TOUCH(qx_packfile_load, 2, qx_kes_kept())
+QX_KES_TOUCH(qx_packfile_save, 2, qx_kes_count(4))

@@ -1,4 +1,6 @@
 #include "qx_stringarray.h"
+#include "qx_liveset.h"
+#include "qx_lowmem.h"
 #include "qx_kesbind.h"
 
 #include <algorithm>
@@ -390,10 +392,24 @@ int32_t append(qx_tstringarray* array, const char* text, uint32_t crc, int32_t f
 
 }  // namespace
 
+namespace {
+// The arrays made and not freed (qx_stringarray_find).
+QX_LIVESET(live)
+}  // namespace
+
 qx_tstringarray* qx_stringarray_new() {
   auto* a = static_cast<qx_tstringarray*>(qx_mem_clearalloc(sizeof(qx_tstringarray), kSource, __LINE__));
+  if (a && !live().add(a)) {
+    qx_mem_dealloc(a, kSource, __LINE__);
+    qx_lowmem_noteshortage();
+    return nullptr;
+  }
   if (a) emptyrecord(a);
   return a;
+}
+
+qx_tstringarray* qx_stringarray_find(const void* address) {
+  return live().has(address) ? static_cast<qx_tstringarray*>(const_cast<void*>(address)) : nullptr;
 }
 
 void qx_stringarray_free(qx_tstringarray* array) {
@@ -402,6 +418,7 @@ void qx_stringarray_free(qx_tstringarray* array) {
   if (array->entries) qx_mem_dealloc(array->entries, kSource, __LINE__);
   if (array->texts) qx_mem_dealloc(array->texts, kSource, __LINE__);
   if (array->index) qx_mem_dealloc(array->index, kSource, __LINE__);
+  live().remove(array);
   qx_mem_dealloc(array, kSource, __LINE__);
 }
 

@@ -123,4 +123,18 @@ int32_t qx_stringarray_ginstall(qx_tkesclass* c);
   X(qx_stringarray_getuserid) X(qx_stringarray_setuserid) X(qx_stringarray_getuserpointer)                          \
   X(qx_stringarray_setuserpointer)
 template <> inline constexpr int32_t qx_kes_bindresult<qx_stringarray_setuserpointer> = QX_KES_INT;
+// The array made and not yet freed at that address, or null for anything
+// else: the only arrays a script may name.
+qx_tstringarray* qx_stringarray_find(const void* address);
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tstringarray*, Name, false> : liverecord<qx_tstringarray, qx_stringarray_find, "qx_stringarray"> {};
+}  // namespace qx_kesglue
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_stringarray_save> = -1;
+
+// A parent value and the user pointers are values kept and handed back,
+// never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_stringarray_setparentclass, 1, qx_kes_kept())
+QX_KES_TOUCH(qx_stringarray_setuserpointer, 2, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_stringarray_free, 0x1)

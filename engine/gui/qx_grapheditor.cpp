@@ -107,6 +107,32 @@ qx_tgrapheditor* qx_grapheditor_find(const void* address) {
   return address && live().count(g) ? const_cast<qx_tgrapheditor*>(g) : nullptr;
 }
 
+// A reference, node or link is a cell of a live graph's lists.
+qx_tgrapheditorref* qx_grapheditor_findref(const void* address) {
+  if (!address) return nullptr;
+  for (const qx_tgrapheditor* g : live())
+    for (int32_t i = 0; i < g->nbref; ++i)
+      if (&g->ref[i] == address) return &g->ref[i];
+  return nullptr;
+}
+
+qx_tgrapheditornode* qx_grapheditor_findnode(const void* address) {
+  if (!address) return nullptr;
+  for (const qx_tgrapheditor* g : live())
+    for (int32_t i = 0; i < g->nbnode; ++i)
+      if (&g->node[i] == address) return &g->node[i];
+  return nullptr;
+}
+
+qx_tgrapheditorlink* qx_grapheditor_findlink(const void* address) {
+  if (!address) return nullptr;
+  for (const qx_tgrapheditor* g : live())
+    for (int32_t i = 0; i < g->nbnode; ++i)
+      for (int32_t k = 0; k < g->node[i].nblink; ++k)
+        if (&g->node[i].link[k] == address) return &g->node[i].link[k];
+  return nullptr;
+}
+
 void qx_grapheditor_free(qx_tgrapheditor* g) {
   if (!g) return;
   freerefs(g);

@@ -250,6 +250,26 @@ void qx_grapheditor_setplugin(const qx_tgrapheditorplugin* commands);
 
 int32_t qx_grapheditor_ginstall(qx_tkesclass* c);
 
+// The reference, node or link at that address when it is one of a live
+// graph's (a cell of its lists as they are now), else null: the only ones a
+// script may name, with the live graphs themselves.
+qx_tgrapheditorref* qx_grapheditor_findref(const void* address);
+qx_tgrapheditornode* qx_grapheditor_findnode(const void* address);
+qx_tgrapheditorlink* qx_grapheditor_findlink(const void* address);
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tgrapheditor*, Name, false> : liverecord<qx_tgrapheditor, qx_grapheditor_find, "qx_grapheditor"> {};
+template <bool Name>
+struct argument<qx_tgrapheditorref*, Name, false>
+    : liverecord<qx_tgrapheditorref, qx_grapheditor_findref, "qx_grapheditor"> {};
+template <bool Name>
+struct argument<qx_tgrapheditornode*, Name, false>
+    : liverecord<qx_tgrapheditornode, qx_grapheditor_findnode, "qx_grapheditor"> {};
+template <bool Name>
+struct argument<qx_tgrapheditorlink*, Name, false>
+    : liverecord<qx_tgrapheditorlink, qx_grapheditor_findlink, "qx_grapheditor"> {};
+}  // namespace qx_kesglue
+
 // Operations that take their records unchecked, or check two of them.
 template <> inline constexpr bool qx_kes_bindnullok<qx_grapheditor_save> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_grapheditor_nodeisparent> = true;
@@ -294,3 +314,8 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_grapheditor_getbitma
 // A script's read of the file that fails says which file and why.
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_grapheditor_load> = {
     .name = 0, .content = "damaged or not a graph file"};
+
+// A parent value is kept and handed back, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_grapheditor_setparentclass, 1, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_grapheditor_free, 0x1)

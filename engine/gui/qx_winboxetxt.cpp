@@ -556,7 +556,4 @@ void qx_winbox_texteditordecrypt(qx_ttexteditor* d, const char* password) { ciph
 
 // ---- Script form ----
 
-qx_ttexteditor* qx_winbox_scriptcreatefrombuffer(uint32_t buffer, int32_t size) {
-  if (size <= 0 || !qx_is32range(buffer, size)) return qx_winbox_texteditornew();
-  return fromtext(static_cast<const char*>(qx_from32(buffer)), size, true);
-}
+

@@ -42,6 +42,7 @@
 #include <cstdint>
 
 #include "qx_bitmap.h"
+#include "qx_field.h"
 #include "qx_kestraits.h"
 #include "qx_winbox.h"
 
@@ -581,8 +582,20 @@ void qx_winbox_gettreeselect(qx_ttreeselect* tree, int32_t index, int32_t* id, c
 void qx_winbox_closetreeselect(qx_ttreeselect* tree);
 // True for a tree made and not yet closed: scripts may name only these.
 bool qx_winbox_treeselectislive(const qx_ttreeselect* tree);
-template <>
-inline constexpr bool (*qx_kes_bindlive<qx_ttreeselect>)(const qx_ttreeselect*) = &qx_winbox_treeselectislive;
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_ttreeselect*, Name, false> : livetest<qx_ttreeselect, qx_winbox_treeselectislive, "qx_winbox"> {};
+}  // namespace qx_kesglue
+// The window (menu) made and not yet killed (freed) at that address, or
+// null for anything else: the only ones a script may name.
+qx_twbwindow* qx_winbox_findwindow(const void* address);
+qx_twinboxmenu* qx_winbox_findmenu(const void* address);
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_twbwindow*, Name, false> : liverecord<qx_twbwindow, qx_winbox_findwindow, "qx_winbox"> {};
+template <bool Name>
+struct argument<qx_twinboxmenu*, Name, false> : liverecord<qx_twinboxmenu, qx_winbox_findmenu, "qx_winbox"> {};
+}  // namespace qx_kesglue
 
 // Name lists of the current directory and of the volumes: a new block of
 // names one after another, each with its terminator, in *out (the caller
@@ -873,9 +886,9 @@ template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_scriptcreatetreese
 template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_texteditorcreatetreeselect> = true;
 
 // A script hands the field editor a field only while the engine holds it
-// (null asks for a new one): "Load" frees the field given.
-qx_tfield* qx_winbox_scriptfield(qx_addr32 field, const char* title, qx_ttreeselect* tree, int32_t x, int32_t y);
-template <> inline constexpr auto qx_kes_bindscript<qx_winbox_field> = &qx_winbox_scriptfield;
+// (a live one: qx_field.h; null asks for a new one): "Load" frees the field
+// given.
+template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_field> = true;
 // The memory editor's address is a script address (32 bits).
 int32_t qx_winbox_scriptmemoryedit(qx_addr32 address);
 template <> inline constexpr auto qx_kes_bindscript<qx_winbox_memoryedit> = &qx_winbox_scriptmemoryedit;
@@ -892,11 +905,8 @@ template <> inline constexpr int32_t qx_kes_bindfailure<qx_winbox_texteditorsave
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_winbox_texteditorsavetxt> = -1;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_winbox_texteditorcmpcase> = 0x3;
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_winbox_texteditorinsertbitmap> = 0x3;
-// A script passes its buffer as an address: the size must lie inside the
-// script address space.
-qx_ttexteditor* qx_winbox_scriptcreatefrombuffer(uint32_t buffer, int32_t size);
-template <> inline constexpr auto qx_kes_bindscript<qx_winbox_texteditorcreatefrombuffer> =
-    &qx_winbox_scriptcreatefrombuffer;
+// A script passes its buffer as an address (declared below).
+template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_texteditorcreatefrombuffer> = 1;
 template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_freemenu> = true;
 // Gadgets keep the script variables they are given and edit them while the
 // window lives: those int pointers pass the variables' own addresses, not
@@ -909,6 +919,47 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatehs
     1u << 5 | 1u << 6 | 1u << 8 | 1u << 9;
 template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_windowcreatevscrollerressource> =
     1u << 5 | 1u << 6 | 1u << 8 | 1u << 9;
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h): a text a dialog, an input field or a list writes, in
+// place or when it closes, is a whole text (what the user may type, an
+// entry's text, a path chosen); a console line read back, a ring line and
+// its end (none asked for: the colour only); a gadget's variable is one cell, which the
+// gadget keeps and edits while its window lives; a buffer a document is made
+// from, its size; the line and buffer cells are the binding's own.
+#define QX_WINBOX_TEXTTOUCH(X, fn, at) X(fn, at, qx_kes_name().writes())
+#define QX_WINBOX_CELLTOUCH(X, fn, at) X(fn, at, qx_kes_fixed(1).writes())
+#define QX_WINBOX_TOUCHES(X)                                                                                      \
+  QX_WINBOX_TEXTTOUCH(X, qx_winbox_inputfont, 0) QX_WINBOX_TEXTTOUCH(X, qx_winbox_inputfontdynamic, 0)           \
+  QX_WINBOX_TEXTTOUCH(X, qx_winbox_inputpasswordfont, 0) QX_WINBOX_TEXTTOUCH(X, qx_winbox_fileselect, 2)         \
+  X(qx_winbox_getconsolline, 1, qx_kes_fixed(QX_WINBOX_CONSOLNBCHAR + 1).writes().orNull())                     \
+  QX_WINBOX_TEXTTOUCH(X, qx_winbox_getselect, 2)                                                                \
+  QX_WINBOX_TEXTTOUCH(X, qx_winbox_select, 2) QX_WINBOX_TEXTTOUCH(X, qx_winbox_listselect, 1)                    \
+  QX_WINBOX_TEXTTOUCH(X, qx_winbox_gettreeselect, 3) X(qx_winbox_scripttreeselect, 3, qx_kes_name().writes().orNull()) \
+  QX_WINBOX_TEXTTOUCH(X, qx_winbox_windowinput, 1) QX_WINBOX_TEXTTOUCH(X, qx_winbox_windowinputpassword, 1)      \
+  QX_WINBOX_CELLTOUCH(X, qx_winbox_windowcreatecheckboxressource, 7)                                            \
+  QX_WINBOX_CELLTOUCH(X, qx_winbox_windowcreateinvcheckboxressource, 7)                                         \
+  QX_WINBOX_CELLTOUCH(X, qx_winbox_windowcreateintinputressource, 8)                                            \
+  QX_WINBOX_TEXTTOUCH(X, qx_winbox_windowcreatecharinputressource, 6)                                           \
+  QX_WINBOX_TEXTTOUCH(X, qx_winbox_windowcreatecharpasswordinputressource, 6)                                   \
+  QX_WINBOX_CELLTOUCH(X, qx_winbox_windowcreatecolorressource, 5) QX_WINBOX_CELLTOUCH(X, qx_winbox_windowcreatecolorressource, 6) \
+  QX_WINBOX_CELLTOUCH(X, qx_winbox_windowcreatecolorressource, 7) QX_WINBOX_CELLTOUCH(X, qx_winbox_windowcreatecolorressource, 8) \
+  QX_WINBOX_CELLTOUCH(X, qx_winbox_windowcreatehscrollerressource, 5)                                           \
+  QX_WINBOX_CELLTOUCH(X, qx_winbox_windowcreatehscrollerressource, 6)                                           \
+  QX_WINBOX_CELLTOUCH(X, qx_winbox_windowcreatehscrollerressource, 8)                                           \
+  QX_WINBOX_CELLTOUCH(X, qx_winbox_windowcreatehscrollerressource, 9)                                           \
+  QX_WINBOX_CELLTOUCH(X, qx_winbox_windowcreatevscrollerressource, 5)                                           \
+  QX_WINBOX_CELLTOUCH(X, qx_winbox_windowcreatevscrollerressource, 6)                                           \
+  QX_WINBOX_CELLTOUCH(X, qx_winbox_windowcreatevscrollerressource, 8)                                           \
+  QX_WINBOX_CELLTOUCH(X, qx_winbox_windowcreatevscrollerressource, 9)                                           \
+  QX_WINBOX_TEXTTOUCH(X, qx_winbox_stringmodify, 1) QX_WINBOX_TEXTTOUCH(X, qx_winbox_passwordmodify, 1)          \
+  X(qx_winbox_texteditorgetline, 1, qx_kes_kept()) X(qx_winbox_texteditorconverttobuffer, 1, qx_kes_kept())      \
+  X(qx_winbox_texteditorcreatefrombuffer, 0, qx_kes_count(1))                                                  \
+  X(qx_winbox_scripttexteditor, 1, qx_kes_record("qx_winbox", qx_winbox_isdocument))
+bool qx_winbox_isdocument(const void* document);
+QX_WINBOX_TOUCHES(QX_KES_TOUCH)
+#undef QX_WINBOX_TEXTTOUCH
+#undef QX_WINBOX_CELLTOUCH
+
 // A script's load of a document whose file does not open (which gives a new
 // empty document) or does not hold one says which file and why.
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_winbox_texteditorload> = {
@@ -978,3 +1029,9 @@ template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_winbox_textedit
 
 #define QX_WINBOX_LATER(name)
 #define QX_WINBOX_GFUNCS(X) QX_WINBOX_BINDINGS(X, QX_WINBOX_LATER)
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_winbox_freemenu, 0x1)
+QX_KES_FREES(qx_winbox_windowkill, 0x1)
+QX_KES_FREES(qx_winbox_uninstallprogress, 0x1)
+QX_KES_FREES(qx_winbox_closetreeselect, 0x1)
+QX_KES_FREES(qx_winbox_texteditorfree, 0x1)

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "qx_mem.h"
+#include "qx_liveset.h"
+#include "qx_lowmem.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
 #include "qx_str.h"
@@ -126,8 +128,23 @@ void restorescreen(uint8_t* copy) {
 
 }  // namespace
 
+namespace {
+// The menus made and not freed (qx_winbox_findmenu).
+QX_LIVESET(menus)
+}  // namespace
+
 qx_twinboxmenu* qx_winbox_createmenu() {
-  return static_cast<qx_twinboxmenu*>(qx_mem_clearalloc(sizeof(qx_twinboxmenu), kSource, __LINE__));
+  auto* menu = static_cast<qx_twinboxmenu*>(qx_mem_clearalloc(sizeof(qx_twinboxmenu), kSource, __LINE__));
+  if (menu && !menus().add(menu)) {
+    qx_mem_dealloc(menu, kSource, __LINE__);
+    qx_lowmem_noteshortage();
+    return nullptr;
+  }
+  return menu;
+}
+
+qx_twinboxmenu* qx_winbox_findmenu(const void* address) {
+  return menus().has(address) ? static_cast<qx_twinboxmenu*>(const_cast<void*>(address)) : nullptr;
 }
 
 void qx_winbox_freemenu(qx_twinboxmenu* menu) {
@@ -138,6 +155,7 @@ void qx_winbox_freemenu(qx_twinboxmenu* menu) {
     if (title.items) qx_mem_dealloc(title.items, kSource, __LINE__);
   }
   if (menu->titles) qx_mem_dealloc(menu->titles, kSource, __LINE__);
+  menus().remove(menu);
   qx_mem_dealloc(menu, kSource, __LINE__);
 }
 

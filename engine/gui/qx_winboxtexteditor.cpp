@@ -157,6 +157,9 @@ void qx_winbox_texteditorfree(qx_ttexteditor* d) {
 }
 
 bool qx_winbox_texteditorislive(const qx_ttexteditor* d) { return d && live().count(d) != 0; }
+bool qx_winbox_isdocument(const void* document) {
+  return qx_winbox_texteditorislive(static_cast<const qx_ttexteditor*>(document));
+}
 
 char* qx_winbox_texteditorgetname(qx_ttexteditor* d) { return d ? d->name : nullptr; }
 

@@ -13,6 +13,8 @@
 #include "qx_str.h"
 #include "qx_unwind.h"
 #include "qx_winboxgui.h"
+#include "qx_liveset.h"
+#include "qx_lowmem.h"
 #include "qx_winboxstate.h"
 
 namespace {
@@ -217,6 +219,11 @@ qx_tbitmap* qx_winbox_windowcreatebitmap(const char* title, int32_t w, int32_t h
 
 // ---- Windows ----
 
+namespace {
+// The windows made and not killed (qx_winbox_findwindow).
+QX_LIVESET(windows)
+}  // namespace
+
 qx_twbwindow* qx_winbox_windowcreate(const char* title, qx_tbitmap* content, qx_twinboxmenu* menu, int32_t flags,
                                      int32_t x, int32_t y) {
   if (!qx_winbox_installed() || !content) return nullptr;
@@ -243,8 +250,17 @@ qx_twbwindow* qx_winbox_windowcreate(const char* title, qx_tbitmap* content, qx_
   w->menu = menu;
   uint32_t bytes = static_cast<uint32_t>(framex(w)) * static_cast<uint32_t>(framey(w)) * 2;
   w->saveunder = static_cast<uint16_t*>(qx_mem_clearalloc(bytes ? bytes : 2, kSource, __LINE__));
+  if (!windows().add(w)) {
+    if (w->saveunder) qx_mem_dealloc(w->saveunder, kSource, __LINE__);
+    qx_lowmem_noteshortage();
+    return nullptr;
+  }
   saveunder(w, false);
   return owned.release();
+}
+
+qx_twbwindow* qx_winbox_findwindow(const void* address) {
+  return windows().has(address) ? static_cast<qx_twbwindow*>(const_cast<void*>(address)) : nullptr;
 }
 
 qx_twbwindow* qx_winbox_toolwindow(const char* title, int32_t w, int32_t h, int32_t x, int32_t y) {
@@ -279,6 +295,7 @@ void qx_winbox_windowkill(qx_twbwindow* w) {
   qx_bitmap_free(w->content);
   qx_winbox_freemenu(w->menu);
   if (w->saveunder) qx_mem_dealloc(w->saveunder, kSource, __LINE__);
+  windows().remove(w);
   qx_mem_dealloc(w, kSource, __LINE__);
 }
 

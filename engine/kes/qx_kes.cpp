@@ -452,6 +452,11 @@ int32_t qx_kes_modifyconstvoid(qx_tkesclass* c, const char* name, uint32_t value
 
 int32_t qx_kes_getnbclonedvar(qx_tkesclass* c) { return c ? c->nbvariable : 0; }
 
+uint32_t qx_kes_touchsnapshot(const qx_tkesvalues& v) {
+  const auto* c = static_cast<const qx_tkesclass*>(v.address[0]);
+  return c && c->nbvariable > 0 ? static_cast<uint32_t>(c->nbvariable) : 0;
+}
+
 int32_t qx_kes_getsizeclonedvar(qx_tkesclass* c) { return c ? c->nbvariable * 4 : 0; }
 
 int32_t qx_kes_clonevar(qx_tkesclass* c, uint32_t* snapshot) {

@@ -352,6 +352,27 @@ template <> inline constexpr uint32_t qx_kes_bindarrays<qx_kes_setclonedvarint> 
 template <> inline constexpr uint32_t qx_kes_bindarrays<qx_kes_setclonedvarfloat> = 2;
 template <> inline constexpr uint32_t qx_kes_bindarrays<qx_kes_setclonedvarvoid> = 2;
 template <> inline constexpr int32_t qx_kes_bindresult<qx_kes_setparentclass> = QX_KES_INT;
+
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h): a class name, a listing's texts and an argument's text
+// written are a whole text at most; a snapshot holds one cell per own
+// variable of its class (a typed access: its cell); a parent value is kept.
+uint32_t qx_kes_touchsnapshot(const qx_tkesvalues& v);
+#define QX_KES_SNAPSHOTTOUCH(X, fn, written) X(fn, 1, written ? qx_kes_fixed(1).at(2).writes() : qx_kes_fixed(1).at(2))
+#define QX_KES_TOUCHES(X)                                                                                       \
+  X(qx_kes_setparentclass, 1, qx_kes_kept()) X(qx_kes_getcurrentclass, 0, qx_kes_name().writes().orNull())     \
+  X(qx_kes_getcurrentclass, 1, qx_kes_kept()) X(qx_kes_disassemble, 2, qx_kes_name().writes().orNull())        \
+  X(qx_kes_disassemble, 3, qx_kes_name().writes().orNull()) X(qx_kes_disassemble, 4, qx_kes_name().writes().orNull()) \
+  X(qx_kes_disassemble, 5, qx_kes_name().writes().orNull()) X(qx_kes_getargumentstringonly, 1, qx_kes_name().writes()) \
+  X(qx_kes_getargumentstring, 1, qx_kes_name().writes())                                                       \
+  X(qx_kes_restoreclonedvar, 1, qx_kes_extent(qx_kes_touchsnapshot))                                           \
+  X(qx_kes_restorenovoidclonedvar, 1, qx_kes_extent(qx_kes_touchsnapshot))                                     \
+  X(qx_kes_clonevar, 1, qx_kes_extent(qx_kes_touchsnapshot).writes()) QX_KES_SNAPSHOTTOUCH(X, qx_kes_getclonedvarint, false) \
+  QX_KES_SNAPSHOTTOUCH(X, qx_kes_getclonedvarfloat, false) QX_KES_SNAPSHOTTOUCH(X, qx_kes_getclonedvarvoid, false) \
+  QX_KES_SNAPSHOTTOUCH(X, qx_kes_setclonedvarint, true) QX_KES_SNAPSHOTTOUCH(X, qx_kes_setclonedvarfloat, true) \
+  QX_KES_SNAPSHOTTOUCH(X, qx_kes_setclonedvarvoid, true)
+QX_KES_TOUCHES(QX_KES_TOUCH)
+#undef QX_KES_SNAPSHOTTOUCH
 template <> inline constexpr int32_t qx_kes_bindresult<qx_kes_getvariablevoid> = QX_KES_VOID;
 template <> inline constexpr int32_t qx_kes_bindresult<qx_kes_getvariablearesult> = QX_KES_VOID;
 template <> inline constexpr int32_t qx_kes_bindresult<qx_kes_getclonedvarvoid> = QX_KES_VOID;
@@ -361,3 +382,5 @@ template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kes_load> = {
     .name = 0, .content = "damaged or not a compiled script"};
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_kes_compile> = {
     .name = 0, .content = "does not compile"};
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_kes_free, 0x1)

@@ -21,42 +21,51 @@
 //                              address when marked by reference
 //                              (qx_kes_bindarrays)
 //   T* (T not int32_t, uint32_t or float), const T*
-//                              an address of the script arena (anything
-//                              outside it passes null); a record type may
-//                              ask for more in its own header (the whole
-//                              record in the arena, or a live record: see
-//                              qx_kestraits.h)
+//                              an address, of which the operation reads or
+//                              writes what the entry declares beside its
+//                              list (QX_KES_TOUCH, qx_kestraits.h); a record
+//                              type declares its own form in its header (a
+//                              live record of its module, or a whole record)
 //   int32_t*, uint32_t*, float*, T**
 //                              by reference: the argument's value goes in and
 //                              what the function leaves there is written back
+//                              (an address coming in, T**, is declared too)
 //   int32_t (*)(), float (*)(), qx_addr32 (*)()
 //                              a function id of the machine (null when the id
 //                              names no function of that kind)
-// When the first parameter is a pointer to a record (a class type) and reads
-// as null (or fails its type's qx_kes_bindlive check), the binding reports through qx_kestools_reporterror and returns
-// qx_kes_bindfailure<F> without calling the function, unless the operation
-// takes a null record on purpose (qx_kes_bindnullok); an operation with other
-// required arguments lists them in qx_kes_bindchecked. A record the
-// operation frees or takes over (qx_kes_bindconsumes) is refused the same
-// way, naming its holder, while another record holds it or the open 3D
-// frame draws it (qx_hold.h). While a binding runs for a script, a free of
-// what is no block in use is the script's error, not the end of the program
+// Every parameter that hands the operation an address has a declaration of
+// what it touches, and no other has: a binding without one does not
+// compile. Before the call, in order: the records handed over, the first
+// that is no live record of its module refused with "<operation>() error:
+// not a live record of <module>: 0x...", the first required one that is
+// missing (a null first record unless the operation takes one on purpose,
+// qx_kes_bindnullok; others listed in qx_kes_bindchecked) with the script's
+// error report; then what the operation reads and writes through each
+// address, which lies in one block in use (of the heap, or of the driver's
+// memory a script was given) or is refused with "<operation>() error: no
+// room for N bytes in a block in use: 0x..." (a write) or "N bytes to read
+// lie outside a block in use" (a read). A refused call answers the entry's
+// failure result (qx_kes_bindfailure) without calling the function, and
+// the script goes on. A record the operation frees (qx_kes_bindfrees) or
+// takes over (qx_kes_bindconsumes) is refused the same way, naming its
+// holder, while another record holds it or the open 3D frame draws it
+// (qx_hold.h). While a binding runs for a script, a free of what is no block
+// in use is the script's error, not the end of the program
 // (qx_lowmem_scriptcallbegin), and so is an operation that runs short of
 // memory: the heap's refusal, or a std::bad_alloc the operation did not turn
 // into its own failure, gives the entry's failure result, a console line
 // naming the operation and the script's error report; no exception leaves
-// a binding. A text by reference (qx_kes_bindtexts) without room for a
-// whole text is refused with a message naming the operation, the script's
-// error report and the entry's failure result. A pointer result of an entry
-// registered as int (qx_kes_bindresult) answers 0. An operation whose
-// script form differs from its signature names a wrapper in
-// qx_kes_bindscript; the entry keeps the operation's name. An entry that
-// reads a file by name (qx_kes_bindreads) says a script's read that failed:
-// which file and why, on one error line counted among the command's errors.
+// a binding. A pointer result of an entry registered as int
+// (qx_kes_bindresult) answers 0. An operation whose script form differs
+// from its signature names a wrapper in qx_kes_bindscript; the entry keeps
+// the operation's name. An entry that reads a file by name
+// (qx_kes_bindreads) says a script's read that failed: which file and why,
+// on one error line counted among the command's errors.
 // Allocating entries take the running script's class name + ".kes" and line
 // as their file and line (qx_kes_bindsource).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -123,6 +132,7 @@ struct argument {
   // and the record's own in the next.
   static_assert(!isrecord<T> || boundhere<std::remove_cv_t<std::remove_pointer_t<T>>>,
                 "a record bound to scripts must be complete where it is bound: include its header");
+  static constexpr int32_t kind = std::is_pointer_v<T> ? ADDRESS : VALUE;
   T value{};
   void read(int32_t n) {
     if constexpr (std::is_same_v<T, float>) {
@@ -152,6 +162,7 @@ struct argument<const R*, Name, Array> : argument<R*, Name, Array> {};
 // A text by reference (marked in qx_kes_bindarrays): its script address.
 template <bool Name>
 struct argument<const char*, Name, true> {
+  static constexpr int32_t kind = ADDRESS;
   const char* value = nullptr;
   void read(int32_t n) {
     uint32_t a = 0;
@@ -164,6 +175,7 @@ struct argument<const char*, Name, true> {
 
 template <bool Name>
 struct argument<const char*, Name, false> {
+  static constexpr int32_t kind = VALUE;
   char text[512] = {};
   void read(int32_t n) {
     if (Name) qx_kes_getargumentstringonly(n, text);
@@ -178,6 +190,9 @@ template <class P, bool Name>
   requires isbyref<P>
 struct argument<P, Name, false> {
   using T = std::remove_pointer_t<P>;
+  // A cell holding an address (not a function's) hands the operation that
+  // address too: its declaration says what lies there.
+  static constexpr int32_t kind = std::is_pointer_v<T> && !isfunction<T> ? ADDRESSCELL : VALUE;
   T value{};
   void read(int32_t n) {
     if constexpr (std::is_same_v<T, float>) {
@@ -207,6 +222,7 @@ struct argument<P, Name, false> {
 // A function passed as a value: its id in the machine's function table.
 template <class R, bool Name, bool Array>
 struct argument<R (*)(), Name, Array> {
+  static constexpr int32_t kind = VALUE;
   R (*value)() = nullptr;
   void read(int32_t n) {
     uint32_t id = 0;
@@ -222,6 +238,7 @@ struct argument<R (*)(), Name, Array> {
 // Other callbacks (with parameters) have no script form: they pass null.
 template <class R, class P0, class... P, bool Name, bool Array>
 struct argument<R (*)(P0, P...), Name, Array> {
+  static constexpr int32_t kind = VALUE;
   void read(int32_t) {}
   R (*pass())(P0, P...) { return nullptr; }
   void back(int32_t) {}
@@ -231,6 +248,7 @@ struct argument<R (*)(P0, P...), Name, Array> {
 // ".kes" and its current line (the file and line parameters of an entry
 // marked by qx_kes_bindsource; the script passes no argument for them).
 struct sourcefile {
+  static constexpr int32_t kind = VALUE;
   char text[512] = {};
   void read(int32_t) {
     int32_t line = 0;
@@ -242,6 +260,7 @@ struct sourcefile {
   void back(int32_t) {}
 };
 struct sourceline {
+  static constexpr int32_t kind = VALUE;
   int32_t line = 0;
   void read(int32_t) { qx_kes_getcurrentclass(nullptr, nullptr, nullptr, &line); }
   int32_t pass() { return line; }
@@ -271,34 +290,164 @@ inline constexpr int32_t resultkind = std::is_same_v<R, float>                  
                                       : std::is_pointer_v<R> && !isfunction<R> ? QX_KES_VOID
                                                                                 : QX_KES_INT;
 
-// A required argument is there: not null, and a record of a type with a
-// live check passes it.
+// A required argument is there: not null (a record given that is no live
+// one was refused before).
 template <class T>
 bool present(T value) {
-  if constexpr (isrecord<T> && !isbyref<T>) {
-    using R = std::remove_cv_t<std::remove_pointer_t<T>>;
-    static_assert(boundhere<R>, "a record bound to scripts must be complete where it is bound: include its header");
-    // A plain test: a sanitized build does not take a function's address
-    // as a constant.
-    if (qx_kes_bindlive<R> != nullptr) return value && qx_kes_bindlive<R>(value);
-  }
+  if constexpr (isrecord<T> && !isbyref<T>)
+    static_assert(boundhere<std::remove_cv_t<std::remove_pointer_t<T>>>,
+                  "a record bound to scripts must be complete where it is bound: include its header");
   return static_cast<bool>(value);
 }
 
-// A text by reference (qx_kes_bindtexts) that may be handed to the
-// operation: none, or a whole text of its kind where the operation writes
-// (room in one block in use) or reads (in the script address space);
-// refused with "<operation>() error: ..." and the script's error otherwise.
-template <class T>
-bool textroom(const char* operation, T value, const char* file, int32_t line) {
+// ---- What an operation touches through the addresses it is handed ----
+
+// The element a pointer parameter counts in: a byte for void, else its type
+// (a UTF-16 unit, a record); a cell holding an address counts in the
+// elements of that address.
+template <class P>
+constexpr uint32_t elementof() {
+  using T = std::remove_cv_t<std::remove_pointer_t<P>>;
+  if constexpr (std::is_pointer_v<T> && !isfunction<T>) return elementof<T>();
+  else if constexpr (std::is_void_v<T>) return 1;
+  else return sizeof(T);
+}
+
+// The address an argument hands the operation: its own, or the one its
+// cell holds.
+template <class A>
+const void* pointerof(A& arg) {
+  if constexpr (A::kind == ADDRESSCELL) return arg.value;
+  else if constexpr (A::kind == VALUE) return nullptr;
+  else return arg.pass();
+}
+
+// The number an argument gives a declaration: an integer, or what a
+// by-reference integer holds; and a float.
+// (A by-reference value is the binding's own cell; an address is never read
+// here.)
+template <class A>
+int64_t numberof(A& arg) {
+  using T = decltype(arg.pass());
+  if constexpr (A::kind != VALUE) return 0;
+  else if constexpr (std::is_integral_v<T>) return static_cast<int64_t>(arg.pass());
+  else if constexpr (std::is_same_v<T, int32_t*> || std::is_same_v<T, uint32_t*>)
+    return static_cast<int64_t>(*arg.pass());
+  else return 0;
+}
+template <class A>
+float realof(A& arg) {
+  using T = decltype(arg.pass());
+  if constexpr (A::kind != VALUE) return 0.0f;
+  else if constexpr (std::is_same_v<T, float>) return arg.pass();
+  else if constexpr (std::is_same_v<T, float*>) return *arg.pass();
+  else return 0.0f;
+}
+
+// The characters of a text argument a declaration measures: a text by
+// value has them, one by address has its end in the room there (else
+// refused).
+// A text whose own declaration bounds it by nothing (most 0: the operation
+// reads it to its end wherever it lies) has its end in its room.
+template <class A>
+bool measure(const char* operation, A& arg, uint32_t* length, const void** text, uint32_t most, const char* file,
+             int32_t line) {
+  using T = decltype(arg.pass());
+  static_assert(std::is_pointer_v<T>, "a declaration measures a text parameter");
   using unit = std::remove_cv_t<std::remove_pointer_t<T>>;
-  static_assert(std::is_same_v<unit, char> || std::is_same_v<unit, char16_t>, "a text is a char or char16_t pointer");
-  constexpr uint32_t bytes = 512 * sizeof(unit);
-  if (!value) return true;
-  if constexpr (std::is_const_v<std::remove_pointer_t<T>>)
-    return qx_lowmem_scriptreadable(operation, value, bytes, file, line);
+  static_assert(std::is_same_v<unit, char> || std::is_same_v<unit, char16_t>, "a declaration measures a text");
+  if constexpr (A::kind == VALUE) {
+    *text = arg.pass();
+    *length = static_cast<uint32_t>(strnlen(arg.pass(), 511));
+    return true;
+  } else {
+    *text = pointerof(arg);
+    return qx_lowmem_scripttext(operation, *text, elementof<T>(), most, length, file, line);
+  }
+}
+
+// The elements a declaration touches with these arguments.
+inline uint64_t elementsof(const qx_tkestouch& t, const qx_tkesvalues& v) {
+  uint64_t n = t.fixed;
+  if (t.extent) {
+    n = t.extent(v);
+  } else if (t.form == QX_KESTOUCH_TEXT) {
+    int64_t characters = v.length[t.text];
+    if (t.text2 >= 0) characters += v.length[t.text2];
+    if (t.minus >= 0) characters -= v.length[t.minus];
+    if (characters < static_cast<int64_t>(v.length[t.text])) characters = v.length[t.text];
+    n += static_cast<uint64_t>(characters);
+  } else if (t.count >= 0) {
+    uint64_t items = v.number[t.count] > 0 ? static_cast<uint64_t>(v.number[t.count]) : 0;
+    if (t.count2 >= 0) items *= v.number[t.count2] > 0 ? static_cast<uint64_t>(v.number[t.count2]) : 0;
+    n += items / t.divisor * t.unit;
+  }
+  return t.bound && n > t.bound ? t.bound : n;
+}
+
+// Whether the operation may touch what parameter I's declaration says
+// through argument arg; refused, said and reported otherwise.
+template <auto F, size_t I, class P, class A>
+bool touches(const char* operation, A& arg, const qx_tkesvalues& v, const char* file, int32_t line) {
+  constexpr qx_tkestouch t = qx_kes_bindtouch<F, static_cast<int32_t>(I)>;
+  if constexpr (A::kind == WHOLE) {
+    constexpr bool write = !std::is_const_v<std::remove_pointer_t<P>>;
+    if (!arg.given) return true;
+    return qx_lowmem_scripttouch(operation, arg.value ? static_cast<const void*>(arg.value) : nullptr, A::bytes, write,
+                                 file, line);
+  } else if constexpr (t.form == QX_KESTOUCH_BYTES || t.form == QX_KESTOUCH_TEXT || t.form == QX_KESTOUCH_NAME) {
+    const void* p = pointerof(arg);
+    const uint64_t n = elementsof(t, v);
+    if (!p && (t.nullok || n == 0)) return true;
+    uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    if constexpr (t.start >= 0)
+      at += static_cast<uintptr_t>(v.number[t.start] * static_cast<int64_t>(elementof<P>()));
+    if (t.offset) at += static_cast<uintptr_t>(t.offset(v) * static_cast<int64_t>(elementof<P>()));
+    return qx_lowmem_scripttouch(operation, p ? reinterpret_cast<const void*>(at) : nullptr, n * elementof<P>(),
+                                 t.write, file, line);
+  } else {
+    return true;
+  }
+}
+
+// Every parameter that hands the operation an address is declared, and no
+// other: checked where the binding is made, so that no operation binds
+// without saying what it touches.
+template <auto F, size_t I, class A>
+constexpr bool declared() {
+  constexpr qx_tkestouch t = qx_kes_bindtouch<F, static_cast<int32_t>(I)>;
+  if constexpr (A::kind == ADDRESS || A::kind == ADDRESSCELL)
+    return t.form != QX_KESTOUCH_NONE;
   else
-    return qx_lowmem_scriptwritable(operation, value, bytes, file, line);
+    return t.form == QX_KESTOUCH_NONE;
+}
+
+// A record handed over that is no live record of its module: by its type,
+// or by its parameter's declaration (qx_kes_record).
+template <auto F, size_t I, class A, class Args>
+bool dead(A& arg, Args& all) {
+  constexpr qx_tkestouch t = qx_kes_bindtouch<F, static_cast<int32_t>(I)>;
+  if constexpr (A::kind == LIVE) {
+    return arg.given && !arg.value;
+  } else if constexpr (t.form == QX_KESTOUCH_RECORD && t.owner >= 0) {
+    return pointerof(arg) && !t.livein(pointerof(std::get<static_cast<size_t>(t.owner)>(all)), pointerof(arg));
+  } else if constexpr (t.form == QX_KESTOUCH_RECORD) {
+    return t.live && pointerof(arg) && !t.live(pointerof(arg));
+  } else {
+    return false;
+  }
+}
+template <auto F, size_t I, class A>
+const char* moduleof(A&) {
+  if constexpr (A::kind == LIVE) return A::module;
+  else return qx_kes_bindtouch<F, static_cast<int32_t>(I)>.module;
+}
+template <class A>
+uint32_t givenof(A& arg) {
+  if constexpr (A::kind == LIVE) return arg.given;
+  else if constexpr (A::kind == ADDRESS || A::kind == ADDRESSCELL)
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointerof(arg)));
+  else return 0;
 }
 
 // The holder of a record the operation frees or takes over, when one holds
@@ -307,6 +456,7 @@ template <class T>
 qx_tholder holderof(T value) {
   if constexpr (isrecord<T> && !isbyref<T>) return qx_hold_find(value);
   else if constexpr (std::is_same_v<T, uint32_t>) return qx_hold_find(qx_from32(value));
+  else if constexpr (std::is_pointer_v<T> && !isbyref<T> && !isfunction<T>) return qx_hold_find(value);
   else return {nullptr, nullptr};
 }
 
@@ -408,29 +558,12 @@ resultof<F, Native> run() {
     std::tuple<typename pick<F, std::tuple_element_t<I, typename T::args>, I>::type...> a;
     (std::get<I>(a).read(static_cast<int32_t>(I)), ...);
     auto failure = [&](auto at) -> out { return failed<F, Native>(at); };
-    // Required arguments: the first record by default, or the entry's list.
-    constexpr uint32_t checked = checkedof<F>();
-    int32_t missing = -1;
-    ((missing = missing < 0 && ((checked >> I) & 1) && !present(std::get<I>(a).pass()) ? static_cast<int32_t>(I)
-                                                                                         : missing),
-     ...);
-    if (missing >= 0) {
-      qx_kestools_reporterror(File, Line);
-      return failure(missing);
-    }
-    // Texts by reference: room for what the operation may write or read.
-    constexpr uint32_t texts = qx_kes_bindtexts<F>;
-    if constexpr (texts != 0) {
-      auto room = [&]<size_t K>() -> bool {
-        if constexpr (((texts >> K) & 1) != 0) return textroom(Name, std::get<K>(a).pass(), File, Line);
-        else return true;
-      };
-      int32_t refused = -1;
-      ((refused = refused < 0 && !room.template operator()<I>() ? static_cast<int32_t>(I) : refused), ...);
-      if (refused >= 0) return failure(refused);
-    }
-    // Records the operation frees or takes over: not while held.
-    constexpr uint32_t consumed = qx_kes_bindconsumes<F>;
+    static_assert((declared<F, I, std::tuple_element_t<I, decltype(a)>>() && ...),
+                  "every parameter handing the operation an address declares what it touches (QX_KES_TOUCH), "
+                  "and no other does");
+    // Records the operation frees or takes over: not while another holds
+    // them (a level's cell, which no record check knows, named by its level).
+    constexpr uint32_t consumed = qx_kes_bindconsumes<F> | qx_kes_bindfrees<F>;
     if constexpr (consumed != 0) {
       qx_tholder held{nullptr, nullptr};
       int32_t at = -1;
@@ -442,6 +575,70 @@ resultof<F, Native> run() {
         qx_kestools_reportheld(File, Line, Name, held.kind, held.holder);
         return failure(at);
       }
+    }
+    // The records handed over, in order: the first that is no live record
+    // of its module is refused naming the module; the first required one
+    // that is missing, with the script's error report.
+    {
+      constexpr uint32_t checked = checkedof<F>();
+      int32_t at = -1;
+      bool dead = false;
+      ((at = at >= 0 ? at
+             : (dead = qx_kesglue::dead<F, I>(std::get<I>(a), a)) ||
+                       (((checked >> I) & 1) && !present(std::get<I>(a).pass()))
+                 ? static_cast<int32_t>(I)
+                 : -1),
+       ...);
+      if (at >= 0 && dead) {
+        const char* module = nullptr;
+        uint32_t given = 0;
+        ((static_cast<int32_t>(I) == at ? (module = moduleof<F, I>(std::get<I>(a)), given = givenof(std::get<I>(a)))
+                                        : 0),
+         ...);
+        qx_kestools_reportnotlive(File, Line, Name, module, given);
+        return failure(at);
+      }
+      if (at >= 0) {
+        qx_kestools_reporterror(File, Line);
+        return failure(at);
+      }
+    }
+    // What the operation reads and writes through the addresses it is
+    // handed: the room for it.
+    constexpr bool touching =
+        ((std::tuple_element_t<I, decltype(a)>::kind == WHOLE ||
+          qx_kes_bindtouch<F, static_cast<int32_t>(I)>.form != QX_KESTOUCH_NONE) ||
+         ...);
+    if constexpr (touching) {
+      constexpr uint32_t texts = (qx_kes_bindtouch<F, static_cast<int32_t>(I)>.texts | ... | 0u);
+      std::array<int64_t, T::count> numbers{};
+      std::array<float, T::count> reals{};
+      std::array<uint32_t, T::count> lengths{};
+      std::array<const void*, T::count> textsat{};
+      std::array<const void*, T::count> addresses{};
+      ((numbers[I] = numberof(std::get<I>(a)), reals[I] = realof(std::get<I>(a)),
+        addresses[I] = pointerof(std::get<I>(a))),
+       ...);
+      int32_t refused = -1;
+      auto measured = [&]<size_t K>() -> bool {
+        constexpr qx_tkestouch own = qx_kes_bindtouch<F, static_cast<int32_t>(K)>;
+        constexpr uint32_t most = own.form == QX_KESTOUCH_TEXT && own.text == static_cast<int8_t>(K) && own.bound == 0
+                                      ? 0u
+                                      : static_cast<uint32_t>(qx_kes_textsize);
+        if constexpr (((texts >> K) & 1) != 0)
+          return measure(Name, std::get<K>(a), &lengths[K], &textsat[K], most, File, Line);
+        else
+          return true;
+      };
+      ((refused = refused < 0 && !measured.template operator()<I>() ? static_cast<int32_t>(I) : refused), ...);
+      if (refused >= 0) return failure(refused);
+      const qx_tkesvalues values{numbers.data(), reals.data(), lengths.data(), textsat.data(), addresses.data()};
+      ((refused = refused < 0 && !touches<F, I, std::tuple_element_t<I, typename T::args>>(Name, std::get<I>(a), values,
+                                                                                            File, Line)
+                      ? static_cast<int32_t>(I)
+                      : refused),
+       ...);
+      if (refused >= 0) return failure(refused);
     }
     // An entry that reads a file by name: the name, and the shortages so
     // far (a read that ran short was said as a shortage).

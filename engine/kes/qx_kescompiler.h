@@ -103,6 +103,22 @@ int32_t qx_kes_lexicalgetsymbol(char* out, const char* line, int32_t n);
 // pair), a call written name{(a),(b)}, or one symbol; 0, or -1 past the end
 // or for an unbalanced line (which also sets the expression error flag).
 int32_t qx_kes_lexicalgetexpression(char* out, const char* line, int32_t n);
+// What the readers and splitters registered by qx_kes_ginstall touch
+// through the addresses a script hands them (qx_kestraits.h): a line, field
+// or symbol written is a whole text at most (one taken from a line a script
+// passes, no longer than that line); a UTF-16 buffer is read for its length.
+#define QX_KES_LINETOUCH(X, fn, at) X(fn, at, qx_kes_name().writes())
+#define QX_KESCOMPILER_TOUCHES(X)                                                                               \
+  QX_KES_LINETOUCH(X, qx_kes_readrawline, 2) QX_KES_LINETOUCH(X, qx_kes_unicodereadrawline, 2)                 \
+  QX_KES_LINETOUCH(X, qx_kes_readvirtualrawline, 2) X(qx_kes_unicodereadvirtualrawline, 0, qx_kes_count(1))     \
+  QX_KES_LINETOUCH(X, qx_kes_unicodereadvirtualrawline, 2) QX_KES_LINETOUCH(X, qx_kes_readwbtexteditorline, 1)  \
+  QX_KES_LINETOUCH(X, qx_kes_readline, 2) QX_KES_LINETOUCH(X, qx_kes_unicodereadline, 2)                       \
+  QX_KES_LINETOUCH(X, qx_kes_readvirtualline, 2) X(qx_kes_unicodereadvirtualline, 0, qx_kes_count(1))           \
+  QX_KES_LINETOUCH(X, qx_kes_unicodereadvirtualline, 2) X(qx_kes_getfield, 0, qx_kes_text(1).writes())          \
+  X(qx_kes_unicodegetfield, 0, qx_kes_text(1).writes()) X(qx_kes_unicodegetfield, 1, qx_kes_text(1))           \
+  X(qx_kes_lexicalgetsymbol, 0, qx_kes_text(1).writes()) X(qx_kes_lexicalgetexpression, 0, qx_kes_text(1).writes())
+QX_KESCOMPILER_TOUCHES(QX_KES_TOUCH)
+#undef QX_KES_LINETOUCH
 // Arguments of a statement line, 0..511, or -1 when a separator is wrong.
 int32_t qx_kes_getnbargument(const char* line);
 // 0 when the line has exactly count arguments, properly separated, else -1.

@@ -259,6 +259,14 @@ void qx_kestools_reportheld(const char* file, int32_t line, const char* operatio
   qx_kestools_reporterror(file, line);
 }
 
+void qx_kestools_reportnotlive(const char* file, int32_t line, const char* operation, const char* module,
+                               uint32_t address) {
+  char text[600];
+  std::snprintf(text, sizeof text, "%s() error: not a live record of %s: 0x%08x", operation, module, address);
+  qx_winbox_printerrorconsol(text);
+  qx_kestools_reporterror(file, line);
+}
+
 void qx_kestools_reportshortage(const char* file, int32_t line, const char* operation) {
   char text[600];
   std::snprintf(text, sizeof text, "%s() error: not enough memory", operation);

@@ -32,6 +32,12 @@ void qx_kestools_reporterror(const char* file, int32_t line);
 // for drawing until the frame ends" for the frame, then the error above.
 void qx_kestools_reportheld(const char* file, int32_t line, const char* operation, const char* kind,
                             const void* holder);
+// A record handed to the operation that is no live record of its module
+// (freed already, never made, another kind of record, an address inside
+// one): "<operation>() error: not a live record of <module>: 0x<address>",
+// then the error above.
+void qx_kestools_reportnotlive(const char* file, int32_t line, const char* operation, const char* module,
+                               uint32_t address);
 // An operation that ran short of memory (its console lines said what it was
 // doing): "<operation>() error: not enough memory", then the error above.
 void qx_kestools_reportshortage(const char* file, int32_t line, const char* operation);
@@ -217,6 +223,11 @@ int32_t qx_kestools_convertbintokes(const char* source, const char* target, cons
   X(qx_kestools_linkkex) X(qx_kestools_printkexmemory) X(qx_kestools_packkez) X(qx_kestools_killfile)            \
   X(qx_kestools_createprivatesource) X(qx_kestools_createdocsource) X(qx_kestools_convertbintoc)                 \
   X(qx_kestools_convertbintokes) X(qx_kestools_debugger)
+
+// readline writes a line of a whole text at most; readkes only hands back
+// the buffer it makes (qx_kestraits.h).
+QX_KES_TOUCH(qx_kestools_readline, 2, qx_kes_name().writes())
+QX_KES_TOUCH(qx_kestools_readkes, 2, qx_kes_kept())
 
 // A script's read of a source that fails says which file and why; a failed
 // write of the target was said by its writer. Text sources may be empty.

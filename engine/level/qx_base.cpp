@@ -160,6 +160,18 @@ void qx_base_setkez(qx_tbase* base, int32_t size, void* program) {
   base->kez = program;
 }
 
+void qx_base_scriptsetkez(qx_tbase* base, int32_t size, const void* program) {
+  if (!base) return;
+  void* copy = nullptr;
+  if (program && size > 0) {
+    copy = qx_mem_copyalloc(program, static_cast<uint32_t>(size), kSource, __LINE__);
+    if (!copy) return;
+  }
+  if (base->kez) qx_mem_dealloc(base->kez, kSource, __LINE__);
+  base->kez = copy;
+  base->kezsize = copy ? size : 0;
+}
+
 void qx_base_setflagquit(qx_tbase* base, int32_t code) {
   if (!base) return;
   base->flags |= QX_BASE_QUIT;

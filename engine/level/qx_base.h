@@ -336,15 +336,24 @@ template <> inline constexpr auto qx_kes_bindscript<qx_base_testcol3dsphere> = &
 // A light a script hands to its level: a light record of its own, or one of
 // the level's lights (a cell of its light array, which no light record
 // check knows); anything else reads as none.
-void qx_base_scriptlaunchimmediatelight(qx_tbase* base, qx_addr32 light, int32_t sector, float x, float y, float z,
+void qx_base_scriptlaunchimmediatelight(qx_tbase* base, const void* light, int32_t sector, float x, float y, float z,
                                         int32_t red, int32_t green, int32_t blue, float radius, int32_t flags);
-int32_t qx_base_scriptgetlightindex(qx_tbase* base, qx_addr32 light);
+int32_t qx_base_scriptgetlightindex(qx_tbase* base, const void* light);
+bool qx_base_islight(const void* base, const void* light);
+QX_KES_TOUCH(qx_base_scriptlaunchimmediatelight, 1, qx_kes_cell("qx_light", 0, qx_base_islight))
+QX_KES_TOUCH(qx_base_scriptgetlightindex, 1, qx_kes_cell("qx_light", 0, qx_base_islight))
 template <> inline constexpr auto qx_kes_bindscript<qx_base_launchimmediatelight> = &qx_base_scriptlaunchimmediatelight;
 template <> inline constexpr auto qx_kes_bindscript<qx_base_getlightindex> = &qx_base_scriptgetlightindex;
+// A level's program from a script: the level takes a copy of the size
+// bytes (freed with the level, the one it held before freed at once); the
+// script's block stays the script's. Short of memory the level keeps what
+// it had.
+void qx_base_scriptsetkez(qx_tbase* base, int32_t size, const void* program);
+template <> inline constexpr auto qx_kes_bindscript<qx_base_setkez> = &qx_base_scriptsetkez;
 
 // A level drawn in the open frame is not freed before the frame ends, and
 // what its inserts take over must be held by nothing else (qx_hold.h).
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_free> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindfrees<qx_base_free> = 0x1;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_insertworld3d> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_insertbitmap> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_base_insertpath> = 0x2;
@@ -356,3 +365,14 @@ template <> inline constexpr int32_t qx_kes_bindfailure<qx_base_save> = -1;
 // A script's read of the file that fails says which file and why.
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_base_load> = {
     .name = 0, .content = "damaged or not a level file"};
+
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h): the level's program, of which it takes a copy, its
+// size; a save record handed on to the classes' labels, which the engine
+// itself does not follow; the two names a shadow copies, whole texts.
+#define QX_BASE_TOUCHES(X)                                                                                        \
+  X(qx_base_setparentclass, 1, qx_kes_kept()) X(qx_base_getkez, 2, qx_kes_kept())                                 \
+  X(qx_base_scriptsetkez, 2, qx_kes_count(1).orNull()) X(qx_base_loadsequence, 1, qx_kes_kept())                        \
+  X(qx_base_savesequence, 1, qx_kes_kept()) X(qx_base_getshadowname, 2, qx_kes_name().writes())                   \
+  X(qx_base_getshadowname, 3, qx_kes_name().writes())
+QX_BASE_TOUCHES(QX_KES_TOUCH)

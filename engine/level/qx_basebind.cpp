@@ -26,9 +26,8 @@ int32_t noworldflag() {
 
 // The light at a script address: a live light record, or a cell of the
 // level's own light array; null for anything else.
-qx_tlight* scriptlight(qx_tbase* base, qx_addr32 address) {
-  if (!address || !qx_is32range(address, 1)) return nullptr;
-  void* at = qx_from32(address);
+qx_tlight* scriptlight(const qx_tbase* base, const void* at) {
+  if (!base || !at) return nullptr;
   if (qx_tlight* l = qx_light_find(at)) return l;
   for (int32_t i = 0; i < base->lightcount; ++i)
     if (&base->lights[i] == at) return &base->lights[i];
@@ -37,7 +36,11 @@ qx_tlight* scriptlight(qx_tbase* base, qx_addr32 address) {
 
 }  // namespace
 
-void qx_base_scriptlaunchimmediatelight(qx_tbase* base, qx_addr32 light, int32_t sector, float x, float y, float z,
+bool qx_base_islight(const void* base, const void* light) {
+  return scriptlight(static_cast<const qx_tbase*>(base), light) != nullptr;
+}
+
+void qx_base_scriptlaunchimmediatelight(qx_tbase* base, const void* light, int32_t sector, float x, float y, float z,
                                         int32_t red, int32_t green, int32_t blue, float radius, int32_t flags) {
   // A template that is no light launches none rather than a light of the
   // other arguments the script did not mean.
@@ -46,7 +49,7 @@ void qx_base_scriptlaunchimmediatelight(qx_tbase* base, qx_addr32 light, int32_t
   qx_base_launchimmediatelight(base, l, sector, x, y, z, red, green, blue, radius, flags);
 }
 
-int32_t qx_base_scriptgetlightindex(qx_tbase* base, qx_addr32 light) {
+int32_t qx_base_scriptgetlightindex(qx_tbase* base, const void* light) {
   return qx_base_getlightindex(base, scriptlight(base, light));
 }
 

@@ -148,3 +148,6 @@ template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_model_replaceanim> 
 // A script's read of the file that fails says which file and why.
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_model_load> = {
     .name = 1, .content = "damaged or not a model file"};
+
+// A parent value is kept and handed back, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_model_setparentclass, 1, qx_kes_kept())

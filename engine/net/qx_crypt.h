@@ -29,3 +29,6 @@ int32_t qx_crypt_ginstall(qx_tkesclass* c);
 #include "qx_kestraits.h"
 
 #define QX_CRYPT_GFUNCS(X) X(qx_crypt_ginstall) X(qx_crypt_encrypt) X(qx_crypt_decrypt)
+// Each ciphers count bytes of its buffer in place (qx_kestraits.h).
+QX_KES_TOUCH(qx_crypt_encrypt, 1, qx_kes_count(0).writes().orNull())
+QX_KES_TOUCH(qx_crypt_decrypt, 1, qx_kes_count(0).writes().orNull())

@@ -664,6 +664,14 @@ int32_t qx_network_ginstall(qx_tkesclass* c) {
 
 // ---- Connections ----
 
+qx_tnetwork* qx_network_find(const void* address) {
+  return qx_xarray_iscell(M.connections, address) ? static_cast<qx_tnetwork*>(const_cast<void*>(address)) : nullptr;
+}
+
+qx_tnetworkstack* qx_network_findstack(const void* address) {
+  return qx_xarray_iscell(M.stacks, address) ? static_cast<qx_tnetworkstack*>(const_cast<void*>(address)) : nullptr;
+}
+
 qx_tnetwork* qx_network_serverconnect(const char* address) {
   if (!M.connections) return nullptr;
   return wrap(qx_driver_networkserverconnect(address));

@@ -262,6 +262,15 @@ struct qx_txarray* qx_network_getcommands();
 
 #include "qx_kestraits.h"
 
+// The connection made and not yet disconnected at that address (a cell of
+// the module's connections), or null for anything else: the only ones a
+// script may name.
+qx_tnetwork* qx_network_find(const void* address);
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tnetwork*, Name, false> : liverecord<qx_tnetwork, qx_network_find, "qx_network"> {};
+}  // namespace qx_kesglue
+
 // The script operations, in registration order.
 #define QX_NETWORK_GFUNCS(X)                                                                                   \
   X(qx_network_ginstall) X(qx_network_install) X(qx_network_uninstall) X(qx_network_read) X(qx_network_write)  \
@@ -288,3 +297,14 @@ struct qx_txarray* qx_network_getcommands();
 // Opaque 32-bit addresses registered as pointer results.
 template <> inline constexpr int32_t qx_kes_bindresult<qx_network_bufferreadvoid> = QX_KES_VOID;
 template <> inline constexpr int32_t qx_kes_bindresult<qx_network_readcommandvoid> = QX_KES_VOID;
+
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h): a message read into the room the script gives, a message
+// or command written its size.
+#define QX_NETWORK_TOUCHES(X)                                                                                     \
+  X(qx_network_read, 2, qx_kes_count(1).writes()) X(qx_network_write, 2, qx_kes_count(1))                         \
+  X(qx_network_bufferreadbuffer, 1, qx_kes_count(2).writes()) X(qx_network_bufferwritebuffer, 1, qx_kes_count(2)) \
+  X(qx_network_writecommandbuffer, 2, qx_kes_count(3))
+QX_NETWORK_TOUCHES(QX_KES_TOUCH)
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_network_disconnect, 0x1)

@@ -86,6 +86,14 @@ void qx_network_stackgetcommandbuffer(qx_tnetworkstack* s, int32_t index, void**
 
 #include "qx_kestraits.h"
 
+// The stack made and not yet disconnected at that address, or null for
+// anything else: the only ones a script may name.
+qx_tnetworkstack* qx_network_findstack(const void* address);
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tnetworkstack*, Name, false> : liverecord<qx_tnetworkstack, qx_network_findstack, "qx_network"> {};
+}  // namespace qx_kesglue
+
 // The stacks' script operations, registered by qx_network_ginstall.
 #define QX_NETWORKSTACK_GFUNCS(X)                                                                                \
   X(qx_network_stackserverconnect) X(qx_network_stackclientconnect) X(qx_network_stackdisconnect)               \
@@ -99,3 +107,10 @@ void qx_network_stackgetcommandbuffer(qx_tnetworkstack* s, int32_t index, void**
   X(qx_network_stacksetcommandstring) X(qx_network_stacksetcommandbuffer)
 
 template <> inline constexpr int32_t qx_kes_bindresult<qx_network_stackgetcommandvoid> = QX_KES_VOID;
+
+// A command's buffer set from a script, its size; the cell getcommandbuffer
+// writes is the binding's own (qx_kestraits.h).
+QX_KES_TOUCH(qx_network_stackgetcommandbuffer, 2, qx_kes_kept())
+QX_KES_TOUCH(qx_network_stacksetcommandbuffer, 2, qx_kes_count(3))
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_network_stackdisconnect, 0x1)

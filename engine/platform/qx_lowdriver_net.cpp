@@ -1410,4 +1410,9 @@ int32_t qx_lowdriver_networkrawwrite(qx_tdriverconnection* c, int32_t size, cons
   return senddatagram(c->socket, buffer, size, c->peer) > 0 ? 1 : 3;
 }
 
+bool qx_lowdriver_networkisconnection(const void* connection) {
+  std::lock_guard<std::mutex> g(N.lock);
+  return std::find(N.connections.begin(), N.connections.end(), connection) != N.connections.end();
+}
+
 int32_t qx_lowdriver_networkgetstatus(qx_tdriverconnection* c) { return qx_lowdriver_networkisenabled() && c ? 1 : 0; }

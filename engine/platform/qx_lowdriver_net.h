@@ -161,6 +161,9 @@ int32_t qx_lowdriver_networkwrite(qx_tdriverconnection* c, int32_t size, const v
 int32_t qx_lowdriver_networkrawread(qx_tdriverconnection* c, int32_t* size, void* buffer, int32_t* flag);
 int32_t qx_lowdriver_networkrawwrite(qx_tdriverconnection* c, int32_t size, const void* buffer, int32_t flag);
 int32_t qx_lowdriver_networkgetstatus(qx_tdriverconnection* c);
+// Whether the address is a connection of the socket layer not yet
+// disconnected.
+bool qx_lowdriver_networkisconnection(const void* connection);
 
 // ---- Several messages in one system call (a slot outside the operation list) ----
 

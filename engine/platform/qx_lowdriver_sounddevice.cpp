@@ -344,6 +344,12 @@ int32_t qx_sounddevice_soundwritedoublebuffer(const void* data, int32_t volume, 
   return 1;
 }
 
+uint32_t qx_sounddevice_streamhalf() {
+  guard g(sounddevice.lock);
+  return sounddevice.enabled && (sounddevice.streamflags & kStreamActive) ? static_cast<uint32_t>(sounddevice.streamhalf)
+                                                                           : 0;
+}
+
 int32_t qx_sounddevice_soundresetdoublebuffer() {
   guard g(sounddevice.lock);
   if (sounddevice.enabled) stopstream();

@@ -64,6 +64,8 @@ int32_t qx_sounddevice_soundinitdoublebuffer(const void* data, int32_t frequency
 // 0 while the half due is still playing, -1 without a stream.
 int32_t qx_sounddevice_soundwritedoublebuffer(const void* data, int32_t volume, int32_t pan);
 int32_t qx_sounddevice_soundresetdoublebuffer();
+// The bytes a refill copies (a half of the stream); 0 without a stream.
+uint32_t qx_sounddevice_streamhalf();
 
 // Fills the sound slots of a back-end table with the operations above.
 void qx_sounddevice_fill(qx_tlowdriver* table);

@@ -379,3 +379,6 @@ void qx_obj3d_applymirrormap(qx_tscn3d* scene, qx_tobj3d* object);
 // Texture sequences: a channel moves to its slot's next frame when the
 // slot's frame number changed since the last display.
 void qx_obj3d_animatetexture(qx_tscn3d* scene, qx_tobj3d* object);
+
+// A parent value is kept and handed back, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_obj3d_setparentclass, 1, qx_kes_kept())

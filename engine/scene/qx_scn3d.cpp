@@ -518,39 +518,22 @@ void qx_scn3d_scriptaddomnidst(qx_tscn3d* scene, int32_t red, int32_t green, int
   qx_scn3d_addomnidst(scene, red, green, blue, x, y, z, radius);
 }
 
-void qx_scn3d_scriptinsertcameraanimarray(qx_tscn3d* scene, int32_t position, int32_t count, qx_addr32 keys) {
+void qx_scn3d_scriptinsertcameraanimarray(qx_tscn3d* scene, int32_t position, int32_t count, const void* keys) {
   // No count inserts nothing: the array is not looked at.
   if (count < 1) return;
-  const qx_tquatern* k = qx_eng3d_scriptarray<qx_tquatern>(keys, count);
-  if (!k) {
-    qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
-    return;
-  }
-  qx_scn3d_insertcameraanimarray(scene, position, count, k);
+  qx_scn3d_insertcameraanimarray(scene, position, count, static_cast<const qx_tquatern*>(keys));
 }
 
-int32_t qx_scn3d_scriptinsertobj3dface(qx_tscn3d* scene, int32_t channels, int32_t o, qx_addr32 material,
-                                       qx_addr32 c0, qx_addr32 c1, qx_addr32 c2, qx_addr32 c3, qx_addr32 shader,
-                                       int32_t doublesided) {
-  // The face reads four cells of every array whatever its channel count.
-  const qx_addr32 at[6] = {material, c0, c1, c2, c3, shader};
-  const int32_t* a[6];
-  for (int32_t i = 0; i < 6; ++i)
-    if (!(a[i] = qx_eng3d_scriptarray<int32_t>(at[i], 4))) {
-      qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
-      return 0;
-    }
-  qx_scn3d_insertobj3dface(scene, o, channels, a[0], a[1], a[2], a[3], a[4], a[5], doublesided);
+int32_t qx_scn3d_scriptinsertobj3dface(qx_tscn3d* scene, int32_t channels, int32_t o, const int32_t* material,
+                                       const int32_t* c0, const int32_t* c1, const int32_t* c2, const int32_t* c3,
+                                       const int32_t* shader, int32_t doublesided) {
+  qx_scn3d_insertobj3dface(scene, o, channels, material, c0, c1, c2, c3, shader, doublesided);
   return 0;
 }
 
-int32_t qx_scn3d_scriptgetmaterial3dindex(qx_tscn3d* scene, qx_addr32 slot) {
+int32_t qx_scn3d_scriptgetmaterial3dindex(qx_tscn3d* scene, const void* slot) {
   // Only compared with the slots' addresses, never read through.
-  if (!slot) {
-    qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
-    return 0;
-  }
-  return qx_scn3d_getmaterial3dindex(scene, static_cast<qx_tmaterial3d*>(qx_from32(slot)));
+  return qx_scn3d_getmaterial3dindex(scene, static_cast<qx_tmaterial3d*>(const_cast<void*>(slot)));
 }
 
 int32_t qx_scn3d_ginstall(qx_tkesclass* c) {

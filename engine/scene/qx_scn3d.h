@@ -524,17 +524,27 @@ void qx_scn3d_addambientdst(qx_tscn3d* scene, int32_t red, int32_t green, int32_
 // Script forms whose arguments differ from the operation's own. The omni
 // lights answer 0 to scripts. The arrays (camera keys of count cells, the
 // six four-int channel arrays of a face, the channel count before the object
-// there) must lie whole in the arena, and a slot's address must be given;
-// else the null report.
+// there) are declared below; a slot's address is only compared with the
+// slots' and must be given; else the null report.
 void qx_scn3d_scriptaddomni(qx_tscn3d* scene, int32_t red, int32_t green, int32_t blue, float x, float y, float z,
                             float radius);
 void qx_scn3d_scriptaddomnidst(qx_tscn3d* scene, int32_t red, int32_t green, int32_t blue, float x, float y,
                                float z, float radius);
-void qx_scn3d_scriptinsertcameraanimarray(qx_tscn3d* scene, int32_t position, int32_t count, qx_addr32 keys);
-int32_t qx_scn3d_scriptinsertobj3dface(qx_tscn3d* scene, int32_t channels, int32_t o, qx_addr32 material,
-                                       qx_addr32 c0, qx_addr32 c1, qx_addr32 c2, qx_addr32 c3, qx_addr32 shader,
-                                       int32_t doublesided);
-int32_t qx_scn3d_scriptgetmaterial3dindex(qx_tscn3d* scene, qx_addr32 slot);
+void qx_scn3d_scriptinsertcameraanimarray(qx_tscn3d* scene, int32_t position, int32_t count, const void* keys);
+int32_t qx_scn3d_scriptinsertobj3dface(qx_tscn3d* scene, int32_t channels, int32_t o, const int32_t* material,
+                                       const int32_t* c0, const int32_t* c1, const int32_t* c2, const int32_t* c3,
+                                       const int32_t* shader, int32_t doublesided);
+int32_t qx_scn3d_scriptgetmaterial3dindex(qx_tscn3d* scene, const void* slot);
+// What they touch (qx_kestraits.h): the camera keys, count quaternions; the
+// face's arrays, four cells each whatever its channel count.
+#define QX_SCN3D_FACETOUCH(X, n) X(qx_scn3d_scriptinsertobj3dface, n, qx_kes_fixed(4))
+#define QX_SCN3D_TOUCHES(X)                                                                                       \
+  X(qx_scn3d_scriptinsertcameraanimarray, 3, qx_kes_count(2).times(sizeof(qx_tquatern)))                          \
+  QX_SCN3D_FACETOUCH(X, 3) QX_SCN3D_FACETOUCH(X, 4) QX_SCN3D_FACETOUCH(X, 5) QX_SCN3D_FACETOUCH(X, 6)             \
+  QX_SCN3D_FACETOUCH(X, 7) QX_SCN3D_FACETOUCH(X, 8) X(qx_scn3d_scriptgetmaterial3dindex, 1, qx_kes_kept())
+QX_SCN3D_TOUCHES(QX_KES_TOUCH)
+#undef QX_SCN3D_FACETOUCH
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_scn3d_scriptgetmaterial3dindex> = 3;
 
 // Registered by qx_scn3d_ginstall in this order: 111 int operations and the
 // 13 that answer a pointer.
@@ -595,7 +605,7 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_scn3d_addomnistatic>
 // Free hands the scene back; a material insert or replace takes the bitmap:
 // not while a world or a skin holds the scene (or the frame draws it), nor
 // a bitmap that another record holds (qx_hold.h).
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_scn3d_free> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindfrees<qx_scn3d_free> = 0x1;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_scn3d_insertmaterial3d> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_scn3d_replacematerial3d> = 0x2;
 // A save refused for a null scene answers the save's failure.
@@ -604,3 +614,6 @@ template <> inline constexpr int32_t qx_kes_bindfailure<qx_scn3d_save> = -1;
 // A script's read of the file that fails says which file and why.
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_scn3d_load> = {
     .name = 0, .content = "damaged or not a scene file"};
+
+// A parent value is kept and handed back, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_scn3d_setparentclass, 1, qx_kes_kept())

@@ -81,3 +81,6 @@ int32_t qx_profile_ginstall(qx_tkesclass* c);
   X(qx_profile_beginelementtime) X(qx_profile_endelementtime) X(qx_profile_addelementcount)                      \
   X(qx_profile_setelementcount) X(qx_profile_setelementstring) X(qx_profile_generatedisplaystring)               \
   X(qx_profile_display) X(qx_profile_displayeng3d)
+
+// The display line is written as a whole text (qx_kestraits.h).
+QX_KES_TOUCH(qx_profile_generatedisplaystring, 1, qx_kes_name().writes())

@@ -202,6 +202,10 @@ void qx_screen_setbuffer(void* buffer) { S.buffer = buffer; }
 int32_t qx_screen_getsizex() { return S.current.sizex; }
 int32_t qx_screen_getsizey() { return S.current.sizey; }
 int32_t qx_screen_getsize() { return S.current.sizex * S.current.sizey * 2; }
+uint32_t qx_screen_touchbuffer(const qx_tkesvalues&) {
+  const int32_t size = qx_screen_getsize();
+  return size > 0 ? static_cast<uint32_t>(size) : 0;
+}
 int32_t qx_screen_getbitpixel() { return S.current.bitpixel; }
 void qx_screen_setbitpixel(int32_t bitpixel) { S.current.bitpixel = bitpixel; }
 int32_t qx_screen_getdriverid() { return S.current.driverid; }

@@ -155,3 +155,15 @@ int32_t qx_screen_ginstall(qx_tkesclass* c);
   X(qx_screen_drawpixel) X(qx_screen_drawline) X(qx_screen_drawbox) X(qx_screen_drawbitmap)                         \
   X(qx_screen_drawbitmapblock) X(qx_screen_drawbitmapzoom)
 
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h): a buffer the screen draws into holds the frame, 16
+// bits a pixel: a mode's for its size (a mode may come without buffers),
+// the current ones for the current mode's.
+uint32_t qx_screen_touchbuffer(const qx_tkesvalues& v);
+#define QX_SCREEN_TOUCHES(X)                                                                                      \
+  X(qx_screen_insertmode, 4, qx_kes_area(0, 1).times(2).writes().orNull())                                        \
+  X(qx_screen_insertmode, 5, qx_kes_area(0, 1).times(2).writes().orNull())                                        \
+  X(qx_screen_setbuffer1, 0, qx_kes_extent(qx_screen_touchbuffer).writes())                                       \
+  X(qx_screen_setbuffer2, 0, qx_kes_extent(qx_screen_touchbuffer).writes())                                       \
+  X(qx_screen_setbuffer, 0, qx_kes_extent(qx_screen_touchbuffer).writes())
+QX_SCREEN_TOUCHES(QX_KES_TOUCH)

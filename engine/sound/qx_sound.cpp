@@ -1,6 +1,7 @@
 // The sound record: lifecycle, getters and setters, per-sample access, and
 // the module's script bindings (the binding list closes this file).
 #include "qx_sound.h"
+#include "qx_liveset.h"
 #include "qx_kesbind.h"
 
 #include <cstring>
@@ -38,6 +39,20 @@ uint8_t* frame(qx_tsound* s, int32_t index) {
 
 // ---- Record ----
 
+namespace {
+// The sounds made and not freed (qx_sound_islive).
+QX_LIVESET(live)
+}  // namespace
+
+qx_tsound* qx_sound_made(qx_tsound* s) {
+  if (!s || live().add(s)) return s;
+  qx_sound_free(s);
+  qx_lowmem_noteshortage();
+  return nullptr;
+}
+
+bool qx_sound_islive(const qx_tsound* s) { return live().has(s); }
+
 qx_tsound* qx_sound_create(const char* name, int32_t freq, int32_t stereo, int32_t samples) {
   stereo = stereo < 0 ? 0 : stereo > 1 ? 1 : stereo;
   int64_t bytes = samples > 0 ? static_cast<int64_t>(samples) << (stereo + 1) : 0;
@@ -56,7 +71,7 @@ qx_tsound* qx_sound_create(const char* name, int32_t freq, int32_t stereo, int32
     if (!s->buffer) return nullptr;
   }
   s->crunchsize = s->size;
-  return s.release();
+  return qx_sound_made(s.release());
 }
 
 int32_t qx_sound_free(qx_tsound* s) {
@@ -65,6 +80,7 @@ int32_t qx_sound_free(qx_tsound* s) {
   s->buffer = nullptr;
   s->size = 0;
   if (s->parent && s->destroy) s->destroy(s->parent);
+  live().remove(s);
   qx_mem_dealloc(s, kSource, __LINE__);
   return 0;
 }
@@ -88,7 +104,7 @@ qx_tsound* qx_sound_copy(const qx_tsound* s) {
     qx_mem_dealloc(c, kSource, __LINE__);
     return nullptr;
   }
-  return c;
+  return qx_sound_made(c);
 }
 
 void* qx_sound_getparentclass(const qx_tsound* s) { return s ? s->parent : nullptr; }

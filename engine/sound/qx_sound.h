@@ -76,6 +76,11 @@ qx_tsound* qx_sound_create(const char* name, int32_t freq, int32_t stereo, int32
 // Frees the buffer, then calls the owner's destroy callback, then frees the
 // record. 0, or -1 for a null sound.
 int32_t qx_sound_free(qx_tsound* s);
+// Notes a sound the module made (every maker hands its record through it)
+// and returns it; frees it and answers null when memory is short. A sound
+// made and not yet freed is live (qx_sound_islive, qx_kestraits.h): the
+// only sounds a script may name.
+qx_tsound* qx_sound_made(qx_tsound* s);
 // A copy in the same form (packed copies stay packed) without owner link.
 qx_tsound* qx_sound_copy(const qx_tsound* s);
 void* qx_sound_getparentclass(const qx_tsound* s);
@@ -392,3 +397,8 @@ template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_sound_loadall> 
     .name = 0, .content = "damaged or not a sound file"};
 template <> inline constexpr bool qx_kes_bindnullok<qx_sound_scripteditorsave> = true;
 template <> inline constexpr bool qx_kes_bindnullok<qx_sound_scripteditorsaveas> = true;
+
+// A parent value is kept and handed back, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_sound_setparentclass, 1, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_sound_free, 0x1)

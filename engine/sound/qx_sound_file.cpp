@@ -137,7 +137,7 @@ qx_tsound* readsamples(int32_t handle, int32_t limit, const header& h) {
   s->buffer = data;
   s->crunch = rawcodes ? 0 : h.level;
   s->crunchsize = h.level == 0 ? h.size : h.packed;  // decoded old codes keep the packed size read
-  return s;
+  return qx_sound_made(s);
 }
 
 // ---- WAV ----
@@ -341,7 +341,7 @@ qx_tsound* qx_sound_loadwav(const char* filename) {
   s->stereo = h.channels == 2;
   s->buffer = b;
   s->crunchsize = s->size;
-  return s;
+  return qx_sound_made(s);
 }
 
 int32_t qx_sound_savewav(qx_tsound* s, const char* filename) {

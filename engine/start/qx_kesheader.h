@@ -49,16 +49,47 @@ constexpr bool filledbybinding() {
   return s >= 0 && (I == static_cast<size_t>(s) || I == static_cast<size_t>(s) + 1);
 }
 
+// What parameter I of the script form F hands the operation, for the table
+// of what each operation touches: the argument's kind (a value, an address
+// with its declaration, a live record of a module, a whole record of a
+// size) and whether the operation frees it.
+struct touch {
+  int32_t kind;              // qx_kesglue::VALUE, ADDRESS, ADDRESSCELL, LIVE, WHOLE
+  qx_tkestouch declared;     // an address's declaration (qx_kes_bindtouch)
+  const char* module;        // a live record's module
+  uint32_t bytes;            // a whole record's size
+  bool written;              // a whole record the operation may write
+  bool frees;                // qx_kes_bindfrees
+};
+
+template <auto F, size_t I>
+constexpr touch parametertouch() {
+  using T = std::tuple_element_t<I, typename qx_kesglue::traits<F>::args>;
+  using A = typename qx_kesglue::pick<F, T, I>::type;
+  touch t{A::kind, qx_kes_bindtouch<F, static_cast<int32_t>(I)>, nullptr, 0, false,
+          ((qx_kes_bindfrees<F> >> I) & 1) != 0};
+  if constexpr (A::kind == qx_kesglue::LIVE) t.module = A::module;
+  if constexpr (A::kind == qx_kesglue::WHOLE) {
+    t.bytes = A::bytes;
+    t.written = !std::is_const_v<std::remove_pointer_t<T>>;
+  }
+  return t;
+}
+
 // One binding's declaration as constant data: its result kind and the types
-// of the parameters a script passes (null for those the binding fills). The
-// text is put together by one plain function: a function template building
-// it per binding cost minutes of compile time over the whole list.
+// of the parameters a script passes (null for those the binding fills), and
+// what each hands the operation. The text is put together by plain
+// functions: a function template building it per binding cost minutes of
+// compile time over the whole list.
 template <auto Entry>
 struct signature {
   static constexpr auto F = qx_kes_bindscript<Entry>;
   static constexpr std::array types = []<size_t... I>(std::index_sequence<I...>) {
     return std::array<const char*, sizeof...(I) + 1>{(filledbybinding<F, I>() ? nullptr : parametertype<F, I>())...,
                                                      nullptr};
+  }(std::make_index_sequence<qx_kesglue::traits<F>::count>{});
+  static constexpr std::array touches = []<size_t... I>(std::index_sequence<I...>) {
+    return std::array<touch, sizeof...(I) + 1>{parametertouch<F, I>()..., touch{}};
   }(std::make_index_sequence<qx_kesglue::traits<F>::count>{});
 };
 
@@ -67,7 +98,40 @@ struct entry {
   int32_t kind;
   const char* const* types;  // one per parameter, then a null end
   size_t count;
+  const touch* touches;      // one per parameter
 };
+
+// A parameter's entry in the table of touches: what a script hands there,
+// and what the operation does with it.
+inline std::string touchtext(const touch& t) {
+  const qx_tkestouch& d = t.declared;
+  std::string text;
+  if (t.kind == qx_kesglue::LIVE) {
+    text = std::string("live.") + t.module;
+  } else if (t.kind == qx_kesglue::WHOLE) {
+    text = std::string("whole.") + (t.written ? "w." : "r.") + std::to_string(t.bytes);
+  } else if (d.form == QX_KESTOUCH_BYTES || d.form == QX_KESTOUCH_TEXT || d.form == QX_KESTOUCH_NAME) {
+    text = std::string(d.form == QX_KESTOUCH_BYTES ? "bytes" : d.form == QX_KESTOUCH_TEXT ? "text" : "name") +
+           (d.write ? ".w" : ".r") + (d.nullok ? ".null" : "");
+  } else if (d.form == QX_KESTOUCH_KEPT) {
+    text = "kept";
+  } else if (d.form == QX_KESTOUCH_RECORD) {
+    text = std::string(d.owner >= 0 ? "cell." : d.live ? "record." : "owned.") + d.module;
+  } else {
+    text = "value";
+  }
+  return text + (t.frees ? ".free" : "");
+}
+
+// The table line of one operation: its name, its result kind and, for each
+// parameter a script passes, its type and what the operation does with it.
+inline std::string touchline(const entry& e) {
+  std::string line = e.name;
+  line += e.kind == QX_KES_FLOAT ? "\tfloat" : e.kind == QX_KES_VOID ? "\tvoid" : "\tint";
+  for (size_t i = 0; i < e.count; i++)
+    if (e.types[i]) line += std::string("\t") + e.types[i] + ":" + touchtext(e.touches[i]);
+  return line;
+}
 
 inline std::string declaration(const entry& e) {
   std::string line = "declareexternfunction ";
@@ -86,6 +150,7 @@ inline std::string declaration(const entry& e) {
 struct qx_tkesheaderline {
   std::string name;
   std::string line;
+  std::string touches;  // the line of the table of touches (qx_makekesheader --touches)
 };
 
 // Every declaration of the standard header, in registration order. A module
@@ -94,7 +159,7 @@ inline std::vector<qx_tkesheaderline> qx_kesheader_lines() {
   static constexpr qx_kesheaderglue::entry table[] = {
 #define QX_KESHEADER_ENTRY_1(fn)                                                         \
   {#fn, qx_kes_bindkind<fn>, qx_kesheaderglue::signature<fn>::types.data(),              \
-   qx_kesheaderglue::signature<fn>::types.size() - 1},
+   qx_kesheaderglue::signature<fn>::types.size() - 1, qx_kesheaderglue::signature<fn>::touches.data()},
 #define QX_KESHEADER_ENTRY_0(fn)
 #define QX_KESHEADER_MODULE(module, list, tools) list(QX_KESHEADER_ENTRY_##tools)
       QX_ENGINE_MODULES(QX_KESHEADER_MODULE) QX_KESTOOLS_GFUNCS(QX_KESHEADER_ENTRY_1)
@@ -104,7 +169,8 @@ inline std::vector<qx_tkesheaderline> qx_kesheader_lines() {
   };
   std::vector<qx_tkesheaderline> lines;
   lines.reserve(std::size(table));
-  for (const qx_kesheaderglue::entry& e : table) lines.push_back({e.name, qx_kesheaderglue::declaration(e)});
+  for (const qx_kesheaderglue::entry& e : table)
+    lines.push_back({e.name, qx_kesheaderglue::declaration(e), qx_kesheaderglue::touchline(e)});
   return lines;
 }
 

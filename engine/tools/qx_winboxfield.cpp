@@ -439,16 +439,4 @@ qx_tfield* qx_winbox_field(qx_tfield* field, const char* title, qx_ttreeselect* 
   return e.field;
 }
 
-qx_tfield* qx_winbox_scriptfield(qx_addr32 field, const char* title, qx_ttreeselect* tree, int32_t x, int32_t y) {
-  qx_tfield* f = nullptr;
-  if (field) {
-    f = qx_field_find(qx_from32(field));
-    // Only a field the engine made and still holds may be edited (and
-    // freed by "Load"); anything else is the script's error.
-    if (!f) {
-      qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
-      return nullptr;
-    }
-  }
-  return qx_winbox_field(f, title, tree, x, y);
-}
+

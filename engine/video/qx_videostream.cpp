@@ -2,6 +2,7 @@
 // close to the kinds, the properties, and the module's script bindings (the
 // binding list closes this file).
 #include "qx_videostream.h"
+#include "qx_liveset.h"
 #include "qx_kesbind.h"
 
 #include <cstring>
@@ -54,8 +55,18 @@ int32_t openkind(qx_tvideostream* s, const char* file, int32_t mode) {
 
 // ---- Lifecycle ----
 
+namespace {
+// The streams made and not freed (qx_videostream_find).
+QX_LIVESET(live)
+}  // namespace
+
 qx_tvideostream* qx_videostream_new() {
   auto* s = static_cast<qx_tvideostream*>(qx_mem_clearalloc(sizeof(qx_tvideostream), kSource, __LINE__));
+  if (s && !live().add(s)) {
+    qx_mem_dealloc(s, kSource, __LINE__);
+    qx_lowmem_noteshortage();
+    return nullptr;
+  }
   if (s) clear(s);
   return s;
 }
@@ -63,7 +74,12 @@ qx_tvideostream* qx_videostream_new() {
 void qx_videostream_free(qx_tvideostream* stream) {
   if (!stream) return;
   if (stream->owner && stream->destroy) stream->destroy(stream->owner);
+  live().remove(stream);
   qx_mem_dealloc(stream, kSource, __LINE__);
+}
+
+qx_tvideostream* qx_videostream_find(const void* address) {
+  return live().has(address) ? static_cast<qx_tvideostream*>(const_cast<void*>(address)) : nullptr;
 }
 
 void* qx_videostream_getparentclass(qx_tvideostream* stream) { return stream ? stream->owner : nullptr; }

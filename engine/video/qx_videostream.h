@@ -228,6 +228,18 @@ int32_t qx_videostream_ginstall(qx_tkesclass* c);
 // Registered by qx_videostream_ginstall in this order; the operations giving
 // a record, a name or a pointer are pointer functions, the others int
 // functions. A null stream is reported and answers 0.
+// The stream (player) made and not yet freed at that address, or null for
+// anything else: the only ones a script may name.
+qx_tvideostream* qx_videostream_find(const void* address);
+qx_tvideoplayer* qx_videostream_findplayer(const void* address);
+namespace qx_kesglue {
+template <bool Name>
+struct argument<qx_tvideostream*, Name, false> : liverecord<qx_tvideostream, qx_videostream_find, "qx_videostream"> {};
+template <bool Name>
+struct argument<qx_tvideoplayer*, Name, false>
+    : liverecord<qx_tvideoplayer, qx_videostream_findplayer, "qx_videostream"> {};
+}  // namespace qx_kesglue
+
 #define QX_VIDEOSTREAM_GFUNCS(X)                                                                                    \
   X(qx_videostream_ginstall) X(qx_videostream_getparentclass) X(qx_videostream_setparentclass)                     \
   X(qx_videostream_new) X(qx_videostream_free) X(qx_videostream_open) X(qx_videostream_close)                      \
@@ -250,3 +262,12 @@ int32_t qx_videostream_ginstall(qx_tkesclass* c);
 // does not open says which file and why.
 int32_t qx_videostream_scriptopen(qx_tvideostream* stream, const char* file, int32_t mode);
 template <> inline constexpr auto qx_kes_bindscript<qx_videostream_open> = &qx_videostream_scriptopen;
+
+// A parent value and the user's video and sound pointers are values kept
+// and handed back, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_videostream_setparentclass, 1, qx_kes_kept())
+QX_KES_TOUCH(qx_videostream_setvideopointer, 1, qx_kes_kept())
+QX_KES_TOUCH(qx_videostream_setsoundpointer, 1, qx_kes_kept())
+// The record freed (qx_kestraits.h: a second free is refused).
+QX_KES_FREES(qx_videostream_free, 0x1)
+QX_KES_FREES(qx_videostream_freeplayer, 0x1)

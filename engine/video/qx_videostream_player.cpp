@@ -17,6 +17,8 @@
 #include "qx_sound.h"
 #include "qx_str.h"
 #include "qx_videostream.h"
+#include "qx_liveset.h"
+#include "qx_lowmem.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_videostream);
 
@@ -74,10 +76,24 @@ void show(const qx_tvideoplayer* p, qx_tbitmap* frame) {
 
 }  // namespace
 
+namespace {
+// The players made and not freed (qx_videostream_findplayer).
+QX_LIVESET(players)
+}  // namespace
+
+qx_tvideoplayer* qx_videostream_findplayer(const void* address) {
+  return players().has(address) ? static_cast<qx_tvideoplayer*>(const_cast<void*>(address)) : nullptr;
+}
+
 qx_tvideoplayer* qx_videostream_newplayer(qx_tvideostream* stream, int32_t flags) {
   if (!stream || (!stream->bitmap && !stream->sound)) return nullptr;
   auto* p = static_cast<qx_tvideoplayer*>(qx_mem_clearalloc(sizeof(qx_tvideoplayer), kSource, __LINE__));
   if (!p) return nullptr;
+  if (!players().add(p)) {
+    qx_mem_dealloc(p, kSource, __LINE__);
+    qx_lowmem_noteshortage();
+    return nullptr;
+  }
   p->stream = stream;
   p->flags = flags;
   const int32_t fw = stream->bitmap ? stream->bitmap->sizex : 0, fh = stream->bitmap ? stream->bitmap->sizey : 0;
@@ -155,5 +171,6 @@ void qx_videostream_runplayer(qx_tvideoplayer* player) {
 void qx_videostream_freeplayer(qx_tvideoplayer* player) {
   if (!player) return;
   if (player->stream && player->stream->sound) qx_driver_soundresetdoublebuffer();
+  players().remove(player);
   qx_mem_dealloc(player, kSource, __LINE__);
 }

@@ -138,7 +138,7 @@ qx_tactor* qx_actor_find(const void* address);
 qx_tactormessage* qx_actor_findmessage(const void* address);
 namespace qx_kesglue {
 template <bool Name>
-struct argument<qx_tactor*, Name, false> : liverecord<qx_tactor, qx_actor_find> {};
+struct argument<qx_tactor*, Name, false> : liverecord<qx_tactor, qx_actor_find, "qx_actor"> {};
 template <bool Name>
-struct argument<qx_tactormessage*, Name, false> : liverecord<qx_tactormessage, qx_actor_findmessage> {};
+struct argument<qx_tactormessage*, Name, false> : liverecord<qx_tactormessage, qx_actor_findmessage, "qx_actor"> {};
 }  // namespace qx_kesglue

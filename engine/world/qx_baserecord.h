@@ -141,5 +141,5 @@ int32_t qx_base_testcol3dsphere(qx_tbase* base, int32_t mask, float x, float y, 
 // A level handed over by a script counts only while it is live.
 namespace qx_kesglue {
 template <bool Name>
-struct argument<qx_tbase*, Name, false> : liverecord<qx_tbase, qx_base_find> {};
+struct argument<qx_tbase*, Name, false> : liverecord<qx_tbase, qx_base_find, "qx_base"> {};
 }  // namespace qx_kesglue

@@ -169,12 +169,15 @@ template <> inline constexpr int32_t qx_kes_bindfailure<qx_eventbox_save> = -1;
 // record reads as null, which the bindings report.
 namespace qx_kesglue {
 template <bool Name>
-struct argument<qx_teventbox*, Name, false> : liverecord<qx_teventbox, qx_eventbox_find> {};
+struct argument<qx_teventbox*, Name, false> : liverecord<qx_teventbox, qx_eventbox_find, "qx_eventbox"> {};
 }  // namespace qx_kesglue
 
 // A level's event box is freed by its level (qx_hold.h).
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_eventbox_free> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindfrees<qx_eventbox_free> = 0x1;
 
 // A script's read of the file that fails says which file and why.
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_eventbox_load> = {
     .name = 0, .content = "damaged or not an event box file"};
+
+// A parent value is kept and handed back, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_eventbox_setparentclass, 1, qx_kes_kept())

@@ -199,13 +199,11 @@ qx_tlight* qx_light_find(const void* address) {
 
 // ---- Script operations ----
 
-void qx_light_scriptfree(qx_addr32 light) {
-  qx_tlight* l = light && qx_is32range(light, 1) ? qx_light_find(qx_from32(light)) : nullptr;
-  if (!l) {
-    qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
-    return;
-  }
-  qx_light_free(l);
+bool qx_light_isrecord(const void* light) { return qx_light_find(light) != nullptr; }
+
+void qx_light_scriptfree(const void* light) {
+  if (qx_tlight* l = qx_light_find(light)) qx_light_free(l);
+  else qx_kestools_reporterror(QX_SOURCEFILE, __LINE__);
 }
 
 int32_t qx_light_ginstall(qx_tkesclass* c) {

@@ -132,10 +132,13 @@ template <> inline constexpr bool qx_kes_bindnullok<qx_light_savechunck> = true;
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_light_save> = -1;
 // Free takes a light record only: a level's light is deleted by its level,
 // and freeing its cell would hand part of the level's array to the heap.
-void qx_light_scriptfree(qx_addr32 light);
+void qx_light_scriptfree(const void* light);
+// Whether the address is a live light record (not a level's cell).
+bool qx_light_isrecord(const void* light);
+QX_KES_TOUCH(qx_light_scriptfree, 0, qx_kes_record("qx_light", qx_light_isrecord))
 template <> inline constexpr auto qx_kes_bindscript<qx_light_free> = &qx_light_scriptfree;
 // Refused naming the level whose light it is (qx_hold.h).
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_light_scriptfree> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindfrees<qx_light_scriptfree> = 0x1;
 
 // A light handed over by a script is accepted only while it is live (a light
 // record or a light of a live level, whose level scripts set them up): free
@@ -143,9 +146,12 @@ template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_light_scriptfree> =
 // record reads as null, which the bindings report.
 namespace qx_kesglue {
 template <bool Name>
-struct argument<qx_tlight*, Name, false> : liverecord<qx_tlight, qx_base_findlight> {};
+struct argument<qx_tlight*, Name, false> : liverecord<qx_tlight, qx_base_findlight, "qx_light"> {};
 }  // namespace qx_kesglue
 
 // A script's read of the file that fails says which file and why.
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_light_load> = {
     .name = 0, .content = "damaged or not a light file"};
+
+// A parent value is kept and handed back, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_light_setparentclass, 1, qx_kes_kept())

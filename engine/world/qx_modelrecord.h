@@ -74,5 +74,5 @@ qx_tmodel* qx_model_find(const void* address);
 // level's model array: the array moves on every insertion and deletion.
 namespace qx_kesglue {
 template <bool Name>
-struct argument<qx_tmodel*, Name, false> : liverecord<qx_tmodel, qx_model_find> {};
+struct argument<qx_tmodel*, Name, false> : liverecord<qx_tmodel, qx_model_find, "qx_model"> {};
 }  // namespace qx_kesglue

@@ -137,12 +137,15 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_path_recaletofloor> 
 // reads as null, which the bindings report.
 namespace qx_kesglue {
 template <bool Name>
-struct argument<qx_tpath*, Name, false> : liverecord<qx_tpath, qx_path_find> {};
+struct argument<qx_tpath*, Name, false> : liverecord<qx_tpath, qx_path_find, "qx_path"> {};
 }  // namespace qx_kesglue
 
 // A level's path is freed by its level (qx_hold.h).
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_path_free> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindfrees<qx_path_free> = 0x1;
 
 // A script's read of the file that fails says which file and why.
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_path_load> = {
     .name = 0, .content = "damaged or not a path file"};
+
+// A parent value is kept and handed back, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_path_setparentclass, 1, qx_kes_kept())

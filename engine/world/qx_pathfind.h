@@ -212,16 +212,25 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_pathfind_recaletoflo
 namespace qx_kesglue {
 template <bool Name>
 struct argument<qx_tpathfind*, Name, false> {
+  static constexpr int32_t kind = LIVE;
+  static constexpr const char* module = "qx_pathfind";
   qx_tpathfind* value = nullptr;
-  void read(int32_t n) { value = qx_pathfind_argument(n); }
+  uint32_t given = 0;
+  void read(int32_t n) {
+    given = word<qx_tpathfind>(n);
+    value = qx_pathfind_argument(n);
+  }
   qx_tpathfind* pass() { return value; }
   void back(int32_t) {}
 };
 }  // namespace qx_kesglue
 
 // A level's graph is freed by its level (qx_hold.h).
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_pathfind_free> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindfrees<qx_pathfind_free> = 0x1;
 
 // A script's read of the file that fails says which file and why.
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_pathfind_load> = {
     .name = 0, .content = "damaged or not a path-finding graph file"};
+
+// A parent value is kept and handed back, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_pathfind_setparentclass, 1, qx_kes_kept())

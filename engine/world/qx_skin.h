@@ -222,14 +222,17 @@ template <> inline constexpr int32_t qx_kes_bindfailure<qx_skin_initanimblend> =
 // follow and free. Declared with the type, so every binding of it sees this.
 namespace qx_kesglue {
 template <bool Name>
-struct argument<qx_tskin*, Name, false> : liverecord<qx_tskin, qx_skin_find> {};
+struct argument<qx_tskin*, Name, false> : liverecord<qx_tskin, qx_skin_find, "qx_skin"> {};
 }  // namespace qx_kesglue
 
 // A model's skin is freed by its level, a skin's scene by its skin
 // (qx_hold.h).
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_skin_free> = 0x2;
+template <> inline constexpr uint32_t qx_kes_bindfrees<qx_skin_free> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_skin_setscn3d> = 0x4;
 
 // A script's read of the file that fails says which file and why.
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_skin_load> = {
     .name = 1, .content = "damaged or not a skin file"};
+
+// A parent value is kept and handed back, never followed (qx_kestraits.h).
+QX_KES_TOUCH(qx_skin_setparentclass, 1, qx_kes_kept())

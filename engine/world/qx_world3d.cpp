@@ -559,6 +559,16 @@ void qx_world3d_setuserdata(qx_tworld3d* world, int32_t size, void* data) {
   world->userdata = data;
 }
 
+void qx_world3d_scriptsetuserdata(qx_tworld3d* world, int32_t size, const void* data) {
+  if (!world) return;
+  void* copy = nullptr;
+  if (data && size > 0) {
+    copy = qx_mem_copyalloc(data, static_cast<uint32_t>(size), kSource, __LINE__);
+    if (!copy) return;
+  }
+  qx_world3d_setuserdata(world, copy ? size : 0, copy);
+}
+
 void qx_world3d_freeuserdata(qx_tworld3d* world) {
   if (!world) return;
   if (world->userdata) qx_mem_dealloc(world->userdata, kSource, __LINE__);

@@ -175,6 +175,7 @@ void* qx_world3d_getuserptr(qx_tworld3d* world);
 void qx_world3d_getuserdata(qx_tworld3d* world, int32_t* size, void** data);
 // Frees the old block, then owns the new one (an engine block).
 void qx_world3d_setuserdata(qx_tworld3d* world, int32_t size, void* data);
+void qx_world3d_scriptsetuserdata(qx_tworld3d* world, int32_t size, const void* data);
 void qx_world3d_freeuserdata(qx_tworld3d* world);
 
 // ---- Files (qx_world3dfile.cpp) ----
@@ -364,17 +365,17 @@ template <> inline constexpr auto qx_kes_bindscript<qx_world3d_insertmaterial3d>
 // world (skins, paths, path-finding graphs) sees the same check.
 namespace qx_kesglue {
 template <bool Name>
-struct argument<qx_tworld3d*, Name, false> : liverecord<qx_tworld3d, qx_world3d_find> {};
+struct argument<qx_tworld3d*, Name, false> : liverecord<qx_tworld3d, qx_world3d_find, "qx_world3d"> {};
 template <bool Name>
-struct argument<qx_tworld3dsector*, Name, false> : liverecord<qx_tworld3dsector, qx_world3d_findsector> {};
+struct argument<qx_tworld3dsector*, Name, false> : liverecord<qx_tworld3dsector, qx_world3d_findsector, "qx_world3d"> {};
 }  // namespace qx_kesglue
 
 // Records a world frees or takes over: not while another record holds them
 // or the frame draws them (qx_hold.h). The material merge frees the scene's
 // bitmaps, the build consumes its scene, the material insert frees the
 // record it is given.
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_world3d_free> = 0x1;
-template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_world3d_freescn3d> = 0x2;
+template <> inline constexpr uint32_t qx_kes_bindfrees<qx_world3d_free> = 0x1;
+template <> inline constexpr uint32_t qx_kes_bindfrees<qx_world3d_freescn3d> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_world3d_insertsector> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_world3d_updatescn3d> = 0x2;
 template <> inline constexpr uint32_t qx_kes_bindconsumes<qx_world3d_build> = 0x2;
@@ -385,3 +386,18 @@ template <> inline constexpr int32_t qx_kes_bindfailure<qx_world3d_save> = -1;
 // A script's read of the file that fails says which file and why.
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_world3d_load> = {
     .name = 0, .content = "damaged or not a world file"};
+
+// What each operation touches through the addresses a script hands it
+// (qx_kestraits.h): a parent value and the user pointer are values kept;
+// the user data, of which the world takes a copy, its size (the world
+// writes it with itself); the data cell getuserdata writes is the
+// binding's own.
+#define QX_WORLD3D_TOUCHES(X)                                                                                     \
+  X(qx_world3d_setparentclass, 1, qx_kes_kept()) X(qx_world3d_setuserptr, 1, qx_kes_kept())                       \
+  X(qx_world3d_getuserdata, 2, qx_kes_kept()) X(qx_world3d_scriptsetuserdata, 2, qx_kes_count(1).orNull())
+QX_WORLD3D_TOUCHES(QX_KES_TOUCH)
+// A world's USER bytes from a script: the world takes a copy of the size
+// bytes (freed with the world, the ones it held before freed at once); the
+// script's block stays the script's. Short of memory the world keeps what
+// it had.
+template <> inline constexpr auto qx_kes_bindscript<qx_world3d_setuserdata> = &qx_world3d_scriptsetuserdata;

@@ -86,6 +86,7 @@ SECURE = ([], ["qx_memsecure_reset()"])
 BUFFER = (["$a114=qx_mem_alloc(64)"], ["qx_mem_dealloc($a114)"])
 
 NOTBLOCK = "Could not deallocate unknow block"
+NOCLASS = ("refused", "not a live record of qx_kes")
 NOTHEAP = "Error found in qx_lowmem_setprimaryheap(), unknow heap used"
 NOTFOUND = "Heap not found file:"
 NOTSECURE = "Memsecure: Block not allocated!"
@@ -131,10 +132,11 @@ ROWS = [
     row("qx_lowmem_getblocksizealign", "qx_lowmem_getblocksizealign({b})", DRIVERBLOCK, FREED_ALIGNED,
         [refused("qx_lowmem_getblocksizealign() error: not an aligned pointer into a block in use")] * 3 +
         [ACCEPTED]),
+    # A copy reads its source's bytes: in one block in use, or none.
     row("qx_lowmem_copyalloc", "$a111=qx_lowmem_copyalloc({b},64)", DRIVERBLOCK, FREED_LOWMEM,
-        [ACCEPTED] * 4, after=["qx_lowmem_dealloc($a111)"]),
+        [ACCEPTED] + [refused("qx_lowmem_copyalloc() error: 64 bytes to read lie outside a block in use")] * 2 + [GENERIC], after=["qx_lowmem_dealloc($a111)"]),
     row("qx_lowmem_copyalloc past the address space", "$a111=qx_lowmem_copyalloc({b},2147483647)", DRIVERBLOCK,
-        FREED_LOWMEM, [refused("qx_lowmem_copyalloc() error: " + PASTEND)] * 3 + [refused("not enough memory")]),
+        FREED_LOWMEM, [refused("qx_lowmem_copyalloc() error: " + PASTEND)] * 3 + [GENERIC]),
     row("qx_lowmem_getfile", "qx_lowmem_getfile({b},0)", DRIVERBLOCK, FREED_LOWMEM,
         [ACCEPTED, refused("qx_lowmem_getfile() error: " + NOROOM), refused("qx_lowmem_getfile() error: " + NOROOM),
          ACCEPTED]),
@@ -147,17 +149,17 @@ ROWS = [
         [refused(NOTBLOCK)] * 3 + [ACCEPTED], after=FREE_A121),
     row("qx_mem_getblocksize", "qx_mem_getblocksize({b})", DRIVERBLOCK, FREED_MEM,
         [refused("qx_mem_getblocksize() error: not a block in use")] * 3 + [ACCEPTED]),
-    row("qx_mem_copyalloc", "$a111=qx_mem_copyalloc({b},64)", DRIVERBLOCK, FREED_MEM, [ACCEPTED] * 4,
-        after=FREE_A121),
+    row("qx_mem_copyalloc", "$a111=qx_mem_copyalloc({b},64)", DRIVERBLOCK, FREED_MEM,
+        [ACCEPTED] + [refused("qx_mem_copyalloc() error: 64 bytes to read lie outside a block in use")] * 2 + [GENERIC], after=FREE_A121),
     row("qx_mem_copyalloc past the address space", "$a111=qx_mem_copyalloc({b},2147483647)", DRIVERBLOCK,
-        FREED_MEM, [refused("qx_mem_copyalloc() error: " + PASTEND)] * 3 + [ACCEPTED]),
+        FREED_MEM, [refused("qx_mem_copyalloc() error: " + PASTEND)] * 3 + [GENERIC]),
     # Tracked allocations (the table itself goes at the end).
     row("qx_memsecure_dealloc", "qx_memsecure_dealloc({b})", DRIVERBLOCK, FREED_SECURE,
         [refused(NOTSECURE)] * 3 + [ACCEPTED], around=SECURE),
     row("qx_memsecure_realloc", "$a111=qx_memsecure_realloc({b},100)", DRIVERBLOCK, FREED_SECURE,
         [refused(NOTSECURE)] * 3 + [ACCEPTED], after=["qx_memsecure_dealloc($a111)"], around=SECURE),
     row("qx_memsecure_copyalloc", "$a111=qx_memsecure_copyalloc({b},2147483647)", DRIVERBLOCK, FREED_SECURE,
-        [refused("qx_memsecure_copyalloc() error: " + PASTEND)] * 3 + [refused("not enough memory")],
+        [refused("qx_memsecure_copyalloc() error: " + PASTEND)] * 3 + [GENERIC],
         around=SECURE),
     # Nothing recorded but after the freed kind's own block (its entry is
     # released with the table).
@@ -171,9 +173,10 @@ ROWS = [
     row("qx_memarray_getnbtotalcell", "qx_memarray_getnbtotalcell({b})", HEAPBLOCK, FREED_POOL, [GENERIC] * 4),
     row("qx_memarray_getnbusedcell", "qx_memarray_getnbusedcell({b})", HEAPBLOCK, FREED_POOL, [GENERIC] * 4),
     row("qx_memarray_getnbfreecell", "qx_memarray_getnbfreecell({b})", HEAPBLOCK, FREED_POOL, [GENERIC] * 4),
-    row("qx_memarray_getparentclass", "qx_memarray_getparentclass({b})", HEAPBLOCK, FREED_POOL, [ACCEPTED] * 4),
+    row("qx_memarray_getparentclass", "qx_memarray_getparentclass({b})", HEAPBLOCK, FREED_POOL,
+        [refused("not a live record of qx_memarray")] * 3 + [ACCEPTED]),
     row("qx_memarray_setparentclass", "qx_memarray_setparentclass({b},$a110,0)", HEAPBLOCK, FREED_POOL,
-        [ACCEPTED] * 4),
+        [refused("not a live record of qx_memarray")] * 3 + [ACCEPTED]),
     row("qx_memarray_dealloc of a pool", "qx_memarray_dealloc({b},$a114)", HEAPBLOCK, FREED_POOL, [GENERIC] * 4,
         around=POOL),
     row("qx_memarray_dealloc of a cell", "qx_memarray_dealloc($a113,{b})", HEAPBLOCK, FREED_CELL,
@@ -218,15 +221,15 @@ ROWS = [
         after=["qx_driver_memdealloc($a111)"]),
     row("qx_driver_dspfill", "qx_driver_dspfill({b},0,64)", HEAPBLOCK, FREED_DRIVER,
         [ACCEPTED] + [refused("qx_driver_dspfill() error: no room for 64 bytes in a block in use")] * 2 +
-        [ACCEPTED]),
+        [GENERIC]),
     row("qx_driver_dspmove into", "qx_driver_dspmove($a114,{b},64)", HEAPBLOCK, FREED_DRIVER,
         [ACCEPTED] + [refused("qx_driver_dspmove() error: no room for 64 bytes in a block in use")] * 2 +
-        [ACCEPTED], around=BUFFER),
+        [GENERIC], around=BUFFER),
     row("qx_driver_dspmove from", "qx_driver_dspmove({b},$a114,2147483647)", HEAPBLOCK, FREED_DRIVER,
-        [refused("qx_driver_dspmove() error: " + PASTEND)] * 3 + [refused("no room for 2147483647 bytes")],
+        [refused("qx_driver_dspmove() error: " + PASTEND)] * 4,
         around=BUFFER),
     row("qx_driver_memorycardsave", 'qx_driver_memorycardsave("blocks",{b},2147483647)', HEAPBLOCK, FREED_DRIVER,
-        [refused("qx_driver_memorycardsave() error: " + PASTEND)] * 3 + [ACCEPTED]),
+        [refused("qx_driver_memorycardsave() error: " + PASTEND)] * 3 + [GENERIC]),
 ] + [
     # The transform kernels' records hold native pointers a script writes:
     # the points written must lie in a block in use ({b} the field written).
@@ -241,7 +244,7 @@ ROWS = [
 ] + [
     # Files, libraries and threads: only what the driver gave a script.
     row("qx_driver_" + op, "qx_driver_%s({b}%s)" % (op, rest), HEAPBLOCK, FREED_DRIVER,
-        [refused("qx_driver_%s() error: not %s the driver gave a script" % (op, kind))] * 3 + [null],
+        [refused("qx_driver_%s() error: not a live record of qx_driver" % op)] * 3 + [null],
         around=BUFFER)
     for op, rest, kind, null in [
         ("fileread", ",$a114,16", "a file", ACCEPTED), ("filewrite", ",$a114,16", "a file", ACCEPTED),
@@ -260,9 +263,9 @@ def driverblock(size):
     return (["$a110=qx_driver_memalloc(%d)" % size], ["qx_driver_memdealloc($a110)"])
 
 
-# A block too small for what the operation writes: a free-list cell holds
-# 124 bytes.
-SMALL = ("small", (["$a110=qx_mem_alloc(16)"], ["qx_mem_dealloc($a110)"]))
+# A small block, cleared: a free-list cell holds 124 bytes, too few for
+# what the fills and moves write, enough for a short text.
+SMALL = ("small", (["$a110=qx_mem_clearalloc(16)"], ["qx_mem_dealloc($a110)"]))
 # Just past a block's end: the end of that cell, where the next one's
 # class word stands.
 SMALLEND = ("past a block's end", (["$a109=qx_mem_alloc(16)", "$a110=$a109+124"], ["qx_mem_dealloc($a109)"]))
@@ -324,23 +327,19 @@ DSP_READS = [
 
 def textrows(module, operations, unit, other, record):
     """Rows of a text module: (operation, arguments after {b}, writes).
-    A written text needs room for 512 units in one block in use; a read
-    one lies in the script address space, which every block does."""
+    What an operation touches of a text is the text it reads to its end, or
+    the text it makes and its end: in one block in use, never more than
+    that. The heap's own header and a block given back are refused (the
+    operation named); a small cleared block takes the few characters these
+    calls make, and so does a record that begins with its name text."""
     rows = []
     for op, rest, writes, checked in operations:
         name = "qx_%s_%s" % (module, op)
-        # The 8-bit text of convertstr, the UTF-16 one of convertunicode.
-        size = {"convertstr": 512, "convertunicode": 1024}.get(op, 512 * unit)
-        if writes:
-            expect = [ACCEPTED, noroom(name, size), noroom(name, size), GENERIC if checked else ACCEPTED]
-            more = [SMALL + (noroom(name, size),)]
-            if record:
-                # A record that begins with its name text: an 8-bit text is
-                # that name; a UTF-16 one has no room in the record's block.
-                more.append(RECORD + (noroom(name, size) if size > 512 else ACCEPTED,))
-        else:
-            expect = [ACCEPTED, ACCEPTED, ACCEPTED, GENERIC if checked else ACCEPTED]
-            more = [SMALL + (ACCEPTED,)]
+        touched = refused("%s() error: " % name)
+        expect = [ACCEPTED, touched, touched, GENERIC if checked else ACCEPTED]
+        more = [SMALL + (ACCEPTED,)]
+        if writes and record:
+            more.append(RECORD + (ACCEPTED,))
         rows.append(row(name, "%s({b}%s)" % (name, rest), driverblock(1024), FREED_MEM, expect, around=other,
                         more=more))
     return rows
@@ -389,7 +388,7 @@ ROWS += [
     # The cells of an array pair: the typed write at cell 0 of {b}.
     row("qx_array_setcell" + t, "qx_array_setcell%s(16,{b},4,0,0,1)" % t, driverblock(64), FREED_MEM,
         [ACCEPTED, noroom("qx_array_setcell" + t, WIDTHS.get(t, 4)), noroom("qx_array_setcell" + t, WIDTHS.get(t, 4)),
-         ACCEPTED], more=[SMALLEND + (noroom("qx_array_setcell" + t, WIDTHS.get(t, 4)),)])
+         GENERIC], more=[SMALLEND + (noroom("qx_array_setcell" + t, WIDTHS.get(t, 4)),)])
     for t in TYPED_SETTERS
 ] + [
     row("qx_sys_set" + t, "qx_sys_set%s({b},0,1)" % t, driverblock(64), FREED_MEM,
@@ -399,7 +398,7 @@ ROWS += [
 ] + [
     # Reads past the script address space (they faulted).
     row("qx_array_getcellint past the address space", "qx_array_getcellint(16,{b},4,0,2147483647)",
-        driverblock(64), FREED_MEM, [outside("qx_array_getcellint", 4)] * 3 + [ACCEPTED]),
+        driverblock(64), FREED_MEM, [outside("qx_array_getcellint", 4)] * 3 + [GENERIC]),
     row("qx_sys_getfloat64 past the address space", "qx_sys_getfloat64({b},2147483647)", driverblock(64),
         FREED_MEM, [outside("qx_sys_getfloat64", 8)] * 3 + [GENERIC]),
 ] + [
@@ -411,7 +410,8 @@ ROWS += [
         around=(["$a113=qx_xarray_newarray(4)", "qx_xarray_insertcell($a113,0)"], ["qx_xarray_free($a113)"]),
         more=[("the cell", (["$a110=0"], []), ACCEPTED),
               ("the class word", (["$a110=-4"], []),
-               noroom("qx_xarray_setcell" + t, 4) if access == "setcell" else ACCEPTED),
+               noroom("qx_xarray_setcell" + t, 4) if access == "setcell" else
+               refused("qx_xarray_getcell%s() error: 4 bytes to read lie outside a block in use" % t)),
               ("past the address space", (["$a110=2147483647"], []),
                noroom("qx_xarray_setcell" + t, 4) if access == "setcell" else outside("qx_xarray_getcell" + t, 4))])
     for access, t in [("setcell", "int"), ("getcell", "int"), ("setcell", "void"), ("getcell", "void")]
@@ -422,7 +422,7 @@ ROWS += [
         [ACCEPTED, noroom("qx_array_" + op, n), noroom("qx_array_" + op, n), noroom("qx_array_" + op, n)],
         more=[SMALL + (noroom("qx_array_" + op, n),), RECORD + (liverecord("qx_bitmap"),)],
         after=["$a108=$a110"])
-    for op, rest, n in [("insertcell", ",0", 164), ("deletecell", ",0", 160), ("insertcellend", "", 164)]
+    for op, rest, n in [("insertcell", ",0", 160), ("deletecell", ",0", 160), ("insertcellend", "", 160)]
 ] + [
     # An array's free and padding take the cells' block: never a record.
     row("qx_array_free of a record", "$d109=1\nqx_array_free($d109,{b})", (["$a110=0"], []), FREED_MEM,
@@ -431,7 +431,7 @@ ROWS += [
                              ["qx_bitmap_free($a108)"]),) + (liverecord("qx_bitmap"),)]),
     row("qx_array_aquire of a record", "qx_array_aquire(1,{b},4)", None, None, None,
         more=[("none", (["$a110=0"], ["qx_mem_dealloc($a110)"]), ACCEPTED),
-              ("freed", (FREED_MEM, []), refused(NOTBLOCK)),
+              ("freed", (FREED_MEM, []), noroom("qx_array_aquire", 4)),
               RECORD[:1] + ((['$a110=qx_bitmap_create("record",16,16,16)', "$a108=$a110"],
                              ["qx_bitmap_free($a108)"]),) + (liverecord("qx_bitmap"),)]),
 ] + [
@@ -447,12 +447,12 @@ ROWS += [
         ("qx_lowmem_deallocalign", "qx_lowmem_deallocalign({b})", []),
         ("qx_lowmem_realloc", "$a111=qx_lowmem_realloc({b},100)", ["qx_lowmem_dealloc($a111)"])]
 ] + [
-    # A class a script names is one the script machine holds.
-    # The tools' ginstall binds nothing for what reads as no class, as for
-    # none, and answers 0.
+    # A class a script names is one the script machine holds. The tools'
+    # ginstall takes none (binding nothing, answering 0) and refuses anything
+    # else with the machine's words.
     row(op + " of what is no class", "%s({b}%s)" % (op, rest), HEAPBLOCK, FREED_MEM,
-        [ACCEPTED if op == "qx_kestools_ginstall" else GENERIC] * 4,
-        more=[RECORD + (ACCEPTED if op == "qx_kestools_ginstall" else GENERIC,)])
+        [NOCLASS] * 3 + [ACCEPTED] if op == "qx_kestools_ginstall" else [GENERIC] * 4,
+        more=[RECORD + (NOCLASS if op == "qx_kestools_ginstall" else GENERIC,)])
     for op, rest in [("qx_%s_ginstall" % m, "") for m in [
         "morvatin", "array", "bitmap", "crunch", "crypt", "dsp", "eng3d", "render", "file", "filechunck",
         "filememory", "filevirtual", "base", "actor", "automat", "model", "player", "projectile", "eventbox",

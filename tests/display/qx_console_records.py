@@ -61,20 +61,24 @@ PLANE = "0.0,0.0,0.0,0.0,1.0,0.0,0.0,100.0,0.0,1000.0"
 # (the compiler's own temporaries take the low registers).
 OK, ERROR = "ok", "error"
 CASES = [
-    # Records the engine does not hold: nothing is done, nothing reported.
+    # Records the engine does not hold: refused naming the module whose
+    # record was asked for; nothing is done, the script goes on.
     ("segment against a text of A's as the object",
-     ["qx_eng3d_projectlinetoface(0.0,0.0,0.0,10.0,10.0,10.0,$f1,$f2,$f3,%s,0)" % TEXT], OK, None),
+     ["qx_eng3d_projectlinetoface(0.0,0.0,0.0,10.0,10.0,10.0,$f1,$f2,$f3,%s,0)" % TEXT], ERROR,
+     "not a live record of qx_obj3d"),
     ("segment against an object near the arena's end",
-     ["qx_eng3d_projectlinetoface(0.0,0.0,0.0,10.0,10.0,10.0,$f1,$f2,$f3,{end}-8,0)"], OK, None),
+     ["qx_eng3d_projectlinetoface(0.0,0.0,0.0,10.0,10.0,10.0,$f1,$f2,$f3,{end}-8,0)"], ERROR,
+     "not a live record of qx_obj3d"),
     ("shadow of a text of A's as the scene",
      ["qx_shadow3d_projectsrc(%s,$a1,0,%s,%s)" % (CAMERA, TEXT, PLANE),
-      "qx_shadow3d_projectdst(%s,$a1,%s,%s)" % (CAMERA, TEXT, PLANE)], OK, None),
+      "qx_shadow3d_projectdst(%s,$a1,%s,%s)" % (CAMERA, TEXT, PLANE)], ERROR, "not a live record of qx_scn3d"),
     ("shadow of a scene near the arena's end",
      ["qx_shadow3d_projectsrc(%s,$a1,0,{end}-12,%s)" % (CAMERA, PLANE),
-      "qx_shadow3d_projectdst(%s,$a1,{end}-12,%s)" % (CAMERA, PLANE)], OK, None),
+      "qx_shadow3d_projectdst(%s,$a1,{end}-12,%s)" % (CAMERA, PLANE)], ERROR, "not a live record of qx_scn3d"),
+    # A matrix that does not lie whole in a block in use is refused.
     ("shadow through a matrix at the arena's end minus 4",
      ["qx_shadow3d_projectsrc(%s,{end}-4,0,%s,%s)" % (CAMERA, TEXT, PLANE),
-      "qx_shadow3d_projectdst(%s,{end}-4,%s,%s)" % (CAMERA, TEXT, PLANE)], OK, None),
+      "qx_shadow3d_projectdst(%s,{end}-4,%s,%s)" % (CAMERA, TEXT, PLANE)], ERROR, "Kes execution error detected"),
     # A matrix that does not lie whole in the arena reads as none, which the
     # fog's bindings report.
     ("fog box through a matrix at the arena's end minus 4",
@@ -103,9 +107,11 @@ CASES = [
     ("quaternfree of a key + 1", ["qx_eng3d_quaternnew()", "$a2=$a0", "$a2+=1", "qx_eng3d_quaternfree($a2)"],
      ERROR, "Could not deallocate unknow block"),
     ("quaternfree of the arena's end - 35", ["qx_eng3d_quaternfree({end}-35)"], ERROR,
-     "Could not deallocate unknow block"),
+     "Kes execution error detected"),
+    # A matrix freed lies in no block in use any more: the second free is
+    # refused by the binding before the heap is asked.
     ("freematrix twice", ["qx_eng3d_freematrix($a1)", "qx_eng3d_freematrix($a1)"], ERROR,
-     "Could not deallocate unknow block"),
+     "no room for 36 bytes in a block in use"),
     # Records another record holds: the script's free is refused naming the
     # holder, which frees them with itself at the end.
     ("a level's world freed", ["$a101=qx_base_new()", "$a102=qx_world3d_new(\"w\")",
@@ -122,16 +128,18 @@ CASES = [
     ("a scene's bitmap freed", ["$a101=qx_scn3d_new()", "$a102=qx_bitmap_create(\"t\",16,16,16)",
                                 "qx_scn3d_insertmaterial3d($a101,$a102)", "qx_bitmap_free($a102)",
                                 "qx_scn3d_free($a101)"], ERROR, "held by a scene"),
-    # A text is no bitmap: nothing is freed or replaced through it.
-    ("bitmap free of a text", ["qx_bitmap_free(%s)" % TEXT], OK, None),
+    # A text is no bitmap: refused naming the module; nothing is freed or
+    # replaced through it.
+    ("bitmap free of a text", ["qx_bitmap_free(%s)" % TEXT], ERROR, "not a live record of qx_bitmap"),
     ("a scene's slot replaced by a text", ["$a101=qx_scn3d_new()", "$a102=qx_bitmap_create(\"t\",16,16,16)",
                                            "qx_scn3d_insertmaterial3d($a101,$a102)",
                                            "qx_scn3d_replacematerial3d($a101,%s,0)" % TEXT,
-                                           "qx_scn3d_free($a101)"], OK, None),
+                                           "qx_scn3d_free($a101)"], ERROR, "not a live record of qx_bitmap"),
     ("a world's skin install of a text", ["$a101=qx_world3d_new(\"w\")", "qx_world3d_install($a101)",
                                           "qx_world3d_installskin($a101,%s,0)" % TEXT,
                                           "qx_world3d_uninstallskin($a101,%s,0)" % TEXT,
-                                          "qx_world3d_uninstall($a101)", "qx_world3d_free($a101)"], OK, None),
+                                          "qx_world3d_uninstall($a101)", "qx_world3d_free($a101)"], ERROR,
+     "not a live record of qx_skin"),
     # A million camera keys from a 4 KB block: refused, not 30 MB of the
     # blocks after it copied.
     ("a million camera keys from a 4 KB block",

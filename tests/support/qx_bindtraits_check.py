@@ -15,13 +15,14 @@ included the record's header); this check makes sure that header is where
 the record's form is:
 
 - no specialisation in a source file (.cpp);
-- a record's form (qx_kesglue::argument<T*, ...>, qx_kes_bindlive<T>) in the
-  header that declares T whole, or in qx_kestraits.h for the records marked
+- a record's form (qx_kesglue::argument<T*, ...>) in the header that
+  declares T whole, or in qx_kestraits.h for the records marked
   qx_kes_binddeclared there, which are bound where only declared and so may
   have no form anywhere else;
-- an operation's traits (qx_kes_bind...<fn>) in a header that names the
-  operation (declares it or lists it for its ginstall), which the binding's
-  source includes to bind it.
+- an operation's traits (qx_kes_bind...<fn>, and what it touches through
+  its addresses, QX_KES_TOUCH(fn, ...) or a list expanded with it) in a
+  header that names the operation (declares it or lists it for its
+  ginstall), which the binding's source includes to bind it.
 
 It reads every .cpp and .h of the engine, the headers' folder, the framework
 and the game. --pretend adds a line to a file (real or not), to show a
@@ -44,12 +45,12 @@ GLUE = "engine/kes/qx_kesbind.h"  # the general forms themselves
 PATTERNS = [
     re.compile(r"\bstruct\s+argument\s*<"),
     re.compile(r"\bconstexpr\s+(?:auto|[\w:]+)\s+qx_kes_bind\w*\s*<"),
-    re.compile(r"\bconstexpr\s+bool\s*\(\s*\*\s*qx_kes_bindlive\s*<"),
+    re.compile(r"\bQX_KES_TOUCH\b"),
 ]
 RECORDFORM = re.compile(r"\bstruct\s+argument\s*<\s*(?:const\s+)?(\w+)\s*\*")
-LIVEFORM = re.compile(r"\bqx_kes_bindlive\s*<\s*(\w+)\s*>\s*\)")
 DECLARED = re.compile(r"\bqx_kes_binddeclared\s*<\s*(\w+)\s*>\s*=")
-OPTRAIT = re.compile(r"\bconstexpr\s+(?:auto|[\w:]+)\s+qx_kes_bind(?!live|declared)\w*\s*<\s*(\w+)\s*>")
+OPTRAIT = re.compile(r"\bconstexpr\s+(?:auto|[\w:]+)\s+qx_kes_bind(?!declared)\w*\s*<\s*(\w+)\s*>"
+                     r"|\bQX_KES_TOUCH\s*\(\s*(\w+)\s*,")
 DEFINITION = re.compile(r"^\s*struct\s+(\w+)\s*(?:final\s*)?(?::[^{;]*)?\{", re.M)
 
 
@@ -87,7 +88,7 @@ def main():
                 problems.append("%s:%d: a binding-traits specialisation in a source file: declare it in the header "
                                 "of its type or operation" % (name, number))
                 continue
-            record = RECORDFORM.search(line) or LIVEFORM.search(line)
+            record = RECORDFORM.search(line)
             if record:
                 t = record.group(1)
                 home = {TRAITS} if t in declared else defined.get(t, set())
@@ -96,8 +97,8 @@ def main():
                                     (name, number, t, ", ".join(sorted(home)) or "none declares it whole"))
                 continue
             op = OPTRAIT.search(line)
-            if op and op.group(1).startswith("qx_"):
-                fn = op.group(1)
+            fn = op and (op.group(1) or op.group(2))
+            if fn and fn.startswith("qx_"):
                 named = [l for l in body.split("\n") if re.search(r"\b%s\b" % re.escape(fn), l) and
                          not any(p.search(l) for p in PATTERNS)]
                 if not named and "##" in body:

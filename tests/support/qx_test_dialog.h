@@ -128,3 +128,34 @@ struct qx_test_filehook {
     return 0;
   }
 };
+
+// Every dialog and chooser the toolkit opens answered at once, through the
+// hooks a plug-in would register, while the object lives: the file
+// selector closed (qx_test_filehook, emptied), the list choosers and the
+// value, text, password, id and colour dialogs cancelled with the value
+// left as it was, the console window closed, a question answered with its
+// first button. For the sweeps that call every operation from a script.
+struct qx_test_dialogsclosed {
+  static int32_t cancelled() { return -1; }
+  static int32_t shut() { return 0; }
+  static int32_t noselection() {
+    qx_plugin_callbacksetintparameter(1, -1);
+    return -1;
+  }
+  static int32_t nolistselection() {
+    qx_plugin_callbacksetintparameter(0, -1);
+    return -1;
+  }
+  qx_test_hook files{"qx_winbox_fileselectcb", (qx_test_filehook::clear(), qx_test_filehook::answer)};
+  qx_test_hook lists{"qx_winbox_selectcb", noselection};
+  qx_test_hook others{"qx_winbox_listselectcb", nolistselection};
+  qx_test_hook ints{"qx_winbox_modifycb", cancelled};
+  qx_test_hook floats{"qx_winbox_floatmodifycb", cancelled};
+  qx_test_hook texts{"qx_winbox_stringmodifycb", cancelled};
+  qx_test_hook passwords{"qx_winbox_passwordmodifycb", cancelled};
+  qx_test_hook ids{"qx_winbox_idmodifycb", cancelled};
+  qx_test_hook colours{"qx_winbox_selectcolorcb", cancelled};
+  qx_test_hook shown{"qx_winbox_showconsolcb", shut};
+  qx_test_hook consol{"qx_winbox_consolcb", shut};
+  qx_test_hook request{"qx_winbox_requestcb", shut};
+};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,10 @@
 // rest are 0), and expects the script error report naming the module's
 // source file: "../../sources/<module>.cpp", and the result 0 in whichever
 // register the operation's kind fills; -1 for the failing ones (a save,
-// which writes nothing).
+// which writes nothing). A handle given that is no live record is said
+// first: "<operation>() error: not a live record of <its module>: 0x...".
+// (The console cuts long lines: the lines before the report are read as
+// one text.)
 template <size_t N>
 void qx_test_handlesrefused(int32_t (*ginstall)(qx_tkesclass*), const char* const (&names)[N],
                             const std::vector<std::string>& skip, const std::vector<qx_addr32>& handles,
@@ -35,9 +39,20 @@ void qx_test_handlesrefused(int32_t (*ginstall)(qx_tkesclass*), const char* cons
       qx_kes_setvariablevoid(17, h);       // $a5
       qx_kes_setvariablevoid(20, second);  // $a6
       std::vector<std::string> said = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(k, 0, 0, 0, 0), 0); });
-      ASSERT_EQ(said.size(), 5u);
-      EXPECT_EQ(said[0], "Kes execution error detected:");
-      EXPECT_EQ(said[3], "  Error C file:\"../../sources/" + module + ".cpp\"");
+      ASSERT_GE(said.size(), 5u);
+      const size_t report = said.size() - 5;
+      EXPECT_EQ(said[report], "Kes execution error detected:");
+      EXPECT_EQ(said[report + 3], "  Error C file:\"../../sources/" + module + ".cpp\"");
+      std::string before;
+      for (size_t i = 0; i < report; ++i) before += said[i];
+      if (h) {
+        char address[16];
+        std::snprintf(address, sizeof address, ": 0x%08x", h);
+        EXPECT_EQ(before.rfind(n + "() error: not a live record of qx_", 0), 0u) << before;
+        EXPECT_TRUE(before.size() > 10 && before.substr(before.size() - 12) == address) << before;
+      } else {
+        EXPECT_EQ(before, "") << "none is reported as missing";
+      }
       const bool fails = std::find(failing.begin(), failing.end(), n) != failing.end();
       EXPECT_EQ(qx_kes_getvariableint(3 * 7), fails ? -1 : 0);
       EXPECT_EQ(qx_kes_getvariablefloat(3 * 8 + 1), fails ? -1.0f : 0.0f);

@@ -68,3 +68,27 @@ std::vector<std::string> qx_test_console(F f) {
   }
   return lines;
 }
+
+// Console lines as one text: the console cuts a long line into pieces, which
+// this puts back together (lines follow one another without a separator).
+inline std::string qx_test_joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l;
+  return text;
+}
+
+// The script error report of a call refused for a record that is no live
+// one of its module: the report's lines, from "Kes execution error
+// detected:" on. The lines before it, when there are any, must be the
+// refusal naming the module ("... error: not a live record of <module>";
+// a module given as "qx_" takes any).
+inline std::vector<std::string> qx_test_afterrefusal(const std::vector<std::string>& lines, const std::string& module) {
+  size_t at = 0;
+  while (at < lines.size() && lines[at] != "Kes execution error detected:") ++at;
+  if (at == lines.size()) return lines;
+  const std::string before = qx_test_joined(std::vector<std::string>(lines.begin(), lines.begin() + at));
+  if (!before.empty()) {
+    EXPECT_NE(before.find("() error: not a live record of " + module), std::string::npos) << before;
+  }
+  return std::vector<std::string>(lines.begin() + at, lines.end());
+}

@@ -190,5 +190,5 @@ TEST_F(qx_eng3dbind, records_must_lie_whole_in_the_arena) {
   EXPECT_EQ(qx_kes_getvariableint(39), -605) << "$d13: two floats in, an int out";
   size_t reports = 0;
   for (const std::string& l : lines) reports += l == "  Error C file:\"../../sources/qx_eng3d.cpp\"";
-  EXPECT_EQ(reports, 4u) << "the block outside, the matrix at the edge (set, get, product)";
+  EXPECT_EQ(reports, 5u) << "the block outside, the matrix at the edge (set, get, product), the spline's arrays";
 }

@@ -823,8 +823,8 @@ TEST(qx_material3d_bindings, the_57_operations_in_order_with_their_kinds) {
   }
 }
 
-// A freed material, an address inside a live one and a block the module
-// never made give the null report; live records and cells of arrays held
+// A freed material, an address inside a live one, a block the module
+// never made and a second free give the null report; live records and cells of arrays held
 // for scripts pass.
 TEST(qx_material3d_bindings, handles_accepted_only_while_live) {
   qx_test_kesfresh fresh;
@@ -859,8 +859,9 @@ TEST(qx_material3d_bindings, handles_accepted_only_while_live) {
   std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
   EXPECT_EQ(live->animationspeed, 77);
   size_t reports = 0;
-  for (const std::string& line : lines) reports += line.find("qx_material3d") != std::string::npos;
-  EXPECT_EQ(reports, 5u) << "freed, inside, stray, a software render handle, and a stray array freed";
+  for (const std::string& line : lines) reports += line == "  Error C file:\"../../sources/qx_material3d.cpp\"";
+  EXPECT_EQ(reports, 6u) << "freed, inside, stray, freed again, a software render handle, and a stray array freed\n"
+                        << qx_test_joined(lines);
   EXPECT_EQ(live->handle3d, nullptr);
   EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "$d10")), 2) << "$d10: two cells";
   auto* cells = static_cast<qx_tmaterial3d*>(qx_from32(qx_kes_getvariablevoid(qx_kes_getnamedvariable(c, "$a11"))));

@@ -684,7 +684,8 @@ TEST(qx_octree_script, only_live_octrees_are_taken) {
       ASSERT_NE(k, nullptr);
       qx_octree_ginstall(k);
       qx_kes_setvariablevoid(17, h);  // $a5
-      std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(k, 0, 0, 0, 0), 0); });
+      std::vector<std::string> lines = qx_test_afterrefusal(
+          qx_test_console([&] { EXPECT_EQ(qx_kes_execute(k, 0, 0, 0, 0), 0); }), "qx_octree");
       ASSERT_EQ(lines.size(), 5u);
       EXPECT_EQ(lines[0], "Kes execution error detected:");
       EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_octree.cpp\"");

@@ -632,7 +632,8 @@ TEST_F(qx_renderscript, scripts_call_the_operations) {
   const std::string matrix = std::to_string(qx_to32(m));
   const std::string edge = std::to_string(static_cast<qx_addr32>(qx_arena_end() - 8));
   qx_tkesclass* c = fresh.assemble("Immediate", ("callcfunction qx_render_camera, 1.0, 2.0, 3.0, " + matrix + "\n" +
-                                                 "callcfunction qx_render_camera, 0.0, 0.0, -20.0, " + edge + "\n" +
+                                                 "callcfunction qx_render_camera, 0.0, 0.0, -30.0, " + edge + "\n" +
+                                                 "callcfunction qx_render_camera, 0.0, 0.0, -20.0, 0\n" +
                                                  "callcfunction qx_render_shader, 0, 0, 255, 9, 8, 7, 2\n" +
                                                  "callcfunction qx_render_shader, 7, 0, 1, 1, 1, 1, 1\n" +
                                                  "callcfunction qx_render_begin, 2\n" +
@@ -654,8 +655,9 @@ TEST_F(qx_renderscript, scripts_call_the_operations) {
   qx_render_ginstall(c);
   scriptseen.clear();
   EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0);
-  EXPECT_EQ(qx_render_script.position[2], -20.0f) << "the position is set";
-  EXPECT_EQ(std::memcmp(&qx_render_script.matrix, m, sizeof *m), 0) << "the matrix at the arena's edge is refused";
+  EXPECT_EQ(qx_render_script.position[2], -20.0f) << "the position is set, a missing matrix kept";
+  EXPECT_EQ(std::memcmp(&qx_render_script.matrix, m, sizeof *m), 0)
+      << "the call with a matrix at the arena's edge is refused whole";
   EXPECT_EQ(qx_kes_getvariableint(33), 0) << "$d11";
   ASSERT_GE(scriptseen.size(), 4u) << "the polygon, a box face, sphere faces, the sprite and the lines";
   EXPECT_EQ(scriptseen[0].face.colour[0][1], 9);

@@ -3,6 +3,8 @@
 // gets for a record that is not a live one of the installed level.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,7 +115,8 @@ TEST(qx_actor_script, records_that_are_not_live_are_refused) {
       ASSERT_NE(k, nullptr);
       qx_actor_ginstall(k);
       qx_kes_setvariablevoid(17, h);
-      const std::vector<std::string> said = qx_test_console([&] { qx_kes_execute(k, 0, 0, 0, 0); });
+      const std::vector<std::string> said =
+          qx_test_afterrefusal(qx_test_console([&] { qx_kes_execute(k, 0, 0, 0, 0); }), "qx_actor");
       ASSERT_EQ(said.size(), 5u);
       EXPECT_EQ(said[3], "  Error C file:\"../../sources/qx_actor.cpp\"");
       EXPECT_EQ(qx_kes_getvariableint(3 * 7), -1);
@@ -144,7 +147,8 @@ TEST(qx_actor_script, records_that_are_not_live_are_refused) {
 }
 
 // A script drives a live actor: by-reference results come back, a message
-// travels through its slots, a class comes only from the machine's list.
+// travels through its slots, a class comes only from the machine's list
+// (anything else is refused naming the machine, the class kept).
 TEST(qx_actor_script, a_script_moves_an_actor_and_reads_its_messages) {
   scriptlevel l;
   qx_tactor* a = &l.base->actors[0];
@@ -168,14 +172,17 @@ TEST(qx_actor_script, a_script_moves_an_actor_and_reads_its_messages) {
   qx_actor_ginstall(k);
   qx_kes_setvariablevoid(17, qx_to32(a));
   a->kesclass = k;
-  EXPECT_TRUE(qx_test_console([&] { qx_kes_execute(k, 0, 0, 0, 0); }).empty());
+  const std::vector<std::string> said = qx_test_console([&] { qx_kes_execute(k, 0, 0, 0, 0); });
+  char refused[96];
+  std::snprintf(refused, sizeof refused, "qx_actor_setclass() error: not a live record of qx_kes: 0x%08x", qx_to32(a));
+  EXPECT_EQ(qx_test_joined(said).rfind(refused, 0), 0u) << qx_test_joined(said);
   EXPECT_EQ(qx_kes_getvariablefloat(3 * 10 + 1), 1.5f);
   EXPECT_EQ(qx_kes_getvariablefloat(3 * 12 + 1), 3.5f);
   EXPECT_EQ(qx_kes_getvariablevoid(3 * 7 + 2), qx_to32(a)) << "a pointer slot reads back";
   EXPECT_EQ(qx_kes_getvariableint(3 * 8), 6) << "the id of the oldest";
   EXPECT_EQ(qx_kes_getvariableint(3 * 9), 4);
   EXPECT_EQ(qx_kes_getvariableint(3 * 10), 5);
-  EXPECT_EQ(a->kesclass, nullptr) << "an actor is no class";
+  EXPECT_EQ(a->kesclass, k) << "an actor is no class";
   EXPECT_EQ(qx_kes_getvariablevoid(3 * 8 + 2), 77u) << "the user pointer as stored";
   EXPECT_EQ(a->messagecount, 1);
 }

@@ -494,7 +494,8 @@ TEST(qx_particle_script, forty_three_operations_and_only_live_particles_taken) {
   qx_particle_launch(level.base, 1);
   qx_tparticle* p = level.first();
   qx_kes_setvariablevoid(3 * 6 + 2, qx_to32(p));
-  const std::vector<std::string> said = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+  const std::vector<std::string> said =
+      qx_test_afterrefusal(qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); }), "qx_particle");
   EXPECT_EQ(qx_kes_getvariablevoid(3 * 5 + 2), qx_to32(level.base->particles));
   EXPECT_EQ(qx_kes_getvariablefloat(3 * 8 + 1), 2.5f);
   EXPECT_EQ(qx_kes_getvariablevoid(3 * 10 + 2), 4660u);

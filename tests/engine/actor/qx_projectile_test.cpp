@@ -4,6 +4,8 @@
 // overrun), deletion marks, and the script bindings.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -194,8 +196,8 @@ const int32_t kProjectileKinds[] = {QX_PROJECTILE_GFUNCS(QX_TEST_KIND)};
 }  // namespace
 
 // Three operations, create giving a pointer. From a script, a class counts
-// only when the machine holds it: another address creates the projectile
-// without a class. A null projectile to delete is reported.
+// only when the machine holds it: another address is refused, naming the
+// machine, and creates nothing. A null projectile to delete is reported.
 TEST(qx_projectile_script, three_operations_and_only_held_classes_taken) {
   ASSERT_EQ(std::size(kProjectileListed), 3u);
   EXPECT_STREQ(kProjectileListed[0], "qx_projectile_ginstall");
@@ -225,12 +227,16 @@ TEST(qx_projectile_script, three_operations_and_only_held_classes_taken) {
   auto* p = static_cast<qx_tactor*>(qx_from32(qx_kes_getvariablevoid(3 * 6 + 2)));
   auto* q = static_cast<qx_tactor*>(qx_from32(qx_kes_getvariablevoid(3 * 8 + 2)));
   ASSERT_NE(p, nullptr);
-  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q, nullptr) << "an address inside the class is no class";
   EXPECT_EQ(p->kesclass, c);
   EXPECT_EQ(p->y, 2.0f);
   EXPECT_EQ(level.global(c, p, "hits"), 1);
-  EXPECT_EQ(q->kesclass, nullptr) << "an address inside the class is no class";
-  ASSERT_EQ(said.size(), 5u);
-  EXPECT_EQ(said[2], "  Error KES line:5");
-  EXPECT_EQ(said[3], "  Error C file:\"../../sources/qx_projectile.cpp\"");
+  char refused[96];
+  std::snprintf(refused, sizeof refused, "qx_projectile_create() error: not a live record of qx_kes: 0x%08x",
+                qx_to32(c) + 4);
+  EXPECT_EQ(qx_test_joined(said).rfind(refused, 0), 0u) << qx_test_joined(said);
+  ASSERT_GE(said.size(), 10u);
+  const std::vector<std::string> last(said.end() - 5, said.end());
+  EXPECT_EQ(last[2], "  Error KES line:5");
+  EXPECT_EQ(last[3], "  Error C file:\"../../sources/qx_projectile.cpp\"");
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -550,7 +552,14 @@ TEST(qx_bitmap_script, operations_from_a_script) {
   // Entries whose 1,024 bytes would run past the script address space.
   qx_kes_setvariablevoid(47, static_cast<uint32_t>(qx_arena_end() - 512));
   std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
-  EXPECT_TRUE(lines.empty()) << "free takes a null bitmap itself";
+  char refused[128];
+  std::snprintf(refused, sizeof refused,
+                "qx_bitmap_setallpalette() error: 1024 bytes to read lie outside the script address space: 0x%08x",
+                static_cast<uint32_t>(qx_arena_end() - 512));
+  const std::string text = qx_test_joined(lines);
+  EXPECT_EQ(text.rfind(refused, 0), 0u) << text;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Kes execution error detected:"), 1)
+      << "the palette refused; free takes a null bitmap itself";
   auto* b = static_cast<qx_tbitmap*>(qx_from32(qx_kes_getvariablevoid(14)));
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(qx_kes_getvariableint(15), 24);

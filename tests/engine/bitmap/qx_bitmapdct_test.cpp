@@ -18,9 +18,11 @@
 #include "qx_arena.h"
 #include "qx_bitmap.h"
 #include "qx_bitmapinternal.h"
+#include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_test_bitmap.h"
 #include "qx_test_files.h"
+#include "qx_test_kes.h"
 #include "qx_test_photo.h"
 #include "qx_test_python.h"
 
@@ -314,28 +316,51 @@ TEST(qx_bitmapdct, frame_decoder_matches_the_block_operations_on_random_streams)
   }
 }
 
-// A script passes the stream as an address without a size: the codec runs
-// only when the bytes it needs lie in the script address space.
-TEST(qx_bitmapdct, script_streams_must_lie_in_the_script_space) {
+// A script passes the stream as an address without a size: the binding
+// checks that the bytes the codec reads or writes lie in one block in use.
+// A stream exactly that large works as the codec does; one byte short is
+// refused, said, and the codec is not run.
+TEST(qx_bitmapdct, a_scripts_stream_holds_what_the_codec_touches) {
   qx_test_heap heap;
+  qx_test_kesfresh machine;
   qx_tbitmap* b = qx_test_picture(16, 8, 24, 4);
-  auto* stream = static_cast<uint8_t*>(qx_mem_clearalloc(80, "test", __LINE__));
-  EXPECT_EQ(qx_bitmap_scriptconverttodct(b, qx_to32(stream)), 0);
-  EXPECT_EQ(std::vector<uint8_t>(stream, stream + 80), dctencode(b));
+  ASSERT_EQ(qx_bitmap_getdctsize(b), 80);
+  // A block of the heap itself holds exactly its size (a multiple of 4).
+  auto* stream = static_cast<uint8_t*>(qx_lowmem_clearalloc(80, "test", __LINE__));
   qx_tbitmap* c = qx_bitmap_create("c", 16, 8, 24);
-  qx_bitmap_scriptconvertfromdct(c, qx_to32(stream), 0);
+  qx_tbitmap* e = qx_bitmap_create("e", 16, 8, 16);
+  qx_tkesclass* k = machine.assemble("Codec",
+                                     "callcfunction qx_bitmap_converttodct, $a1, $a2\n"
+                                     "mov $d3, $d0\n"
+                                     "callcfunction qx_bitmap_convertfromdct, $a4, $a2, 0\n"
+                                     "callcfunction qx_bitmap_converttodct, $a1, $a5\n"
+                                     "mov $d6, $d0\n"
+                                     "callcfunction qx_bitmap_convertfromdct, $a7, $a5, 0\n"
+                                     "end 0\n");
+  ASSERT_NE(k, nullptr);
+  qx_bitmap_ginstall(k);
+  qx_kes_setvariablevoid(3 * 1 + 2, qx_to32(b));
+  qx_kes_setvariablevoid(3 * 2 + 2, qx_to32(stream));
+  qx_kes_setvariablevoid(3 * 4 + 2, qx_to32(c));
+  qx_kes_setvariablevoid(3 * 5 + 2, qx_to32(stream + 1));
+  qx_kes_setvariablevoid(3 * 6, 7);
+  qx_kes_setvariablevoid(3 * 7 + 2, qx_to32(e));
+  const std::vector<std::string> said = qx_test_console([&] { qx_kes_execute(k, 0, 0, 0, 0); });
+  EXPECT_EQ(qx_kes_getvariableint(3 * 3), 0);
+  EXPECT_EQ(std::vector<uint8_t>(stream, stream + 80), dctencode(b));
   qx_tbitmap* d = qx_bitmap_create("d", 16, 8, 24);
   qx_bitmap_convertfromdct(d, stream, 0);
   EXPECT_EQ(std::vector<uint8_t>(c->picture, c->picture + c->size), std::vector<uint8_t>(d->picture, d->picture + d->size));
-  // 80 bytes from 40 before the end of the address space: nothing happens.
-  const uint32_t edge = static_cast<uint32_t>(qx_arena_end() - 40);
-  EXPECT_EQ(qx_bitmap_scriptconverttodct(b, edge), 0);
-  qx_tbitmap* e = qx_bitmap_create("e", 16, 8, 16);
-  qx_bitmap_scriptconvertfromdct(e, edge, 0);
+  EXPECT_EQ(qx_kes_getvariableint(3 * 6), 0) << "refused: the failure result";
   EXPECT_EQ(e->bitpixel, 16) << "not even converted";
-  EXPECT_EQ(qx_bitmap_scriptconverttodct(b, 0), 0);
+  const std::string text = qx_test_joined(said);
+  EXPECT_NE(text.find("qx_bitmap_converttodct() error: no room for 80 bytes in a block in use"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("qx_bitmap_convertfromdct() error: 80 bytes to read lie outside a block in use"),
+            std::string::npos)
+      << text;
   for (qx_tbitmap* x : {b, c, d, e}) qx_bitmap_free(x);
-  qx_mem_dealloc(stream, "test", __LINE__);
+  qx_lowmem_dealloc(stream, "test", __LINE__);
 }
 
 // The image encoder against the same blocks coded one by one through the

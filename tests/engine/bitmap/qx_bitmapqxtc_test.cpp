@@ -9,10 +9,12 @@
 
 #include "qx_arena.h"
 #include "qx_bitmap.h"
+#include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_test_bitmap.h"
 #include "qx_test_files.h"
 #include "qx_test_image.h"
+#include "qx_test_kes.h"
 #include "qx_test_python.h"
 
 namespace {
@@ -203,23 +205,47 @@ TEST(qx_bitmapqxtc, pil_reads_the_streams_as_dxt) {
   }
 }
 
-// A script passes the stream as an address without a size: the codec runs
-// only when the bytes it needs lie in the script address space.
-TEST(qx_bitmapqxtc, script_streams_must_lie_in_the_script_space) {
+// A script passes the stream as an address without a size: the binding
+// checks that the bytes the codec reads or writes lie in one block in use.
+// A stream exactly that large works as the codec does; one byte short is
+// refused, said, and the codec is not run.
+TEST(qx_bitmapqxtc, a_scripts_stream_holds_what_the_codec_touches) {
   qx_test_heap heap;
+  qx_test_kesfresh machine;
   qx_tbitmap* b = qx_test_picture(8, 8, 32, 4);
-  auto* stream = static_cast<uint8_t*>(qx_mem_clearalloc(64, "test", __LINE__));
-  EXPECT_EQ(qx_bitmap_scriptconverttoqxtc(b, qx_to32(stream), 2), 2);
-  EXPECT_EQ(bytes(stream, stream + 64), qxtcencode(b, 2));
+  const int32_t n = qx_bitmap_getqxtcsize(b, 2);
+  ASSERT_EQ(n, 64);
+  // A block of the heap itself holds exactly its size (a multiple of 4).
+  auto* stream = static_cast<uint8_t*>(qx_lowmem_clearalloc(static_cast<uint32_t>(n), "test", __LINE__));
   qx_tbitmap* c = qx_bitmap_create("c", 8, 8, 24);
-  qx_bitmap_scriptconvertfromqxtc(c, qx_to32(stream), 2);
-  qx_tbitmap* d = decode(bytes(stream, stream + 64), 8, 8, 2);
-  EXPECT_EQ(bytes(c->picture, c->picture + c->size), bytes(d->picture, d->picture + d->size));
-  const uint32_t edge = static_cast<uint32_t>(qx_arena_end() - 40);
-  EXPECT_EQ(qx_bitmap_scriptconverttoqxtc(b, edge, 2), 0);
   qx_tbitmap* e = qx_bitmap_create("e", 8, 8, 16);
-  qx_bitmap_scriptconvertfromqxtc(e, edge, 1);
+  qx_tkesclass* k = machine.assemble("Codec",
+                                     "callcfunction qx_bitmap_converttoqxtc, $a1, $a2, 2\n"
+                                     "mov $d3, $d0\n"
+                                     "callcfunction qx_bitmap_convertfromqxtc, $a4, $a2, 2\n"
+                                     "callcfunction qx_bitmap_converttoqxtc, $a1, $a5, 2\n"
+                                     "mov $d6, $d0\n"
+                                     "callcfunction qx_bitmap_convertfromqxtc, $a7, $a5, 1\n"
+                                     "end 0\n");
+  ASSERT_NE(k, nullptr);
+  qx_bitmap_ginstall(k);
+  qx_kes_setvariablevoid(3 * 1 + 2, qx_to32(b));
+  qx_kes_setvariablevoid(3 * 2 + 2, qx_to32(stream));
+  qx_kes_setvariablevoid(3 * 4 + 2, qx_to32(c));
+  qx_kes_setvariablevoid(3 * 5 + 2, qx_to32(stream + 1));
+  qx_kes_setvariablevoid(3 * 7 + 2, qx_to32(e));
+  const std::vector<std::string> said = qx_test_console([&] { qx_kes_execute(k, 0, 0, 0, 0); });
+  EXPECT_EQ(qx_kes_getvariableint(3 * 3), 2);
+  EXPECT_EQ(qx_kes_getvariableint(3 * 6), 0) << "refused";
+  qx_tbitmap* d = decode(qxtcencode(b, 2), 8, 8, 2);
+  EXPECT_EQ(bytes(c->picture, c->picture + c->size), bytes(d->picture, d->picture + d->size));
   EXPECT_EQ(e->bitpixel, 16) << "not even converted";
+  const std::string text = qx_test_joined(said);
+  EXPECT_NE(text.find("qx_bitmap_converttoqxtc() error: no room for 64 bytes in a block in use"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("qx_bitmap_convertfromqxtc() error: 64 bytes to read lie outside a block in use"),
+            std::string::npos)
+      << text;
   for (qx_tbitmap* x : {b, c, d, e}) qx_bitmap_free(x);
-  qx_mem_dealloc(stream, "test", __LINE__);
+  qx_lowmem_dealloc(stream, "test", __LINE__);
 }

@@ -466,7 +466,8 @@ TEST(qx_importer3d_script, fields_bitmaps_and_scenes_taken_only_when_live) {
     qx_importer3d_ginstall(c);
     qx_kes_setvariablevoid(17, qx_to32(d));  // $a5
     qx_kes_setvariablevoid(20, r.handle);    // $a6
-    const std::vector<std::string> said = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+    const std::vector<std::string> said =
+        qx_test_afterrefusal(qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); }), "qx_");
     if (r.taken) {
       EXPECT_TRUE(said.empty());
     } else {

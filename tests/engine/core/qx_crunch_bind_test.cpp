@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "qx_crunch.h"
+#include "qx_lowmem.h"
 #include "qx_mem.h"
+#include "qx_test_bitmap.h"
 #include "qx_test_kes.h"
 #include "qx_types.h"
 
@@ -67,20 +69,70 @@ TEST_F(qx_crunch_bind, pack_and_unpack_round_trip_from_a_script) {
   qx_mem_dealloc(out, "crunch_bind", __LINE__);
 }
 
-TEST_F(qx_crunch_bind, spans_outside_the_script_space_are_refused) {
-  uint8_t native[64] = {};
-  auto* block = static_cast<uint8_t*>(qx_mem_alloc(qx_crunch_getsize(64), "crunch_bind", __LINE__));
-  // A size whose spans run past the end of the space.
-  int32_t size = 0x7FFFFFF0;
-  EXPECT_EQ(qx_crunch_scriptpack(block, nullptr, block, 0, &size, 0), -1);
-  EXPECT_EQ(size, 0x7FFFFFF0) << "untouched";
-  size = 16;
-  EXPECT_EQ(qx_crunch_scriptpack(native, nullptr, block, 0, &size, 0), -1) << "a source outside the space";
-  uint32_t src = qx_to32(block), dst = 0;
-  EXPECT_EQ(qx_crunch_scriptunpack(&src, &dst, 16, 0), -1) << "no destination";
-  dst = qx_to32(block);
-  EXPECT_EQ(qx_crunch_scriptunpack(&src, &dst, -1, 0), -1);
-  EXPECT_EQ(src, qx_to32(block));
-  EXPECT_EQ(dst, qx_to32(block)) << "pointers left where they were";
-  qx_mem_dealloc(block, "crunch_bind", __LINE__);
+// What pack and unpack touch is checked against the block each span lies
+// in: a source, a destination or a size past a block is refused with the
+// span's size and the script's error, the pair and the buffers untouched;
+// the same calls with room enough work.
+TEST(qx_crunch_spans, spans_past_their_block_are_refused) {
+  qx_test_heap heap;  // blocks to go by
+  qx_test_kesfresh machine;
+  qx_tkesclass* c = machine.assemble("Crunch",
+                             "dim size, int\n"
+                             "dim src, void\n"
+                             "dim dst, void\n"
+                             "mov size, $d7\n"
+                             "callcfunction qx_crunch_pack, $a5, 0, $a6, 0, size, 0\n"
+                             "mov $d9, $d0\n"
+                             "mov src, $a6\n"
+                             "mov dst, $a10\n"
+                             "callcfunction qx_crunch_unpack, src, dst, $d7, 0\n"
+                             "mov $d11, $d0\n"
+                             "end 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_crunch_ginstall(c);
+  const int32_t n = 16;
+  // The spans end where their blocks end (a heap block may hold a few
+  // bytes more than asked for).
+  uint8_t* const blocks[] = {static_cast<uint8_t*>(qx_lowmem_clearalloc(n, "crunch_bind", __LINE__)),
+                             static_cast<uint8_t*>(qx_lowmem_clearalloc(qx_crunch_getsize(n), "crunch_bind", __LINE__)),
+                             static_cast<uint8_t*>(qx_lowmem_clearalloc(n, "crunch_bind", __LINE__)),
+                             static_cast<uint8_t*>(qx_lowmem_clearalloc(qx_crunch_getsize(n + 1), "crunch_bind", __LINE__))};
+  auto atend = [](uint8_t* block, int32_t size) { return block + qx_lowmem_scriptroom(block) - size; };
+  uint8_t* source = atend(blocks[0], n);
+  uint8_t* packed = atend(blocks[1], qx_crunch_getsize(n));
+  uint8_t* out = atend(blocks[2], n);
+  uint8_t* wide = atend(blocks[3], qx_crunch_getsize(n + 1));
+  std::memcpy(source, "0123456789abcdef", n);
+  struct row {
+    const char* what;
+    int32_t size;
+    uint8_t *from, *into, *unpacked;
+    const char* says;
+  };
+  const row rows[] = {
+      {"room enough", n, source, packed, out, nullptr},
+      {"a size past the source", n + 1, source, wide, blocks[2], "qx_crunch_pack() error: 17 bytes to read lie outside a block in use"},
+      {"a destination one byte short", n, source, packed + 1, out,
+       "qx_crunch_pack() error: no room for 65568 bytes in a block in use"},
+      {"an unpacking one byte short", n, source, packed, out + 1,
+       "qx_crunch_unpack() error: no room for 16 bytes in a block in use"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::memset(out, 0, n);
+    qx_kes_setvariablevoid(3 * 5 + 2, qx_to32(r.from));
+    qx_kes_setvariablevoid(3 * 6 + 2, qx_to32(r.into));
+    qx_kes_setvariableint(3 * 7, r.size);
+    qx_kes_setvariablevoid(3 * 10 + 2, qx_to32(r.unpacked));
+    const std::vector<std::string> lines = qx_test_console([&] { qx_kes_execute(c, 0, 0, 0, 0); });
+    const std::string text = qx_test_joined(lines);
+    if (!r.says) {
+      EXPECT_EQ(qx_kes_getvariableint(3 * 9), 0) << text;
+      EXPECT_EQ(qx_kes_getvariableint(3 * 11), 0) << text;
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(out), n), "0123456789abcdef");
+    } else {
+      EXPECT_NE(text.find(r.says), std::string::npos) << text;
+    }
+  }
+  for (uint8_t* b : blocks) qx_lowmem_dealloc(b, "crunch_bind", __LINE__);
 }

@@ -198,7 +198,7 @@ TEST(qx_baseed_script, setters_take_null_or_live_records_only) {
     EXPECT_EQ(s.get(), s.live);
     for (qx_addr32 bad : {qx_to32(freed), qx_to32(s.live) + 4, qx_to32(s.live == level ? static_cast<void*>(scene)
                                                                                           : static_cast<void*>(level))}) {
-      std::vector<std::string> said = runscript(source, bad);
+      std::vector<std::string> said = qx_test_afterrefusal(runscript(source, bad), "qx_");
       ASSERT_EQ(said.size(), 5u) << bad;
       EXPECT_EQ(said[3], "  Error C file:\"../../sources/qx_baseed.cpp\"");
       EXPECT_EQ(s.get(), s.live);

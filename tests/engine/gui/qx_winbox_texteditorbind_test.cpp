@@ -79,7 +79,8 @@ TEST_F(qx_winbox_texteditorbind, null_or_freed_documents_reported_once) {
       qx_winbox_ginstall(c);
       qx_kes_setvariablevoid(17, qx_to32(freed));
       qx_kes_setvariablevoid(18, qx_to32(other));
-      std::vector<std::string> lines = qx_test_console([&] { qx_kes_execute(c, 0, 12345, 0.0f, 0xABCD); });
+      std::vector<std::string> lines =
+          qx_test_afterrefusal(qx_test_console([&] { qx_kes_execute(c, 0, 12345, 0.0f, 0xABCD); }), "qx_winbox");
       ASSERT_EQ(lines.size(), 5u) << row.name << " " << document;
       EXPECT_EQ(lines[0], "Kes execution error detected:");
       int32_t answer =
@@ -119,7 +120,8 @@ TEST_F(qx_winbox_texteditorbind, out_arguments_written_back) {
                              "end 0\n");
   ASSERT_NE(c, nullptr);
   qx_winbox_ginstall(c);
-  std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
+  std::vector<std::string> lines = qx_test_afterrefusal(
+      qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); }), "qx_winbox");
   EXPECT_EQ(lines.size(), 5u) << "getnbline of the freed document reported";
   auto var = [&](const char* name) { return qx_kes_getnamedvariable(c, name); };
   EXPECT_EQ(qx_kes_getvariableint(var("colour")), 7);

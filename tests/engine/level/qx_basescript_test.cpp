@@ -72,7 +72,9 @@ TEST(qx_base_script, every_binding_reports_a_null_or_freed_level_and_answers_0) 
       ASSERT_NE(c, nullptr);
       qx_base_ginstall(c);
       qx_kes_setvariablevoid(basereg(QX_KES_VOID, 6), stale);
-      const std::vector<std::string> lines = qx_test_console([&] { qx_kes_execute(c, 0, 0, 0, 0); });
+      const std::vector<std::string> lines =
+          qx_test_afterrefusal(qx_test_console([&] { qx_kes_execute(c, 0, 0, 0, 0); }),
+                               b.name.find("chunck") != std::string::npos ? "qx_world3d" : "qx_base");
       ASSERT_EQ(lines.size(), 5u) << (lines.empty() ? "" : lines[0]);
       EXPECT_EQ(lines[0], "Kes execution error detected:");
       EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_base.cpp\"");
@@ -205,10 +207,15 @@ TEST(qx_base_script, light_operations_take_the_lights_of_a_live_level_but_never_
   EXPECT_EQ(level.base->lights[0].radius, other.radius) << "the other light untouched";
   EXPECT_EQ(level.base->lights[0].red, other.red);
 
-  // The cell of a freed level, and an address inside a live cell.
+  // The cell of a freed level, and an address inside a live cell: each of
+  // the six calls refused naming the light module.
   for (const qx_addr32 bad : {stalecell, qx_to32(&level.base->lights[1].radius)}) {
     qx_kes_setvariablevoid(basereg(QX_KES_VOID, 1), bad);
-    EXPECT_EQ(qx_test_console([&] { qx_kes_execute(c, 0, 0, 0, 0); }).size(), 6u * 5u) << bad;
+    const std::vector<std::string> lines = qx_test_console([&] { qx_kes_execute(c, 0, 0, 0, 0); });
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Kes execution error detected:"), 6) << bad;
+    char refused[96];
+    std::snprintf(refused, sizeof refused, "qx_light_free() error: not a live record of qx_light: 0x%08x", bad);
+    EXPECT_NE(qx_test_joined(lines).find(refused), std::string::npos) << qx_test_joined(lines);
   }
   EXPECT_EQ(level.base->lights[1].radius, 40.0f);
 }

@@ -3,6 +3,8 @@
 // when a live scene holds them, second records and keys checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -187,7 +189,8 @@ TEST(qx_obj3d_script, only_objects_of_live_scenes_are_taken) {
   const qx_addr32 handles[] = {qx_to32(s.scene), qx_to32(o) + 4, deadhandle, 0};
   for (qx_addr32 h : handles) {
     SCOPED_TRACE(h);
-    std::vector<std::string> lines = obj3dcall("qx_obj3d_setcollisionid, $a5, 5", h);
+    std::vector<std::string> lines =
+        qx_test_afterrefusal(obj3dcall("qx_obj3d_setcollisionid, $a5, 5", h), "qx_obj3d");
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_obj3d.cpp\"");
   }
@@ -222,7 +225,7 @@ TEST(qx_obj3d_script, second_records_and_keys_are_checked) {
   struct row {
     const char* call;
     qx_addr32 a6;
-    size_t lines;  // 0 accepted, 5 reported
+    size_t lines;  // 0 accepted, 5 reported (after the refusal's own words)
   };
   const qx_addr32 live = qx_to32(s.scene);
   const row rows[] = {
@@ -242,7 +245,9 @@ TEST(qx_obj3d_script, second_records_and_keys_are_checked) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.call);
-    EXPECT_EQ(obj3dcall(r.call, qx_to32(o), r.a6).size(), r.lines);
+    const std::vector<std::string> said = obj3dcall(r.call, qx_to32(o), r.a6);
+    const auto report = std::find(said.begin(), said.end(), "Kes execution error detected:");
+    EXPECT_EQ(static_cast<size_t>(said.end() - report), r.lines) << qx_test_joined(said);
   }
   EXPECT_EQ(o->scene, s.scene);
   EXPECT_EQ(o->keycount, 1);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -330,9 +331,12 @@ TEST(qx_scn3d_script, object_handles_outlive_insertions_and_die_with_the_scene) 
 
   qx_scn3d_free(s.release());
   said = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, 0), 0); });
-  ASSERT_EQ(said.size(), 10u) << "both calls reported";
-  EXPECT_EQ(said[0], "Kes execution error detected:");
-  EXPECT_EQ(said[3], "  Error C file:\"../../sources/qx_obj3d.cpp\"");
+  EXPECT_EQ(std::count(said.begin(), said.end(), "Kes execution error detected:"), 2) << "both calls reported";
+  EXPECT_EQ(std::count(said.begin(), said.end(), "  Error C file:\"../../sources/qx_obj3d.cpp\""), 2);
+  char refused[96];
+  std::snprintf(refused, sizeof refused, "qx_obj3d_setcollisionid() error: not a live record of qx_obj3d: 0x%08x",
+                handle);
+  EXPECT_EQ(qx_test_joined(said).rfind(refused, 0), 0u) << qx_test_joined(said);
 }
 
 TEST(qx_scn3d, slots_by_name_and_address_and_replacement_always_takes_the_bitmap) {

@@ -4,6 +4,8 @@
 // written back, arrays checked, the quirks of the light names kept).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -404,8 +406,11 @@ TEST(qx_scn3d_script, arrays_must_lie_whole_in_their_block) {
     ASSERT_NE(c, nullptr);
     qx_scn3d_ginstall(c);
     qx_kes_setvariablevoid(rega(5), qx_to32(s.scene));
-    const std::vector<std::string> lines = qx_test_console([&] { qx_kes_execute(c, 0, 0, 0, 0); });
-    EXPECT_EQ(lines.size(), r.lines);
+    // The report's lines, after the refusal's own words when there are any.
+    const std::vector<std::string> said = qx_test_console([&] { qx_kes_execute(c, 0, 0, 0, 0); });
+    const auto report = std::find(said.begin(), said.end(), "Kes execution error detected:");
+    const std::vector<std::string> lines(report, said.end());
+    EXPECT_EQ(lines.size(), r.lines) << qx_test_joined(said);
     if (!lines.empty()) {
       EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_scn3d.cpp\"");
     }

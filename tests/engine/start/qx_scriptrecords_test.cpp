@@ -402,30 +402,11 @@ TEST_F(qx_scriptrecords, every_operation_takes_freed_foreign_and_held_records_wi
   ASSERT_GT(ops.size(), 500u);
   const int32_t scenes = qx_scn3dlive_count();
   // The reports go to the console; no debugger window stops the calls,
-  // and the file and list choosers some operations open answer closed.
+  // and the dialogs some operations open answer closed or cancelled (the
+  // image editor's "quit?" once its window is closed with its first
+  // button).
   qx_sys_setdebugmode(0);
-  qx_test_filehook::clear();
-  const qx_test_hook files("qx_winbox_fileselectcb", qx_test_filehook::answer);
-  const qx_test_hook lists("qx_winbox_selectcb", +[]() -> int32_t {
-    qx_plugin_callbacksetintparameter(1, -1);
-    return -1;
-  });
-  const qx_test_hook others("qx_winbox_listselectcb", +[]() -> int32_t {
-    qx_plugin_callbacksetintparameter(0, -1);
-    return -1;
-  });
-  // The value and colour dialogs and the console window the tools open
-  // answer with the value left as it was, cancelled or closed.
-  const qx_test_hook ints("qx_winbox_modifycb", +[]() -> int32_t { return -1; });
-  const qx_test_hook floats("qx_winbox_floatmodifycb", +[]() -> int32_t { return -1; });
-  const qx_test_hook texts("qx_winbox_stringmodifycb", +[]() -> int32_t { return -1; });
-  const qx_test_hook ids("qx_winbox_idmodifycb", +[]() -> int32_t { return -1; });
-  const qx_test_hook colours("qx_winbox_selectcolorcb", +[]() -> int32_t { return -1; });
-  const qx_test_hook shown("qx_winbox_showconsolcb", +[]() -> int32_t { return 0; });
-  const qx_test_hook consol("qx_winbox_consolcb", +[]() -> int32_t { return 0; });
-  // A question (the image editor's "quit?" once its window is closed)
-  // answered with its first button.
-  const qx_test_hook request("qx_winbox_requestcb", +[]() -> int32_t { return 0; });
+  const qx_test_dialogsclosed dialogs;
   std::string error;
   qx_tkesclass* c = qx_test_kesasm("Hostile", srsource(ops).c_str(), &error);
   ASSERT_NE(c, nullptr) << error;

@@ -6,6 +6,8 @@
 // answered by plug-in hooks, as a plug-in would answer them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -18,8 +20,10 @@
 #include "qx_mem.h"
 #include "qx_plugin.h"
 #include "qx_str.h"
+#include "qx_winboxgui.h"
 #include "qx_test_dialog.h"
 #include "qx_test_files.h"
+#include "qx_test_kes.h"
 
 namespace {
 
@@ -489,15 +493,34 @@ TEST_F(qx_winboxfield, tree_selection_sets_the_selected_value) {
   qx_field_free(f);
 }
 
-TEST_F(qx_winboxfield, script_form_takes_only_live_fields) {
+TEST_F(qx_winboxfield, a_script_hands_it_only_live_fields) {
   qx_test_hook h("qx_winbox_fieldcb", fieldtakeover::hook);
+  qx_test_kesfresh machine;
   qx_tfield* f = fieldmake({{"a", "1", ""}});
-  EXPECT_EQ(qx_winbox_scriptfield(qx_to32(f), "Fields", nullptr, -1, -1), f);
   void* block = qx_mem_clearalloc(64, __FILE__, __LINE__);
-  EXPECT_EQ(qx_winbox_scriptfield(qx_to32(block), "Fields", nullptr, -1, -1), nullptr) << "not a field";
-  qx_mem_dealloc(block, __FILE__, __LINE__);
-  qx_tfield* fresh = qx_winbox_scriptfield(0, "Fields", nullptr, -1, -1);
+  qx_tkesclass* c = machine.assemble("Fields",
+                                     "callcfunction qx_winbox_field, $a1, string::Fields, 0, -1, -1\n"
+                                     "mov $a2, $a0\n"
+                                     "callcfunction qx_winbox_field, $a3, string::Fields, 0, -1, -1\n"
+                                     "mov $a4, $a0\n"
+                                     "callcfunction qx_winbox_field, 0, string::Fields, 0, -1, -1\n"
+                                     "mov $a5, $a0\n"
+                                     "end 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_winbox_ginstall(c);
+  qx_kes_setvariablevoid(3 * 1 + 2, qx_to32(f));
+  qx_kes_setvariablevoid(3 * 3 + 2, qx_to32(block));
+  qx_kes_setvariablevoid(3 * 4 + 2, 1);
+  const std::vector<std::string> said = qx_test_console([&] { qx_kes_execute(c, 0, 0, 0, 0); });
+  EXPECT_EQ(qx_kes_getvariablevoid(3 * 2 + 2), qx_to32(f));
+  EXPECT_EQ(qx_kes_getvariablevoid(3 * 4 + 2), 0u) << "not a field";
+  char expected[128];
+  std::snprintf(expected, sizeof expected, "qx_winbox_field() error: not a live record of qx_field: 0x%08x",
+                qx_to32(block));
+  EXPECT_NE(qx_test_joined(said).find(expected), std::string::npos) << qx_test_joined(said);
+  auto* fresh = static_cast<qx_tfield*>(qx_from32(qx_kes_getvariablevoid(3 * 5 + 2)));
   ASSERT_NE(fresh, nullptr) << "null asks for a new field";
+  qx_mem_dealloc(block, __FILE__, __LINE__);
   qx_field_free(fresh);
   qx_field_free(f);
 }

@@ -158,7 +158,6 @@ struct ownrow {
   std::string remove;  // the holder's own remove
   ownargs removeargs;
   bool gone;      // the remove frees the record (else it lets it go, and the free then frees it)
-  bool reported;  // a free of the dead record is reported (else the free takes it as none)
 };
 
 ownargs ownheld() {
@@ -176,8 +175,7 @@ const std::vector<ownrow>& ownrows() {
        },
        "qx_scn3d_free", ownheld(), "qx_world3d_insertsector",
        [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.otherworld), ownaddress(o.held)}; },
-       "qx_world3d_deletesector", [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.world), 0}; }, true,
-       true},
+       "qx_world3d_deletesector", [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.world), 0}; }, true},
       {"a world's sector scene, by the world's scene free", "world",
        [](ownset& o) {
          o.world = ownworld(o, "w");
@@ -189,8 +187,7 @@ const std::vector<ownrow>& ownrows() {
        [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.world), ownaddress(o.held)}; },
        "qx_world3d_updatescn3d",
        [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.otherworld), ownaddress(o.held)}; },
-       "qx_world3d_deletesector", [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.world), 0}; }, true,
-       false},
+       "qx_world3d_deletesector", [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.world), 0}; }, true},
       {"a skin's scene", "skin",
        [](ownset& o) {
          o.world = ownworld(o, "w");
@@ -205,7 +202,7 @@ const std::vector<ownrow>& ownrows() {
          return std::vector<qx_addr32>{ownaddress(o.world), ownaddress(o.otherskin), ownaddress(o.held)};
        },
        "qx_skin_freescn3d",
-       [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.world), ownaddress(o.skin)}; }, true, true},
+       [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.world), ownaddress(o.skin)}; }, true},
       {"a level's world", "level",
        [](ownset& o) {
          o.level = ownlevel(o);
@@ -216,7 +213,7 @@ const std::vector<ownrow>& ownrows() {
        "qx_world3d_free", ownheld(), "qx_base_insertworld3d",
        [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.otherlevel), ownaddress(o.held)}; },
        "qx_base_insertworld3d",
-       [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.level), ownaddress(o.otherworld)}; }, true, true},
+       [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.level), ownaddress(o.otherworld)}; }, true},
       {"a level's path", "level",
        [](ownset& o) {
          o.level = ownlevel(o);
@@ -227,7 +224,7 @@ const std::vector<ownrow>& ownrows() {
        },
        "qx_path_free", ownheld(), "qx_base_insertpath",
        [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.otherlevel), ownaddress(o.held)}; },
-       "qx_base_deletepath", [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.level), 0}; }, true, true},
+       "qx_base_deletepath", [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.level), 0}; }, true},
       {"a level's path-finding graph", "level",
        [](ownset& o) {
          o.level = ownlevel(o);
@@ -238,8 +235,7 @@ const std::vector<ownrow>& ownrows() {
        },
        "qx_pathfind_free", ownheld(), "qx_base_insertpathfind",
        [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.otherlevel), ownaddress(o.held)}; },
-       "qx_base_deletepathfind", [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.level), 0}; }, true,
-       true},
+       "qx_base_deletepathfind", [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.level), 0}; }, true},
       {"a level's event box", "level",
        [](ownset& o) {
          o.level = ownlevel(o);
@@ -250,8 +246,7 @@ const std::vector<ownrow>& ownrows() {
        },
        "qx_eventbox_free", ownheld(), "qx_base_inserteventbox",
        [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.otherlevel), ownaddress(o.held)}; },
-       "qx_base_deleteeventbox", [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.level), 0}; }, true,
-       true},
+       "qx_base_deleteeventbox", [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.level), 0}; }, true},
       {"a level's light", "level",
        [](ownset& o) {
          o.level = ownlevel(o);
@@ -260,7 +255,7 @@ const std::vector<ownrow>& ownrows() {
          o.held = &o.level->lights[1], o.holder = o.level;
        },
        "qx_light_free", ownheld(), "", nullptr, "qx_base_freelight",
-       [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.level)}; }, true, true},
+       [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.level)}; }, true},
       {"a scene's bitmap", "scene",
        [](ownset& o) {
          o.scene = ownbox(o, "textured");
@@ -268,8 +263,7 @@ const std::vector<ownrow>& ownrows() {
        },
        "qx_bitmap_free", ownheld(), "qx_scn3d_insertmaterial3d",
        [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.otherscene), ownaddress(o.held)}; },
-       "qx_scn3d_deletematerial3d", [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.scene), 0}; }, true,
-       false},
+       "qx_scn3d_deletematerial3d", [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.scene), 0}; }, true},
       {"a material's bitmap", "material",
        [](ownset& o) {
          o.material = qx_material3d_new();
@@ -289,7 +283,7 @@ const std::vector<ownrow>& ownrows() {
          o.made.push_back(b);
          return std::vector<qx_addr32>{ownaddress(o.material), ownaddress(b)};
        },
-       false, false},
+       false},
       {"a level's bitmap, in the level's material", "material",
        [](ownset& o) {
          o.level = ownlevel(o);
@@ -300,8 +294,7 @@ const std::vector<ownrow>& ownrows() {
        },
        "qx_bitmap_free", ownheld(), "qx_scn3d_replacematerial3d",
        [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.otherscene), ownaddress(o.held), 0}; },
-       "qx_base_deletebitmap", [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.level), 0}; }, true,
-       false},
+       "qx_base_deletebitmap", [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.level), 0}; }, true},
       {"a level's bitmap material", "level",
        [](ownset& o) {
          o.level = ownlevel(o);
@@ -312,8 +305,7 @@ const std::vector<ownrow>& ownrows() {
        },
        "qx_material3d_free", ownheld(), "qx_world3d_insertmaterial3d",
        [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.otherworld), ownaddress(o.held)}; },
-       "qx_base_deletebitmap", [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.level), 0}; }, true,
-       false},
+       "qx_base_deletebitmap", [](ownset& o) { return std::vector<qx_addr32>{ownaddress(o.level), 0}; }, true},
       {"a level model's skin", "level",
        [](ownset& o) {
          o.level = ownlevel(o);
@@ -329,7 +321,7 @@ const std::vector<ownrow>& ownrows() {
        [](ownset& o) {
          return std::vector<qx_addr32>{ownaddress(o.level), ownaddress(qx_base_getindexedmodel(o.level, 0))};
        },
-       true, true},
+       true},
   };
   return rows;
 }
@@ -360,16 +352,16 @@ TEST_F(qx_ownership, a_held_record_belongs_to_its_holder_until_the_holder_lets_i
       EXPECT_EQ(qx_hold_find(o.held).holder, o.holder) << op;
       ownsweep(o);
     }
-    // The holder's own remove, then the free: a dead record's (reported, or
-    // taken as none), or the free of the record it let go.
+    // The holder's own remove, then the free: a dead record's (refused, no
+    // live record of its module), or the free of the record it let go.
     ownset o;
     ownothers(o);
     row.make(o);
     EXPECT_TRUE(owncall(row.remove, row.removeargs(o)).empty()) << row.remove;
     EXPECT_EQ(qx_hold_find(o.held).kind, nullptr);
     EXPECT_EQ(ownlive(o.held), !row.gone);
-    const std::vector<std::string> said = owncall(row.free, row.freeargs(o));
-    if (row.gone && row.reported) {
+    const std::vector<std::string> said = qx_test_afterrefusal(owncall(row.free, row.freeargs(o)), "qx_");
+    if (row.gone) {
       ASSERT_EQ(said.size(), 5u);
       EXPECT_EQ(said[0], "Kes execution error detected:");
     } else {

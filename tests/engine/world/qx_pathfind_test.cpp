@@ -870,7 +870,8 @@ TEST(qx_pathfind_script, graphs_from_a_script_and_handles_checked) {
   qx_pathfind_free(gone);
   for (qx_addr32 h : {freed, qx_to32(g) + 4, qx_addr32{0}}) {
     SCOPED_TRACE(h);
-    const std::vector<std::string> lines = pfcall("qx_pathfind_setnodeid, $a5, 0, 55", h);
+    const std::vector<std::string> lines =
+        qx_test_afterrefusal(pfcall("qx_pathfind_setnodeid, $a5, 0, 55", h), "qx_pathfind");
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_pathfind.cpp\"");
   }

@@ -951,7 +951,8 @@ TEST_F(qx_skin, script_operations_take_only_live_skins) {
       qx_skin_ginstall(k);
       qx_kes_setvariablevoid(3 * 4 + 2, qx_to32(world));
       qx_kes_setvariablevoid(3 * 5 + 2, h);
-      std::vector<std::string> lines = qx_test_console([&] { EXPECT_EQ(qx_kes_execute(k, 0, 0, 0, 0), 0); });
+      std::vector<std::string> lines = qx_test_afterrefusal(
+          qx_test_console([&] { EXPECT_EQ(qx_kes_execute(k, 0, 0, 0, 0), 0); }), "qx_skin");
       ASSERT_EQ(lines.size(), 5u);
       EXPECT_EQ(lines[0], "Kes execution error detected:");
       EXPECT_EQ(lines[3], "  Error C file:\"../../sources/qx_skin.cpp\"");

@@ -97,19 +97,24 @@ TEST(qx_world3d_script, only_live_worlds_and_sectors_taken) {
   EXPECT_EQ(qx_world3d_getnbsector(kept), 1);
   EXPECT_STREQ(qx_world3d_getname(kept), "Emptyworld");
 
-  // Naming no world does nothing and says nothing.
-  EXPECT_TRUE(wscall(qx_world3d_ginstall, "qx_world3d_setname, $a5, string::other", qx_to32(freed), 0).empty());
+  // Naming no world does nothing and says nothing; a freed one is refused,
+  // naming the module.
+  EXPECT_TRUE(wscall(qx_world3d_ginstall, "qx_world3d_setname, $a5, string::other", 0, 0).empty());
+  EXPECT_NE(qx_test_joined(wscall(qx_world3d_ginstall, "qx_world3d_setname, $a5, string::other", qx_to32(freed), 0))
+                .find("qx_world3d_setname() error: not a live record of qx_world3d"),
+            std::string::npos);
   EXPECT_TRUE(wscall(qx_world3d_ginstall, "qx_world3d_setname, $a5, string::other", qx_to32(kept), 0).empty());
   EXPECT_STREQ(qx_world3d_getname(kept), "other");
 
   // The world frees the material it takes: a record of its own goes in, a
   // cell of a script's material array does not.
   int32_t count = 0;
-  uint32_t cells = 0;
+  void* cells = nullptr;
   qx_material3d_scriptarrayinsert(&count, &cells, qx_test_world3dpicture("cell", 1));
   ASSERT_EQ(count, 1);
   const int32_t materials = qx_world3d_getnbmaterial3d(kept);
-  EXPECT_TRUE(wscall(qx_world3d_ginstall, "qx_world3d_insertmaterial3d, $a5, $a6", qx_to32(kept), cells).empty());
+  EXPECT_TRUE(
+      wscall(qx_world3d_ginstall, "qx_world3d_insertmaterial3d, $a5, $a6", qx_to32(kept), qx_to32(cells)).empty());
   EXPECT_EQ(qx_world3d_getnbmaterial3d(kept), materials);
   qx_material3d_scriptarrayfree(&count, &cells);
   qx_tmaterial3d* record = qx_material3d_new();
@@ -127,17 +132,25 @@ TEST(qx_world3d_script, only_live_worlds_and_sectors_taken) {
   EXPECT_EQ(qx_world3d_getportallink(kept, 1, 0), 0);
   EXPECT_EQ(qx_world3d_getnbportal(kept, 1), 1);
   qx_world3d_deletesector(kept, 0);
-  EXPECT_EQ(wscall(qx_world3d_ginstall, "qx_world3d_unlinksector, $a5, 0", qx_to32(second), 0).size(), 5u);
-  EXPECT_EQ(wscall(qx_world3d_ginstall, "qx_world3d_getsectorscn3d, $a5", qx_to32(second) + 4, 0).size(), 5u);
+  EXPECT_EQ(qx_test_afterrefusal(wscall(qx_world3d_ginstall, "qx_world3d_unlinksector, $a5, 0", qx_to32(second), 0),
+                                 "qx_world3d")
+                .size(),
+            5u);
+  EXPECT_EQ(qx_test_afterrefusal(wscall(qx_world3d_ginstall, "qx_world3d_getsectorscn3d, $a5", qx_to32(second) + 4, 0),
+                                 "qx_world3d")
+                .size(),
+            5u);
 
   // The other modules' operations that need a world take only a live one.
   qx_tpath* path = qx_path_new();
   qx_tpathfind* graph = qx_pathfind_new();
   for (qx_addr32 w : {qx_to32(freed), qx_to32(kept) + 4, qx_to32(scene)}) {
     SCOPED_TRACE(w);
-    EXPECT_EQ(wscall(qx_path_ginstall, "qx_path_recaletofloor, $a5, $a6, 0.0, 0", qx_to32(path), w).size(), 5u);
-    EXPECT_EQ(wscall(qx_pathfind_ginstall, "qx_pathfind_autolink, $a5, $a6, 1.0, 0", qx_to32(graph), w).size(), 5u);
-    EXPECT_EQ(wscall(qx_skin_ginstall, "qx_skin_load, $a5, string::none.skn", w, 0).size(), 5u);
+    const std::vector<std::string> said[] = {
+        wscall(qx_path_ginstall, "qx_path_recaletofloor, $a5, $a6, 0.0, 0", qx_to32(path), w),
+        wscall(qx_pathfind_ginstall, "qx_pathfind_autolink, $a5, $a6, 1.0, 0", qx_to32(graph), w),
+        wscall(qx_skin_ginstall, "qx_skin_load, $a5, string::none.skn", w, 0)};
+    for (const std::vector<std::string>& lines : said) EXPECT_EQ(qx_test_afterrefusal(lines, "qx_world3d").size(), 5u);
   }
   EXPECT_TRUE(wscall(qx_path_ginstall, "qx_path_recaletofloor, $a5, $a6, 0.0, 0", qx_to32(path), qx_to32(kept))
                   .empty());
@@ -209,4 +222,8 @@ TEST(qx_world3d_script, a_script_builds_moves_saves_and_loads_a_world) {
   EXPECT_STREQ(static_cast<const char*>(qx_from32(qx_kes_getvariablevoid(3 * 19 + 2))), "Emptyworld");
   EXPECT_STREQ(qx_scn3d_getname(qx_world3d_getsectorscn3d(qx_world3d_getindexedsector(loaded, 1))), "room");
   qx_world3d_free(loaded);
+  // The world took a copy of the script's USER bytes: the block is still the
+  // script's own, as it was.
+  EXPECT_EQ(std::memcmp(block, bytes, sizeof bytes), 0);
+  qx_mem_dealloc(block, "test", __LINE__);
 }
