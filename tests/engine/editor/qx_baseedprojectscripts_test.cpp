@@ -2,6 +2,7 @@
 // list's ends, deleting, the recompile check through include chains,
 // header scripts and cycles, and the password's cipher over every source
 // against the Python cipher (qx_etxt_reference.cipher).
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -466,7 +467,14 @@ TEST_F(qx_baseed_projectscripts, scripts_get_and_set_the_compiled_code) {
   std::vector<std::string> said = qx_test_console([&] { qx_kes_execute(k, 0, 0, 0, 0); });
   EXPECT_EQ(qx_kes_getvariableint(3 * 5), 4);
   EXPECT_EQ(qx_from32(qx_kes_getvariablevoid(3 * 6 + 2)), code);
-  EXPECT_EQ(said.size(), 1u) << "an address inside a block refused";
+  // Refused once: by the binding when the heap manager knows the block, else
+  // by the operation itself; the script's error report follows when the
+  // script tools are installed. Either way, one refusal and no other line.
+  const std::string refusal =
+      qx_test_joined(std::vector<std::string>(said.begin(), std::find(said.begin(), said.end(), "Kes execution error detected:")));
+  const std::string name = "qx_baseed_basicsetobject() error: ";
+  EXPECT_EQ(refusal.rfind(name, 0), 0u) << refusal;
+  EXPECT_EQ(refusal.find(name, name.size()), std::string::npos) << "an address inside a block refused once: " << refusal;
   EXPECT_EQ(entry(a).object, code);
   qx_kes_setvariablevoid(3 * 7 + 2, qx_to32(other));
   said = qx_test_console([&] { qx_kes_execute(k, 0, 0, 0, 0); });
