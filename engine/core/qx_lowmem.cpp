@@ -1342,9 +1342,13 @@ bool qx_lowmem_scriptreleasable(const char* operation, const void* block, const 
   // front of its heap block.
   const char* module = qx_hold_findrecord(block);
   if (!module) module = qx_hold_findrecord(static_cast<const uint8_t*>(block) + 4);
-  if (!module) return true;
+  // A block another record holds (the screen drawing into it): freed or
+  // moved under it, the holder would follow freed memory.
+  const qx_tholder held = module ? qx_tholder{nullptr, nullptr} : qx_hold_find(block);
+  if (!module && !held.kind) return true;
   char reason[80];
-  std::snprintf(reason, sizeof reason, "a live record of %s, which frees it", module);
+  if (module) std::snprintf(reason, sizeof reason, "a live record of %s, which frees it", module);
+  else std::snprintf(reason, sizeof reason, "held by a %s", held.kind);
   qx_lowmem_scriptrefuseat(operation, reason, block, file, line);
   return false;
 }

@@ -263,8 +263,9 @@ bool qx_lowmem_scriptwritable(const char* operation, void* destination, uint32_t
                               int32_t line);
 // Whether a script may free or move the block: it is no live record of a
 // module that keeps its records (qx_hold_findrecord, also just after an
-// allocation interface's class word), which the module frees itself.
-// Refused as above naming the module otherwise.
+// allocation interface's class word), which the module frees itself, nor
+// a block another record holds (qx_hold_find). Refused as above naming the
+// module or the holder otherwise.
 bool qx_lowmem_scriptreleasable(const char* operation, const void* block, const char* file, int32_t line);
 // A script's free, aligned free and reallocation: what the heap takes from
 // any caller, but for a live record of a module (above).

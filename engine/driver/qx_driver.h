@@ -218,7 +218,7 @@ uint32_t qx_driver_readclock();
 // joystick state; those modules sit above the driver, so the screen module
 // attaches them all through this table (qx_screen_install). Without a link
 // a mode set and a present have nothing to work on and the poll is skipped.
-constexpr uint32_t QX_DRIVERSCREEN_VERSION = 1;
+constexpr uint32_t QX_DRIVERSCREEN_VERSION = 2;
 struct qx_tdriverscreen {
   uint32_t version;  // QX_DRIVERSCREEN_VERSION of the screen module's build
   uint32_t size;     // sizeof(qx_tdriverscreen) of its build
@@ -232,7 +232,11 @@ struct qx_tdriverscreen {
   int32_t (*getsizey)();
   int32_t (*getbitpixel)();
   void (*setbitpixel)(int32_t bitpixel);
+  // The buffer drawn into and presented, and the one the driver set: a
+  // script may draw into a block of its own instead for a while, which
+  // the driver never frees (setbuffer lets it go).
   void* (*getbuffer)();
+  void* (*getownbuffer)();
   void (*setbuffer)(void* buffer);
   void (*setbuffer1)(void* buffer);
   void (*setbuffer2)(void* buffer);

@@ -169,11 +169,13 @@ void putbackpicture() {
   F.away.shrink_to_fit();
 }
 
+// Frees the buffer the driver allocated, never a script's block drawn
+// into in its place (which the screen lets go with the empty pointer).
 void freebackbuffer() {
-  if (void* buffer = backbuffer()) {
-    qx_mem_dealloc(buffer, kSource, __LINE__);
-    F.screen->setbuffer(nullptr);
-  }
+  if (!F.screen) return;
+  void* own = F.screen->getownbuffer();
+  if (own) qx_mem_dealloc(own, kSource, __LINE__);
+  if (own || backbuffer()) F.screen->setbuffer(nullptr);
 }
 
 // ---- The queue ----

@@ -6,6 +6,8 @@
 #include "qx_array.h"
 #include "qx_bitmap.h"
 #include "qx_driver.h"
+#include "qx_hold.h"
+#include "qx_lowmem.h"
 #include "qx_dsp.h"
 #include "qx_joystick.h"
 #include "qx_kesbind.h"
@@ -24,7 +26,10 @@ struct screenstate {
   qx_tscreenmode* modes;
   qx_tscreenmode current; // a copy of the chosen record: it outlives the list
   int32_t currentindex;   // the list index the copy came from
-  void* buffer;           // the back buffer (the driver allocates and frees it)
+  void* buffer;           // the back buffer drawn into and presented
+  void* own;              // the one set natively (the driver allocates and frees it)
+  void* lent;             // a script's block drawn into instead of own, or null
+  const void* lentblock;  // the heap block lent lies in (lent itself outside the heap)
 };
 
 screenstate S;
@@ -72,10 +77,26 @@ void linkpoll() {
   qx_joystick_poll();
 }
 
+void* linkgetownbuffer() { return S.own; }
+
+// A script's block stops being drawn into: it is the script's to free again.
+void letgo() {
+  S.lent = nullptr;
+  S.lentblock = nullptr;
+}
+
+// The screen holds the script's block it draws into: a free of it, or of
+// the block a pointer into it lies in, is refused until it lets it go.
+qx_tholder holds(const void* record) {
+  if (!S.lent || !record) return {nullptr, nullptr};
+  if (record == S.lent || qx_lowmem_getblockat(record, nullptr) == S.lentblock) return {"screen", nullptr};
+  return {nullptr, nullptr};
+}
+
 const qx_tdriverscreen kLink = {
     QX_DRIVERSCREEN_VERSION, sizeof(qx_tdriverscreen), linkinsertmode, qx_screen_freemode,
     qx_screen_getcurrentmode, qx_screen_getsizex, qx_screen_getsizey, qx_screen_getbitpixel,
-    qx_screen_setbitpixel, qx_screen_getbuffer, qx_screen_setbuffer, qx_screen_setbuffer1,
+    qx_screen_setbitpixel, qx_screen_getbuffer, linkgetownbuffer, qx_screen_setbuffer, qx_screen_setbuffer1,
     qx_screen_setbuffer2, qx_screen_setmode, qx_keyboard_cleartable, linkpoll,
 };
 
@@ -83,7 +104,10 @@ const qx_tdriverscreen kLink = {
 
 // ---- Attaching ----
 
-void qx_screen_install() { qx_driver_setscreen(&kLink); }
+void qx_screen_install() {
+  qx_hold_addquery(holds);
+  qx_driver_setscreen(&kLink);
+}
 
 void qx_screen_uninstall() { qx_driver_setscreen(nullptr); }
 
@@ -198,7 +222,20 @@ void qx_screen_setbuffer1(void* buffer) { S.current.buffer1 = buffer; }
 void* qx_screen_getbuffer2() { return S.current.buffer2; }
 void qx_screen_setbuffer2(void* buffer) { S.current.buffer2 = buffer; }
 void* qx_screen_getbuffer() { return S.buffer; }
-void qx_screen_setbuffer(void* buffer) { S.buffer = buffer; }
+void qx_screen_setbuffer(void* buffer) {
+  letgo();
+  S.own = buffer;
+  S.buffer = buffer;
+}
+void qx_screen_scriptsetbuffer(void* buffer) {
+  if (buffer == S.buffer) return;
+  letgo();
+  S.buffer = buffer;
+  if (!buffer || buffer == S.own) return;
+  S.lent = buffer;
+  const void* block = qx_lowmem_getblockat(buffer, nullptr);
+  S.lentblock = block ? block : buffer;
+}
 int32_t qx_screen_getsizex() { return S.current.sizex; }
 int32_t qx_screen_getsizey() { return S.current.sizey; }
 int32_t qx_screen_getsize() { return S.current.sizex * S.current.sizey * 2; }

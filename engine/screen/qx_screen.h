@@ -88,6 +88,8 @@ void qx_screen_setbuffer1(void* buffer);
 void* qx_screen_getbuffer2();
 void qx_screen_setbuffer2(void* buffer);
 void* qx_screen_getbuffer();
+// The native form hands the buffer over: the driver frees the one set at
+// its next mode set or stop.
 void qx_screen_setbuffer(void* buffer);
 int32_t qx_screen_getsizex();
 int32_t qx_screen_getsizey();
@@ -160,10 +162,17 @@ int32_t qx_screen_ginstall(qx_tkesclass* c);
 // bits a pixel: a mode's for its size (a mode may come without buffers),
 // the current ones for the current mode's.
 uint32_t qx_screen_touchbuffer(const qx_tkesvalues& v);
+// A script's buffer stays the script's: the screen draws into it and
+// presents it, the driver keeps its own aside and frees only that, and a
+// free of the script's block is refused (held by the screen, qx_hold.h)
+// until another buffer is set or the driver sets a mode or stops. The
+// driver's own buffer handed back makes it the one drawn into again.
+void qx_screen_scriptsetbuffer(void* buffer);
+template <> inline constexpr auto qx_kes_bindscript<qx_screen_setbuffer> = &qx_screen_scriptsetbuffer;
 #define QX_SCREEN_TOUCHES(X)                                                                                      \
   X(qx_screen_insertmode, 4, qx_kes_area(0, 1).times(2).writes().orNull())                                        \
   X(qx_screen_insertmode, 5, qx_kes_area(0, 1).times(2).writes().orNull())                                        \
   X(qx_screen_setbuffer1, 0, qx_kes_extent(qx_screen_touchbuffer).writes())                                       \
   X(qx_screen_setbuffer2, 0, qx_kes_extent(qx_screen_touchbuffer).writes())                                       \
-  X(qx_screen_setbuffer, 0, qx_kes_extent(qx_screen_touchbuffer).writes())
+  X(qx_screen_scriptsetbuffer, 0, qx_kes_extent(qx_screen_touchbuffer).writes())
 QX_SCREEN_TOUCHES(QX_KES_TOUCH)

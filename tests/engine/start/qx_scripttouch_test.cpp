@@ -266,9 +266,9 @@ twrun twcall(qx_tkesclass* c, int32_t n, const twop& op, size_t probe, uint32_t 
   // (An operation reading from an offset names the address it starts at.)
   const uint32_t first = qx_to32(probed->block), last = qx_to32(probed->at) + size + 4096;
   twrun run;
-  // The screen's buffers a call may set to the probe go back to the
-  // driver's own (the driver frees what it holds there).
-  void* const screen[] = {qx_screen_getbuffer(), qx_screen_getbuffer1(), qx_screen_getbuffer2()};
+  // The walk frees its probe natively below, past the screen's hold: a
+  // back buffer a call set to the probe goes back to the one before.
+  void* const screen = qx_screen_getbuffer();
   // Memory files a call installs go with it (their table outlives the
   // test's heap).
   const int32_t memoryfiles = qx_filememory_getnbentry();
@@ -304,9 +304,7 @@ twrun twcall(qx_tkesclass* c, int32_t n, const twop& op, size_t probe, uint32_t 
   run.untouched = std::memcmp(before.data(), probed->at, size) == 0;
   while (qx_filememory_getnbentry() > memoryfiles)
     qx_filememory_uninstall(qx_filememory_getentry(qx_filememory_getnbentry() - 1)->name);
-  qx_screen_setbuffer(screen[0]);
-  qx_screen_setbuffer1(screen[1]);
-  qx_screen_setbuffer2(screen[2]);
+  qx_screen_scriptsetbuffer(screen);
   qx_lowmem_checkall(__FILE__, __LINE__);  // nothing written past a block's end
   records.sweep();
   for (twblock& b : blocks) b.release();
