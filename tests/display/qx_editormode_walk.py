@@ -670,7 +670,7 @@ def fullscreen(folder, zerlan, log):
         if window is None or logo is None:
             check(False, "full screen: the editor's window and another opened")
             return
-        settle(window)
+        shown(window)
         check(windowstate(window)[0] == "Normal", "full screen: the editor's window shown")
         xdo("windowactivate", logo)
         check(waitfor(lambda: windowstate(window)[0] == "Iconic", 10),
@@ -851,6 +851,17 @@ def colourdialog(window):
     click(window, LM_OK)
 
 
+def shown(window):
+    """Waits until the window's first picture is there: its pixels readable
+    and not all black, then still. The window is found as soon as it is
+    mapped; on a busy machine the program may not have drawn into it yet,
+    and a settle alone then returns at once (a picture that cannot be read
+    is taken for a window gone): the first clicks came before the program
+    showed anything."""
+    waitfor(lambda: screenshot(window).getbbox() is not None)
+    settle(window)
+
+
 @contextlib.contextmanager
 def running(folder, zerlan, log):
     """The editor mode started: its process and window (None when none came,
@@ -859,7 +870,7 @@ def running(folder, zerlan, log):
     try:
         check(window is not None, "the editor mode opened a window")
         if window is not None:
-            settle(window)
+            shown(window)
         yield proc, window
     finally:
         if proc.poll() is None:
@@ -1278,8 +1289,7 @@ def session(folder, zerlan, log, body):
         check(window is not None, "the editor mode opened a window")
         if window is None:
             return
-        waitfor(lambda: screenshot(window).getbbox() is not None)
-        settle(window)
+        shown(window)
         body(window)
         asked = saidtimes(log, SAVE_QUESTION)
         menu(window, 0, 23)  # File > Exit
