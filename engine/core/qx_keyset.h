@@ -208,7 +208,7 @@ class qx_keyset {
       const K* base = a;
       while (n > kWindow) {
         const size_t half = n / 2;
-        if (base[half - 1] <= k) base += half;
+        base += half * static_cast<size_t>(base[half - 1] <= k);  // no branch to mispredict
         n -= half;
       }
       return static_cast<size_t>(base - a) + qx_keyset_notabove(base, n, k);
