@@ -1315,7 +1315,13 @@ int32_t qx_lowdriver_networkread(qx_tdriverconnection* c, int32_t* size, void* b
     if (room < 0 || (!buffer && room > 0)) return 3;
     startread(c, room, buffer, now);
   } else if (c->state == QX_NET_RECEIVING) {
-    advance(c, now);
+    // A waiting read goes on into the buffer it started with, for the room
+    // it was given: a call naming another buffer, or less room, would have
+    // the message land where the caller no longer holds it (a block freed
+    // since, another's). That call fails the read, as a failed read does.
+    const int32_t room = *size > QX_NET_MAXPAYLOAD ? QX_NET_MAXPAYLOAD : *size;
+    if (buffer == c->buffer && room >= c->size) advance(c, now);
+    else finish(c, QX_NET_FAILED);
   }
   switch (c->state) {
     case QX_NET_RECEIVING: return 2;
