@@ -91,7 +91,7 @@ struct qx_tdriverconnection {
   int32_t state;        // QX_NET_IDLE ...
   int32_t size;         // payload length (write) or room (read) of the transfer; after a read the
                         // received length, -1 for a disconnect notice
-  void* buffer;         // the caller's payload buffer
+  void* buffer;         // the caller's payload buffer (a read's gets the message in the call that collects it)
   int32_t type;         // write: 0 acknowledged, 1 unacknowledged, 2 broadcast; read: the received flag
   uint32_t sequence;    // 31-bit counter of acknowledged messages, both directions
   uint32_t order;       // 31-bit counter of unacknowledged messages
