@@ -16,7 +16,11 @@
 // and joined by uninstall), so a transfer that waits for a peer holds no
 // thread, and idle or slow peers cost a descriptor and a little memory each.
 // One lock of the layer guards the lists and every transfer; the loop and the
-// callers take it around each step, never while they wait.
+// callers take it around each step, never while they wait. A read's message
+// waits in the connection until a poll collects it: only that call writes
+// the caller's buffer, and only the buffer the read started with, with at
+// least its room (another buffer, or less room, fails the read), so a
+// caller that let its buffer go between polls finds nothing written there.
 //
 // Every transfer that has begun has a deadline: a TCP packet whose first
 // bytes came, a write the peer does not take, a UDP message it does not
