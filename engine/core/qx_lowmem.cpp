@@ -146,11 +146,17 @@ qx_keyset<uint64_t>::place usedplace(const qx_keyset<uint64_t>& used, uint32_t a
   return !used.atend(p) && (used.at(p) >> 32 & ~uint64_t(1)) == a ? p : qx_keyset<uint64_t>::place{SIZE_MAX, 0};
 }
 
+}  // namespace
+
 // Counts the changes that may end a block in use or move a heap: a free,
 // a heap built, come or gone. A block found by address stays the answer for
 // any address in it until the count moves (qx_lowmem_getblockat): a new
 // block never overlaps a block in use.
-uint64_t usedchanges = 0;
+constinit uint64_t qx_lowmem_blocksended = 0;
+thread_local constinit qx_tlowmemroom qx_lowmem_roomfound;
+
+namespace {
+
 struct lastblock {
   uint64_t changes = ~0ull;
   uintptr_t first = 0, end = 0;  // the data of the block
@@ -160,19 +166,10 @@ struct lastblock {
 };
 thread_local lastblock lastfound;
 
-// The room a script's check found last in a block the heap manager keeps
-// whole (qx_lowmem_rememberroom): any address from first to end has the
-// room to end while no block has ended since.
-struct lastroom {
-  uint64_t changes = ~0ull;
-  uintptr_t first = 0, end = 0;
-};
-thread_local lastroom roomfound;
-
 // Follows the heap list after a heap came or went: indexes of heaps still
 // listed stay, the others go, new heaps get empty ones.
 void indexsync() {
-  ++usedchanges;
+  ++qx_lowmem_blocksended;
   lowmemindex& x = X();
   std::vector<freeindex*> old;
   old.swap(x.slots);
@@ -445,7 +442,7 @@ void build(qx_tlowmemheap* h, uint32_t size, uint32_t flags) {
   seal(b);
   indexsync();
   freeindex& f = indexof(h);
-  ++usedchanges;
+  ++qx_lowmem_blocksended;
   f.bysize.clear();
   f.byaddr.clear();
   f.used.clear();
@@ -659,7 +656,7 @@ void freeblock(freeindex& f, qx_tlowmemblock* b, qx_keyset<uint32_t>::place at, 
     if (head->listnext && !check(blk(head->listnext), file, line)) return;
   }
   const uint32_t usedprev = b->listprev, usednext = b->listnext;
-  ++usedchanges;
+  ++qx_lowmem_blocksended;
   {
     // By its address: the key holds the size the block was given.
     const qx_keyset<uint64_t>::place p = usedplace(f.used, adr(b));
@@ -1051,7 +1048,7 @@ void* qx_lowmem_getblockat(const void* address, uint32_t* size, uint32_t* marked
   // hand the same block over again and again.
   const uintptr_t p = reinterpret_cast<uintptr_t>(address);
   lastblock& last = lastfound;
-  if (last.changes == usedchanges && p >= last.first && p < last.end && installed()) {
+  if (last.changes == qx_lowmem_blocksended && p >= last.first && p < last.end && installed()) {
     if (size) *size = last.size;
     if (marked) *marked = last.marked;
     return last.data;
@@ -1068,7 +1065,7 @@ void* qx_lowmem_getblockat(const void* address, uint32_t* size, uint32_t* marked
   if (!found || a < found + kBlock || a - found >= blocksize) return nullptr;
   void* d = data(blk(found));
   const uint32_t bytes = blocksize - kBlock, mark = (key & kMarked) ? 1u : 0u;
-  last = {usedchanges, reinterpret_cast<uintptr_t>(d), reinterpret_cast<uintptr_t>(d) + bytes, d, bytes, mark};
+  last = {qx_lowmem_blocksended, reinterpret_cast<uintptr_t>(d), reinterpret_cast<uintptr_t>(d) + bytes, d, bytes, mark};
   if (size) *size = bytes;
   if (marked) *marked = mark;
   return d;
@@ -1322,14 +1319,11 @@ uint32_t qx_lowmem_scriptroom(const void* address) {
 }
 
 void qx_lowmem_rememberroom(const void* first, const void* end) {
-  roomfound = {usedchanges, reinterpret_cast<uintptr_t>(first), reinterpret_cast<uintptr_t>(end)};
+  qx_lowmem_roomfound = {qx_lowmem_blocksended, reinterpret_cast<uintptr_t>(first), reinterpret_cast<uintptr_t>(end)};
 }
 
-namespace {
-
-// qx_lowmem_scripttouch past the room found last.
-[[gnu::noinline]] bool touchfound(const char* operation, const void* address, uint64_t size, bool write,
-                                  const char* file, int32_t line) {
+bool qx_lowmem_scripttouchfound(const char* operation, const void* address, uint64_t size, bool write,
+                                const char* file, int32_t line) {
   if (address && size <= 0xFFFFFFFFu) {
     const uint32_t room = qx_lowmem_scriptroom(address);
     if (room >= size && (installed() || qx_is32range(qx_to32(address), static_cast<uint32_t>(size)))) return true;
@@ -1344,18 +1338,6 @@ namespace {
     std::snprintf(reason, sizeof reason, "%u bytes to read lie outside the script address space", bytes);
   qx_lowmem_scriptrefuseat(operation, reason, address, file, line);
   return false;
-}
-
-}  // namespace
-
-bool qx_lowmem_scripttouch(const char* operation, const void* address, uint64_t size, bool write, const char* file,
-                           int32_t line) {
-  if (size == 0) return true;
-  // A script's calls hand the same block over again and again.
-  const uintptr_t a = reinterpret_cast<uintptr_t>(address);
-  const lastroom& room = roomfound;
-  if (room.changes == usedchanges && a >= room.first && a < room.end && size <= room.end - a) return true;
-  return touchfound(operation, address, size, write, file, line);
 }
 
 bool qx_lowmem_scripttext(const char* operation, const void* address, uint32_t unit, uint32_t most,

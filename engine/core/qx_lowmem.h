@@ -259,6 +259,31 @@ void qx_lowmem_rememberroom(const void* first, const void* end);
 // address with something to touch is one.
 bool qx_lowmem_scripttouch(const char* operation, const void* address, uint64_t size, bool write, const char* file,
                            int32_t line);
+// qx_lowmem_scripttouch past the room found last.
+bool qx_lowmem_scripttouchfound(const char* operation, const void* address, uint64_t size, bool write,
+                                const char* file, int32_t line);
+// The room the calling thread's check found last in a block the heap manager
+// keeps whole (qx_lowmem_rememberroom): any address from first to end has
+// the room to end while the count of blocks ended stays at changes. Read
+// where every script call is checked, inline.
+struct qx_tlowmemroom {
+  uint64_t changes = ~0ull;
+  uintptr_t first = 0, end = 0;
+};
+extern thread_local constinit qx_tlowmemroom qx_lowmem_roomfound;
+// Counts the frees and the heaps built, come or gone: what may end a block
+// in use.
+extern constinit uint64_t qx_lowmem_blocksended;
+
+// A script's calls hand the same block over again and again.
+inline bool qx_lowmem_scripttouch(const char* operation, const void* address, uint64_t size, bool write,
+                                  const char* file, int32_t line) {
+  if (size == 0) return true;
+  const uintptr_t a = reinterpret_cast<uintptr_t>(address);
+  const qx_tlowmemroom& room = qx_lowmem_roomfound;
+  if (room.changes == qx_lowmem_blocksended && a >= room.first && a < room.end && size <= room.end - a) return true;
+  return qx_lowmem_scripttouchfound(operation, address, size, write, file, line);
+}
 // The characters of the text at address, in units of unit bytes, before
 // its end (0 for null): its end lies within the room there, or the room
 // holds at least most units (a whole text, which an operation reads no
