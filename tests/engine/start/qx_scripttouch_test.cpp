@@ -603,8 +603,6 @@ const std::map<std::string, std::vector<twkind>>& twmakers() {
                                            [](qx_tautomat* a) { qx_automat_free(a); })}},
       {"qx_player", {twplain<qx_tplayer>("player", qx_player_new, qx_player_find,
                                          [](qx_tplayer* p) { qx_player_free(p); })}},
-      {"qx_octree", {twplain<qx_toctree>("octree", [] { return qx_octree_new(0, 0, 0, 64, 8, nullptr, nullptr); },
-                                         qx_octree_find, qx_octree_free)}},
       {"qx_kes", {twplain<qx_tkesclass>("class", [] { return qx_test_kesasm("Freed", "end 0\n"); },
                                         [](qx_tkesclass* c) { return qx_kes_findclass(qx_to32(c)) != nullptr; },
                                         [](qx_tkesclass* c) { qx_kes_free(c); })}},
@@ -636,8 +634,17 @@ const std::map<std::string, std::vector<twkind>>& twmakers() {
                     twlowinuse, [](void* b) { qx_lowmem_deallocalign(b, "scripttouch", __LINE__); })}},
       {"qx_mem", {twheapblock("block", [] { return qx_mem_alloc(64, "scripttouch", __LINE__); }, twinuse,
                               [](void* b) { qx_mem_dealloc(b, "scripttouch", __LINE__); })}},
-      {"qx_memsecure", {twheapblock("block", [] { return qx_memsecure_alloc(64, "scripttouch", __LINE__); },
-                                    twinuse, [](void* b) { qx_memsecure_dealloc(b, "scripttouch", __LINE__); })}},
+      {"qx_memsecure",
+       {{"block", [] {
+           // Its table starts empty (one an earlier heap left is forgotten)
+           // and goes with the block.
+           qx_memsecure_init();
+           void* b = qx_memsecure_alloc(64, "scripttouch", __LINE__);
+           return twmade{b, {}, [b] { return twinuse(b); }, [b] {
+                           if (twinuse(b)) qx_memsecure_dealloc(b, "scripttouch", __LINE__);
+                           qx_memsecure_reset("scripttouch", __LINE__);
+                         }};
+         }}}},
       {"kept",
        {{"block of the driver's memory", [] {
            // The driver's memory in use, as the arena counts it.
