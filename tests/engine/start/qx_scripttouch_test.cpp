@@ -37,12 +37,11 @@
 #include "qx_file.h"
 #include "qx_filememory.h"
 #include "qx_filevirtual.h"
-#include "qx_hold.h"
 #include "qx_grapheditor.h"
 #include "qx_hashtable.h"
 #include "qx_importer3d.h"
-#include "qx_kesheader.h"
 #include "qx_kes.h"
+#include "qx_kesheader.h"
 #include "qx_kesstate.h"
 #include "qx_lowdriver_headless.h"
 #include "qx_light.h"
@@ -603,6 +602,8 @@ const std::map<std::string, std::vector<twkind>>& twmakers() {
                                            [](qx_tautomat* a) { qx_automat_free(a); })}},
       {"qx_player", {twplain<qx_tplayer>("player", qx_player_new, qx_player_find,
                                          [](qx_tplayer* p) { qx_player_free(p); })}},
+      {"qx_octree", {twplain<qx_toctree>("octree", [] { return qx_octree_new(0, 0, 0, 64, 8, nullptr, nullptr); },
+                                         qx_octree_find, qx_octree_free)}},
       {"qx_kes", {twplain<qx_tkesclass>("class", [] { return qx_test_kesasm("Freed", "end 0\n"); },
                                         [](qx_tkesclass* c) { return qx_kes_findclass(qx_to32(c)) != nullptr; },
                                         [](qx_tkesclass* c) { qx_kes_free(c); })}},
