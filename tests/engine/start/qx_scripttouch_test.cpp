@@ -430,7 +430,7 @@ struct twkind {
 
 // The kind of record a form frees: its module ("live.qx_scn3d.free",
 // "owned.qx_lowmem.free": qx_scn3d, qx_lowmem), or for a form naming none
-// the form itself ("whole.w.36", "kept").
+// the form itself ("kept").
 std::string twfreekey(const std::string& form) {
   const std::string module = twrecordmodule(form);
   return module.empty() ? form.substr(0, form.size() - 5) : module;
@@ -449,8 +449,8 @@ twkind twplain(const char* what, T* (*make)(), L live, void (*release)(T*)) {
           }};
 }
 
-// A block in use of the engine's heap (a matrix, a material), and one of
-// the heap under it that holds it.
+// A block in use of the engine's heap (a material, a block of its own), and
+// one of the heap under it that holds it.
 bool twinuse(const void* block) { return qx_mem_isblock(block) != 0; }
 bool twlowinuse(const void* block) {
   uint32_t room = 0;
@@ -556,11 +556,12 @@ const std::map<std::string, std::vector<twkind>>& twmakers() {
                            qx_world3d_free(w);
                          }};
          }}}},
-      {"qx_eng3d", {twplain<qx_tzlist>("z list", qx_eng3d_newzlist, qx_eng3d_findzlist,
-                                       [](qx_tzlist* z) { qx_eng3d_freezlist(z); })}},
-      {"whole.w.36", {twplain<qx_tmatrix>("matrix", qx_eng3d_newmatrix, twinuse, qx_eng3d_freematrix)}},
-      {"whole.w.64", {twplain<qx_tmatrix4>("4x4 matrix", qx_eng3d_newmatrix4, twinuse, qx_eng3d_freematrix4)}},
-      {"whole.w.32", {twplain<qx_tquatern>("quaternion", qx_eng3d_quaternnew, twinuse, qx_eng3d_quaternfree)}},
+      {"qx_eng3d",
+       {twplain<qx_tzlist>("z list", qx_eng3d_newzlist, qx_eng3d_findzlist,
+                           [](qx_tzlist* z) { qx_eng3d_freezlist(z); }),
+        twplain<qx_tmatrix>("matrix", qx_eng3d_newmatrix, qx_eng3d_ismatrix, qx_eng3d_freematrix),
+        twplain<qx_tmatrix4>("4x4 matrix", qx_eng3d_newmatrix4, qx_eng3d_ismatrix4, qx_eng3d_freematrix4),
+        twplain<qx_tquatern>("quaternion", qx_eng3d_quaternnew, qx_eng3d_isquatern, qx_eng3d_quaternfree)}},
       {"qx_xarray", {twplain<qx_txarray>("array", [] { return qx_xarray_newarray(4, "scripttouch", __LINE__); },
                                          qx_xarray_find,
                                          [](qx_txarray* a) { qx_xarray_free(a, "scripttouch", __LINE__); })}},
@@ -586,7 +587,7 @@ const std::map<std::string, std::vector<twkind>>& twmakers() {
       {"qx_grapheditor", {twplain<qx_tgrapheditor>("graph", qx_grapheditor_new, qx_grapheditor_find,
                                                    [](qx_tgrapheditor* g) { qx_grapheditor_free(g); })}},
       {"qx_field", {twplain<qx_tfield>("field", qx_field_new, qx_field_find, [](qx_tfield* f) { qx_field_free(f); })}},
-      {"qx_material3d", {twplain<qx_tmaterial3d>("material", qx_material3d_new, twinuse,
+      {"qx_material3d", {twplain<qx_tmaterial3d>("material", qx_material3d_new, qx_material3d_islive,
                                                  [](qx_tmaterial3d* m) { qx_material3d_free(m); })}},
       {"qx_path", {twplain<qx_tpath>("path", qx_path_new, qx_path_find, [](qx_tpath* p) { qx_path_free(p); })}},
       {"qx_pathfind", {twplain<qx_tpathfind>("path-finding graph", qx_pathfind_new, qx_pathfind_find,
@@ -791,16 +792,11 @@ const std::map<std::string, std::vector<twkind>>& twmakers() {
 
 // The words a second free of a record of this form is refused with, up to
 // the address it names: the binding's for a record it looks up ("not a live
-// record of <module>") or reads whole (the room of the record's bytes); the
-// module's own (qx_kes_owned, a block of the driver's memory) otherwise,
-// empty here.
+// record of <module>"); the module's own (qx_kes_owned, a block of the
+// driver's memory) otherwise, empty here.
 std::string twrefusal(const std::string& op, const std::string& form) {
   if (form.rfind("live.", 0) == 0 || form.rfind("record.", 0) == 0)
     return op + "() error: not a live record of " + twrecordmodule(form) + ": 0x";
-  if (form.rfind("whole.", 0) == 0) {
-    const std::string size = form.substr(8, form.size() - 8 - 5);  // "whole.w.36.free"
-    return op + "() error: no room for " + size + " bytes in a block in use: 0x";
-  }
   return "";
 }
 
@@ -851,6 +847,10 @@ TEST_F(qx_scripttouch, every_free_of_a_record_refuses_a_second_free_with_its_mod
   for (const twfree& f : frees) {
     SCOPED_TRACE(f.op.name + (counted ? ", again" : ""));
     const std::string& form = f.op.params[f.at].form;
+    // A record read whole is any block of its size: its free would take a
+    // block that took a freed record's place. The module says which are its
+    // records.
+    EXPECT_NE(form.rfind("whole.", 0), 0u) << "a free of any block of the record's size";
     std::string call = "callcfunction " + f.op.name;
     for (size_t i = 0; i < f.op.params.size(); ++i) {
       const std::string& t = f.op.params[i].type;
@@ -858,8 +858,14 @@ TEST_F(qx_scripttouch, every_free_of_a_record_refuses_a_second_free_with_its_mod
       call += ", " + std::string(bank) + std::to_string(10 + i);
     }
     std::string error;
-    qx_tkesclass* c =
-        qx_test_kesasm("Free", (call + "\nmov $d9, 77\n" + call + "\nmov $d8, 77\nend 0\n").c_str(), &error);
+    // Between the two frees of a record its module keeps (not a block of an
+    // allocator's own, owned or kept, which is one of its blocks whoever
+    // took it) the script takes a block of the record's size, which may
+    // take the freed record's place.
+    const bool keeps = form.rfind("live.", 0) == 0 || form.rfind("record.", 0) == 0;
+    const std::string taking = keeps ? "callcfunction qx_mem_alloc, $d7\nmov $a7, $a0\n" : "";
+    qx_tkesclass* c = qx_test_kesasm(
+        "Free", (call + "\nmov $d9, 77\n" + taking + call + "\nmov $d8, 77\nend 0\n").c_str(), &error);
     ASSERT_NE(c, nullptr) << error;
     qx_kestools_ginstall(c);
     int32_t freed = 0;
@@ -882,11 +888,19 @@ TEST_F(qx_scripttouch, every_free_of_a_record_refuses_a_second_free_with_its_mod
       }
       for (int32_t r = 3 * 8; r < 3 * 40; ++r) qx_kes_setvariablevoid(r, 0);
       qx_kes_setvariablevoid(3 * static_cast<int32_t>(10 + f.at) + 2, qx_to32(made.record));
+      qx_kes_setvariableint(3 * 7, qx_mem_isblock(made.record) ? static_cast<int32_t>(qx_mem_getblocksize(made.record))
+                                                                 : 64);
+      qx_kes_setvariablevoid(3 * 7 + 2, 0);
       for (size_t i = 0; i < f.op.params.size(); ++i)
         if (made.holders.count(f.op.params[i].form))
           qx_kes_setvariablevoid(3 * static_cast<int32_t>(10 + i) + 2, qx_to32(made.holders.at(f.op.params[i].form)));
       const std::vector<std::string> said = qx_test_printed([&] { qx_kes_execute(c, 0, 0, 0, 0); }, true);
       const bool live = made.live();
+      // What took a freed record's place is not that record: the module
+      // that keeps its records refuses it and the block stays the script's.
+      void* const taker = qx_from32(qx_kes_getvariablevoid(3 * 7 + 2));
+      if (keeps) EXPECT_TRUE(qx_mem_isblock(taker)) << "the block taken between the frees was freed";
+      if (qx_mem_isblock(taker)) qx_mem_dealloc(taker, "scripttouch", __LINE__);
       made.after();
       const std::string text = qx_test_joined(said);
       const std::vector<std::string> refusals = twrefusals(said);
