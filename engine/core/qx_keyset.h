@@ -198,9 +198,21 @@ class qx_keyset {
     }
     return static_cast<size_t>(base - a) + (Equal ? *base <= k : *base < k);
   }
+  // How many of the n sorted keys at a lie at or below k: halvings down to
+  // a window of a few registers, then the wide count over it, so that a
+  // search stays logarithmic in the number of chunks.
   static size_t notabove(const K* a, size_t n, K k) {
 #if defined(__x86_64__)
-    if (qx_keyset_wide) return qx_keyset_notabove(a, n, k);
+    if (qx_keyset_wide) {
+      constexpr size_t kWindow = 64;
+      const K* base = a;
+      while (n > kWindow) {
+        const size_t half = n / 2;
+        base += half * static_cast<size_t>(base[half - 1] <= k);  // no branch to mispredict
+        n -= half;
+      }
+      return static_cast<size_t>(base - a) + qx_keyset_notabove(base, n, k);
+    }
 #endif
     return count<true>(a, n, k);
   }

@@ -104,7 +104,12 @@ struct freeindex {
   size_t slot;                   // the heap's position in the heap list
   qx_sizeindex bysize;           // size << 32 | address
   qx_keyset<uint32_t> byaddr;    // addresses
-  qx_keyset<uint32_t> used;      // addresses of the blocks in use
+  // The blocks in use: address << 32 | size (header and data), the mark of
+  // qx_lowmem_markblock in the address's lowest bit (headers lie on 4
+  // bytes), so that the block holding an address is found with its size
+  // and mark without reading its header or data, which a check of a
+  // script's buffer would otherwise wait for.
+  qx_keyset<uint64_t> used;
 };
 
 // The indexes by position in the heap list, rebuilt whenever the list
@@ -133,6 +138,13 @@ constinit immortalindex XI;
 inline lowmemindex& X() { return XI.x; }
 
 inline uint64_t sizekey(uint32_t size, uint32_t a) { return static_cast<uint64_t>(size) << 32 | a; }
+inline uint64_t usedkey(uint32_t a, uint32_t size) { return static_cast<uint64_t>(a) << 32 | size; }
+constexpr uint64_t kMarked = uint64_t(1) << 32;
+// The place of the key of the block in use at a, or the end.
+qx_keyset<uint64_t>::place usedplace(const qx_keyset<uint64_t>& used, uint32_t a) {
+  const qx_keyset<uint64_t>::place p = used.lowerbound(usedkey(a, 0));
+  return !used.atend(p) && (used.at(p) >> 32 & ~uint64_t(1)) == a ? p : qx_keyset<uint64_t>::place{SIZE_MAX, 0};
+}
 
 // Counts the changes that may end a block in use or move a heap: a free,
 // a heap built, come or gone. A block found by address stays the answer for
@@ -144,8 +156,18 @@ struct lastblock {
   uintptr_t first = 0, end = 0;  // the data of the block
   void* data = nullptr;
   uint32_t size = 0;
+  uint32_t marked = 0;
 };
 thread_local lastblock lastfound;
+
+// The room a script's check found last in a block the heap manager keeps
+// whole (qx_lowmem_rememberroom): any address from first to end has the
+// room to end while no block has ended since.
+struct lastroom {
+  uint64_t changes = ~0ull;
+  uintptr_t first = 0, end = 0;
+};
+thread_local lastroom roomfound;
 
 // Follows the heap list after a heap came or went: indexes of heaps still
 // listed stay, the others go, new heaps get empty ones.
@@ -580,7 +602,7 @@ void* take(freeindex& f, fit found, uint32_t need, const char* file, int32_t lin
     need = size;
   }
   if (mode >= 1 && h->usedhead && !check(blk(h->usedhead), file, line)) return nullptr;
-  f.used.insert(adr(b));
+  f.used.insert(usedkey(adr(b), need));
   b->state = 1;
   b->size = need;
   b->listprev = 0;
@@ -638,7 +660,11 @@ void freeblock(freeindex& f, qx_tlowmemblock* b, qx_keyset<uint32_t>::place at, 
   }
   const uint32_t usedprev = b->listprev, usednext = b->listnext;
   ++usedchanges;
-  f.used.erase(adr(b));
+  {
+    // By its address: the key holds the size the block was given.
+    const qx_keyset<uint64_t>::place p = usedplace(f.used, adr(b));
+    if (!f.used.atend(p)) f.used.eraseat(p);
+  }
   setword(b, &b->state, 0);
   const uint32_t size = b->size;
   const bool mergeabove = above && above == b->addrnext;
@@ -766,9 +792,11 @@ void qx_lowmem_reset() {
 
 void qx_lowmem_addcustomheap(void* memory, int32_t size) {
   if (!installed() || !memory || size <= 0) return;
-  if (static_cast<uint32_t>(size) < kHeap + kBlock || !inspace(memory, static_cast<uint32_t>(size))) {
+  if (static_cast<uint32_t>(size) < kHeap + kBlock || !inspace(memory, static_cast<uint32_t>(size)) ||
+      (reinterpret_cast<uintptr_t>(memory) & 3) != 0) {
     // Headers link by 32-bit addresses, so a heap must lie in the script
-    // address space and hold at least one block.
+    // address space and hold at least one block; its headers are words, on
+    // 4 bytes.
     qx_winbox_printconsol("qx_lowmem_addcustomheap() error: memory unusable as a heap");
     return;
   }
@@ -1016,14 +1044,16 @@ int32_t qx_lowmem_isblock(const void* block) {
   return 1;
 }
 
-void* qx_lowmem_getblockat(const void* address, uint32_t* size) {
+void* qx_lowmem_getblockat(const void* address, uint32_t* size, uint32_t* marked) {
   if (size) *size = 0;
+  if (marked) *marked = 0;
   // The block found last, while no block has ended since: a script's calls
   // hand the same block over again and again.
   const uintptr_t p = reinterpret_cast<uintptr_t>(address);
   lastblock& last = lastfound;
   if (last.changes == usedchanges && p >= last.first && p < last.end && installed()) {
     if (size) *size = last.size;
+    if (marked) *marked = last.marked;
     return last.data;
   }
   const int32_t slot = installed() && address ? heapslot(address) : -1;
@@ -1032,14 +1062,26 @@ void* qx_lowmem_getblockat(const void* address, uint32_t* size) {
   // address lies in its data: the blocks of a heap follow one another, so
   // a free block or a header between them ends that block first.
   const uint32_t a = adr(address);
-  const qx_keyset<uint32_t>& used = indexat(slot).used;
-  const uint32_t found = used.keybefore(used.lowerbound(a));
-  if (!found || a < found + kBlock || a - found >= blk(found)->size) return nullptr;
+  const qx_keyset<uint64_t>& used = indexat(slot).used;
+  const uint64_t key = used.keybefore(used.lowerbound(usedkey(a, 0xFFFFFFFFu)));
+  const uint32_t found = static_cast<uint32_t>(key >> 32) & ~1u, blocksize = static_cast<uint32_t>(key);
+  if (!found || a < found + kBlock || a - found >= blocksize) return nullptr;
   void* d = data(blk(found));
-  const uint32_t bytes = blk(found)->size - kBlock;
-  last = {usedchanges, reinterpret_cast<uintptr_t>(d), reinterpret_cast<uintptr_t>(d) + bytes, d, bytes};
+  const uint32_t bytes = blocksize - kBlock, mark = (key & kMarked) ? 1u : 0u;
+  last = {usedchanges, reinterpret_cast<uintptr_t>(d), reinterpret_cast<uintptr_t>(d) + bytes, d, bytes, mark};
   if (size) *size = bytes;
+  if (marked) *marked = mark;
   return d;
+}
+
+void qx_lowmem_markblock(void* block) {
+  const int32_t slot = installed() && block ? heapslot(block) : -1;
+  if (slot < 0 || reinterpret_cast<uintptr_t>(block) < kBlock) return;
+  const uint32_t a = adr(block) - kBlock;
+  qx_keyset<uint64_t>& used = indexat(slot).used;
+  const qx_keyset<uint64_t>::place p = usedplace(used, a);
+  if ((a & 1) || used.atend(p)) return;
+  used.rekeyat(p, used.at(p) | kMarked);
 }
 
 uint32_t qx_lowmem_getblocksizealign(const void* block) {
@@ -1279,9 +1321,15 @@ uint32_t qx_lowmem_scriptroom(const void* address) {
   return room ? room : qx_driver_getscriptextent(address);
 }
 
-bool qx_lowmem_scripttouch(const char* operation, const void* address, uint64_t size, bool write, const char* file,
-                           int32_t line) {
-  if (size == 0) return true;
+void qx_lowmem_rememberroom(const void* first, const void* end) {
+  roomfound = {usedchanges, reinterpret_cast<uintptr_t>(first), reinterpret_cast<uintptr_t>(end)};
+}
+
+namespace {
+
+// qx_lowmem_scripttouch past the room found last.
+[[gnu::noinline]] bool touchfound(const char* operation, const void* address, uint64_t size, bool write,
+                                  const char* file, int32_t line) {
   if (address && size <= 0xFFFFFFFFu) {
     const uint32_t room = qx_lowmem_scriptroom(address);
     if (room >= size && (installed() || qx_is32range(qx_to32(address), static_cast<uint32_t>(size)))) return true;
@@ -1296,6 +1344,18 @@ bool qx_lowmem_scripttouch(const char* operation, const void* address, uint64_t 
     std::snprintf(reason, sizeof reason, "%u bytes to read lie outside the script address space", bytes);
   qx_lowmem_scriptrefuseat(operation, reason, address, file, line);
   return false;
+}
+
+}  // namespace
+
+bool qx_lowmem_scripttouch(const char* operation, const void* address, uint64_t size, bool write, const char* file,
+                           int32_t line) {
+  if (size == 0) return true;
+  // A script's calls hand the same block over again and again.
+  const uintptr_t a = reinterpret_cast<uintptr_t>(address);
+  const lastroom& room = roomfound;
+  if (room.changes == usedchanges && a >= room.first && a < room.end && size <= room.end - a) return true;
+  return touchfound(operation, address, size, write, file, line);
 }
 
 bool qx_lowmem_scripttext(const char* operation, const void* address, uint32_t unit, uint32_t most,

@@ -100,8 +100,13 @@ uint32_t qx_lowmem_getblocksizealign(const void* block);
 // address lies in no block in use. Found in the heap's index of its blocks
 // in use by address (a search costing the logarithm of their number), never
 // by trusting the bytes around the address, so a header a script wrote into
-// its own block is not taken.
-void* qx_lowmem_getblockat(const void* address, uint32_t* size);
+// its own block is not taken. With marked, whether the block is marked
+// (qx_lowmem_markblock).
+void* qx_lowmem_getblockat(const void* address, uint32_t* size, uint32_t* marked = nullptr);
+// Marks the block in use whose data start at block, in the heap's index
+// (not in the block): the heap manager's own blocks, whose first word is
+// its class word (qx_mem). The mark goes when the block is freed.
+void qx_lowmem_markblock(void* block);
 
 // ---- Statistics ----
 
@@ -241,6 +246,11 @@ void qx_lowmem_scriptrefuseat(const char* operation, const char* reason, const v
 // before the heap manager is installed, to the end of the script address
 // space. 0 for null and for any other address.
 uint32_t qx_lowmem_scriptroom(const void* address);
+// The data of a block in use that the heap manager keeps whole, from first
+// to end (qx_mem_getextent): remembered for the calling thread, so that the
+// next check of an address in it (qx_lowmem_scripttouch) asks nothing more
+// until a block ends.
+void qx_lowmem_rememberroom(const void* first, const void* end);
 // Whether a script's operation may read (or write) size bytes at address:
 // they lie within qx_lowmem_scriptroom of it. Refused as above otherwise,
 // with "no room for <size> bytes in a block in use" for a write and "<size>

@@ -82,7 +82,11 @@ void* qx_mem_alloc(uint32_t size, const char* file, int32_t line) {
     return nullptr;
   }
   void* block = qx_lowmem_alloc(size + kClassWord, file, line);
-  return block ? stamp(block, kHeapBlock) : nullptr;
+  if (!block) return nullptr;
+  // Marked in the heap's index, a check of a script's buffer knows it is one
+  // of ours without reading its class word.
+  qx_lowmem_markblock(block);
+  return stamp(block, kHeapBlock);
 }
 
 void* qx_mem_clearalloc(uint32_t size, const char* file, int32_t line) {
@@ -147,17 +151,21 @@ int32_t qx_mem_isblock(const void* block) {
 }
 
 uint32_t qx_mem_getextent(const void* address) {
-  uint32_t size = 0;
-  const auto* memory = static_cast<const uint8_t*>(qx_lowmem_getblockat(address, &size));
+  uint32_t size = 0, marked = 0;
+  const auto* memory = static_cast<const uint8_t*>(qx_lowmem_getblockat(address, &size, &marked));
   if (!memory) return 0;
   const auto* at = static_cast<const uint8_t*>(address);
   const uint8_t* end = memory + size;
   if (heapready()) {
     // One of our heap blocks, a block in use found by the heap's own index:
-    // its class word says so (a free list's block starts with a cell's
-    // header, an address), and its data follow the word.
-    if (size >= kClassWord && classof(memory + kClassWord) == kHeapBlock)
-      return at >= memory + kClassWord ? static_cast<uint32_t>(end - at) : 0;
+    // marked there when we made it, and its class word says so (a free
+    // list's block starts with a cell's header, an address); its data
+    // follow the word.
+    if (size >= kClassWord && (marked || classof(memory + kClassWord) == kHeapBlock)) {
+      if (at < memory + kClassWord) return 0;
+      qx_lowmem_rememberroom(memory + kClassWord, end);
+      return static_cast<uint32_t>(end - at);
+    }
     // A free list's block holds cells side by side: only the cell counts.
     for (int32_t c = 0; c < kClasses; ++c) {
       const auto* cell = static_cast<const uint8_t*>(qx_xarray_getpoolcellat(M.lists[c], memory, address));

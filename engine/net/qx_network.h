@@ -153,7 +153,9 @@ void qx_network_crypt(qx_tnetwork* n, const char* key, int32_t flag);
 int32_t qx_network_write(qx_tnetwork* n, int32_t size, const void* data, int32_t type);
 // Reads one message into the data (room for *size bytes); a completed read
 // leaves the received length in *size (message and 8 trailing bytes) and is
-// deciphered in place when the cipher is on.
+// deciphered in place when the cipher is on. A pending read (2) is called
+// again with the same data and at least the same room: another block, or
+// less room, fails it (3).
 int32_t qx_network_read(qx_tnetwork* n, int32_t* size, void* data, int32_t* type);
 
 // ---- Command state ----

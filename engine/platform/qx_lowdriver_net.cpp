@@ -20,6 +20,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -83,6 +84,9 @@ struct qx_tnetlink {
   int32_t inhead = 0;
   int32_t intail = 0;
   std::vector<uint8_t> packet;   // writes: the framed packet (a batch: its packets one after another)
+  std::vector<uint8_t> received; // reads: the room the message lands in, whichever thread takes it; the
+                                 // call that collects it copies it to the caller's buffer, which the
+                                 // loop never writes (the caller may have let it go meanwhile)
   int32_t done = 0;              // bytes of packet sent
   uint32_t number = 0;           // UDP acknowledged write: the number its acknowledgement carries
   int64_t deadline = 0;          // ms; the transfer fails when it passes; 0 none
@@ -447,8 +451,8 @@ void readtcp(qx_tdriverconnection* c, moment& now) {
   for (;;) {
     const int32_t have = L->intail - L->inhead;
     int32_t used = 0, length = 0, flag = 0;
-    const int32_t r = qx_lowdriver_networkreceivestream(c, L->inbox.data() + L->inhead, have, c->buffer, c->size,
-                                                        &used, &length, &flag);
+    const int32_t r = qx_lowdriver_networkreceivestream(c, L->inbox.data() + L->inhead, have, L->received.data(),
+                                                        c->size, &used, &length, &flag);
     if (r == 3) return finish(c, QX_NET_FAILED);
     if (r == 1 || r == 2) {
       L->inhead += used;
@@ -488,7 +492,8 @@ void readudp(qx_tdriverconnection* c) {
     if (got == -1) return finish(c, QX_NET_FAILED);
     if (got < 0 || !samepeer(from, c->peer)) continue;
     int32_t length = 0, flag = 0;
-    int32_t r = qx_lowdriver_networkreceivedatagram(c, N.scratch.data(), got, c->buffer, c->size, &length, &flag);
+    int32_t r = qx_lowdriver_networkreceivedatagram(c, N.scratch.data(), got, c->link->received.data(), c->size,
+                                                    &length, &flag);
     if (r == 1 && flag == 0) sendack(c);
     if (r == 1 || r == 2) return finish(c, QX_NET_RECEIVED, length, flag);
     if (r == 3) return finish(c, QX_NET_FAILED);
@@ -1313,13 +1318,27 @@ int32_t qx_lowdriver_networkread(qx_tdriverconnection* c, int32_t* size, void* b
   if (c->state == QX_NET_IDLE) {
     const int32_t room = *size > QX_NET_MAXPAYLOAD ? QX_NET_MAXPAYLOAD : *size;
     if (room < 0 || (!buffer && room > 0)) return 3;
+    try {
+      c->link->received.resize(static_cast<size_t>(room));
+    } catch (const std::bad_alloc&) {
+      return 3;
+    }
     startread(c, room, buffer, now);
-  } else if (c->state == QX_NET_RECEIVING) {
-    advance(c, now);
+  } else if (c->state == QX_NET_RECEIVING || c->state == QX_NET_RECEIVED) {
+    // A read goes on, and is collected, into the buffer it started with,
+    // with the room it was given: a call naming another buffer, or less
+    // room, would have the message land where the caller no longer holds
+    // it (a block freed since, another's). That call fails the read, as a
+    // failed read does.
+    const int32_t room = *size > QX_NET_MAXPAYLOAD ? QX_NET_MAXPAYLOAD : *size;
+    if (buffer != c->buffer || room < static_cast<int32_t>(c->link->received.size())) finish(c, QX_NET_FAILED);
+    else if (c->state == QX_NET_RECEIVING) advance(c, now);
   }
   switch (c->state) {
     case QX_NET_RECEIVING: return 2;
     case QX_NET_RECEIVED:
+      // This call's buffer: the one the read started with, with its room.
+      if (c->size > 0) std::memcpy(buffer, c->link->received.data(), static_cast<size_t>(c->size));
       *size = c->size;
       if (type) *type = c->type;
       c->state = QX_NET_IDLE;

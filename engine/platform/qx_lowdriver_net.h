@@ -16,7 +16,11 @@
 // and joined by uninstall), so a transfer that waits for a peer holds no
 // thread, and idle or slow peers cost a descriptor and a little memory each.
 // One lock of the layer guards the lists and every transfer; the loop and the
-// callers take it around each step, never while they wait.
+// callers take it around each step, never while they wait. A read's message
+// waits in the connection until a poll collects it: only that call writes
+// the caller's buffer, and only the buffer the read started with, with at
+// least its room (another buffer, or less room, fails the read), so a
+// caller that let its buffer go between polls finds nothing written there.
 //
 // Every transfer that has begun has a deadline: a TCP packet whose first
 // bytes came, a write the peer does not take, a UDP message it does not
@@ -91,7 +95,7 @@ struct qx_tdriverconnection {
   int32_t state;        // QX_NET_IDLE ...
   int32_t size;         // payload length (write) or room (read) of the transfer; after a read the
                         // received length, -1 for a disconnect notice
-  void* buffer;         // the caller's payload buffer
+  void* buffer;         // the caller's payload buffer (a read's gets the message in the call that collects it)
   int32_t type;         // write: 0 acknowledged, 1 unacknowledged, 2 broadcast; read: the received flag
   uint32_t sequence;    // 31-bit counter of acknowledged messages, both directions
   uint32_t order;       // 31-bit counter of unacknowledged messages

@@ -107,3 +107,34 @@ TEST(qx_keyset, random_operations_match_an_ordered_set) {
   qx_keyset_wide = wide;
 #endif
 }
+
+// A set of many chunks (the heap's blocks in use run to tens of thousands):
+// the chunk search halves down to a window before it counts, and every
+// probe, below, between, at and above the keys, finds what std::set finds.
+TEST(qx_keyset, a_set_of_many_chunks_finds_what_an_ordered_set_finds) {
+#if defined(__x86_64__)
+  const bool wide = qx_keyset_wide;
+  for (bool use : {false, wide}) {
+    qx_keyset_wide = use;
+    SCOPED_TRACE(use ? "wide compares" : "bisections");
+#endif
+    std::mt19937 rng(7);
+    qx_keyset<uint32_t> s;
+    std::set<uint32_t> m;
+    while (m.size() < 40000) {
+      const uint32_t k = 16 + (rng() % 2000000) * 16;
+      if (m.insert(k).second) s.insert(k);
+    }
+    for (int i = 0; i < 200000; ++i) {
+      const uint32_t probe = i < 64 ? static_cast<uint32_t>(i) : rng() % (2000000u * 16 + 64);
+      const auto p = s.lowerbound(probe);
+      const auto it = m.lower_bound(probe);
+      ASSERT_EQ(s.atend(p), it == m.end()) << probe;
+      if (it != m.end()) ASSERT_EQ(s.at(p), *it) << probe;
+      ASSERT_EQ(s.keybefore(p), it == m.begin() ? 0 : *std::prev(it)) << probe;
+    }
+#if defined(__x86_64__)
+  }
+  qx_keyset_wide = wide;
+#endif
+}

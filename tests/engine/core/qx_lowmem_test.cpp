@@ -374,6 +374,30 @@ TEST_F(qx_lowmem_f, watch_runs_for_the_matching_allocation_only) {
   EXPECT_EQ(seen, (std::vector<int32_t>{2, 4}));
 }
 
+// Memory a caller hands over as a heap holds word-sized headers: memory
+// not on 4 bytes is refused as unusable, the same memory on 4 bytes taken.
+TEST_F(qx_lowmem_f, a_custom_heap_lies_on_four_bytes) {
+  const uint32_t size = 8192;
+  auto* memory = static_cast<uint8_t*>(qx_driver_memalloc(size + 4));
+  for (uint32_t skew : {1u, 2u, 3u}) {
+    qx_lowmem_addcustomheap(memory + skew, static_cast<int32_t>(size));
+    EXPECT_EQ(qx_lowmem_getnbheap(), 1) << skew;
+  }
+  qx_lowmem_addcustomheap(memory + 4, static_cast<int32_t>(size));
+  ASSERT_EQ(qx_lowmem_getnbheap(), 2);
+  qx_lowmem_setprimaryheap(reinterpret_cast<qx_tlowmemheap*>(memory + 4));
+  auto* p = static_cast<uint8_t*>(qx_lowmem_alloc(100, kPath, 1));
+  EXPECT_GT(p, memory);
+  EXPECT_LT(p, memory + size);
+  uint32_t bytes = 0;
+  EXPECT_EQ(qx_lowmem_getblockat(p + 99, &bytes), p);
+  qx_lowmem_dealloc(p, kPath, 2);
+  qx_lowmem_setprimaryheap(nullptr);
+  qx_lowmem_reset();
+  qx_driver_memdealloc(memory);
+  qx_lowmem_init(kHeapSize);
+}
+
 TEST_F(qx_lowmem_f, custom_and_primary_heaps) {
   const uint32_t size = 8192;
   void* memory = qx_driver_memalloc(size);

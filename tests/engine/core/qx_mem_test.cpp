@@ -99,6 +99,45 @@ TEST_F(qx_mem_f, extent_is_the_room_left_in_the_block_holding_an_address) {
   }
 }
 
+// A script's check remembers the room of the last block of ours it found,
+// so that calls into the same block ask the heap no more: that room ends
+// with the block. Each case checks a block, then changes the heap, then
+// checks the same addresses again.
+TEST_F(qx_mem_f, a_checked_room_ends_with_its_block) {
+  struct change {
+    const char* what;
+    bool freed;  // the block is gone: nothing may be touched there
+  };
+  for (const change& c : {change{"another block freed", false}, change{"the block freed", true},
+                          change{"the block freed and its place taken by cells", true}}) {
+    SCOPED_TRACE(c.what);
+    auto* other = static_cast<uint8_t*>(qx_mem_alloc(2000, kMemtag, 1));
+    auto* block = static_cast<uint8_t*>(qx_mem_alloc(1000, kMemtag, 2));
+    const uint32_t usable = qx_mem_getblocksize(block);
+    EXPECT_TRUE(qx_lowmem_scripttouch("test", block + 10, usable - 10, true, kMemtag, 3));
+    EXPECT_FALSE(qx_lowmem_scripttouch("test", block + 10, usable - 9, true, kMemtag, 4)) << "one byte past";
+    EXPECT_FALSE(qx_lowmem_scripttouch("test", block - 4, 4, true, kMemtag, 5)) << "the class word";
+    std::vector<void*> cells;
+    if (c.freed) {
+      qx_mem_dealloc(block, kMemtag, 6);
+      if (std::strstr(c.what, "cells"))
+        for (int32_t i = 0; i < 8; ++i) cells.push_back(qx_mem_alloc(100, kMemtag, 7));
+    } else {
+      qx_mem_dealloc(other, kMemtag, 6);
+      other = nullptr;
+    }
+    // Cells of a free list may lie there now: only a cell in use, never
+    // the whole block that was.
+    const uint32_t room = qx_lowmem_scriptroom(block + 10);
+    EXPECT_EQ(qx_lowmem_scripttouch("test", block + 10, usable - 10, true, kMemtag, 8), !c.freed);
+    EXPECT_EQ(qx_lowmem_scripttouch("test", block + 10, 1, true, kMemtag, 9), room >= 1);
+    if (c.freed) EXPECT_LT(room, usable - 10);
+    for (void* cell : cells) qx_mem_dealloc(cell, kMemtag, 10);
+    if (!c.freed) qx_mem_dealloc(block, kMemtag, 11);
+    qx_mem_dealloc(other, kMemtag, 12);
+  }
+}
+
 // Blocks the allocation interface did not make: a block of the heap
 // manager itself holds its whole data (cleared: a first word of -1 would
 // read as the class word of one of ours); the block of another pooled

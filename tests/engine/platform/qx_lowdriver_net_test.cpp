@@ -493,6 +493,71 @@ TEST_F(qx_lowdriver_net_threads, state_rules_and_a_disconnect_that_ends_a_waitin
   qx_driver_networkdisconnect(p.server);
 }
 
+// A read goes on, and is collected, only into the buffer it started with,
+// with at least its room: a call naming another buffer or less room (the
+// block it started with freed since, and another given) fails the read.
+// The message lands in the caller's buffer only in the call that collects
+// it, never while the caller is away: one the loop took meanwhile waits in
+// the connection, and a failed read delivers it nowhere.
+TEST_F(qx_lowdriver_net_threads, a_read_lands_only_in_its_own_buffer_when_collected) {
+  pair_ p = connectpair("tcp");
+  ASSERT_NE(p.server, nullptr);
+  ASSERT_NE(p.client, nullptr);
+  struct row {
+    const char* what;
+    bool other;    // another buffer on the later call
+    int32_t room;  // its room
+    bool taken;    // the read goes on
+  };
+  const row rows[] = {
+      {"the same buffer and room", false, 100, true},
+      {"the same buffer, more room", false, 200, true},
+      {"the same buffer, less room", false, 4, false},
+      {"another buffer, the same room", true, 100, false},
+      {"another buffer, less room", true, 4, false},
+  };
+  for (const bool arrived : {false, true})
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.what) + (arrived ? ", the message already taken by the loop" : ""));
+    bytes first(300, 0xEE), second(300, 0xEE);
+    int32_t size = 100, type = 0;
+    ASSERT_EQ(qx_driver_networkread(p.client, &size, first.data(), &type), 2);
+    if (arrived) {
+      // A second call leaves the read to the loop, which takes the message.
+      ASSERT_EQ(qx_driver_networkread(p.client, &size, first.data(), &type), 2);
+      EXPECT_EQ(poll([&] { return qx_driver_networkwrite(p.server, 8, "message!", 0); }), 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      EXPECT_EQ(first, bytes(300, 0xEE)) << "written while the caller was away";
+    }
+    size = r.room;
+    bytes& later = r.other ? second : first;
+    const int32_t result = qx_driver_networkread(p.client, &size, later.data(), &type);
+    if (!arrived) EXPECT_EQ(poll([&] { return qx_driver_networkwrite(p.server, 8, "message!", 0); }), 1);
+    if (r.taken) {
+      EXPECT_NE(result, 3);
+      if (result == 2) EXPECT_EQ(poll([&] { return qx_driver_networkread(p.client, &size, first.data(), &type); }), 1);
+      EXPECT_EQ(size, 8);
+      EXPECT_EQ(std::memcmp(first.data(), "message!", 8), 0);
+      EXPECT_EQ(first[8], 0xEE);
+    } else {
+      EXPECT_EQ(result, 3);
+      // The read failed; nothing it held lands anywhere.
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      EXPECT_EQ(qx_driver_networkread(p.client, &size, first.data(), &type), 3);
+      EXPECT_EQ(first, bytes(300, 0xEE));
+      // A fresh pair for the next row: the stream lost its framing.
+      qx_driver_networkdisconnect(p.client);
+      qx_driver_networkdisconnect(p.server);
+      p = connectpair("tcp");
+      ASSERT_NE(p.server, nullptr);
+      ASSERT_NE(p.client, nullptr);
+    }
+    EXPECT_EQ(second, bytes(300, 0xEE));
+  }
+  qx_driver_networkdisconnect(p.client);
+  qx_driver_networkdisconnect(p.server);
+}
+
 // A plain socket plays a faulty peer: every malformed or cut message fails
 // the engine's read without writing past the caller's buffer.
 TEST_F(qx_lowdriver_net_threads, malformed_tcp_input_fails_the_read) {

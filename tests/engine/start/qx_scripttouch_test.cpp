@@ -9,9 +9,11 @@
 // nothing is touched, and the script goes on. Then every operation that
 // frees a record, from the same table: a live record of its module freed
 // twice by a script, the second time refused with its module's words.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
-
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -127,7 +129,8 @@ std::vector<twop> twoperations() {
 // then a mark that the script went on, then "end 0". Parameter i is in
 // register 10 + i of its kind ($d for ints, $f for floats, $a otherwise).
 std::string twsource(const std::vector<twop>& ops) {
-  std::string source;
+  // The class's own variables, which its snapshots hold.
+  std::string source = "dim walkint, int, 3\ndim walkfloat, float, 1.5\ndim walkvoid, void\n";
   for (size_t n = 0; n < ops.size(); ++n) {
     source += "op" + std::to_string(n) + ":\ncallcfunction " + ops[n].name;
     for (size_t i = 0; i < ops[n].params.size(); ++i) {
@@ -194,6 +197,7 @@ struct twrun {
   bool guardkept = false;
   bool untouched = false;  // the probe's bytes as they were
   bool stuck = false;
+  int32_t otherkind = -1;  // a record parameter refused as no record of the kind the operation takes
   std::string said;
 };
 
@@ -209,8 +213,10 @@ std::string twrecordmodule(const std::string& form) {
 }
 
 // The live records of the modules the walk makes, by the module's name in
-// the table; made for one call and let go after it. Other records are
-// given as none.
+// the table; made for one call by the module's own maker and let go after
+// it. A module with records of several kinds (the toolkit's windows, tree
+// selects, documents and menus) makes them in turn: the walk gives a
+// parameter the first kind the operation's own check of the module takes.
 struct twrecords {
   qx_tkesclass* own = nullptr;  // the walk's class
   std::vector<qx_tbitmap*> bitmaps;
@@ -219,13 +225,49 @@ struct twrecords {
   std::vector<qx_tworld3d*> worlds;
   std::vector<qx_tzlist*> zlists;
   std::vector<qx_txarray*> arrays;
-  static bool makes(const std::string& module) {
-    for (const char* m :
-         {"qx_kes", "qx_bitmap", "qx_base", "qx_scn3d", "qx_obj3d", "qx_world3d", "qx_eng3d", "qx_xarray"})
-      if (module == m) return true;
-    return false;
+  std::vector<qx_twbwindow*> windows;
+  std::vector<qx_ttreeselect*> trees;
+  std::vector<qx_ttexteditor*> documents;
+  std::vector<qx_twinboxmenu*> menus;
+  std::vector<qx_tnetwork*> connections;
+  std::vector<qx_tnetworkstack*> stacks;
+  std::vector<qx_tcallback*> callbacks;
+  std::vector<qx_tvirtualmem*> ranges;
+  int listener = -1;     // a listening socket on loopback, which the walk's connections reach
+  int32_t port = 0;      // its port
+  bool network = false;  // the socket layer started for them
+  // The kinds of record of a module the walk makes (0: none).
+  static int32_t kinds(const std::string& module) {
+    static const std::map<std::string, int32_t> made = {
+        {"qx_kes", 1},     {"qx_bitmap", 1}, {"qx_base", 1},   {"qx_scn3d", 1},  {"qx_obj3d", 1},
+        {"qx_world3d", 1}, {"qx_eng3d", 1},  {"qx_xarray", 1}, {"qx_winbox", 4}, {"qx_network", 2},
+        {"qx_plugin", 1},  {"qx_virtualmem", 1}};
+    const auto at = made.find(module);
+    return at == made.end() ? 0 : at->second;
   }
-  void* of(const std::string& form) {
+  static bool makes(const std::string& module) { return kinds(module) > 0; }
+  // A connection's address: a listening socket of the walk's on loopback,
+  // which the system connects to without an accept, so that no thread
+  // waits for the peer.
+  std::string loopback() {
+    if (!network && !qx_network_getstacks()) {
+      qx_network_install();
+      network = true;
+    }
+    if (listener < 0) {
+      listener = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t n = sizeof a;
+      if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener, 8) != 0 ||
+          getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+        return "";
+      port = ntohs(a.sin_port);
+    }
+    return "127.0.0.1," + std::to_string(port) + ",tcp";
+  }
+  void* of(const std::string& form, int32_t kind) {
     const std::string module = twrecordmodule(form);
     if (module == "qx_kes") return own;
     if (module == "qx_bitmap") return bitmaps.emplace_back(qx_bitmap_create("walk", 16, 16, 16));
@@ -238,6 +280,24 @@ struct twrecords {
       qx_scn3d_createbox(s, "walk", 0.0f, 0.0f, 0.0f, 4.0f, 4.0f, 4.0f, 0, 2, 255, 255, 255, 255);
       return module == "qx_scn3d" ? static_cast<void*>(s) : static_cast<void*>(s->objects[0]);
     }
+    if (module == "qx_winbox" && kind == 0) return windows.emplace_back(qx_winbox_toolwindow("walk", 8, 4, -1, -1));
+    if (module == "qx_winbox" && kind == 1) {
+      qx_ttreeselect* t = trees.emplace_back(qx_winbox_createtreeselect());
+      qx_winbox_addtreeselect(t, 1, "walk", -1);
+      return t;
+    }
+    if (module == "qx_winbox" && kind == 2) {
+      static const char lines[] = "walk\nabc\n";
+      return documents.emplace_back(qx_winbox_texteditorcreatefrombuffer(lines, sizeof lines - 1));
+    }
+    if (module == "qx_winbox" && kind == 3) return menus.emplace_back(qx_winbox_createmenu());
+    if (module == "qx_network" && kind == 0)
+      return connections.emplace_back(qx_network_clientconnect(loopback().c_str()));
+    if (module == "qx_network" && kind == 1)
+      return stacks.emplace_back(qx_network_stackclientconnect(loopback().c_str()));
+    if (module == "qx_plugin")
+      return callbacks.emplace_back(qx_plugin_callbackinsert("walk", reinterpret_cast<void (*)()>(+[] {})));
+    if (module == "qx_virtualmem") return ranges.emplace_back(qx_virtualmem_scriptnew(4096, 65536, 16));
     return nullptr;
   }
   void sweep() {
@@ -251,24 +311,63 @@ struct twrecords {
       if (qx_world3d_find(w)) qx_world3d_free(w);
     for (qx_tzlist* z : zlists) qx_eng3d_freezlist(z);
     for (qx_txarray* a : arrays) qx_xarray_free(a, "scripttouch", __LINE__);
-    *this = twrecords{own};
+    // Windows first: their gadgets point into the walk's blocks.
+    for (qx_twbwindow* w : windows)
+      if (qx_winbox_findwindow(w)) qx_winbox_windowkill(w);
+    for (qx_ttreeselect* t : trees)
+      if (qx_winbox_treeselectislive(t)) qx_winbox_closetreeselect(t);
+    for (qx_ttexteditor* d : documents)
+      if (qx_winbox_texteditorislive(d)) qx_winbox_texteditorfree(d);
+    for (qx_twinboxmenu* m : menus)
+      if (qx_winbox_findmenu(m)) qx_winbox_freemenu(m);
+    for (qx_tnetwork* n : connections)
+      if (qx_network_find(n)) qx_network_disconnect(n);
+    for (qx_tnetworkstack* s : stacks)
+      if (qx_network_findstack(s)) qx_network_stackdisconnect(s);
+    if (network) qx_network_uninstall();
+    if (listener >= 0) close(listener);
+    for (qx_tcallback* e : callbacks)
+      if (qx_plugin_findcallback(e)) qx_plugin_callbackdelete(e);
+    // The registry's own blocks go with its last entry, as the hooks' do.
+    if (!callbacks.empty() && qx_plugin_callbackgetnbfunction() == 0) qx_plugin_callbackfree();
+    for (qx_tvirtualmem* r : ranges)
+      if (qx_virtualmem_find(r)) qx_virtualmem_free(r);
+    qx_tkesclass* const kept = own;
+    *this = twrecords();
+    own = kept;
   }
 };
 
+// The walk's arguments for an operation: for each record parameter the
+// kind of its module's records it is given, and the integers: a count of 3
+// first, then indexes and sizes of 1; or, for a call that touches nothing
+// with those, every integer 1 (a type, a kind).
+struct twway {
+  std::vector<int32_t> kinds;
+  int32_t ints = 0;
+};
+constexpr int32_t kIntsets = 2;
+int32_t twint(int32_t set, int32_t nth) { return set == 0 && nth == 0 ? 3 : 1; }
+
+// What a sound stream plays while each call runs: the double buffer's
+// halves, as a game's music fills them.
+constexpr int32_t kStreamhalf = 64;
+
 // One call of operation n, its parameter probe a block of size bytes.
-twrun twcall(qx_tkesclass* c, int32_t n, const twop& op, size_t probe, uint32_t size) {
-  twrecords records{c, {}};
+twrun twcall(qx_tkesclass* c, int32_t n, const twop& op, const twway& way, size_t probe, uint32_t size) {
+  twrecords records;
+  records.own = c;
   std::vector<twblock> blocks;
   blocks.reserve(op.params.size() + 1);
   for (int32_t r = 3 * 9; r < 3 * 40; ++r) qx_kes_setvariablevoid(r, 0);
   twblock* probed = nullptr;
   int32_t ints = 0;
+  std::vector<uint32_t> given(op.params.size(), 0);  // the records handed over
   for (size_t i = 0; i < op.params.size(); ++i) {
     const twparam& p = op.params[i];
     const int32_t reg = 3 * static_cast<int32_t>(10 + i);
     if (p.type == "int" || p.type == "rint") {
-      // A count of 3 first, then indexes and sizes of 1.
-      qx_kes_setvariableint(reg, ints++ ? 1 : 3);
+      qx_kes_setvariableint(reg, twint(way.ints, ints++));
     } else if (p.type == "float" || p.type == "rfloat") {
       qx_kes_setvariablefloat(reg + 1, 1.0f);
     } else if (i == probe) {
@@ -281,10 +380,13 @@ twrun twcall(qx_tkesclass* c, int32_t n, const twop& op, size_t probe, uint32_t 
     } else if (p.form == "value") {
       qx_kes_setvariablevoid(reg + 2, 3);  // an unsigned count, or an id
     } else {
-      void* record = records.of(p.form);
-      qx_kes_setvariablevoid(reg + 2, record ? qx_to32(record) : 0);
+      void* record = records.of(p.form, way.kinds[i]);
+      given[i] = record ? qx_to32(record) : 0;
+      qx_kes_setvariablevoid(reg + 2, given[i]);
     }
   }
+  const uint8_t music[2 * kStreamhalf] = {};
+  if (qx_driver_issoundenabled()) qx_driver_soundinitdoublebuffer(music, 22050, 0, kStreamhalf, 255, 0);
   const std::vector<uint8_t> before(probed->at, probed->at + size);
   // (An operation reading from an offset names the address it starts at.)
   const uint32_t first = qx_to32(probed->block), last = qx_to32(probed->at) + size + 4096;
@@ -321,6 +423,11 @@ twrun twcall(qx_tkesclass* c, int32_t n, const twop& op, size_t probe, uint32_t 
         at == std::string::npos ? 0 : static_cast<uint32_t>(std::strtoul(l.c_str() + at + 2, nullptr, 16));
     run.touchrefused =
         run.touchrefused || (l.rfind(op.name + "() error: ", 0) == 0 && kind && named >= first && named <= last);
+    // "<operation>() error: not a live record of <module>: 0x<address>",
+    // a record the walk made, of another kind than the operation takes.
+    if (l.rfind(op.name + "() error: not a live record of ", 0) == 0 && named)
+      for (size_t i = 0; i < given.size(); ++i)
+        if (given[i] == named && run.otherkind < 0) run.otherkind = static_cast<int32_t>(i);
   }
   run.wenton = qx_kes_getvariableint(3 * 9) == 77;
   run.guardkept = probed->guardkept();
@@ -328,6 +435,8 @@ twrun twcall(qx_tkesclass* c, int32_t n, const twop& op, size_t probe, uint32_t 
   while (qx_filememory_getnbentry() > memoryfiles)
     qx_filememory_uninstall(qx_filememory_getentry(qx_filememory_getnbentry() - 1)->name);
   qx_screen_scriptsetbuffer(screen);
+  // The stream goes, and one a call started instead.
+  if (qx_driver_issoundenabled()) qx_driver_soundresetdoublebuffer();
   qx_lowmem_checkall(__FILE__, __LINE__);  // nothing written past a block's end
   records.sweep();
   for (twblock& b : blocks) b.release();
@@ -344,11 +453,23 @@ TEST_F(qx_scripttouch, every_operation_takes_its_exact_block_and_refuses_one_byt
   qx_sys_setdebugmode(0);
   // The dialogs some operations open answer closed or cancelled.
   const qx_test_dialogsclosed dialogs;
+  // So does the tree select, an outline in the script editor, which only
+  // its close box ends.
+  const qx_test_hook trees{"qx_winbox_treeselectcb", +[]() -> int32_t { return -1; }};
   std::string error;
   qx_tkesclass* c = qx_test_kesasm("Touch", twsource(ops).c_str(), &error);
   ASSERT_NE(c, nullptr) << error;
   ASSERT_EQ(c->nblabel, static_cast<int32_t>(ops.size()));
   qx_kestools_ginstall(c);
+  // The sound device open, a stream playing through its double buffer
+  // while each call runs.
+  struct opensound {
+    const bool opened = !qx_driver_issoundenabled() && qx_driver_soundinit() == 0;
+    ~opensound() {
+      if (opened) qx_driver_soundreset();
+    }
+  } const sound;
+  ASSERT_TRUE(qx_driver_issoundenabled());
   std::vector<std::string> walked, unwalked, nothing;
   for (size_t n = 0; n < ops.size(); ++n) {
     const twop& op = ops[n];
@@ -357,10 +478,27 @@ TEST_F(qx_scripttouch, every_operation_takes_its_exact_block_and_refuses_one_byt
       if (!twtouched(op.params[at].form)) continue;
       const std::string what = op.name + " argument " + std::to_string(at) + " (" + op.params[at].form + ")";
       SCOPED_TRACE(what);
-      auto call = [&](uint32_t size) { return twcall(c, static_cast<int32_t>(n), op, at, size); };
-      // Refused for another reason (a record it needs, given none): not
-      // walked here.
-      twrun none = call(0);
+      twway way{std::vector<int32_t>(op.params.size(), 0), 0};
+      auto call = [&](uint32_t size) { return twcall(c, static_cast<int32_t>(n), op, way, at, size); };
+      // A record of its module of another kind than the operation takes
+      // (a window where a tree select is asked): the module's next kind.
+      auto empty = [&] {
+        twrun run = call(0);
+        while (!run.touchrefused && run.otherkind >= 0 &&
+               ++way.kinds[run.otherkind] < twrecords::kinds(twrecordmodule(op.params[run.otherkind].form)))
+          run = call(0);
+        return run;
+      };
+      // An empty block refused: the call touches the parameter with these
+      // arguments. Else the integers of the next set, kept if it does.
+      twrun none = empty();
+      for (int32_t set = 1; !none.touchrefused && !none.stuck && set < kIntsets; ++set) {
+        const twway first = way;
+        way = twway{std::vector<int32_t>(op.params.size(), 0), set};
+        const twrun next = empty();
+        if (next.touchrefused || next.stuck) none = next;
+        else way = first;
+      }
       ASSERT_FALSE(none.stuck) << none.said;
       if (!none.touchrefused && none.reports) {
         // Only for a record of a module the walk does not make.
@@ -404,10 +542,12 @@ TEST_F(qx_scripttouch, every_operation_takes_its_exact_block_and_refuses_one_byt
   for (const std::string& u : unwalked) list += "  not walked: " + u + "\n";
   for (const std::string& u : nothing) list += "  nothing touched: " + u + "\n";
   std::printf("%zu of %zu operations walked\n%s", walked.size(), ops.size(), list.c_str());
-  // Not walked, listed: parameters a call touches nothing of with the
-  // walk's arguments (a conversion the picture does not take, a class
-  // without variables), and records of modules the walk does not make.
-  EXPECT_GT(walked.size(), ops.size() * 9 / 10) << list;
+  // Every operation walked, every parameter it touches: one the walk
+  // cannot call (a record of a module it does not make) or whose call
+  // touches nothing with every set of the walk's arguments fails here, so
+  // that an operation bound later is walked too.
+  EXPECT_EQ(walked.size(), ops.size()) << list;
+  EXPECT_TRUE(unwalked.empty() && nothing.empty()) << list;
 }
 
 namespace {
