@@ -731,8 +731,24 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_drawsphere> = 
   X(qx_eng3d_renderface2d) X(qx_eng3d_renderface3d) X(qx_eng3d_insertrendersimpleface2d)                            \
   X(qx_eng3d_insertrendersimpleface3d) X(qx_eng3d_rendersimpleface2d) X(qx_eng3d_rendersimpleface3d)                \
   X(qx_eng3d_rendersprite) X(qx_eng3d_drawbox) X(qx_eng3d_drawsphere)
+// A script frees only a matrix, 4 x 4 matrix or quaternion this module made
+// and has not freed (the other operations read and write any block of the
+// record's size): a freed one, or a block that took its place since, is
+// refused as no live record of the module.
+bool qx_eng3d_ismatrix(const void* address);
+bool qx_eng3d_ismatrix4(const void* address);
+bool qx_eng3d_isquatern(const void* address);
+void qx_eng3d_scriptfreematrix(void* m);
+void qx_eng3d_scriptfreematrix4(void* m);
+void qx_eng3d_scriptquaternfree(void* key);
+template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_freematrix> = &qx_eng3d_scriptfreematrix;
+template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_freematrix4> = &qx_eng3d_scriptfreematrix4;
+template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_quaternfree> = &qx_eng3d_scriptquaternfree;
+QX_KES_TOUCH(qx_eng3d_scriptfreematrix, 0, qx_kes_record("qx_eng3d", qx_eng3d_ismatrix))
+QX_KES_TOUCH(qx_eng3d_scriptfreematrix4, 0, qx_kes_record("qx_eng3d", qx_eng3d_ismatrix4))
+QX_KES_TOUCH(qx_eng3d_scriptquaternfree, 0, qx_kes_record("qx_eng3d", qx_eng3d_isquatern))
 // The record freed (qx_kestraits.h: a second free is refused).
-QX_KES_FREES(qx_eng3d_freematrix, 0x1)
-QX_KES_FREES(qx_eng3d_freematrix4, 0x1)
-QX_KES_FREES(qx_eng3d_quaternfree, 0x1)
+QX_KES_FREES(qx_eng3d_scriptfreematrix, 0x1)
+QX_KES_FREES(qx_eng3d_scriptfreematrix4, 0x1)
+QX_KES_FREES(qx_eng3d_scriptquaternfree, 0x1)
 QX_KES_FREES(qx_eng3d_freezlist, 0x1)

@@ -1,5 +1,7 @@
 // qx_eng3d: animation keys (position and rotation quaternion, or three
 // angles), their product, interpolation and conversions.
+#include <unordered_set>
+
 #include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_mem.h"
@@ -44,14 +46,26 @@ void fromblock(const float* a, int pitch, qx_tquatern* q) {
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
+// The quaternions made and not yet freed: the records a script may free.
+std::unordered_set<const void*>& livequaterns() {
+  static std::unordered_set<const void*> made;
+  return made;
+}
+
 }  // namespace
 
 qx_tquatern* qx_eng3d_quaternnew() {
-  return static_cast<qx_tquatern*>(qx_mem_clearalloc(sizeof(qx_tquatern), ksource, __LINE__));
+  auto* q = static_cast<qx_tquatern*>(qx_mem_clearalloc(sizeof(qx_tquatern), ksource, __LINE__));
+  if (q) livequaterns().insert(q);
+  return q;
 }
 void qx_eng3d_quaternfree(qx_tquatern* key) {
-  if (key) qx_mem_dealloc(key, ksource, __LINE__);
+  if (!key) return;
+  livequaterns().erase(key);
+  qx_mem_dealloc(key, ksource, __LINE__);
 }
+bool qx_eng3d_isquatern(const void* address) { return livequaterns().count(address) != 0; }
+void qx_eng3d_scriptquaternfree(void* key) { qx_eng3d_quaternfree(static_cast<qx_tquatern*>(key)); }
 void qx_eng3d_quaterngetpos(qx_tquatern* key, float* x, float* y, float* z) {
   if (!key) return;
   if (x) *x = key->px;

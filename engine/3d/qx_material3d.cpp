@@ -489,6 +489,10 @@ void scriptupdate(int32_t* count, void** cells, F operation) {
 
 }  // namespace
 
+bool qx_material3d_islive(const void* address) {
+  return records().count(static_cast<const qx_tmaterial3d*>(address)) != 0;
+}
+
 qx_tmaterial3d* qx_material3d_scriptargument(int32_t n) {
   uint32_t a = 0;
   qx_kes_getargumentvoid(n, &a);

@@ -55,6 +55,8 @@ qx_tmaterial3d* qx_material3d_new();
 qx_tmaterial3d* qx_material3d_create(const char* name);
 // Calls the owner's destroy callback, frees the bitmap and the record.
 void qx_material3d_free(qx_tmaterial3d* material);
+// Whether a material this module made starts at the address and is not freed.
+bool qx_material3d_islive(const void* address);
 // At install, from the engine's module list: the query that names a
 // material (or a cell of a script's array) as the holder of its bitmap.
 void qx_material3d_register();

@@ -1078,25 +1078,45 @@ int32_t holdssavefolder() {
 
 // ---- Libraries ----
 
+// A library is known by a record in the arena holding the system's handle,
+// as files and threads are: scripts hold its address in a cell, which the
+// system's own handle, anywhere in the address space, would not fit.
+struct library {
+  void* handle;
+};
+
 // A name with a "/" in front is taken as it is; any other name is taken
 // relative to the program folder, so the current directory and the system
 // search path never supply a library.
 void* px_openlibrary(const char* name) {
   if (!name || !name[0]) return nullptr;
   std::string path = name[0] == '/' ? std::string(name) : P().folder + "/" + name;
-  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return nullptr;
+  void* memory = qx_arena_alloc(sizeof(library));
+  if (!memory) {
+    dlclose(handle);
+    return nullptr;
+  }
+  return new (memory) library{handle};
 }
 
-void* px_getlibrary(void* library, const char* symbol) {
-  if (!library || !symbol) return nullptr;
+void* px_getlibrary(void* record, const char* symbol) {
+  if (!record || !symbol) return nullptr;
+  void* handle = static_cast<library*>(record)->handle;
   dlerror();
-  if (void* p = dlsym(library, symbol)) return p;
+  if (void* p = dlsym(handle, symbol)) return p;
   char under[kTextSize] = "_";
   std::strncat(under, symbol, kTextSize - 2);
-  return dlsym(library, under);
+  return dlsym(handle, under);
 }
 
-int32_t px_closelibrary(void* library) { return library && dlclose(library) == 0 ? 1 : 0; }
+int32_t px_closelibrary(void* record) {
+  if (!record) return 0;
+  void* handle = static_cast<library*>(record)->handle;
+  qx_arena_free(record);
+  return dlclose(handle) == 0 ? 1 : 0;
+}
 
 }  // namespace
 

@@ -87,31 +87,37 @@ CASES = [
     ("fog sphere through a matrix at the arena's end minus 4",
      ["qx_fog_displaysphere({end}-4,0.0,0.0,-500.0,100.0,4,100,4,255,255,255)"], ERROR,
      "Kes execution error detected"),
-    # Frees of what is not the start of a live block: the heap's refusal,
-    # never a write through a made-up header; asked for by a script, it is
-    # the script's error and the script goes on.
+    # Frees of what is not the start of a live block: the 3D module frees
+    # only the matrices, 4x4 matrices and quaternions it made and has not
+    # freed, the heap only the start of a block in use, never writing
+    # through a made-up header; asked for by a script, it is the script's
+    # error and the script goes on.
     ("freematrix of a matrix + 1", ["$a2=$a1", "$a2+=1", "qx_eng3d_freematrix($a2)"], ERROR,
-     "Could not deallocate unknow block"),
+     "not a live record of qx_eng3d"),
     ("freematrix of a matrix + 4", ["$a2=$a1", "$a2+=4", "qx_eng3d_freematrix($a2)"], ERROR,
-     "Could not deallocate unknow block"),
+     "not a live record of qx_eng3d"),
     ("mem_dealloc of a matrix + 1", ["$a2=$a1", "$a2+=1", "qx_mem_dealloc($a2)"], ERROR,
      "Could not deallocate unknow block"),
-    # A matrix does not fit in the last 35 bytes: the binding refuses it first.
     ("freematrix of the arena's end - 35", ["qx_eng3d_freematrix({end}-35)"], ERROR,
      "Kes execution error detected"),
     ("freematrix4 of a 4x4 matrix + 4",
      ["qx_eng3d_newmatrix4()", "$a2=$a0", "$a2+=4", "qx_eng3d_freematrix4($a2)"], ERROR,
-     "Could not deallocate unknow block"),
+     "not a live record of qx_eng3d"),
     ("freematrix4 of the arena's end - 35", ["qx_eng3d_freematrix4({end}-35)"], ERROR,
      "Kes execution error detected"),
     ("quaternfree of a key + 1", ["qx_eng3d_quaternnew()", "$a2=$a0", "$a2+=1", "qx_eng3d_quaternfree($a2)"],
-     ERROR, "Could not deallocate unknow block"),
+     ERROR, "not a live record of qx_eng3d"),
     ("quaternfree of the arena's end - 35", ["qx_eng3d_quaternfree({end}-35)"], ERROR,
      "Kes execution error detected"),
-    # A matrix freed lies in no block in use any more: the second free is
-    # refused by the binding before the heap is asked.
+    # A matrix freed is no matrix of the module's any more: the second free
+    # is refused by the binding before the heap is asked, and so is one
+    # after a block of the script's took its place, which stays the
+    # script's.
     ("freematrix twice", ["qx_eng3d_freematrix($a1)", "qx_eng3d_freematrix($a1)"], ERROR,
-     "no room for 36 bytes in a block in use"),
+     "not a live record of qx_eng3d"),
+    ("freematrix again after a block took its place",
+     ["qx_eng3d_freematrix($a1)", "$a101=qx_mem_alloc(36)", "qx_eng3d_freematrix($a1)", "qx_mem_dealloc($a101)"],
+     ERROR, "not a live record of qx_eng3d"),
     # Records another record holds: the script's free is refused naming the
     # holder, which frees them with itself at the end.
     ("a level's world freed", ["$a101=qx_base_new()", "$a102=qx_world3d_new(\"w\")",

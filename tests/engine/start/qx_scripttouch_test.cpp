@@ -16,14 +16,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "qx_arena.h"
 #include "qx_automat.h"
 #include "qx_base.h"
 #include "qx_bitmap.h"
@@ -31,10 +36,13 @@
 #include "qx_eng3d.h"
 #include "qx_eventbox.h"
 #include "qx_field.h"
+#include "qx_file.h"
 #include "qx_filememory.h"
+#include "qx_filevirtual.h"
 #include "qx_grapheditor.h"
 #include "qx_hashtable.h"
 #include "qx_importer3d.h"
+#include "qx_kes.h"
 #include "qx_kesheader.h"
 #include "qx_kesstate.h"
 #include "qx_lowdriver_headless.h"
@@ -43,8 +51,10 @@
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_memarray.h"
+#include "qx_memsecure.h"
 #include "qx_network.h"
 #include "qx_networkstack.h"
+#include "qx_octree.h"
 #include "qx_path.h"
 #include "qx_pathfind.h"
 #include "qx_player.h"
@@ -52,10 +62,14 @@
 #include "qx_scn3d.h"
 #include "qx_scn3dlive.h"
 #include "qx_screen.h"
+#include "qx_skin.h"
 #include "qx_sound.h"
 #include "qx_test_dialog.h"
 #include "qx_test_engine.h"
+#include "qx_test_files.h"
 #include "qx_test_kes.h"
+#include "qx_test_net.h"
+#include "qx_test_video.h"
 #include "qx_treenode.h"
 #include "qx_videostream.h"
 #include "qx_virtualmem.h"
@@ -538,76 +552,445 @@ TEST_F(qx_scripttouch, every_operation_takes_its_exact_block_and_refuses_one_byt
 
 namespace {
 
-// What a one-line script made, left in $a5: a record that is a script's own.
-void* twscriptmade(const char* source) {
-  qx_tkesclass* c = qx_test_kesasm("Maker", source);
-  if (!c) return nullptr;
-  qx_kestools_ginstall(c);
-  qx_kes_execute(c, 0, 0, 0, 0);
-  void* made = qx_from32(qx_kes_getvariablevoid(3 * 5 + 2));
-  qx_kes_free(c);
-  return made;
+// What a maker made: the record a script frees, the records holding it
+// (handed to the free's other record parameters, by their form), whether
+// the record is still live (asked of its module), and what lets go of all
+// that is left after the script ran (the record when a free took another of
+// its module's kinds, its holders, a peer, a file).
+struct twmade {
+  void* record = nullptr;
+  std::map<std::string, void*> holders;  // "live.qx_world3d": the world
+  std::function<bool()> live;
+  std::function<void()> after = [] {};
+};
+struct twkind {
+  std::string what;
+  std::function<twmade()> make;
+};
+
+// The kind of record a form frees: its module ("live.qx_scn3d.free",
+// "owned.qx_lowmem.free": qx_scn3d, qx_lowmem), or for a form naming none
+// the form itself ("kept").
+std::string twfreekey(const std::string& form) {
+  const std::string module = twrecordmodule(form);
+  return module.empty() ? form.substr(0, form.size() - 5) : module;
 }
 
-// A live record of each module whose records a script frees, made as the
-// module's own maker makes it.
-const std::map<std::string, std::function<void*()>>& twmakers() {
-  static const std::map<std::string, std::function<void*()>> makers = {
-      {"qx_bitmap", [] { return static_cast<void*>(qx_bitmap_create("free", 16, 16, 16)); }},
-      {"qx_base", [] { return static_cast<void*>(qx_base_new()); }},
-      {"qx_scn3d", [] { return static_cast<void*>(qx_scn3d_new()); }},
-      {"qx_world3d", [] { return static_cast<void*>(qx_world3d_createemptyworld3d()); }},
-      {"qx_eng3d", [] { return static_cast<void*>(qx_eng3d_newzlist()); }},
-      {"qx_xarray", [] { return static_cast<void*>(qx_xarray_newarray(4, "scripttouch", __LINE__)); }},
-      {"qx_treenode", [] { return static_cast<void*>(qx_treenode_new()); }},
-      {"qx_videostream", [] { return static_cast<void*>(qx_videostream_new()); }},
-      {"qx_sound", [] { return static_cast<void*>(qx_sound_create("free", 22050, 0, 16)); }},
-      {"qx_grapheditor", [] { return static_cast<void*>(qx_grapheditor_new()); }},
-      {"qx_field", [] { return static_cast<void*>(qx_field_new()); }},
-      {"qx_material3d", [] { return static_cast<void*>(qx_material3d_new()); }},
-      {"qx_path", [] { return static_cast<void*>(qx_path_new()); }},
-      {"qx_pathfind", [] { return static_cast<void*>(qx_pathfind_new()); }},
-      {"qx_eventbox", [] { return static_cast<void*>(qx_eventbox_new()); }},
-      {"qx_light", [] { return static_cast<void*>(qx_light_new()); }},
-      {"qx_hashtable", [] { return static_cast<void*>(qx_hashtable_new8()); }},
-      {"qx_importer3d", [] { return static_cast<void*>(qx_importer3d_new()); }},
-      {"qx_automat", [] { return static_cast<void*>(qx_automat_new()); }},
-      {"qx_player", [] { return static_cast<void*>(qx_player_new()); }},
-      {"qx_memarray", [] { return twscriptmade("callcfunction qx_memarray_new, $a5, 16, 4\nend 0\n"); }},
+// A record its module makes alone and frees alone, and the module's test of
+// a live one.
+template <class T, class L>
+twkind twplain(const char* what, T* (*make)(), L live, void (*release)(T*)) {
+  return {what, [=] {
+            T* r = make();
+            auto islive = [=] { return static_cast<bool>(live(r)); };
+            return twmade{r, {}, islive, [=] {
+                            if (r && islive()) release(r);
+                          }};
+          }};
+}
+
+// A block in use of the engine's heap (a material, a block of its own), and
+// one of the heap under it that holds it.
+bool twinuse(const void* block) { return qx_mem_isblock(block) != 0; }
+bool twlowinuse(const void* block) {
+  uint32_t room = 0;
+  return qx_lowmem_getblockat(block, &room) != nullptr;
+}
+
+// A made block of an allocator's: freed afterwards when a free left it.
+twkind twheapblock(const char* what, std::function<void*()> make, bool (*live)(const void*),
+                   void (*release)(void*)) {
+  return {what, [=] {
+            void* b = make();
+            return twmade{b, {}, [b, live] { return live(b); }, [b, live, release] {
+                            if (live(b)) release(b);
+                          }};
+          }};
+}
+
+// A connected pair on the loopback: the server connect waits for its client
+// on a thread of its own, joined before the pair is handed out.
+template <class T>
+std::pair<T*, T*> twpair(T* (*server)(const char*), T* (*client)(const char*)) {
+  const int32_t port = qx_test_freeport(SOCK_STREAM);
+  const std::string address = "127.0.0.1," + std::to_string(port) + ",tcp";
+  T* s = nullptr;
+  T* c = nullptr;
+  std::atomic<bool> done{false};
+  std::thread waiting([&] {
+    s = server(address.c_str());
+    done = true;
+  });
+  qx_test_waitfor([&] { return qx_test_portheld(port, SOCK_STREAM) || done.load(); }, 5000);
+  for (int32_t i = 0; i < 20 && !c && !done.load(); ++i) {
+    c = client(address.c_str());
+    if (!c) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  waiting.join();
+  return {s, c};
+}
+
+// A driver thread that pauses until it is closed.
+std::atomic<qx_tdriverthread*> twthread{nullptr};
+void twpauser(int32_t) {
+  qx_tdriverthread* t = nullptr;
+  while (!(t = twthread.load())) std::this_thread::yield();
+  while (qx_driver_threadpause(t) == 0) {
+  }
+}
+
+void twnofunction() {}
+
+// A cell of a pool in use: not on the pool's stack of free cells.
+bool twcellinuse(const qx_tmemarray* pool, const void* cell) {
+  for (int32_t i = 0; i < pool->nbfree; ++i)
+    if (pool->stack[i] == cell) return false;
+  return qx_memarray_iscell(pool, cell) != 0;
+}
+
+// A block of a range of virtual memory, made by alloc (or allocalign).
+twkind twrangeblock(const char* what, uint32_t alignment) {
+  return {what, [=] {
+            qx_tvirtualmem* range = qx_virtualmem_scriptnew(0x1000, 4096, 8);
+            qx_tvirtualmemblock* block = nullptr;
+            if (alignment) qx_virtualmem_allocalign(range, &block, 64, alignment, "scripttouch", __LINE__);
+            else qx_virtualmem_alloc(range, &block, 64, "scripttouch", __LINE__);
+            return twmade{block,
+                          {{"live.qx_virtualmem", range}},
+                          [range, block] { return twcellinuse(range->descriptors, block) && block->state == 1; },
+                          [range] { qx_virtualmem_free(range); }};
+          }};
+}
+
+// The kinds of record of each module a script frees, by the kind its free
+// names (twfreekey), each made as its module's own maker makes it; a kind
+// that lives in a holder is made in it. A module with several kinds (the
+// driver's files, libraries, threads and connections) has each tried with
+// each of its frees: one of another kind is refused as no record of it.
+const std::map<std::string, std::vector<twkind>>& twmakers() {
+  static const std::map<std::string, std::vector<twkind>> makers = {
+      {"qx_bitmap", {twplain<qx_tbitmap>("bitmap", [] { return qx_bitmap_create("free", 16, 16, 16); },
+                                         qx_bitmap_find, qx_bitmap_free)}},
+      {"qx_base", {twplain<qx_tbase>("level", qx_base_new, qx_base_find, [](qx_tbase* b) { qx_base_free(b); })}},
+      {"qx_scn3d",
+       {twplain<qx_tscn3d>("scene", qx_scn3d_new, qx_scn3dlive_findscene, [](qx_tscn3d* s) { qx_scn3d_free(s); }),
+        {"skin scene a world holds", [] {
+           qx_tworld3d* w = qx_world3d_createemptyworld3d();
+           qx_tscn3d* s = qx_scn3d_new();
+           qx_world3d_installskinscn3d(w, s, 0);
+           auto live = [s] { return qx_scn3dlive_findscene(s) != nullptr; };
+           return twmade{s, {{"live.qx_world3d", w}}, live, [w, s, live] {
+                           if (live()) qx_world3d_freescn3d(w, s);
+                           qx_world3d_free(w);
+                         }};
+         }}}},
+      {"qx_world3d", {twplain<qx_tworld3d>("world", qx_world3d_createemptyworld3d, qx_world3d_find,
+                                           [](qx_tworld3d* w) { qx_world3d_free(w); })}},
+      {"qx_skin",
+       {{"skin", [] {
+           qx_tworld3d* w = qx_world3d_createemptyworld3d();
+           qx_tskin* s = qx_skin_new();
+           auto live = [s] { return qx_skin_find(s) != nullptr; };
+           return twmade{s, {{"live.qx_world3d", w}}, live, [w, s, live] {
+                           if (live()) qx_skin_free(w, s);
+                           qx_world3d_free(w);
+                         }};
+         }}}},
+      {"qx_eng3d",
+       {twplain<qx_tzlist>("z list", qx_eng3d_newzlist, qx_eng3d_findzlist,
+                           [](qx_tzlist* z) { qx_eng3d_freezlist(z); }),
+        twplain<qx_tmatrix>("matrix", qx_eng3d_newmatrix, qx_eng3d_ismatrix, qx_eng3d_freematrix),
+        twplain<qx_tmatrix4>("4x4 matrix", qx_eng3d_newmatrix4, qx_eng3d_ismatrix4, qx_eng3d_freematrix4),
+        twplain<qx_tquatern>("quaternion", qx_eng3d_quaternnew, qx_eng3d_isquatern, qx_eng3d_quaternfree)}},
+      {"qx_xarray", {twplain<qx_txarray>("array", [] { return qx_xarray_newarray(4, "scripttouch", __LINE__); },
+                                         qx_xarray_find,
+                                         [](qx_txarray* a) { qx_xarray_free(a, "scripttouch", __LINE__); })}},
+      {"qx_treenode", {twplain<qx_ttreenode>("tree node", qx_treenode_new, qx_treenode_find,
+                                             [](qx_ttreenode* n) { qx_treenode_free(n); })}},
+      {"qx_videostream",
+       {twplain<qx_tvideostream>("stream", qx_videostream_new, qx_videostream_find,
+                                 [](qx_tvideostream* v) { qx_videostream_free(v); }),
+        {"stream's player", [] {
+           qx_tvideostream* v = qx_test_newvideo(16, 16, 10, 5);
+           qx_videostream_open(v, "walk.vid", 0);
+           qx_tvideoplayer* p = qx_videostream_newplayer(v, 2);
+           auto live = [p] { return qx_videostream_findplayer(p) != nullptr; };
+           return twmade{p, {}, live, [v, p, live] {
+                           if (live()) qx_videostream_freeplayer(p);
+                           qx_videostream_close(v);
+                           qx_videostream_free(v);
+                           std::remove("walk.vid");
+                         }};
+         }}}},
+      {"qx_sound", {twplain<qx_tsound>("sound", [] { return qx_sound_create("free", 22050, 0, 16); },
+                                       qx_sound_islive, [](qx_tsound* s) { qx_sound_free(s); })}},
+      {"qx_grapheditor", {twplain<qx_tgrapheditor>("graph", qx_grapheditor_new, qx_grapheditor_find,
+                                                   [](qx_tgrapheditor* g) { qx_grapheditor_free(g); })}},
+      {"qx_field", {twplain<qx_tfield>("field", qx_field_new, qx_field_find, [](qx_tfield* f) { qx_field_free(f); })}},
+      {"qx_material3d", {twplain<qx_tmaterial3d>("material", qx_material3d_new, qx_material3d_islive,
+                                                 [](qx_tmaterial3d* m) { qx_material3d_free(m); })}},
+      {"qx_path", {twplain<qx_tpath>("path", qx_path_new, qx_path_find, [](qx_tpath* p) { qx_path_free(p); })}},
+      {"qx_pathfind", {twplain<qx_tpathfind>("path-finding graph", qx_pathfind_new, qx_pathfind_find,
+                                             [](qx_tpathfind* p) { qx_pathfind_free(p); })}},
+      {"qx_eventbox", {twplain<qx_teventbox>("event box", qx_eventbox_new, qx_eventbox_find,
+                                             [](qx_teventbox* e) { qx_eventbox_free(e); })}},
+      {"qx_light", {twplain<qx_tlight>("light", qx_light_new, qx_light_find, [](qx_tlight* l) { qx_light_free(l); })}},
+      {"qx_hashtable", {twplain<qx_thashtable>("hash table", qx_hashtable_new8, qx_hashtable_find,
+                                               [](qx_thashtable* h) { qx_hashtable_free(h); })}},
+      {"qx_importer3d", {twplain<qx_timporter3d>("importer", qx_importer3d_new, qx_importer3d_find,
+                                                 [](qx_timporter3d* i) { qx_importer3d_free(i); })}},
+      {"qx_automat", {twplain<qx_tautomat>("automaton", qx_automat_new, qx_automat_find,
+                                           [](qx_tautomat* a) { qx_automat_free(a); })}},
+      {"qx_player", {twplain<qx_tplayer>("player", qx_player_new, qx_player_find,
+                                         [](qx_tplayer* p) { qx_player_free(p); })}},
+      {"qx_octree", {twplain<qx_toctree>("octree", [] { return qx_octree_new(0, 0, 0, 64, 8, nullptr, nullptr); },
+                                         qx_octree_find, qx_octree_free)}},
+      {"qx_kes", {twplain<qx_tkesclass>("class", [] { return qx_test_kesasm("Freed", "end 0\n"); },
+                                        [](qx_tkesclass* c) { return qx_kes_findclass(qx_to32(c)) != nullptr; },
+                                        [](qx_tkesclass* c) { qx_kes_free(c); })}},
+      {"qx_memarray",
+       {twplain<qx_tmemarray>("pool",
+                              [] {
+                                qx_tmemarray* pool = nullptr;
+                                qx_memarray_scriptnew(&pool, 16, 4);
+                                return pool;
+                              },
+                              qx_memarray_find, qx_memarray_free),
+        {"cell of a pool", [] {
+           qx_tmemarray* pool = nullptr;
+           qx_memarray_scriptnew(&pool, 16, 4);
+           void* cell = qx_memarray_alloc(pool);
+           return twmade{cell,
+                         {{"live.qx_memarray", pool}},
+                         [pool, cell] { return twcellinuse(pool, cell); },
+                         [pool] { qx_memarray_free(pool); }};
+         }}}},
+      {"qx_virtualmem",
+       {twplain<qx_tvirtualmem>("range", [] { return qx_virtualmem_scriptnew(0x1000, 4096, 8); }, qx_virtualmem_find,
+                                qx_virtualmem_free),
+        twrangeblock("block of a range", 0), twrangeblock("aligned block of a range", 256)}},
+      {"qx_lowmem",
+       {twheapblock("block", [] { return qx_lowmem_alloc(64, "scripttouch", __LINE__); }, twlowinuse,
+                    [](void* b) { qx_lowmem_dealloc(b, "scripttouch", __LINE__); }),
+        twheapblock("aligned block", [] { return qx_lowmem_allocalign(64, 256, "scripttouch", __LINE__); },
+                    twlowinuse, [](void* b) { qx_lowmem_deallocalign(b, "scripttouch", __LINE__); })}},
+      {"qx_mem", {twheapblock("block", [] { return qx_mem_alloc(64, "scripttouch", __LINE__); }, twinuse,
+                              [](void* b) { qx_mem_dealloc(b, "scripttouch", __LINE__); })}},
+      {"qx_memsecure",
+       {{"block", [] {
+           // Its table starts empty (one an earlier heap left is forgotten)
+           // and goes with the block.
+           qx_memsecure_init();
+           void* b = qx_memsecure_alloc(64, "scripttouch", __LINE__);
+           return twmade{b, {}, [b] { return twinuse(b); }, [b] {
+                           if (twinuse(b)) qx_memsecure_dealloc(b, "scripttouch", __LINE__);
+                           qx_memsecure_reset("scripttouch", __LINE__);
+                         }};
+         }}}},
+      {"kept",
+       {{"block of the driver's memory", [] {
+           // The driver's memory in use, as the arena counts it.
+           const size_t before = qx_arena_inuse();
+           void* b = qx_driver_scriptmemalloc(64);
+           return twmade{b, {}, [before] { return qx_arena_inuse() > before; }, [b, before] {
+                           if (qx_arena_inuse() > before) qx_driver_scriptmemdealloc(b);
+                         }};
+         }}}},
+      {"qx_filevirtual",
+       {{"virtual file", [] {
+           qx_test_writefile("member.txt", qx_test_bytes("member"));
+           qx_filevirtual_createopen("walk.dat");
+           qx_filevirtual_createaddfile("member.txt", "member.txt");
+           qx_filevirtual_createclose();
+           qx_tfilevirtual* v = qx_filevirtual_insert("walk.dat", 0);
+           auto live = [v] { return qx_filevirtual_find(v) != nullptr; };
+           return twmade{v, {}, live, [v, live] {
+                           if (live()) qx_filevirtual_delete(v);
+                           std::remove("walk.dat");
+                           std::remove("member.txt");
+                         }};
+         }}}},
+      {"qx_file",
+       {{"asynchronous read", [] {
+           qx_test_writefile("async.bin", qx_test_bytes("asynchronous"));
+           int32_t h = -1;
+           qx_file_open("async.bin", &h, QX_FILE_READ);
+           void* into = qx_lowmem_alloc(64, "scripttouch", __LINE__);
+           qx_tfileasyncread* r = qx_file_asyncstart(h, 12, into, 4);
+           auto live = [r] { return qx_file_isasyncread(r); };
+           return twmade{r, {}, live, [r, h, into, live] {
+                           if (live()) qx_file_asyncstop(r);
+                           qx_file_close(h);
+                           qx_lowmem_dealloc(into, "scripttouch", __LINE__);
+                           std::remove("async.bin");
+                         }};
+         }}}},
+      {"qx_driver",
+       {{"file",
+         [] {
+           qx_test_writefile("driver.bin", qx_test_bytes("driver"));
+           int32_t size = 0;
+           void* f = qx_driver_scriptfileopen("driver.bin", 0, &size);
+           auto live = [f] { return qx_driver_isscriptfile(f); };
+           return twmade{f, {}, live, [f, live] {
+                           if (live()) qx_driver_scriptfileclose(f);
+                           std::remove("driver.bin");
+                         }};
+         }},
+        {"library",
+         [] {
+           // A library the build makes, opened by its full name.
+           void* l = qx_driver_scriptopenlibrary(qx_test_binarypath("plugins/qx_testplugin.so").c_str());
+           auto live = [l] { return qx_driver_isscriptlibrary(l); };
+           return twmade{l, {}, live, [l, live] {
+                           if (live()) qx_driver_scriptcloselibrary(l);
+                         }};
+         }},
+        {"thread",
+         [] {
+           twthread = nullptr;
+           qx_tdriverthread* t = qx_driver_scriptthreadcreate(twpauser, 7);
+           twthread = t;
+           // Paused, so that its close ends it at once and joins it.
+           if (t) qx_test_waitfor([t] { return qx_driver_threadgetstate(t) == 0; }, 5000);
+           auto live = [t] { return qx_driver_isscriptthread(t); };
+           return twmade{t, {}, live, [t, live] {
+                           if (live()) qx_driver_scriptthreadclose(t);
+                         }};
+         }},
+        {"connection", [] {
+           const bool installed = qx_driver_networkisenabled() != 0;
+           if (!installed) qx_driver_networkinstall();
+           auto [server, client] = twpair(qx_driver_networkserverconnect, qx_driver_networkclientconnect);
+           auto live = [client] { return qx_driver_isconnection(client); };
+           return twmade{client, {}, live, [installed, server, client, live] {
+                           if (client && live()) qx_driver_networkdisconnect(client);
+                           if (server) qx_driver_networkdisconnect(server);
+                           if (!installed) qx_driver_networkuninstall();
+                         }};
+         }}}},
+      {"qx_network",
+       {{"connection",
+         [] {
+           const bool installed = qx_network_getstacks() != nullptr;
+           if (!installed) qx_network_install();
+           auto [server, client] = twpair(qx_network_serverconnect, qx_network_clientconnect);
+           auto live = [client] { return qx_network_find(client) != nullptr; };
+           return twmade{client, {}, live, [installed, server, client, live] {
+                           if (client && live()) qx_network_disconnect(client);
+                           if (server) qx_network_disconnect(server);
+                           if (!installed) qx_network_uninstall();
+                         }};
+         }},
+        {"command stack", [] {
+           const bool installed = qx_network_getstacks() != nullptr;
+           if (!installed) qx_network_install();
+           auto [server, client] = twpair(qx_network_stackserverconnect, qx_network_stackclientconnect);
+           auto live = [client] { return qx_network_findstack(client) != nullptr; };
+           return twmade{client, {}, live, [installed, server, client, live] {
+                           if (client && live()) qx_network_stackdisconnect(client);
+                           if (server) qx_network_stackdisconnect(server);
+                           if (!installed) qx_network_uninstall();
+                         }};
+         }}}},
+      {"qx_plugin",
+       {{"callback",
+         [] {
+           qx_tcallback* cb = qx_plugin_callbackinsert("qx_walk_freed", twnofunction);
+           auto live = [cb] { return qx_plugin_findcallback(cb) != nullptr; };
+           return twmade{cb, {}, live, [cb, live] {
+                           if (live()) qx_plugin_callbackdelete(cb);
+                         }};
+         }},
+        {"library", [] {
+           void* l = qx_plugin_installlibrary(qx_test_binarypath("plugins/qx_testplugin.so").c_str());
+           auto live = [l] { return qx_plugin_islibrary(l); };
+           return twmade{l, {}, live, [l, live] {
+                           if (live()) qx_plugin_uninstalllibrary(l);
+                         }};
+         }}}},
+      {"qx_winbox",
+       {twplain<qx_twinboxmenu>("menu", qx_winbox_createmenu, qx_winbox_findmenu, qx_winbox_freemenu),
+        twplain<qx_twbwindow>("progress window", [] { return qx_winbox_installprogress(-1, -1); },
+                              qx_winbox_findwindow, qx_winbox_uninstallprogress),
+        twplain<qx_ttreeselect>("tree select", qx_winbox_createtreeselect, qx_winbox_treeselectislive,
+                                qx_winbox_closetreeselect),
+        twplain<qx_twbwindow>("window",
+                              [] {
+                                return qx_winbox_windowcreate(
+                                    "Freed",
+                                    qx_winbox_windowcreatebitmap("Freed", 60, 40, 0, qx_winbox_getcolor1(),
+                                                                 qx_winbox_getcolor2(), qx_winbox_getcolor3()),
+                                    nullptr, 0, 100, 60);
+                              },
+                              qx_winbox_findwindow, qx_winbox_windowkill),
+        twplain<qx_ttexteditor>("text document", qx_winbox_texteditornew, qx_winbox_texteditorislive,
+                                qx_winbox_texteditorfree)}},
   };
   return makers;
+}
+
+// The words a second free of a record of this form is refused with, up to
+// the address it names: the binding's for a record it looks up ("not a live
+// record of <module>"); the module's own (qx_kes_owned, a block of the
+// driver's memory) otherwise, empty here.
+std::string twrefusal(const std::string& op, const std::string& form) {
+  if (form.rfind("live.", 0) == 0 || form.rfind("record.", 0) == 0)
+    return op + "() error: not a live record of " + twrecordmodule(form) + ": 0x";
+  return "";
+}
+
+// The lines said before each script error report.
+std::vector<std::string> twrefusals(const std::vector<std::string>& said) {
+  std::vector<std::string> refusals(1);
+  for (const std::string& l : said) {
+    if (l == "Kes execution error detected:") refusals.emplace_back();
+    else if (l.rfind("  Error ", 0) != 0) refusals.back() += l;
+  }
+  refusals.pop_back();
+  return refusals;
 }
 
 }  // namespace
 
 TEST_F(qx_scripttouch, every_free_of_a_record_refuses_a_second_free_with_its_modules_words) {
-  // The operations that free a record, and which parameter.
+  // The operations that free a record, which parameter, and the forms of
+  // the records holding it that it names too (a world's scene: the world).
   struct twfree {
     twop op;
     size_t at;
-    std::string module;
+    std::string key;  // the kind of record freed (twfreekey)
+    std::vector<std::string> holders;
   };
   std::vector<twfree> frees;
   for (const twop& o : twtable())
     for (size_t i = 0; i < o.params.size(); ++i) {
       const std::string& f = o.params[i].form;
-      if (f.size() > 5 && f.compare(f.size() - 5, 5, ".free") == 0) frees.push_back({o, i, twrecordmodule(f)});
+      if (f.size() <= 5 || f.compare(f.size() - 5, 5, ".free") != 0) continue;
+      twfree free{o, i, twfreekey(f), {}};
+      for (size_t k = 0; k < o.params.size(); ++k)
+        if (k != i && !twrecordmodule(o.params[k].form).empty()) free.holders.push_back(o.params[k].form);
+      std::sort(free.holders.begin(), free.holders.end());
+      frees.push_back(free);
     }
   ASSERT_GT(frees.size(), 40u);
   qx_sys_setdebugmode(0);
   const qx_test_dialogsclosed dialogs;
-  std::vector<std::string> walked, unwalked;
+  std::vector<std::string> walked, unwalked, kinds;
+  std::map<std::string, int32_t> taken;  // each kind made: the frees that took it
+  for (const auto& [key, made] : twmakers())
+    for (const twkind& k : made) taken[key + " " + k.what] = 0;
+  // Twice: what the first round leaves made once for all (a registry, a
+  // pool) is counted out of the second, where every call lets go of all it
+  // took.
+  for (const bool counted : {false, true})
   for (const twfree& f : frees) {
-    SCOPED_TRACE(f.op.name);
-    // Records of other kinds, or a free that frees what only its container
-    // holds (a scene of a world, a block of a pool), are not made here.
-    bool single = !f.module.empty() && twmakers().count(f.module);
-    for (size_t i = 0; i < f.op.params.size(); ++i)
-      single = single && (i == f.at || twrecordmodule(f.op.params[i].form).empty());
-    if (!single) {
-      unwalked.push_back(f.op.name + " (" + f.op.params[f.at].form + ")");
-      continue;
-    }
+    SCOPED_TRACE(f.op.name + (counted ? ", again" : ""));
+    const std::string& form = f.op.params[f.at].form;
+    // A record read whole is any block of its size: its free would take a
+    // block that took a freed record's place. The module says which are its
+    // records.
+    EXPECT_NE(form.rfind("whole.", 0), 0u) << "a free of any block of the record's size";
     std::string call = "callcfunction " + f.op.name;
     for (size_t i = 0; i < f.op.params.size(); ++i) {
       const std::string& t = f.op.params[i].type;
@@ -615,32 +998,94 @@ TEST_F(qx_scripttouch, every_free_of_a_record_refuses_a_second_free_with_its_mod
       call += ", " + std::string(bank) + std::to_string(10 + i);
     }
     std::string error;
-    qx_tkesclass* c =
-        qx_test_kesasm("Free", (call + "\nmov $d9, 77\n" + call + "\nmov $d8, 77\nend 0\n").c_str(), &error);
+    // Between the two frees of a record its module keeps (not a block of an
+    // allocator's own, owned or kept, which is one of its blocks whoever
+    // took it) the script takes a block of the record's size, which may
+    // take the freed record's place.
+    const bool keeps = form.rfind("live.", 0) == 0 || form.rfind("record.", 0) == 0;
+    const std::string taking = keeps ? "callcfunction qx_mem_alloc, $d7\nmov $a7, $a0\n" : "";
+    qx_tkesclass* c = qx_test_kesasm(
+        "Free", (call + "\nmov $d9, 77\n" + taking + call + "\nmov $d8, 77\nend 0\n").c_str(), &error);
     ASSERT_NE(c, nullptr) << error;
     qx_kestools_ginstall(c);
-    for (int32_t r = 3 * 8; r < 3 * 40; ++r) qx_kes_setvariablevoid(r, 0);
-    void* record = twmakers().at(f.module)();
-    ASSERT_NE(record, nullptr);
-    qx_kes_setvariablevoid(3 * static_cast<int32_t>(10 + f.at) + 2, qx_to32(record));
-    const std::vector<std::string> said = qx_test_printed([&] { qx_kes_execute(c, 0, 0, 0, 0); }, true);
-    const std::string text = qx_test_joined(said);
-    if (std::count(said.begin(), said.end(), "Kes execution error detected:") == 2 &&
-        text.rfind(f.op.name + "() error: not a live record of " + f.module + ": ", 0) == 0) {
-      // Another record of the module (a stream's player, not the stream).
-      unwalked.push_back(f.op.name + " (another record of " + f.module + ")");
-      qx_kes_free(c);
-      continue;
+    int32_t freed = 0;
+    const auto kindsof = twmakers().find(f.key);
+    for (const twkind& kind : kindsof == twmakers().end() ? std::vector<twkind>{} : kindsof->second) {
+      SCOPED_TRACE(kind.what);
+      const int32_t blocks = qx_lowmem_getnumblock();
+      twmade made = kind.make();
+      std::vector<std::string> held;
+      for (const auto& h : made.holders) held.push_back(h.first);
+      // A kind made in other holders than the free names is not its record.
+      if (held != f.holders) {
+        made.after();
+        continue;
+      }
+      if (!made.record || !made.live()) {
+        ADD_FAILURE() << "no live record made";
+        made.after();
+        continue;
+      }
+      for (int32_t r = 3 * 8; r < 3 * 40; ++r) qx_kes_setvariablevoid(r, 0);
+      qx_kes_setvariablevoid(3 * static_cast<int32_t>(10 + f.at) + 2, qx_to32(made.record));
+      qx_kes_setvariableint(3 * 7, qx_mem_isblock(made.record) ? static_cast<int32_t>(qx_mem_getblocksize(made.record))
+                                                                 : 64);
+      qx_kes_setvariablevoid(3 * 7 + 2, 0);
+      for (size_t i = 0; i < f.op.params.size(); ++i)
+        if (made.holders.count(f.op.params[i].form))
+          qx_kes_setvariablevoid(3 * static_cast<int32_t>(10 + i) + 2, qx_to32(made.holders.at(f.op.params[i].form)));
+      const std::vector<std::string> said = qx_test_printed([&] { qx_kes_execute(c, 0, 0, 0, 0); }, true);
+      const bool live = made.live();
+      // What took a freed record's place is not that record: the module
+      // that keeps its records refuses it and the block stays the script's.
+      void* const taker = qx_from32(qx_kes_getvariablevoid(3 * 7 + 2));
+      if (keeps) EXPECT_TRUE(qx_mem_isblock(taker)) << "the block taken between the frees was freed";
+      if (qx_mem_isblock(taker)) qx_mem_dealloc(taker, "scripttouch", __LINE__);
+      made.after();
+      const std::string text = qx_test_joined(said);
+      const std::vector<std::string> refusals = twrefusals(said);
+      char address[16];
+      std::snprintf(address, sizeof address, "%x", qx_to32(made.record));
+      const std::string words = twrefusal(f.op.name, form);
+      // Both calls end and the script goes on, each time.
+      EXPECT_EQ(qx_kes_getvariableint(3 * 9), 77) << text;
+      EXPECT_EQ(qx_kes_getvariableint(3 * 8), 77) << "the script goes on after the second free\n" << text;
+      qx_lowmem_checkall(__FILE__, __LINE__);
+      if (counted) EXPECT_EQ(qx_lowmem_getnumblock(), blocks) << "what the walk made is let go";
+      if (refusals.size() == 2 && live) {
+        // Another kind of the module's records: refused both times, and
+        // kept.
+        if (!words.empty())
+          for (const std::string& r : refusals) EXPECT_EQ(r, words + address) << text;
+        continue;
+      }
+      // The first free takes it: nothing said, the record gone; the second
+      // is refused with the form's words, naming the record.
+      EXPECT_FALSE(live) << "the first free left the record\n" << text;
+      ASSERT_EQ(refusals.size(), 1u) << "the second free only\n" << text;
+      if (words.empty()) {
+        EXPECT_NE(refusals[0], "") << "a refusal said\n" << text;
+        if (!counted) kinds.push_back(f.op.name + " " + kind.what + ": " + refusals[0]);
+      } else {
+        EXPECT_EQ(refusals[0], words + address) << text;
+      }
+      if (counted) continue;
+      ++freed;
+      ++taken[f.key + " " + kind.what];
     }
-    EXPECT_EQ(qx_kes_getvariableint(3 * 9), 77) << text;
-    EXPECT_EQ(qx_kes_getvariableint(3 * 8), 77) << "the script goes on after the second free\n" << text;
-    EXPECT_EQ(std::count(said.begin(), said.end(), "Kes execution error detected:"), 1) << "the second free only\n"
-                                                                                          << text;
-    EXPECT_EQ(text.rfind(f.op.name + "() error: not a live record of " + f.module + ": ", 0), 0u) << text;
     qx_kes_free(c);
-    walked.push_back(f.op.name);
+    if (!counted) (freed ? walked : unwalked).push_back(f.op.name + " (" + form + ")");
   }
   std::string list;
   for (const std::string& u : unwalked) list += "  not walked: " + u + "\n";
-  std::printf("%zu of %zu frees walked\n%s", walked.size(), frees.size(), list.c_str());
+  for (const auto& [kind, count] : taken)
+    if (!count) list += "  freed by no free: " + kind + "\n";
+  std::string own;
+  for (const std::string& k : kinds) own += "  " + k + "\n";
+  std::printf("%zu of %zu frees walked\nrefused in the module's own words:\n%s%s", walked.size(), frees.size(),
+              own.c_str(), list.c_str());
+  // Every free walked, and every kind made freed by one: a free added
+  // without a maker, or a maker no free takes, is listed here.
+  EXPECT_EQ(walked.size(), frees.size()) << list;
+  EXPECT_EQ(list, "");
 }
