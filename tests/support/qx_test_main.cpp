@@ -17,6 +17,7 @@
 #include "qx_keyboard.h"
 #include "qx_lowdriver_headless.h"
 #include "qx_lowmem.h"
+#include "qx_memsecure.h"
 #include "qx_morvatin.h"
 #include "qx_mouse.h"
 #include "qx_plugin.h"
@@ -187,6 +188,9 @@ class freshstate : public testing::EmptyTestEventListener {
     qx_lowmem_setfailure(0, 0);
     qx_lowmem_setcrccallback(nullptr);
     qx_lowmem_setidcallback(nullptr, 0);
+    // The secure allocator's table lies in the heap of the test that left
+    // it, which may be gone: each test starts with none.
+    qx_memsecure_init();
     qx_profile_setoverlay(nullptr);
     qx_eng3d_state = pipeline;
   }
