@@ -85,39 +85,41 @@ void keysetreplay(uint32_t seed, uint32_t range, int ops, int shift = 0) {
   EXPECT_TRUE(s.empty());
 }
 
-}  // namespace
-
 // Both searches: the wide compares where the processor has them, and the
 // bisections every processor takes otherwise.
-TEST(qx_keyset, random_operations_match_an_ordered_set) {
+template <typename F>
+void bothsearches(F check) {
 #if defined(__x86_64__)
   const bool wide = qx_keyset_wide;
   for (bool use : {false, wide}) {
     qx_keyset_wide = use;
     SCOPED_TRACE(use ? "wide compares" : "bisections");
+    check();
+  }
+  qx_keyset_wide = wide;
+#else
+  check();
 #endif
+}
+
+}  // namespace
+
+TEST(qx_keyset, random_operations_match_an_ordered_set) {
+  bothsearches([] {
     for (uint32_t seed : {1u, 2u, 3u}) {
       keysetreplay<uint32_t>(seed, 400, 12000);      // dense: chunks fill, split and empty out
       keysetreplay<uint32_t>(seed, 1u << 30, 12000);  // sparse
       keysetreplay<uint64_t>(seed, 5000, 12000);
       keysetreplay<uint64_t>(seed, 5000, 12000, 51);  // up to the top bit: the compares are unsigned
     }
-#if defined(__x86_64__)
-  }
-  qx_keyset_wide = wide;
-#endif
+  });
 }
 
 // A set of many chunks (the heap's blocks in use run to tens of thousands):
 // the chunk search halves down to a window before it counts, and every
 // probe, below, between, at and above the keys, finds what std::set finds.
 TEST(qx_keyset, a_set_of_many_chunks_finds_what_an_ordered_set_finds) {
-#if defined(__x86_64__)
-  const bool wide = qx_keyset_wide;
-  for (bool use : {false, wide}) {
-    qx_keyset_wide = use;
-    SCOPED_TRACE(use ? "wide compares" : "bisections");
-#endif
+  bothsearches([] {
     std::mt19937 rng(7);
     qx_keyset<uint32_t> s;
     std::set<uint32_t> m;
@@ -133,8 +135,5 @@ TEST(qx_keyset, a_set_of_many_chunks_finds_what_an_ordered_set_finds) {
       if (it != m.end()) ASSERT_EQ(s.at(p), *it) << probe;
       ASSERT_EQ(s.keybefore(p), it == m.begin() ? 0 : *std::prev(it)) << probe;
     }
-#if defined(__x86_64__)
-  }
-  qx_keyset_wide = wide;
-#endif
+  });
 }
