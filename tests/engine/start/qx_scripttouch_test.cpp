@@ -238,12 +238,8 @@ struct twrecords {
   bool network = false;  // the socket layer started for them
   // The kinds of record of a module the walk makes (0: none).
   static int32_t kinds(const std::string& module) {
-    static const std::map<std::string, int32_t> made = {
-        {"qx_kes", 1},     {"qx_bitmap", 1}, {"qx_base", 1},   {"qx_scn3d", 1},  {"qx_obj3d", 1},
-        {"qx_world3d", 1}, {"qx_eng3d", 1},  {"qx_xarray", 1}, {"qx_winbox", 4}, {"qx_network", 2},
-        {"qx_plugin", 1},  {"qx_virtualmem", 1}};
-    const auto at = made.find(module);
-    return at == made.end() ? 0 : at->second;
+    const auto at = makers().find(module);
+    return at == makers().end() ? 0 : static_cast<int32_t>(at->second.size());
   }
   static bool makes(const std::string& module) { return kinds(module) > 0; }
   // A connection's address: a listening socket of the walk's on loopback,
@@ -267,38 +263,59 @@ struct twrecords {
     }
     return "127.0.0.1," + std::to_string(port) + ",tcp";
   }
+  // A record of the module in form, of the given kind.
   void* of(const std::string& form, int32_t kind) {
-    const std::string module = twrecordmodule(form);
-    if (module == "qx_kes") return own;
-    if (module == "qx_bitmap") return bitmaps.emplace_back(qx_bitmap_create("walk", 16, 16, 16));
-    if (module == "qx_base") return levels.emplace_back(qx_base_new());
-    if (module == "qx_world3d") return worlds.emplace_back(qx_world3d_createemptyworld3d());
-    if (module == "qx_eng3d") return zlists.emplace_back(qx_eng3d_newzlist());
-    if (module == "qx_xarray") return arrays.emplace_back(qx_xarray_newarray(4, "scripttouch", __LINE__));
-    if (module == "qx_scn3d" || module == "qx_obj3d") {
-      qx_tscn3d* s = scenes.emplace_back(qx_scn3d_new());
-      qx_scn3d_createbox(s, "walk", 0.0f, 0.0f, 0.0f, 4.0f, 4.0f, 4.0f, 0, 2, 255, 255, 255, 255);
-      return module == "qx_scn3d" ? static_cast<void*>(s) : static_cast<void*>(s->objects[0]);
-    }
-    if (module == "qx_winbox" && kind == 0) return windows.emplace_back(qx_winbox_toolwindow("walk", 8, 4, -1, -1));
-    if (module == "qx_winbox" && kind == 1) {
-      qx_ttreeselect* t = trees.emplace_back(qx_winbox_createtreeselect());
-      qx_winbox_addtreeselect(t, 1, "walk", -1);
-      return t;
-    }
-    if (module == "qx_winbox" && kind == 2) {
-      static const char lines[] = "walk\nabc\n";
-      return documents.emplace_back(qx_winbox_texteditorcreatefrombuffer(lines, sizeof lines - 1));
-    }
-    if (module == "qx_winbox" && kind == 3) return menus.emplace_back(qx_winbox_createmenu());
-    if (module == "qx_network" && kind == 0)
-      return connections.emplace_back(qx_network_clientconnect(loopback().c_str()));
-    if (module == "qx_network" && kind == 1)
-      return stacks.emplace_back(qx_network_stackclientconnect(loopback().c_str()));
-    if (module == "qx_plugin")
-      return callbacks.emplace_back(qx_plugin_callbackinsert("walk", reinterpret_cast<void (*)()>(+[] {})));
-    if (module == "qx_virtualmem") return ranges.emplace_back(qx_virtualmem_scriptnew(4096, 65536, 16));
-    return nullptr;
+    const auto at = makers().find(twrecordmodule(form));
+    if (at == makers().end() || kind < 0 || kind >= static_cast<int32_t>(at->second.size())) return nullptr;
+    return at->second[static_cast<size_t>(kind)](*this);
+  }
+  // Each module's makers, one a kind, each keeping what it made for sweep.
+  using maker = void* (*)(twrecords&);
+  static const std::map<std::string, std::vector<maker>>& makers() {
+    static const std::map<std::string, std::vector<maker>> table = {
+        {"qx_kes", {[](twrecords& r) -> void* { return r.own; }}},
+        {"qx_bitmap",
+         {[](twrecords& r) -> void* { return r.bitmaps.emplace_back(qx_bitmap_create("walk", 16, 16, 16)); }}},
+        {"qx_base", {[](twrecords& r) -> void* { return r.levels.emplace_back(qx_base_new()); }}},
+        {"qx_world3d", {[](twrecords& r) -> void* { return r.worlds.emplace_back(qx_world3d_createemptyworld3d()); }}},
+        {"qx_eng3d", {[](twrecords& r) -> void* { return r.zlists.emplace_back(qx_eng3d_newzlist()); }}},
+        {"qx_xarray",
+         {[](twrecords& r) -> void* { return r.arrays.emplace_back(qx_xarray_newarray(4, "scripttouch", __LINE__)); }}},
+        {"qx_scn3d", {[](twrecords& r) -> void* { return r.box(); }}},
+        {"qx_obj3d", {[](twrecords& r) -> void* { return r.box()->objects[0]; }}},
+        {"qx_winbox",
+         {[](twrecords& r) -> void* { return r.windows.emplace_back(qx_winbox_toolwindow("walk", 8, 4, -1, -1)); },
+          [](twrecords& r) -> void* {
+            qx_ttreeselect* t = r.trees.emplace_back(qx_winbox_createtreeselect());
+            qx_winbox_addtreeselect(t, 1, "walk", -1);
+            return t;
+          },
+          [](twrecords& r) -> void* {
+            static const char lines[] = "walk\nabc\n";
+            return r.documents.emplace_back(qx_winbox_texteditorcreatefrombuffer(lines, sizeof lines - 1));
+          },
+          [](twrecords& r) -> void* { return r.menus.emplace_back(qx_winbox_createmenu()); }}},
+        {"qx_network",
+         {[](twrecords& r) -> void* {
+            return r.connections.emplace_back(qx_network_clientconnect(r.loopback().c_str()));
+          },
+          [](twrecords& r) -> void* {
+            return r.stacks.emplace_back(qx_network_stackclientconnect(r.loopback().c_str()));
+          }}},
+        {"qx_plugin",
+         {[](twrecords& r) -> void* {
+           return r.callbacks.emplace_back(qx_plugin_callbackinsert("walk", reinterpret_cast<void (*)()>(+[] {})));
+         }}},
+        {"qx_virtualmem",
+         {[](twrecords& r) -> void* { return r.ranges.emplace_back(qx_virtualmem_scriptnew(4096, 65536, 16)); }}},
+    };
+    return table;
+  }
+  // A scene holding one box, the object a scene's operations take.
+  qx_tscn3d* box() {
+    qx_tscn3d* s = scenes.emplace_back(qx_scn3d_new());
+    qx_scn3d_createbox(s, "walk", 0.0f, 0.0f, 0.0f, 4.0f, 4.0f, 4.0f, 0, 2, 255, 255, 255, 255);
+    return s;
   }
   void sweep() {
     for (qx_tbitmap* b : bitmaps)
