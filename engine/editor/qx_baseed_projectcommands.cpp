@@ -14,11 +14,15 @@
 // loaded from (or listed under) takes the level's new file when it was
 // saved under another name, and a level file under the working directory
 // that no key names gets the next key, so that Project > Load offers it
-// again. A level whose file lies outside the project's folder is written
+// again; its world-builder grid is listed the same way. A level whose file lies outside the project's folder is written
 // where the project lists it (said in a box), or named in the folder. The level and grid file names are
 // kept whole, so that the project's save writes where the level was loaded
 // or saved, whatever folder is current. A level the load cannot open is
 // said in a request box, and so is a project name that names no file.
+//
+// Project > Load lets the open project go only once the file chosen holds
+// a project: a load cancelled or refused (said with the file and why)
+// leaves the project and its level as they were, unsaved work included.
 //
 // A save asked for that fails never costs the level: the level is written
 // before the project, which names it only once written, and a close, a load,
@@ -148,46 +152,63 @@ std::string keyelement(const char* text) {
   return quoted ? qx_kes_quotefield(text) : std::string(text);
 }
 
-// The level key whose level file (element 0, whole) is the file; -1 for none.
-int32_t keyoffile(qx_tbaseedstate* s, const char* file) {
+// The level key whose element (0 the level file, 1 the grid), whole, is
+// the file; -1 for none.
+int32_t keyoffile(qx_tbaseedstate* s, const char* file, int32_t at = 0) {
   char element[512], key[32];
   const int32_t n = levelkeys(s->projectfield);
   for (int32_t k = 0; file[0] && k < n; ++k) {
     qx_str_copy(key, "level");
     qx_str_appenddec(key, k);
-    qx_baseed_element(qx_field_getnamedkeyvalue(s->projectfield, key), 0, element);
+    if (!qx_baseed_element(qx_field_getnamedkeyvalue(s->projectfield, key), at, element) || !element[0]) continue;
     qx_file_getfullname(element, element);
     if (std::strcmp(element, file) == 0) return k;
   }
   return -1;
 }
 
-// The project names the file the level was last written to, under the
-// working directory: the key that lists the level (it was loaded from it or
-// listed by a save) is given the level's file in place of the one it named,
-// its grid and helper model kept; a level no key lists gets the next key,
-// so that Project > Load offers it again. A key that names the file already
-// is the level's.
+// The project names the files its level was last written to, under the
+// working directory, the level's and its world-builder grid's alike: the
+// key that lists the level (it was loaded from it or listed by a save) is
+// given the level's file in place of the one it named, and the grid's file
+// (the one the grid was last read from or written to) in place of its grid,
+// its helper model kept; a level no key lists gets the next key, with its
+// grid, so that Project > Load offers them again. A grid another level's
+// key lists stays that level's (a level made or loaded after that one does
+// not take its grid), and one outside the project's folder leaves the
+// key's grid as it was. A key that names the files already is the level's.
 void listlevel(qx_tbaseedstate* s) {
-  char relative[512], key[32];
+  char relative[512], key[32], grid[512];
   if (!s->projectfield || !inproject(s, s->basefilename, relative)) return;
-  if (keyoffile(s, s->basefilename) < 0) {
-    std::string value = keyelement(relative);
-    const int32_t own = keyoffile(s, s->listedfilename);
-    qx_str_copy(key, "level");
-    qx_str_appenddec(key, own >= 0 ? own : levelkeys(s->projectfield));
-    if (own >= 0) {
-      char grid[512], helper[512];
-      const char* before = qx_field_getnamedkeyvalue(s->projectfield, key);
-      if (!qx_baseed_element(before, 1, grid)) grid[0] = 0;
-      if (!qx_baseed_element(before, 2, helper)) helper[0] = 0;
-      if (grid[0] || helper[0]) value += "," + keyelement(grid);
-      if (helper[0]) value += "," + keyelement(helper);
-    }
-    if (value.size() >= 512) return;
-    if (own >= 0) qx_field_setnamedkeyvalue(s->projectfield, key, value.c_str());
-    else qx_field_insertkey(s->projectfield, key, value.c_str(), "string");
+  const bool hasgrid = s->wbuilderfilename[0] && inproject(s, s->wbuilderfilename, grid);
+  int32_t k = keyoffile(s, s->basefilename);
+  const bool named = k >= 0;
+  if (!named) k = keyoffile(s, s->listedfilename);
+  const bool fresh = k < 0;
+  if (fresh) k = levelkeys(s->projectfield);
+  const int32_t gridkey = hasgrid ? keyoffile(s, s->wbuilderfilename, 1) : -1;
+  const bool ownsgrid = hasgrid && (gridkey < 0 || gridkey == k);
+  qx_str_copy(key, "level");
+  qx_str_appenddec(key, k);
+  char level[512] = {}, before[512] = {}, helper[512] = {};
+  if (!fresh) {
+    const char* value = qx_field_getnamedkeyvalue(s->projectfield, key);
+    qx_baseed_element(value, 0, level);
+    if (!qx_baseed_element(value, 1, before)) before[0] = 0;
+    if (!qx_baseed_element(value, 2, helper)) helper[0] = 0;
   }
+  // A key that names the level and its grid already stays as it is.
+  if (named && (!ownsgrid || std::strcmp(grid, before) == 0)) {
+    qx_str_copy(s->listedfilename, s->basefilename);
+    return;
+  }
+  const char* listedgrid = ownsgrid ? grid : before;
+  std::string value = keyelement(named ? level : relative);
+  if (listedgrid[0] || helper[0]) value += "," + keyelement(listedgrid);
+  if (helper[0]) value += "," + keyelement(helper);
+  if (value.size() >= 512) return;
+  if (fresh) qx_field_insertkey(s->projectfield, key, value.c_str(), "string");
+  else qx_field_setnamedkeyvalue(s->projectfield, key, value.c_str());
   qx_str_copy(s->listedfilename, s->basefilename);
 }
 

@@ -175,10 +175,10 @@ TEST_F(qx_baseed_projectcommands, load_offers_the_level_keys_and_loads_the_chose
     EXPECT_STREQ(st()->projectfilename, "game.prj");
     EXPECT_EQ(printed.size(), c.lines);
     EXPECT_EQ(qx_winbox_getnbselect(), 0);
-    // Closing asks to save, as a project is open; Cancel keeps the files.
+    // Nothing changed since the load: closing asks nothing.
     prjdialogs::asked.clear();
     qx_baseed_closeproject(nullptr);
-    EXPECT_EQ(prjdialogs::asked, std::vector<std::string>{"Do you want to save your project and level?"});
+    EXPECT_TRUE(prjdialogs::asked.empty()) << ::testing::PrintToString(prjdialogs::asked);
     EXPECT_EQ(st()->base, nullptr);
   }
   // A cancelled selector leaves no project and answers the level given.
@@ -314,11 +314,38 @@ TEST_F(qx_baseed_projectcommands, a_failed_save_keeps_the_project_and_its_level)
     void (*run)();
     const char* notasked;  // what the command goes on to ask once the project is closed
   };
+  // Load asks for the project first (this one), Create for the new
+  // project's name ("fresh", made beside the start-up folder "engine"):
+  // the save question comes once they are settled.
   const command commands[] = {
       {"leave", [] { EXPECT_EQ(qx_baseed_leave(), -1); }, nullptr},
       {"close", [] { qx_baseed_closeproject(nullptr); }, nullptr},
-      {"load", [] { EXPECT_EQ(qx_baseed_loadprojectfile(st()->base), st()->base); }, "Load project"},
-      {"create", qx_baseed_projectcreate, "Set the new project name, press Ok to continue."},
+      {"load",
+       [] {
+         prjdialogs::files = {"game.prj"};
+         EXPECT_EQ(qx_baseed_loadprojectfile(st()->base), st()->base);
+       },
+       "Select level"},
+      {"create",
+       [] {
+         std::filesystem::create_directory("engine");
+         char startup[512];
+         qx_str_copy(startup, qx_morvatin_getstartupdirectory());
+         qx_str_copy(qx_morvatin_getstartupdirectory(), (prjhere() + "engine/").c_str());
+         auto name = +[]() -> int32_t {
+           qx_str_copy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(1)), "fresh");
+           return 0;
+         };
+         const std::string here = prjhere();
+         {
+           qx_test_hook typed("qx_winbox_stringmodifycb", name);
+           qx_baseed_projectcreate();
+         }
+         qx_str_copy(qx_morvatin_getstartupdirectory(), startup);
+         EXPECT_FALSE(std::filesystem::exists(here + "workspaces/fresh")) << "the folders made for it taken back";
+         qx_file_setcurrentdirectory(here.c_str());
+       },
+       nullptr},
   };
   prjdialogs::request = 0;
   for (const command& c : commands)
@@ -611,15 +638,20 @@ TEST_F(qx_baseed_projectcommands, a_level_without_a_file_is_named_and_listed_by_
   EXPECT_EQ(prjdialogs::rows, (std::vector<std::string>{"levels/level01.bse", "levels/castle.bse"}));
 }
 
-// A level key whose file does not load: said, and the project's save
-// leaves that file as it is (no level is being edited to put in its place).
+// A level key whose file does not load: said with the file and why (noted
+// for the editor mode's box), and the project's save leaves that file as it
+// is (no level is being edited to put in its place).
 TEST_F(qx_baseed_projectcommands, a_level_that_does_not_load_is_said_and_kept) {
   project({"broken.bse"}, "0");
   qx_test_writefile("broken.bse", qx_test_bytes("not a level"));
   prjdialogs::file = "game.prj";
   prjdialogs::row = 0;
+  const int32_t before = qx_file_getnotread()->count;
   EXPECT_EQ(qx_baseed_loadprojectfile(nullptr), nullptr);
-  EXPECT_EQ(prjdialogs::asked.back(), "The level file cannot be loaded:\n" + prjhere() + "broken.bse");
+  EXPECT_EQ(prjdialogs::asked.back(), "Select level");
+  EXPECT_EQ(qx_file_getnotread()->count, before + 1);
+  EXPECT_EQ(qx_file_getnotread()->path, prjhere() + "broken.bse");
+  EXPECT_STREQ(qx_file_getnotread()->reason, "damaged or not a level file");
   qx_baseed_saveprojectfile();
   EXPECT_EQ(qx_test_readfile("broken.bse"), qx_test_bytes("not a level"));
   EXPECT_FALSE(std::filesystem::exists("broken.bse.bak"));
