@@ -819,7 +819,8 @@ void qx_winbox_wbeditordelete(qx_twbeditorwindow* window, int32_t index);
 int32_t qx_winbox_wbeditorsave(const qx_twbeditorwindow* window, const char* filename, int32_t backup);
 // Reads the statements into the window, the old list freed first: what the
 // file holds in order is taken, statements missing keep the window's values,
-// resources not reached stay empty. 0, or -1 when the file cannot be read.
+// resources not reached stay empty. 0, or -1 when the file cannot be read
+// or holds no window (its first statement, wbeditor_start, missing).
 int32_t qx_winbox_wbeditorload(qx_twbeditorwindow* window, const char* filename);
 // Writes the C section and the Kes section that build the window to an
 // open file: 0, or -1 when a write failed.
