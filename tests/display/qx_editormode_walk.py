@@ -913,11 +913,12 @@ def looselevel(folder, zerlan, log):
 
 def firstlevel(folder):
     """The file of the project's first level key (the row Project > Load
-    offers first): the level saved last in that row."""
+    offers first, its level file before the grid): the level saved last in
+    that row."""
     project = os.path.join(folder, "workspaces", "walk")
     prj = os.path.join(project, "walk.prj")
     rows = levelkeys(prj) if os.path.exists(prj) else []
-    return os.path.join(project, rows[0] if rows else os.path.join("levels", "level01.bse"))
+    return os.path.join(project, rows[0].split(",")[0] if rows else os.path.join("levels", "level01.bse"))
 
 
 def loadedunchanged(folder, zerlan, log):
