@@ -225,13 +225,13 @@ class Judge:
         """A picture layer where it stands; None (a fault said) when the
         code does not tell its file, place or mode."""
         if file is None:
-            self.fault(where, "a picture the code names at run time is laid over the screen; the check cannot tell it")
+            self.fault(where, "a picture the code names at run time is laid over the screen: the check cannot tell which")
             return None
         entry = self.manifest.pictures.get(file)
         if entry is None:
             return None
         if x is None or y is None:
-            self.fault(where, f"{file} is laid where the code computes at run time; the check cannot place it")
+            self.fault(where, f"{file} is laid where the code computes at run time: the check cannot place it")
             return None
         if drawn is None:
             self.fault(where, f"{file} is drawn in a mode the check does not know")
