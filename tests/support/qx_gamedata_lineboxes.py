@@ -24,9 +24,11 @@ or a loop is known; the story outside them (the opening, the minigames'
 portrait cards, and every other source: sources and
 brisolgameengine/sources) is read in order as scripts, their helpers and
 the level kit's and the minigames' shared helpers read through their
-bodies where they are called; the briefings' records pair their two
-pictures with their two captions. A source function that types no line
-is no story script, and is left out. The player looks at a screen when a
+bodies where they are called (a function with parameters is read only
+there, a declaration never); the briefings' records pair their two
+pictures with their two captions, a minigame's card kept in a table is
+drawn by the shared helper from its record. A source function that types
+no line is no story script, and is left out. The player looks at a screen when a
 text is typed on it, and through each wait (timed, or for a click: then
 with the click hint): the whole stack is judged then.
 
@@ -402,8 +404,20 @@ def sharedhelpers():
     return SHAREDHELPERS[0]
 
 
+# A record of a minigame's portrait card: its card, portrait and key.
+CARD = re.compile(r'\{\s*"(bitmaps/[^"]+)"\s*,\s*"(bitmaps/[^"]+)"\s*,\s*"([a-z0-9]{8})"\s*\}')
 # A function's definition: its name (qualified or not) and parameters.
 FUNCTION = re.compile(r"(?<![\w:])(?:[\w:<>]+[\s*&]+)+([\w:~]+)\s*\(([^()]*)\)\s*(?:const\s*)?(?:override\s*)?\{")
+
+
+# A function's declaration: its parameters.
+DECLARATION = re.compile(r"(?<![\w:])(?!return\b|else\b|new\b|delete\b|case\b)[\w:<>]+[\s*&]+[\w:~]+\s*\(([^()]*)\)\s*"
+                         r"(?:const\s*)?;")
+
+
+def declared(params):
+    """Whether the parameters are declared (each a type and a name)."""
+    return all(len(re.findall(r"\w+", p)) >= 2 for p in params.split(",")) if params.strip() else False
 
 
 class Script(linepictures.Script):
@@ -422,12 +436,15 @@ class Script(linepictures.Script):
         self.clicks = CLICKS | {name for name, body in re.findall(r"(\w+)\(\)\s*(?:const\s*)?\{([^{}]*)\}", self.text)
                                 if any(re.search(r"\b" + c + r"\(", body) for c in CLICKS | {"ge_levelkit_click"})}
         self.clicks.add("ge_levelkit_click")
-        # The bodies of the source's functions with parameters: read where
-        # they are called, with what the call gives them.
-        self.bodies = [(m.end() - 1, linepictures.bodyend(self.text, m.end() - 1))
+        # The source's functions with parameters, from their heads to the
+        # end of their bodies: read where they are called, with what the
+        # call gives them.
+        self.bodies = [(m.start(), linepictures.bodyend(self.text, m.end() - 1))
                        for m in FUNCTION.finditer(self.text)
                        if m.group(1).split("::")[-1] not in linepictures.KEYWORDS
                        and m.group(2).strip() not in ("", "void")]
+        # A function declared (a header's), its parameters named: no call.
+        self.bodies += [(m.start(), m.end()) for m in DECLARATION.finditer(self.text) if declared(m.group(1))]
         self.pending = Judge(manifest, game, judge.texts, judge.drawn, judge.people)
         self.typed = False
 
@@ -461,14 +478,19 @@ class Script(linepictures.Script):
 
     def drawing(self, name, args):
         super().drawing(name, args)
-        text = layers.typed(name, args)
-        if text is not None:
-            self.typed = self.typed or isinstance(text[0], str)
+        if layers.typed(name, args) is not None:
+            self.typed = True
             self.look(False)
 
     def captions(self):
         self.scan(self.text, {}, True)
         self.newfunction()
+        # A minigame's portrait card kept in a table ({card, portrait,
+        # key}): drawn by the shared helper, then read on a click.
+        for record in CARD.findall(self.text):
+            self.call("ge_minigame_portraitcard", list(record), list(record))
+            self.look(True)
+            self.newfunction()
         # A briefing's record: its two pictures, then their two captions,
         # each over its picture at the briefing's place, read on a click.
         x, y, cells = self.game.briefing

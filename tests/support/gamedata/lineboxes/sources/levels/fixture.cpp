@@ -52,3 +52,10 @@ void board() {
   effect->slide("bitmaps/card.lmd", 1024, 40, x, 40, 250, "", 0, 0);
   ge_clickhint_wait();
 }
+
+// Fault: a minigame's card kept in a table, its speaker's portrait over
+// Lina's face.
+struct card {
+  const char *picture, *portrait, *key;
+};
+constexpr card kCards[] = {{"bitmaps/cornercard.lmd", "bitmaps/face.lmd", "aa02lina"}};
