@@ -110,8 +110,9 @@ class Game:
         low = read(effect, r"y == (\d+) \|\| y == (\d+) \? (\d+) : y", "the low captions' line")
         self.lowat, self.lowline = set(low[:2]), low[2]
         # A dialogue line: its box, and the speaker's portrait at its place.
-        self.dialogue = read("sources/flow/ge_game_calls.cpp", r"textmonologue\(key, (\d+), (\d+), (\d+), portraitfile, "
-                             r"(\d+), (\d+),", "the dialogue's place")
+        self.dialogue = read("sources/flow/ge_game_calls.cpp",
+                             r"textmonologue\(key, (\d+), (\d+), (\d+), portraitfile, (\d+), (\d+),",
+                             "the dialogue's place")
         self.briefing = read("sources/flow/ge_game_story.cpp",
                              r"progressivetext\(pairs\[i\]\[1\][^,]*, (\d+), (\d+), (\d+),", "the briefings' place")
         hint = "sources/screens/ge_clickhint.cpp"
@@ -176,13 +177,14 @@ def joined(labels):
 # ---- The rule ----
 
 class Layer:
-    """A layer of a screen as the player sees it: what it hides (None when
-    it cannot be placed), the faces and things of its picture where they
-    stand, the box of its words and what its line names."""
+    """A layer of a screen as the player sees it: what it hides, the faces
+    and things of its picture where they stand (and the picture's file),
+    or the box of a line's words with its key and what it names."""
 
-    def __init__(self, label, cover, faces=(), things=(), words=None, names=(), shows=(), file=None):
-        self.label, self.cover, self.faces, self.things = label, cover, faces, things
-        self.words, self.names, self.shows, self.file = words, names, set(shows), file
+    def __init__(self, label, cover, faces=(), things=(), file=None, key=None, names=()):
+        self.label, self.cover, self.faces, self.things, self.file = label, cover, faces, things, file
+        self.words, self.key, self.names = (cover if key else None), key, names
+        self.shows = {name.split(":")[0] for name, _ in things}
 
 
 class Judge:
@@ -227,7 +229,8 @@ class Judge:
         """A picture layer where it stands; None (a fault said) when the
         code does not tell its file, place or mode."""
         if file is None:
-            self.fault(where, "a picture the code names at run time is laid over the screen: the check cannot tell which")
+            self.fault(where, "a picture the code names at run time is laid over the screen: "
+                              "the check cannot tell which")
             return None
         entry = self.manifest.pictures.get(file)
         if entry is None:
@@ -244,7 +247,7 @@ class Judge:
         cover = moved(cover if cover else (0, 0, w, h), x, y)
         faces = [(name, moved(box, x, y)) for name, box in record.get("face", [])]
         things = [(name, moved(box, x, y)) for name, box in record.get("thing", [])]
-        return Layer(f"{file} {describe(cover)}", cover, faces, things, shows=[n for n, _ in things], file=file)
+        return Layer(f"{file} {describe(cover)}", cover, faces, things, file=file)
 
     def stack(self, where, held):
         """The layers of a screen's stack (qx_gamedata_layers.py)."""
@@ -259,9 +262,7 @@ class Judge:
             else:
                 key, x, y, cells, rises = layer[1:]
                 box = self.textbox(where, key, x, y, cells, rises)
-                item = Layer(f"line {key}'s box {describe(box)}", box, words=box, names=self.named(key)) if box else None
-                if item:
-                    item.key = key
+                item = Layer(f"line {key}'s box {describe(box)}", box, key=key, names=self.named(key)) if box else None
             found.append(item)
         return [item for item in found if item is not None]
 
@@ -292,12 +293,14 @@ class Judge:
         self.rule(where, items)
 
     def rule(self, where, items):
+        """Each layer over those under it, lowest first: a face it is the
+        first to cover, a line's words a picture is the first to cover; then
+        each thing a line on the screen names, hidden by all the layers over
+        it together (unless one of them shows that thing itself)."""
         for j, over in enumerate(items):
-            if over.cover is None:
-                continue
             for i in range(j):
                 under = items[i]
-                between = [b.cover for b in items[i + 1:j] if b.cover]
+                between = [b.cover for b in items[i + 1:j]]
                 for name, face in under.faces:
                     if overlap(over.cover, face) and not any(overlap(b, face) for b in between):
                         self.fault(where, f"{over.label} over {under.file} covers {name}'s face {describe(face)}",
@@ -311,15 +314,15 @@ class Judge:
             for thing, box in under.things:
                 name = thing.split(":")[0]
                 above = items[i + 1:]
-                if name not in names or any(name in {n.split(":")[0] for n in a.shows} for a in above):
+                if name not in names or any(name in a.shows for a in above):
                     continue
-                covers = [a for a in above if a.cover and overlap(a.cover, box)]
+                covers = [a for a in above if overlap(a.cover, box)]
                 share = hidden(box, [a.cover for a in covers])
                 if share > SEEN:
                     labels = [a.label for a in covers]
-                    self.fault(where, f"{joined(labels)} over {under.file} hide{'s' if len(labels) == 1 else ''} "
-                                      f"{round(100 * share)}% of {name} {describe(box)}", ("thing", under.file, name, box),
-                               share)
+                    what = (f"{joined(labels)} over {under.file} hide{'s' if len(labels) == 1 else ''} "
+                            f"{round(100 * share)}% of {name} {describe(box)}")
+                    self.fault(where, what, ("thing", under.file, name, box), share)
 
     def dialogue(self, where, key, portrait, background):
         """A dialogue line: its background, the line's box and the
@@ -560,6 +563,12 @@ def fontcell(manifest):
     sys.exit("qx_gamedata_lineboxes: the manifest has no font")
 
 
+# A level's source, played rather than read; the framework's, which holds
+# the drawing calls rather than a story.
+LEVEL = re.compile(r"^sources/levels/ge_zerlan[^/]*\.cpp$")
+FRAMEWORK = "brisolgameengine/"
+
+
 def main(argv):
     tool, manifestpath, root, drawnpath = argv[1:5]
     pretend = argv[6] if len(argv) > 6 and argv[5] == "--pretend" else None
@@ -585,11 +594,6 @@ def main(argv):
     print(f"{played} levels played and {read} sources read: {judge.looks} looks at a screen judged")
     return 1 if judge.faults else 0
 
-
-# A level's source, played rather than read; the framework's, which holds
-# the drawing calls rather than a story.
-LEVEL = re.compile(r"^sources/levels/ge_zerlan[^/]*\.cpp$")
-FRAMEWORK = "brisolgameengine/"
 
 
 if __name__ == "__main__":
