@@ -149,18 +149,18 @@ def typed(name, args):
 
 # The level kit's cut-scene steps (ge_levelkit_<kind>(...) makes one), each
 # played as ge_levelkit_cutscene plays it: the framework's call it makes,
-# the screen it draws on first (the index of the argument giving it), the
-# displayed screen it sets, or the wait it makes.
+# and the screen it draws on first (the index of the argument giving it);
+# the wait it makes; or nothing drawn (the screen shown or presented).
 #   kind: ("draw", screen argument or None, call, call's arguments from the step's)
-#         ("display", screen argument) ("wait",) ("present",)
+#         ("wait",) ("show",)
 KITSTEPS = {
     "view": ("draw", 0, "viewpicture", lambda a: [a[1]]),
     "flat": ("draw", 0, "drawflatsprite", lambda a: [a[1], a[2], a[3]]),
     "caption": ("draw", None, "progressivetext", lambda a: [a[0], a[1], a[2], a[3], None, None, 1]),
     "slide": ("draw", None, "slide", lambda a: [a[0], a[1], a[2], a[3], a[4], a[5], a[6], None, a[7]]),
-    "display": ("display", 0),
+    "display": ("show",),
     "wait": ("wait",),
-    "present": ("present",),
+    "present": ("show",),
 }
 
 

@@ -183,7 +183,7 @@ class Undecided:
 class Env:
     """One run's state."""
     __slots__ = ("members", "globals", "frames", "pages", "disabled", "items", "click", "leave", "depth", "held",
-                 "draw", "display", "world")
+                 "draw", "world")
 
     @staticmethod
     def new():
@@ -191,7 +191,7 @@ class Env:
         e.members, e.globals, e.frames = {}, {}, []
         e.pages, e.disabled, e.items = (), {}, frozenset()
         # held: each screen's stack of layers (qx_gamedata_layers.py).
-        e.click, e.leave, e.depth, e.held, e.draw, e.display, e.world = None, 0, 0, ((), ()), 1, 1, None
+        e.click, e.leave, e.depth, e.held, e.draw, e.world = None, 0, 0, ((), ()), 1, None
         return e
 
     def copy(self):
@@ -199,8 +199,8 @@ class Env:
         e.members, e.globals = dict(self.members), dict(self.globals)
         e.frames = [(list(dict(s) for s in scopes), parent) for scopes, parent in self.frames]
         e.pages, e.disabled, e.items = self.pages, dict(self.disabled), self.items
-        e.click, e.leave, e.depth, e.held, e.draw, e.display, e.world = (self.click, self.leave, self.depth, self.held,
-                                                                         self.draw, self.display, self.world)
+        e.click, e.leave, e.depth, e.held, e.draw, e.world = (self.click, self.leave, self.depth, self.held, self.draw,
+                                                              self.world)
         return e
 
 
@@ -885,7 +885,7 @@ class Player:
                                              if isinstance(k, tuple) or k in live)) for scope in scopes), parent))
         key = (tuple(self.context), site, tuple(sorted((k, v) for k, v in env.members.items() if k in live)),
                tuple(sorted((k, v) for k, v in env.globals.items() if k in live)), tuple(frames), env.pages,
-               env.items, env.leave, env.depth, env.held, env.draw, env.display, env.world)
+               env.items, env.leave, env.depth, env.held, env.draw, env.world)
         disabled = env.disabled
         earlier = self.visited.setdefault(key, [])
         for other in earlier:
@@ -1266,8 +1266,6 @@ def ncutscene(player, env, args, e):
             if step[1] is not None:
                 env.draw = args[step[1]]
             drawing(player, env, step[2], step[3](args))
-        elif step[0] == "display":
-            env.display = args[step[1]]
         elif step[0] == "wait":
             looked(player, env, layers.kitwait(args))
     return [(env, None)]
@@ -1510,12 +1508,6 @@ def nsetscreen(player, env, args, e):
     return [(env, None)]
 
 
-def ndisplayscreen(player, env, args, e):
-    if isnum(args[0]):
-        env.display = args[0]
-    return [(env, None)]
-
-
 def ndraw(name):
     """A framework call that draws: what it leaves, by the layers' table."""
     def draw(player, env, args, e):
@@ -1580,7 +1572,7 @@ NATIVES = {
 METHODS = {
     # The engine.
     "loadpage": nloadpage, "unloadpage": nunloadpage, "displaymodules": nredraw, "viewpicture": ndraw("viewpicture"),
-    "setscreen": nsetscreen, "setdisplayscreen": ndisplayscreen, "present": none, "wait": nwait(False, ANY),
+    "setscreen": nsetscreen, "setdisplayscreen": none, "present": none, "wait": nwait(False, ANY),
     "pushlevel": npush, "poplevel": npop, "runpage": nran, "resetexit": nresetexit, "exitloop": nexitloop,
     "frame": nframe, "isquit": zeronative, "getlanguage": nlanguage, "addmodule": none, "removemodule": none,
     "run": nran,

@@ -245,7 +245,6 @@ class Screens:
     def reset(self):
         self.held = {0: (), 1: (("picture", self.scene, 0, 0, layers.COPY),) if self.scene else ()}
         self.draw = 1
-        self.display = 1
 
     def drawing(self, name, args):
         """What a framework call leaves on the drawing screen; the text it
@@ -406,8 +405,8 @@ class Script:
             self.scan(body, bindings, False)
             self.expanding.pop()
             return
-        if name in ("setscreen", "setdisplayscreen") and args and args[0] in s.held:
-            setattr(s, "draw" if name == "setscreen" else "display", args[0])
+        if name == "setscreen" and args and args[0] in s.held:
+            s.draw = args[0]
         elif name.startswith("ge_levelkit_") and name[len("ge_levelkit_"):] in layers.KITSTEPS:
             self.kitstep(name[len("ge_levelkit_"):], args)
         elif name in layers.CLASSED:
@@ -430,8 +429,6 @@ class Script:
                     return
                 self.screens.draw = args[step[1]]
             self.drawing(step[2], step[3](args + [None] * 8))
-        elif step[0] == "display" and args and args[0] in self.screens.held:
-            self.screens.display = args[0]
 
     def drawing(self, name, args):
         """A framework call drawing on the drawing screen; a text it types
