@@ -402,7 +402,8 @@ bool touches(const char* operation, A& arg, const qx_tkesvalues& v, const char* 
     uintptr_t at = reinterpret_cast<uintptr_t>(p);
     if constexpr (t.start >= 0)
       at += static_cast<uintptr_t>(v.number[t.start] * static_cast<int64_t>(elementof<P>()));
-    if (t.offset) at += static_cast<uintptr_t>(t.offset(v) * static_cast<int64_t>(elementof<P>()));
+    if constexpr (t.offset != nullptr)
+      at += static_cast<uintptr_t>(t.offset(v) * static_cast<int64_t>(elementof<P>()));
     return qx_lowmem_scripttouch(operation, p ? reinterpret_cast<const void*>(at) : nullptr, n * elementof<P>(),
                                  t.write, file, line);
   } else {
