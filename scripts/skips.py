@@ -4,7 +4,8 @@ GoogleTest's "[  SKIPPED ]" with the reason the test gave, CTest's own
 skips, and tests renamed DISABLED_, which run nowhere: each named by the
 tests' main ("[ DISABLED ] suite.test"), or, from a program that does not
 name them, counted by GoogleTest's "YOU HAVE n DISABLED TESTS" under the
-CTest test that printed it. Each is printed with its reason; the status is
+CTest test that printed it, and the parts of scripted checks said
+"SKIPPED: <why>". Each is printed with its reason; the status is
 1 when a skip is not one of the few a setting of the machine or of the
 build explains (the list below), since a skip counts as a pass and would
 hide a test that no longer runs.
@@ -22,6 +23,10 @@ ALLOWED = [
     # The address and thread sanitizers map their shadow memory past any
     # limit of the address space a test sets.
     (r"qx_driver\.", "a sanitizer's own mappings ignore the address-space limit"),
+    # The checks that mount a read-only folder or a full disk do it in
+    # namespaces of their own, which a system may refuse to users.
+    (r"qx_program\.(console_writers_|editor_mode_short_of_memory)",
+     "no mount namespace of its own: the system refuses unshare --user --map-root-user --mount"),
 ]
 
 
@@ -47,6 +52,12 @@ def skips(lines):
         found = re.match(r"\s*YOU HAVE (\d+) DISABLED TESTS?$", line)
         if found and not named:
             yield name, "%s disabled, not named: %s" % (found.group(1), DISABLED)
+        # A scripted check's part that a setting of the machine keeps from
+        # running: said "SKIPPED: <why>" (the check ends with CTest's skip
+        # status).
+        found = re.match(r"SKIPPED: (.*)$", line)
+        if found:
+            yield name, found.group(1)
         # CTest's own: a test whose skip code or expression matched.
         found = re.match(r"\d+/\d+ Test: (.*)$", line)
         if found:
