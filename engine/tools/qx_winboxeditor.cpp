@@ -152,6 +152,9 @@ uint64_t qx_winbox_editortextprint(qx_twinboxeditor* e) {
   for (const char* last; n > 0 && (!(last = qx_winbox_editorline(e, n - 1)) || !last[0]);) --n;
   for (int32_t i = 0; i < n; ++i) {
     const char* c = qx_winbox_editorline(e, i);
+    // Lines stand a cell apart, too far for the processor to fetch the next
+    // ones by itself: asked for a few lines ahead.
+    if (i + QX_EDITOR_FETCHAHEAD < n) __builtin_prefetch(qx_winbox_editorline(e, i + QX_EDITOR_FETCHAHEAD));
     const size_t length = c ? strnlen(c, QX_TEXTEDITOR_LINESIZE) : 0;
     size_t at = 0;
     for (uint64_t word; at + 8 <= length; at += 8) {

@@ -48,6 +48,7 @@ enum : int32_t {
   QX_EDITOR_READONLY = 1,
   QX_EDITOR_SELECT = 2,
   QX_EDITOR_MAXCOLUMN = 511,  // a line holds at most this many characters
+  QX_EDITOR_FETCHAHEAD = 16,  // lines a walk over every line asks the memory for ahead of the one it reads
 };
 
 struct qx_twinboxeditor {
