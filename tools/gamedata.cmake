@@ -10,7 +10,7 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    tools/gamedata/qx_gamedata_minigame.cpp tools/gamedata/qx_gamedata_map.cpp
                                    tools/gamedata/qx_gamedata_trials.cpp tools/gamedata/qx_gamedata_tilegames.cpp
                                    tools/gamedata/qx_gamedata_search.cpp tools/gamedata/qx_gamedata_shows.cpp
-                                   tools/gamedata/qx_gamedata_where.cpp
+                                   tools/gamedata/qx_gamedata_where.cpp tools/gamedata/qx_gamedata_views.cpp
                                    tools/gamedata/qx_gamedata_states.cpp
                                    # Levels
                                    tools/gamedata/qx_gamedata_levels.cpp

@@ -31,6 +31,7 @@
 // own canvas is recorded, never a layer a drawing composes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,15 @@ void qx_gamedata_wherestart();
 void qx_gamedata_wherecanvas(const qx_gamedata_canvas& c);
 // Ends the recording: its lines, each "WHAT FILE ..." as above.
 std::vector<std::string> qx_gamedata_wherestop(const std::string& file);
+
+// What a drawing records into a canvas of its own (a picture laid into the
+// one being recorded): its lines, without the file; the recording of the
+// picture goes on after it as before.
+std::vector<std::string> qx_gamedata_wherenested(const std::function<void()>& draw);
+// Lays such lines into the picture recorded, if c is its canvas: moved by
+// (dx, dy), clamped to c, what falls outside it left out, a surround
+// dropped (the picture's own is what shows around it).
+void qx_gamedata_wherelay(const qx_gamedata_canvas& c, const std::vector<std::string>& lines, double dx, double dy);
 
 // A thing drawn while the object lives: its box is the extent of what its
 // drawing blends into the canvas.
