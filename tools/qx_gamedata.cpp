@@ -61,6 +61,7 @@
 #include "gamedata/qx_gamedata_places.h"
 #include "gamedata/qx_gamedata_search.h"
 #include "gamedata/qx_gamedata_shows.h"
+#include "gamedata/qx_gamedata_story.h"
 #include "gamedata/qx_gamedata_text.h"
 #include "gamedata/qx_gamedata_views.h"
 #include "gamedata/qx_gamedata_where.h"
@@ -977,6 +978,39 @@ std::vector<std::string> hiddenfaults(const manifest& m) {
   return faults;
 }
 
+// Each place is described once, by the level's page whose shape names its
+// ground first; once pictures of it are views of that page, any other page
+// or picture that draws that ground draws the place again (to disagree
+// with it), where it is to be a view of it.
+std::vector<std::string> placefaultsonce(const manifest& m) {
+  std::vector<std::string> faults;
+  std::set<std::string> viewed;
+  for (const picture& q : m.pictures) {
+    qx_gamedata_viewspec spec;
+    if (isview(q) && qx_gamedata_readview(q.on ? q.on->view : q.art.shape, &spec).empty()) viewed.insert(spec.page);
+  }
+  std::map<std::string, const page*> places;
+  for (const page& p : m.pages) {
+    std::istringstream in(p.shape);
+    std::string first;
+    if (!(in >> first) || !qx_gamedata_levelisground(first) || p.w < 1024 || p.h < 768) continue;
+    if (const auto found = places.find(first); found != places.end())
+      faults.push_back(p.where + ": " + p.file + " draws the place of " + found->second->file +
+                       " again: a close-up of it is a view (view=)");
+    else if (viewed.count(p.name))
+      places[first] = &p;
+  }
+  for (const picture& q : m.pictures) {
+    if (q.on || !(qx_gamedata_isstoryrole(q.art.role) || qx_gamedata_islevelrole(q.art.role))) continue;
+    std::istringstream in(q.art.shape);
+    for (std::string word; in >> word;)
+      if (const auto found = places.find(qx_gamedata_levelshapekind(word)); found != places.end())
+        faults.push_back(q.where + ": " + q.file + " draws the place of " + found->second->file +
+                         " again: a picture of it is a view (role=view)");
+  }
+  return faults;
+}
+
 bool matches(const std::string& pattern, const std::string& file) {
   return fnmatch(pattern.c_str(), file.c_str(), 0) == 0;
 }
@@ -1033,6 +1067,7 @@ int32_t check(const manifest& m) {
   }
   for (const std::string& f : restorefaults(m)) faults.push_back(f);
   for (const std::string& f : hiddenfaults(m)) faults.push_back(f);
+  for (const std::string& f : placefaultsonce(m)) faults.push_back(f);
   // The items are told apart by their drawings alone: no two alike.
   std::vector<std::pair<const picture*, qx_gamedata_canvas>> objects;
   for (const picture& p : m.pictures)

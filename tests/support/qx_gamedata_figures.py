@@ -24,7 +24,8 @@ Faults, one a line:
   person above the name) nor behind a thing drawn in front that hides
   the cut (a desk, a counter): a person cut off in mid-air;
 - a person standing whole (not climbing) whose feet are on no ground of
-  the picture (a floor, sand, grass, snow, a road), or, in a picture laid
+  the picture (a floor, sand, grass, snow, a road) nor below its bottom
+  edge (a close-up of a place cuts people off there), or, in a picture laid
   over a scene (the pages a level loads together), on no ground of that
   scene; a person who is part of another drawing (a photo, a crowd)
   stands on that drawing and is left to it;
@@ -207,7 +208,7 @@ def peoplefaults(manifest, drawn):
                     faults.append(f"{file}: {person} drawn {'from the waist up' if framing == 'bust' else 'close'} "
                                   f"ends at y {box[3]}, inside the picture ({h} high) and in no frame")
             elif framing != "climbing" and file not in overlaid and (record["ground"] or not alpha):
-                if not onground(box[0], box[2], box[3], record["ground"]):
+                if bottom < h - SLACK and not onground(box[0], box[2], box[3], record["ground"]):
                     faults.append(f"{file}: {person} stands with the feet at y {box[3]}, on no ground")
     return faults
 
