@@ -145,6 +145,9 @@ struct vocabulary {
 struct saying {
   std::string where, key;
   std::vector<std::string> seen, aside, gone;
+  // Where things stand as the line says it: held=THING>PERSON,
+  // on=THING>OTHER, under=THING>OTHER; arriving=PERSON, not there yet.
+  std::vector<std::string> placed, arriving;
 };
 
 struct manifest {
@@ -342,6 +345,18 @@ void checksayings(const manifest& m) {
     }
     for (const std::string& t : s.gone)
       if (!known(t)) fail(s.where + ": no thing line names " + t);
+    for (const std::string& t : s.arriving)
+      if (!known(t)) fail(s.where + ": no thing line names " + t);
+    // Both things of a placing are seen, as drawn.
+    for (const std::string& t : s.placed) {
+      const size_t eq = t.find('='), gt = t.find('>');
+      if (gt == std::string::npos || gt == eq + 1 || gt + 1 == t.size())
+        fail(s.where + ": " + t.substr(0, eq) + "=THING>OTHER: " + t);
+      for (const std::string& name : {t.substr(eq + 1, gt - eq - 1), t.substr(gt + 1)}) {
+        if (!known(name)) fail(s.where + ": no thing line names " + name);
+        if (!drawn(name)) fail(s.where + ": no drawing shows a " + name + ": " + t);
+      }
+    }
   }
 }
 
@@ -583,15 +598,21 @@ manifest readmanifest(const std::string& path) {
           fail(where + ": a word is written in lower-case letters: " + w[i]);
     } else if (kind == "says") {
       need(3);
-      saying s{where, w[1], {}, {}, {}};
+      saying s{where, w[1], {}, {}, {}, {}, {}};
       for (size_t i = 2; i < w.size(); ++i) {
-        const bool aside = w[i].rfind("aside=", 0) == 0, gone = w[i].rfind("gone=", 0) == 0;
-        if (!aside && !gone) {
+        const size_t eq = w[i].find('=');
+        const std::string option = eq == std::string::npos ? "" : w[i].substr(0, eq);
+        std::vector<std::string>* list = option == "aside" ? &s.aside : option == "gone" ? &s.gone
+                                         : option == "arriving"                          ? &s.arriving
+                                         : option == "held" || option == "on" || option == "under" ? &s.placed
+                                                                                                   : nullptr;
+        if (option.empty()) {
           s.seen.push_back(w[i]);
           continue;
         }
-        std::istringstream list(w[i].substr(aside ? 6 : 5));
-        for (std::string t; std::getline(list, t, ',');) (aside ? s.aside : s.gone).push_back(t);
+        if (!list) fail(where + ": says KEY THING ... with aside=, gone=, held=, on=, under= or arriving=: " + w[i]);
+        std::istringstream items(w[i].substr(eq + 1));
+        for (std::string t; std::getline(items, t, ',');) list->push_back(list == &s.placed ? option + "=" + t : t);
       }
       m.sayings.push_back(s);
     } else if (kind == "key") {

@@ -31,6 +31,9 @@ Faults, one a line:
   stands on that drawing and is left to it;
 - a picture a script slides over the screen, not itself a whole screen,
   drawn without a transparent surround: it carries a box around it;
+- a person standing whole in a picture slid over the screen, whose feet
+  where the slide ends are on no ground of the slid picture nor of the
+  pictures under it;
 - a picture of people with a transparent surround that a script zooms in
   or out drawn whole (mode 0, its alpha ignored), whose surround is not
   the colour of one ground of the picture under it that holds the zoom's
@@ -236,6 +239,24 @@ class Script(lineboxes.Script):
         return super().call(name, raw, args)
 
 
+def slidfeet(where, file, x, y, under, drawn):
+    """The people standing in a picture slid to (x, y): on a ground of its
+    own or of a picture under it."""
+    faults, record = [], drawn.get(file, {})
+    if x >= SCREEN[0] or y >= SCREEN[1] or x + 1 <= -SCREEN[0]:
+        return faults
+    for person, framing, box, _, within in record.get("person", []):
+        if framing in ("bust", "closeup", "climbing") or within != "-":
+            continue
+        if onground(box[0], box[2], box[3], record.get("ground", [])):
+            continue
+        if not any(onground(box[0] + x, box[2] + x, box[3] + y, drawn.get(f, {}).get("ground", []), px, py)
+                   for f, px, py in under):
+            faults.append(f"{where}: {file} slid to ({x},{y}) over {' + '.join(f for f, _, _ in under) or 'nothing'}: "
+                          f"{person} stands with the feet at y {box[3] + y}, on no ground")
+    return faults
+
+
 def movefaults(manifest, drawn, sources, linemanifest, game):
     faults = []
     for where, text in sources:
@@ -248,6 +269,8 @@ def movefaults(manifest, drawn, sources, linemanifest, game):
             if name in SLIDES and (w, h) != SCREEN and not alpha:
                 faults.append(f"{where}: {file} is slid over the screen without a transparent surround: a box "
                               f"around it")
+            if name in SLIDES and len(args) >= 5 and all(isinstance(v, int) for v in args[3:5]):
+                faults += slidfeet(where, file, args[3], args[4], under, drawn)
             if name in ZOOMS and alpha and drawn.get(file, {}).get("person") and len(args) >= 11 and \
                     args[-1] == 0 and all(isinstance(v, int) for v in args[1:7]):
                 x0, y0, x1, y1, a, b = args[1:7]

@@ -116,6 +116,15 @@ class Manifest:
                             asidestates |= {state} - {""}
                     elif w.startswith("gone="):
                         seen += [(thing, GONE) for thing in w[5:].split(",")]
+                    elif w.startswith("arriving="):
+                        # Said to come: named, not there yet.
+                        aside += w[9:].split(",")
+                    elif w.split("=")[0] in ("held", "on", "under"):
+                        # Where one thing stands by another: both seen.
+                        for pair in w.split("=", 1)[1].split(","):
+                            for thing in pair.split(">"):
+                                if all(t != thing for t, _ in seen):
+                                    seen.append((thing, ""))
                     else:
                         thing, _, state = w.partition(":")
                         seen.append((thing, state))

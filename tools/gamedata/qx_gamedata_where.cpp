@@ -99,6 +99,12 @@ void qx_gamedata_whereface(const qx_gamedata_canvas& c, const std::string& perso
     r.lines.push_back("face " + person + numbers({b[0], b[1], b[2], b[3]}) + " " + within(person));
 }
 
+void qx_gamedata_wherehand(const qx_gamedata_canvas& c, const std::string& person, double x1, double y1, double x2,
+                           double y2) {
+  int32_t b[4];
+  if (recorded(c) && clamp(c, x1, y1, x2, y2, b)) r.lines.push_back("hand " + person + numbers({b[0], b[1], b[2], b[3]}));
+}
+
 void qx_gamedata_whereperson(const qx_gamedata_canvas& c, const std::string& person, const std::string& framing,
                              const qx_gamedata_extent& drawn, double bottom) {
   if (!recorded(c) || drawn.x2 <= drawn.x1) return;
@@ -137,7 +143,7 @@ void qx_gamedata_wherelay(const qx_gamedata_canvas& c, const std::vector<std::st
     for (std::string word; in >> word;) w.push_back(word);
     // Where the box's four numbers stand, and a feet line after them.
     size_t at = 0;
-    if (w[0] == "thing" || w[0] == "face") at = 2;
+    if (w[0] == "thing" || w[0] == "face" || w[0] == "hand") at = 2;
     else if (w[0] == "person") at = 3;
     else if (w[0] == "ground") at = 1;
     else continue;

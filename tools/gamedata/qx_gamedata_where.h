@@ -17,6 +17,9 @@
 //       whole person, the edge a bust or a close-up is cut at), and the
 //       drawing the person is part of (a photo, a crowd: its kind), or the
 //       person's own ("-")
+//   hand PERSON X1 Y1 X2 Y2
+//       where one of a person's hands is, what the person holds lying
+//       there (none for a close-up)
 //   ground X1 Y1 X2 Y2 COLOUR
 //       what people stand on: a room's floor, the sand, grass or snow of a
 //       story picture, a street's pavement; COLOUR "R,G,B" when it is of
@@ -73,6 +76,8 @@ void qx_gamedata_whereface(const qx_gamedata_canvas& c, const std::string& perso
                            double y2);
 void qx_gamedata_whereperson(const qx_gamedata_canvas& c, const std::string& person, const std::string& framing,
                              const qx_gamedata_extent& drawn, double bottom);
+void qx_gamedata_wherehand(const qx_gamedata_canvas& c, const std::string& person, double x1, double y1, double x2,
+                           double y2);
 // A ground of one colour, or of several (mixed).
 void qx_gamedata_whereground(const qx_gamedata_canvas& c, double x1, double y1, double x2, double y2,
                              qx_gamedata_rgb colour, bool mixed = false);
