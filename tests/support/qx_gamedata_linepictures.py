@@ -120,11 +120,8 @@ class Manifest:
                         # Said to come: named, not there yet.
                         aside += w[9:].split(",")
                     elif w.split("=")[0] in ("held", "on", "under"):
-                        # Where one thing stands by another: both seen.
-                        for pair in w.split("=", 1)[1].split(","):
-                            for thing in pair.split(">"):
-                                if all(t != thing for t, _ in seen):
-                                    seen.append((thing, ""))
+                        # Where things stand: the whereabouts check's.
+                        continue
                     else:
                         thing, _, state = w.partition(":")
                         seen.append((thing, state))

@@ -46,6 +46,9 @@ import qx_gamedata_levelplay as levelplay  # noqa: E402
 import qx_gamedata_linepictures as linepictures  # noqa: E402
 
 SCREEN = (0, 0, 1024, 768)
+# The way back out of a close-up is a control drawn on its page, not a
+# thing of the place.
+CONTROLS = {"returnarrow", "back"}
 # Two boxes are one place when each edge is within this many pixels, and
 # this share of the box's size (a drawing zoomed keeps its strokes' own
 # widths).
@@ -64,7 +67,7 @@ class Drawn:
         last = None
         for line in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
             w = line.split()
-            if w[0] == "thing":
+            if w[0] == "thing" and w[2] not in CONTROLS:
                 # A person standing whole is drawn so whether a pose says
                 # so or not.
                 name, _, state = w[2].partition(":")
@@ -92,7 +95,9 @@ def readlayout(path):
             names[words[2]] = words[1]
             view = options.get("view")
             if view is not None:
+                # A close-up page is a place of its own, drawn from another.
                 zooms["bitmaps/" + words[3]] = (zoomof(view), w, h)
+                viewed.add(words[2])
         elif words[:1] == ["picture"] and options.get("role") == "view":
             view = options.get("shape", "")
             zooms[words[1]] = (zoomof(view), int(words[2]), int(words[3]))
