@@ -57,7 +57,7 @@ NEAR, SHARE = 3, 0.04
 
 class Drawn:
     """Where each picture put what it shows: its things [(name, state,
-    box, first)], first when the thing is what its drawing is of (not the
+    box, first, person)], first when the thing is what its drawing is of (not the
     other things it shows: a painting's subject, a door's wall, what a
     person wears), and the
     people drawn as such, outside a photo or a painting [(name, box)]."""
@@ -73,7 +73,8 @@ class Drawn:
                 name, _, state = w[2].partition(":")
                 state = "" if state == "figure" else state
                 box = tuple(int(v) for v in w[3:7])
-                self.things.setdefault(w[1], []).append((name, state, box, last != (w[1], box) and w[7:] != ["person"]))
+                person = w[7:] == ["person"]
+                self.things.setdefault(w[1], []).append((name, state, box, last != (w[1], box) and not person, person))
                 last = (w[1], box)
             elif w[0] == "person" and w[-1] == "-":
                 self.people.setdefault(w[1], []).append((w[2], tuple(int(v) for v in w[4:8])))
@@ -115,11 +116,13 @@ def zoomof(shape):
 
 def seen(box, zoom, w, h):
     """The box as a picture of w x h showing the zoomed part of the screen
-    has it, clamped to the picture; None when it falls outside."""
+    has it, clamped to the picture, and whether the picture's edge cuts
+    it; None when it falls outside."""
     sx, sy = w / (zoom[2] - zoom[0]), h / (zoom[3] - zoom[1])
-    x1, y1 = max(0, (box[0] - zoom[0]) * sx), max(0, (box[1] - zoom[1]) * sy)
-    x2, y2 = min(w, (box[2] - zoom[0]) * sx), min(h, (box[3] - zoom[1]) * sy)
-    return (x1, y1, x2, y2) if x2 > x1 and y2 > y1 else None
+    whole = ((box[0] - zoom[0]) * sx, (box[1] - zoom[1]) * sy, (box[2] - zoom[0]) * sx, (box[3] - zoom[1]) * sy)
+    x1, y1, x2, y2 = max(0, whole[0]), max(0, whole[1]), min(w, whole[2]), min(h, whole[3])
+    cut = (x1, y1, x2, y2) != whole
+    return ((x1, y1, x2, y2), cut) if x2 > x1 and y2 > y1 else None
 
 
 def near(a, b):
@@ -159,8 +162,8 @@ class Observer(continuity.Observer):
         for page in [place] + over:
             x, y = self.places.get(page, (0, 0))
             picture = self.picture(page)
-            for name, state, box, first in self.drawn.things.get(picture, []):
-                things.append((name, state, (box[0] + x, box[1] + y, box[2] + x, box[3] + y), first, page))
+            for name, state, box, first, person in self.drawn.things.get(picture, []):
+                things.append((name, state, (box[0] + x, box[1] + y, box[2] + x, box[3] + y), first, page, person))
             for name, box in self.drawn.people.get(picture, []):
                 people.append((name, (box[0] + x, box[1] + y, box[2] + x, box[3] + y), page))
         return things, people
@@ -176,7 +179,7 @@ class Observer(continuity.Observer):
             if len(found) > 1:
                 faults.append(f"{at} draws {name} twice, at " + " and ".join(show(b) for b in found))
         if scene:
-            for name, _, box, first, page in things:
+            for name, _, box, first, page, _ in things:
                 if not first or page == scene:
                     continue
                 for other in things:
@@ -206,10 +209,10 @@ class Observer(continuity.Observer):
             return
         zoom, w, h = self.zooms.get(picture, (SCREEN, entry[0], entry[1]))
         expected = []
-        for name, state, box, _, _ in screen[0]:
-            box = seen(box, zoom, w, h)
-            if box:
-                expected.append((name, state, box))
+        for name, state, box, _, _, person in screen[0]:
+            found = seen(box, zoom, w, h)
+            if found:
+                expected.append((name, state, *found, person))
         drawn = self.drawn.things.get(picture, [])
         self.found += self.twice(at, [], [(n, b, picture) for n, b in self.drawn.people.get(picture, [])])
         said = {}
@@ -217,8 +220,19 @@ class Observer(continuity.Observer):
             said[thing] = state
         left = list(drawn)
         missing, changed = [], set()
-        for name, state, box in expected:
+        for name, state, box, cut, person in expected:
             match = next((d for d in left if d[0] == name and near(d[2], box)), None)
+            if match is None and cut:
+                # Cut by the close-up's edge, what remains of a drawing
+                # need not keep its shape's extent: it lies over it.
+                match = next((d for d in left if d[0] == name and covers(d[2], box)), None)
+            if match is None and person:
+                # A person who stays where the screen has them, in another
+                # pose (risen, pointing): the story moves people so.
+                match = next((d for d in left if d[0] == name and d[4] and covers(d[2], box)), None)
+                if match is not None:
+                    left.remove(match)
+                    continue
             if match is None:
                 missing.append((name, state, box))
                 continue
@@ -242,8 +256,8 @@ class Observer(continuity.Observer):
         # What the words bring in: a drawing any of whose things the line
         # names (a note and the stones drawn on it); what a thing in its
         # new state shows (a vault open on its files).
-        brought = {box for name, _, box, _ in left if name in said} | changed
-        for name, _, box, _ in left:
+        brought = {box for name, _, box, _, _ in left if name in said} | changed
+        for name, _, box, _, _ in left:
             if box not in brought:
                 self.found.append(f"{at} draws {name} at {show(box)}, where the screen has none")
 
