@@ -208,16 +208,23 @@ class Observer(continuity.Observer):
         if entry is None:
             return
         zoom, w, h = self.zooms.get(picture, (SCREEN, entry[0], entry[1]))
-        expected = []
-        for name, state, box, _, _, person in screen[0]:
-            found = seen(box, zoom, w, h)
-            if found:
-                expected.append((name, state, *found, person))
-        drawn = self.drawn.things.get(picture, [])
-        self.found += self.twice(at, [], [(n, b, picture) for n, b in self.drawn.people.get(picture, [])])
         said = {}
         for thing, state in self.manifest.says.get(key, ([], [], None))[0]:
             said[thing] = state
+        # A drawing of the screen (its things share a box) one of whose
+        # things the line or the story gives a state is drawn anew in it:
+        # an opened box shows its lid raised, no longer its carvings.
+        given = {n for n, s in said.items() if s and s != linepictures.GONE} | set(scene.states)
+        anew = {(page, box) for name, _, box, _, page, _ in screen[0] if name in given}
+        expected, renewed = [], []
+        for name, state, box, _, page, person in screen[0]:
+            found = seen(box, zoom, w, h)
+            if found and (page, box) in anew:
+                renewed.append(found[0])
+            elif found:
+                expected.append((name, state, *found, person))
+        drawn = self.drawn.things.get(picture, [])
+        self.found += self.twice(at, [], [(n, b, picture) for n, b in self.drawn.people.get(picture, [])])
         left = list(drawn)
         missing, changed = [], set()
         for name, state, box, cut, person in expected:
@@ -256,7 +263,7 @@ class Observer(continuity.Observer):
         # What the words bring in: a drawing any of whose things the line
         # names (a note and the stones drawn on it); what a thing in its
         # new state shows (a vault open on its files).
-        brought = {box for name, _, box, _, _ in left if name in said} | changed
+        brought = {box for name, _, box, _, _ in left if name in said or any(covers(box, r) for r in renewed)} | changed
         for name, _, box, _, _ in left:
             if box not in brought:
                 self.found.append(f"{at} draws {name} at {show(box)}, where the screen has none")
