@@ -347,7 +347,8 @@ void checksayings(const manifest& m) {
       if (!known(t)) fail(s.where + ": no thing line names " + t);
     for (const std::string& t : s.arriving)
       if (!known(t)) fail(s.where + ": no thing line names " + t);
-    // Both things of a placing are seen, as drawn.
+    // Both things of a placing are things of the manifest some drawing
+    // shows: the whereabouts check finds them where the picture draws them.
     for (const std::string& t : s.placed) {
       const size_t eq = t.find('='), gt = t.find('>');
       if (gt == std::string::npos || gt == eq + 1 || gt + 1 == t.size())
