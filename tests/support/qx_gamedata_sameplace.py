@@ -200,14 +200,17 @@ class Observer(continuity.Observer):
         picture = f"bitmaps/{background}.lmd"
         if scene is not None and place in self.viewed:
             self.lines += 1
-            self.hold(f"{where}: line {key} over {picture}", key, picture, self.screen(env), scene)
+            self.hold(f"{where}: line {key} over {picture}", key, picture, self.screen(env), scene,
+                      picture == self.picture(place))
         return super().line(env, where, key, portrait, background)
 
-    def hold(self, at, key, picture, screen, scene):
+    def hold(self, at, key, picture, screen, scene, own):
         entry = self.manifest.pictures.get(picture)
         if entry is None:
             return
-        zoom, w, h = self.zooms.get(picture, (SCREEN, entry[0], entry[1]))
+        # The page's own picture shows the screen as it is (a close-up
+        # page's already zoomed).
+        zoom, w, h = (SCREEN, entry[0], entry[1]) if own else self.zooms.get(picture, (SCREEN, entry[0], entry[1]))
         said = {}
         for thing, state in self.manifest.says.get(key, ([], [], None))[0]:
             said[thing] = state
