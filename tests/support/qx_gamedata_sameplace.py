@@ -287,8 +287,7 @@ def main(argv):
     faults, lines = [], 0
     for where, _, program, entries in continuity.levels(root):
         observer = Observer(manifest, pictures, pages, drawn, layout, faults)
-        player = levelplay.Player(program, observer, lambda page: zones.get(page, set()), manifest.full,
-                                  manifest.offscreen, where)
+        player = levelplay.Player(program, observer, lambda page: zones.get(page, set()), manifest.pictures, where)
         try:
             for entry in entries:
                 player.play(entry)

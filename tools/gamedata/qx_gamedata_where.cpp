@@ -158,3 +158,15 @@ void qx_gamedata_wherelay(const qx_gamedata_canvas& c, const std::vector<std::st
     r.lines.push_back(out);
   }
 }
+
+std::string qx_gamedata_wherecover(const std::string& file, const qx_gamedata_canvas& c) {
+  int32_t x1 = c.w, y1 = c.h, x2 = 0, y2 = 0;
+  for (int32_t y = 0; y < c.h; ++y)
+    for (int32_t x = 0; x < c.w; ++x)
+      if (c.alpha[static_cast<size_t>(y) * static_cast<size_t>(c.w) + static_cast<size_t>(x)] >= 128) {
+        x1 = std::min(x1, x), y1 = std::min(y1, y);
+        x2 = std::max(x2, x + 1), y2 = std::max(y2, y + 1);
+      }
+  if (x2 <= x1) x1 = y1 = x2 = y2 = 0;
+  return "cover " + file + numbers({x1, y1, x2, y2});
+}
