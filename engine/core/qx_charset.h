@@ -30,6 +30,11 @@ constexpr int32_t qx_charset_fromunicode(uint32_t c) {
 // printable ASCII and the letters and signs from 160 on.
 constexpr bool qx_charset_isprintable(int32_t c) { return (c >= 32 && c <= 127) || (c >= 160 && c <= 255); }
 
+// The small letter of a capital (A to Z, and À to Þ but ×), else c.
+constexpr int32_t qx_charset_lower(int32_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? c + 32 : c;
+}
+
 // The code point of the UTF-8 sequence at s[*at] (n bytes in all), *at moved
 // past it; -1 for a byte that starts no well-formed sequence (a stray
 // continuation, an overlong form, a surrogate, past U+10FFFF, cut short).
