@@ -1212,15 +1212,21 @@ def latinname(window, log, folder):
     its accent), and two clicks on that row load it."""
     name = "salle \u00e9lev\u00e9e"
     levels = os.path.join(folder, "workspaces", "walk", "levels").encode()
-    menu(window, 0, 5)  # File > Save as base
-    nameinline(window, name, "human")
+    menu(window, 0, 5)  # File > Save as base: the project's levels/ typed, then the name
+    click(window, LINE)
+    typed(levels.decode() + "/", 20)
+    # xdotool binds a letter its keyboard lacks to a spare key while it
+    # types it: a key at a time, it would let the binding go before the
+    # program reads the key; one run at a person's pace keeps it.
+    typed(name, 150)
+    click(window, SELECT)
     saved = os.path.join(levels, (name + ".bse").encode("utf-8"))
     check(waitfor(lambda: os.path.exists(saved), 20) and not os.path.exists(os.path.join(levels, (name + ".bse").encode("latin-1"))),
           "Save as base of \"%s\" typed: levels/%s.bse, named in UTF-8 on disk" % (name, name))
     menu(window, 0, 2)  # File > Load base: the selector in levels/
     settle(window)
     click(window, LINE)
-    typed(name + ".bse", 60)
+    typed(name + ".bse", 150)
     away(window)
     shot = screenshot(window)
     width = 8 * len(name) - 2
