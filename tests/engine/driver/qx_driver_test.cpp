@@ -442,7 +442,9 @@ TEST(qx_driver, name_conversion) {
       {"a\xC2\x85", "a\xC2\x85", "a\xC2\x85"},
       {"\xC3\x83\xC2\xA9", "\xC3\x83\xC2\xA9", "\xC3\x83\xC2\xA9"},
   };
+  int32_t seed = 0;
   for (auto c : cases) {
+    qx_test_fuzzseed("charset_names", "name" + std::to_string(seed++), qx_test_bytes(c.in));
     char t[512], f[512];
     std::strcpy(t, c.in);
     std::strcpy(f, c.in);
