@@ -91,10 +91,15 @@ TEST_F(qx_winboxinstall, fonts_hold_the_letters_past_ascii) {
     const std::string blank(static_cast<size_t>(f->cellx * f->celly), '.');
     for (int32_t code = 128; code < 256; ++code) {
       EXPECT_EQ(qx_bitmap_fontcode(*f, code), code < 160 ? '.' : code) << code;
-      if (code > 160) EXPECT_NE(cell(code), blank) << code;
+      if (code > 160) {
+        EXPECT_NE(cell(code), blank) << code;
+      }
     }
-    for (int32_t code = 192; code < 256; ++code)
-      if (bases[code - 192] != '-') EXPECT_NE(cell(code), cell(bases[code - 192])) << code;
+    for (int32_t code = 192; code < 256; ++code) {
+      if (bases[code - 192] != '-') {
+        EXPECT_NE(cell(code), cell(bases[code - 192])) << code;
+      }
+    }
   }
 }
 
