@@ -241,7 +241,12 @@ void qx_baseed_textureeditor(qx_tbase* level) {
       qx_winbox_notwritten(mark);
     }
     if (event == cstatistic) statistic(world);
-    if (event == cload) qx_morvatinentry_pluginload();
+    if (event == cload) {
+      // A script that is not read is shown with its file and why.
+      const int32_t mark = qx_file_getnotread()->count;
+      qx_morvatinentry_pluginload();
+      qx_winbox_notread(mark);
+    }
     if (event == cclose) qx_morvatinentry_pluginclose();
     if (event == claunch) qx_morvatinentry_pluginlaunch("", nullptr, nullptr, nullptr);
     const int32_t count = qx_world3d_getnbmaterial3d(world);

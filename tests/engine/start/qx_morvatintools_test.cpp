@@ -176,7 +176,7 @@ TEST_F(qx_morvatintools, unpack_writes_only_plain_names_of_real_pack_files) {
       {"a drive", "c:x", "Refused, not a plain file name: c:x"},
       {"a backslash", "..\\x", "Refused, not a plain file name: ..\\x"},
       {"empty", "", "Refused, not a plain file name: "},
-      {"a text file", nullptr, "Not a pack file: keep.txt"},
+      {"a text file", nullptr, "qx_packfile_load() error: file not read: keep.txt: damaged or not a packed file"},
   };
   for (const unpackcase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -186,8 +186,8 @@ TEST_F(qx_morvatintools, unpack_writes_only_plain_names_of_real_pack_files) {
       source = "bad.pak";
     }
     qx_test_filehook::paths = {source};
-    std::vector<std::string> said = qx_test_console([] { qx_morvatin_unpackfile(); });
-    EXPECT_NE(std::find(said.begin(), said.end(), c.said), said.end());
+    const std::string said = qx_test_joined(qx_test_console([] { qx_morvatin_unpackfile(); }));
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
     EXPECT_EQ(qx_test_readfile("keep.txt"), old) << "nothing deleted";
     EXPECT_FALSE(exists("../x"));
     EXPECT_FALSE(exists("x"));
@@ -234,10 +234,13 @@ TEST_F(qx_morvatintools, help_takes_the_first_place_with_a_file_that_is_not_empt
   qx_test_writefile("doc/morvatin.hlp", {});
   qx_test_writefile("work/morvatin.hlp", qx_test_bytes("not a container"));
   std::filesystem::current_path("work");
+  // The file the browser opened: it holds no viewer, which it says.
   auto opened = [] {
-    std::vector<std::string> said = qx_test_console([] { qx_morvatin_browsehelp(); });
-    auto at = std::find(said.begin(), said.end(), "qx_help_browse() error: viewer not found:");
-    return at != said.end() && at + 1 != said.end() ? *(at + 1) : std::string();
+    const std::string said = qx_test_joined(qx_test_console([] { qx_morvatin_browsehelp(); }));
+    const std::string head = "qx_help_browse() error: file not read: ", tail = ": not a help file (no viewer in it)";
+    const size_t at = said.find(head), end = said.find(tail);
+    return at != std::string::npos && end != std::string::npos ? said.substr(at + head.size(), end - at - head.size())
+                                                              : std::string();
   };
   EXPECT_EQ(opened(), "morvatin.hlp") << "the empty ../doc file is skipped";
   qx_test_writefile("../doc/morvatin.hlp", qx_test_bytes("first place"));
@@ -247,7 +250,11 @@ TEST_F(qx_morvatintools, help_takes_the_first_place_with_a_file_that_is_not_empt
   qx_test_filehook::paths = {"chosen.hlp"};
   qx_test_writefile("chosen.hlp", qx_test_bytes("chosen"));
   EXPECT_EQ(opened(), "chosen.hlp") << "no place holds one: the selector";
-  EXPECT_EQ(qx_test_filehook::asked, (std::vector<std::string>{"Load help file", "hlp"}));
+  // A chosen file that cannot be read is said with why.
+  qx_test_filehook::paths = {"missing.hlp"};
+  EXPECT_EQ(qx_test_joined(qx_test_console([] { qx_morvatin_browsehelp(); })),
+            "qx_help_browse() error: file not read: missing.hlp: No such file or directory");
+  EXPECT_EQ(qx_test_filehook::asked, (std::vector<std::string>{"Load help file", "hlp", "Load help file", "hlp"}));
   std::filesystem::current_path("..");
 }
 
