@@ -69,7 +69,7 @@ void setscaled(qx_tbitmap** field, qx_tbitmap* bitmap, int32_t factor) {
 }
 
 // Whether the chunk of the tag found from at holds nothing: what is
-// written for a picture or a scene that is not there.
+// written for a picture that is not there.
 bool emptychunk(int32_t handle, int32_t limit, const char* tag, int32_t at) {
   qx_filechunckscope chunk(handle, limit, tag, at);
   return chunk.found() && chunk.size() == 0;
@@ -196,6 +196,7 @@ taken takeground(int32_t handle, int32_t limit, int32_t start) {
   fresh.lights = state.lights;
   fresh.occluders = state.occluders;
   state = fresh;
+  fresh = qx_tgroundgenerator{};
   return taken::whole;
 }
 

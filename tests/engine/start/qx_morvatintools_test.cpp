@@ -85,8 +85,12 @@ TEST_F(qx_morvatintools, runkes_runs_the_label_and_writes_the_result_registers_b
       {"a run from the label", "scale.kes", "scale", 6, 2.0f, 11, {"Operations done."}, 1},
       {"a missing label runs nothing", "scale.kes", "absent", 3, 1.5f, 10,
        {"qx_morvatin_runkes() error: label not found: absent"}, 1},
-      {"a source that does not compile", "broken.kes", "main", 3, 1.5f, 10, {"Errors found!"}, 1},
-      {"an empty file is not run", "empty.kes", "main", 3, 1.5f, 10, {}, 0},
+      {"a source that does not compile", "broken.kes", "main", 3, 1.5f, 10,
+       {"qx_kestools_loadkes() error: file not read: broken.kes: does not compile, or damaged", "Errors found!"}, 1},
+      {"an empty file is not run", "empty.kes", "main", 3, 1.5f, 10,
+       {"qx_morvatin_runkes() error: file not read: empty.kes: empty file"}, 0},
+      {"a missing file is not run", "missing.kes", "main", 3, 1.5f, 10,
+       {"qx_morvatin_runkes() error: file not read: missing.kes: No such file or directory"}, 0},
       {"a closed selector", "", "main", 3, 1.5f, 10, {}, 0},
   };
   for (const runcase& c : cases) {
@@ -101,9 +105,9 @@ TEST_F(qx_morvatintools, runkes_runs_the_label_and_writes_the_result_registers_b
     EXPECT_EQ(i, c.i);
     EXPECT_FLOAT_EQ(f, c.f);
     EXPECT_EQ(a, c.a);
-    for (const std::string& line : c.said)
-      EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line;
-    if (c.said.empty()) {
+    const std::string joined = qx_test_joined(said);
+    for (const std::string& line : c.said) EXPECT_NE(joined.find(line), std::string::npos) << line;
+    if (c.said.empty() || c.consols == 0) {
       EXPECT_EQ(std::count(said.begin(), said.end(), "Operations done."), 0);
     }
     EXPECT_EQ(toolhooks::consols, c.consols);
@@ -155,7 +159,8 @@ TEST_F(qx_morvatintools, pack_stops_at_a_cancel_or_an_empty_source) {
   qx_morvatin_packfile();
   qx_test_filehook::paths = {"empty.bin", "out.pak"};
   toolhooks::level = 2;
-  qx_morvatin_packfile();
+  EXPECT_EQ(qx_test_console([] { qx_morvatin_packfile(); }),
+            std::vector<std::string>{"qx_morvatin_packfile() error: file not read: empty.bin: empty file"});
   qx_test_filehook::paths = {"data.bin", ""};
   qx_morvatin_packfile();
   EXPECT_FALSE(exists("out.pak"));
