@@ -230,6 +230,7 @@ class ge_lineframes_gallery : public ge_test_levelfixture {
     if (kind == "phone") return phone(e);
     if (kind == "mail") return mail(e);
     if (kind == "minigame") return minigame(e);
+    if (kind == "story") return story(e);
     ADD_FAILURE() << where << ": an entry of kind " << kind << " the gallery cannot play";
   }
 
@@ -508,6 +509,13 @@ class ge_lineframes_gallery : public ge_test_levelfixture {
     stops(launcher->second, 0);
   }
 
+  // The story outside the levels, played whole: its stops.
+  void story(const lfentry& e) {
+    if (e.head.size() != 2) return malformed(e);
+    if (e.head[1] == "opening") return stops([this] { flow->openingsequence(); }, 0);
+    ADD_FAILURE() << "a part of the story the gallery cannot play: " << e.head[1];
+  }
+
   // ---- Stops ----
 
   // Plays the run to its end, shooting the frame at every stop (a click
@@ -664,8 +672,9 @@ std::vector<lfentry> lfplan() {
 }  // namespace
 
 TEST_F(ge_lineframes_gallery, every_line_is_judged) {
-  const std::vector<lfentry> plan = lfplan();
+  std::vector<lfentry> plan = lfplan();
   ASSERT_FALSE(plan.empty());
+  plan.push_back({{"story", "opening"}, {}});
   const char* only = std::getenv("QX_LINEFRAMES_ONLY");
   std::error_code error;
   std::filesystem::create_directories(framesfolder(), error);
