@@ -399,11 +399,13 @@ def readverdicts(path):
 
 def gamelines(manifestpath):
     """The lines of the game's lists: every key typed in a line's place
-    (fit=PLACE) and every key a says line names."""
+    (fit=PLACE) or measured as the opening's captions, and every key a says
+    line names."""
     keys = set()
     for raw in pathlib.Path(manifestpath).read_text(encoding="utf-8").splitlines():
         words = raw.split("#", 1)[0].split()
-        if len(words) > 1 and words[0] == "key" and any(w in (f"fit={p}" for p in LINEPLACES) for w in words):
+        fits = {f"fit={p}" for p in LINEPLACES | set(linepictures.CAPTIONFITS)}
+        if len(words) > 1 and words[0] == "key" and fits & set(words):
             keys |= {w for w in words[1:] if "=" not in w}
         elif len(words) > 1 and words[0] == "says":
             keys.add(words[1])

@@ -1,13 +1,16 @@
 // The last frame of every line a player reads, and the verdicts on them.
 //
 // Every dialogue line, caption, call line, answer, mail and minigame card a
-// player reads in the levels is drawn through the game's own code, in
-// French and English, and its last frame taken: the frame the player looks
-// at once the words are typed out and the game waits (for the click that
-// ends the line, or a timed wait). The lines come from the level play, on
-// every way through each level (qx_gamedata_lineframes.py plan: each line
-// with what to play to show it, in the story's state of that moment); a
-// line met in two states with two frames gives two entries.
+// player reads in the levels, and the opening's captions, the briefings and
+// the treasures' pages between them, is drawn through the game's own code,
+// in French and English, and its last frame taken: the frame the player
+// looks at once the words are typed out and the game waits (for the click
+// that ends the line, or a timed wait). The lines of the levels come from
+// the level play, on every way through each level
+// (qx_gamedata_lineframes.py plan: each line with what to play to show it,
+// in the story's state of that moment); a line met in two states with two
+// frames gives two entries. The story between the levels is played whole,
+// each of its stops clicked through.
 //
 // Each line on a frame gives a row: its key, the language, the CRC-32 of
 // the frame and of its words. People judge the frames by eye and record
@@ -60,7 +63,9 @@
 #include "ge_minigameporte.hpp"
 #include "ge_minigameprendredeplacer.hpp"
 #include "ge_question.hpp"
+#include "ge_tresor.hpp"
 #include "ge_subtitle.h"
+#include "ge_test_dossier.h"
 #include "ge_test_level.h"
 #include "ge_test_player.h"
 #include "ge_textboxes.h"
@@ -512,8 +517,22 @@ class ge_lineframes_gallery : public ge_test_levelfixture {
   // The story outside the levels, played whole: its stops.
   void story(const lfentry& e) {
     if (e.head.size() != 2) return malformed(e);
-    if (e.head[1] == "opening") return stops([this] { flow->openingsequence(); }, 0);
-    ADD_FAILURE() << "a part of the story the gallery cannot play: " << e.head[1];
+    const std::string& part = e.head[1];
+    if (part == "opening") return stops([this] { flow->openingsequence(); }, 0);
+    const size_t colon = part.find(':');
+    const int32_t index = colon == std::string::npos ? -1 : std::stoi(part.substr(colon + 1));
+    // The briefings as met once the level before them is done.
+    if (part.rfind("briefing:", 0) == 0) {
+      ge_level* levels = ge_level::getinstance();
+      for (int32_t l = 1; l <= 12; ++l) levels->setdone(l);
+      stops([this, index] { flow->showbriefing(index); }, 0);
+      ge_level::deleteinstance();
+      ge_level::getinstance()->buildtable();
+      ge_game_storypart = 0;
+      return;
+    }
+    if (part.rfind("treasure:", 0) == 0) return stops([this, index] { flow->showtreasure(1, index); }, 0);
+    ADD_FAILURE() << "a part of the story the gallery cannot play: " << part;
   }
 
   // ---- Stops ----
@@ -535,7 +554,8 @@ class ge_lineframes_gallery : public ge_test_levelfixture {
     const auto playing = [listed] {
       for (int32_t i = 0; i < engine()->getnbmodule(); ++i) {
         const std::string n = engine()->getmodule(i)->getname();
-        if (!listed.count(n) && n.rfind("pages/", 0) != 0 && n != "ge_cellular") return true;
+        if (!listed.count(n) && n.rfind("pages/", 0) != 0 && n != "ge_cellular" && n != "ge_interfacedata")
+          return true;
       }
       return false;
     };
@@ -543,8 +563,9 @@ class ge_lineframes_gallery : public ge_test_levelfixture {
       auto p = player();
       auto boxes = std::make_shared<int32_t>(0);
       auto phone = phonestops(*p, true);
-      p->add("stops", [&, boxes, phone] {
-        if ((*phone)()) {
+      auto dossier = dossierstops(*p, true);
+      p->add("stops", [&, boxes, phone, dossier] {
+        if ((*phone)() || (*dossier)()) {
         } else if (lfbanded) {
           lfbanded = false;
           frames.push_back(framecrc());
@@ -574,8 +595,9 @@ class ge_lineframes_gallery : public ge_test_levelfixture {
       auto p = player();
       size_t seen = 0;
       auto phone = phonestops(*p, false);
-      p->add("stops", [&, phone] {
-        if ((*phone)()) {
+      auto dossier = dossierstops(*p, false);
+      p->add("stops", [&, phone, dossier] {
+        if ((*phone)() || (*dossier)()) {
         } else if (lfbanded) {
           lfbanded = false;
           keys.push_back(watch.shown(ge_test_consolelog::lines()));
@@ -617,6 +639,51 @@ class ge_lineframes_gallery : public ge_test_levelfixture {
       if (keep) shoot({lfkey(phone->getline(phone->getcurrent()).text)});
       clickbutton(p, phone->getcurrent() + 1 < phone->getcount() ? phone->getnextbutton() : phone->getclosebutton());
       *moved = true;
+      return true;
+    });
+  }
+  // A dossier's screen in a run of stops: its photo shown alone with the
+  // title, then each page with its texts, shot once still (when rows are
+  // kept) and clicked on: the next page asked for, or the screen left
+  // onward (back when it has no way onward). Holds while the screen is up.
+  std::shared_ptr<std::function<bool()>> dossierstops(ge_test_player& p, bool keep) {
+    auto photo = std::make_shared<std::function<bool()>>(ge_test_dossiershown(0));
+    auto page = std::make_shared<std::function<bool()>>(ge_test_dossiershown(1));
+    auto held = std::make_shared<int32_t>(-1);
+    return std::make_shared<std::function<bool()>>([this, &p, keep, photo, page, held] {
+      const ge_interfacedata* d = ge_interfacedata::peekinstance();
+      if (!d || !engine()->findmodule("ge_interfacedata")) return *held = -1, false;
+      // A press lasts two presents (the screen presents twice a frame);
+      // the pointer goes back to rest once the button is let go.
+      if (*held >= 0) {
+        if (++*held == 2) p.letgo();
+        if (*held == 3) {
+          p.moveto(kRestx, kResty);
+          *held = -1;
+          *photo = ge_test_dossiershown(0);
+          *page = ge_test_dossiershown(1);
+        }
+        return true;
+      }
+      const auto press = [&p, held](const ge_button* b) {
+        if (b) p.press(b->getposition().x + b->getsize().x / 2, b->getposition().y + b->getsize().y / 2);
+        *held = 0;
+      };
+      if ((*photo)()) {
+        if (keep) shoot({lfkey(d->gettitle())});
+        p.press(512, 384);
+        *held = 0;
+        return true;
+      }
+      if (!(*page)()) return true;
+      const ge_interfacedatapage* shown = d->getpage(d->getcurrentpage());
+      if (keep) {
+        std::vector<std::string> keys;
+        for (int32_t i = 0; shown && i < shown->count; ++i) keys.push_back(lfkey(shown->texts[i]));
+        shoot(keys);
+      }
+      if (d->getcurrentpage() + 1 < d->getnbpage()) press(d->getnextbutton());
+      else press(d->getonwardbutton() ? d->getonwardbutton() : d->getbackbutton());
       return true;
     });
   }
@@ -672,20 +739,26 @@ std::vector<lfentry> lfplan() {
 }  // namespace
 
 TEST_F(ge_lineframes_gallery, every_line_is_judged) {
-  std::vector<lfentry> plan = lfplan();
+  const std::vector<lfentry> plan = lfplan();
   ASSERT_FALSE(plan.empty());
-  plan.push_back({{"story", "opening"}, {}});
+  // The story between the levels, played after them (the briefings mark
+  // the levels done).
+  std::vector<lfentry> story = {{{"story", "opening"}, {}}};
+  for (int32_t i = 0; i <= 10; ++i) story.push_back({{"story", "briefing:" + std::to_string(i)}, {}});
+  for (int32_t i = 0; i < ge_tresor::kTreasures; ++i)
+    story.push_back({{"story", "treasure:" + std::to_string(i)}, {}});
   const char* only = std::getenv("QX_LINEFRAMES_ONLY");
   std::error_code error;
   std::filesystem::create_directories(framesfolder(), error);
   ASSERT_FALSE(error) << framesfolder();
-  for (const char* code : kLinelanguages) {
-    language = code;
-    engine()->setlanguage(code);
-    flow->loadlocales();
-    for (const lfentry& e : plan)
-      if (!only || (e.head[0] + " " + e.head[1]).find(only) != std::string::npos) play(e);
-  }
+  for (const std::vector<lfentry>* entries : {&plan, static_cast<const std::vector<lfentry>*>(&story)})
+    for (const char* code : kLinelanguages) {
+      language = code;
+      engine()->setlanguage(code);
+      flow->loadlocales();
+      for (const lfentry& e : *entries)
+        if (!only || (e.head[0] + " " + e.head[1]).find(only) != std::string::npos) play(e);
+    }
   // The index: a row a line on a frame, the first place it is met at.
   std::map<std::string, std::string> index;
   for (const lfrow& r : rows) {
