@@ -532,6 +532,9 @@ class ge_lineframes_gallery : public ge_test_levelfixture {
       return;
     }
     if (part.rfind("treasure:", 0) == 0) return stops([this, index] { flow->showtreasure(1, index); }, 0);
+    // The phone's scenes, wherever they are called from; 0 with the idle
+    // counter at each of the replies when no call waits.
+    if (part.rfind("phone:", 0) == 0) return phonescene(index % 100, index / 100);
     ADD_FAILURE() << "a part of the story the gallery cannot play: " << part;
   }
 
@@ -747,6 +750,8 @@ TEST_F(ge_lineframes_gallery, every_line_is_judged) {
   for (int32_t i = 0; i <= 10; ++i) story.push_back({{"story", "briefing:" + std::to_string(i)}, {}});
   for (int32_t i = 0; i < ge_tresor::kTreasures; ++i)
     story.push_back({{"story", "treasure:" + std::to_string(i)}, {}});
+  for (int32_t scene : {0, 100, 200, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})
+    story.push_back({{"story", "phone:" + std::to_string(scene)}, {}});
   const char* only = std::getenv("QX_LINEFRAMES_ONLY");
   std::error_code error;
   std::filesystem::create_directories(framesfolder(), error);
