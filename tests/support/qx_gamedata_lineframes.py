@@ -242,15 +242,16 @@ def patched(plan, observer):
         return methods["playdialogue"](player, env, args, e)
 
     def ndrawing(player, env, name, args):
+        # Kept before the call is played: a text it types is looked at
+        # with the call that typed it among the screen's.
         screen = env.draw
+        if screen in (0, 1):
+            # A picture covering the screen, or the screen darkened, starts
+            # it again: the calls before it no longer show.
+            laid = levelplay.layers.layout(name, args, player.picturesize)
+            restarted = name in levelplay.layers.DARKENS or laid is not None and covers(laid, player.pictures)
+            observer.drew(env, screen, (name,) + tuple(args), restarted)
         drawing(player, env, name, args)
-        if screen not in (0, 1):
-            return
-        # A picture covering the screen, or the screen darkened, starts it
-        # again: the calls before it no longer show.
-        laid = levelplay.layers.layout(name, args, player.picturesize)
-        restarted = name in levelplay.layers.DARKENS or laid is not None and covers(laid, player.pictures)
-        observer.drew(env, screen, (name,) + tuple(args), restarted)
 
     def nshowscene(env):
         showscene(env)
