@@ -76,9 +76,10 @@ DARKENS = {"fadeout", "irisclose"}
 TEXTS = {"progressivetext": (0, 1, 2, 3, True), "textmonologue": (0, 1, 2, 3, False),
          "drawtext": (0, 1, 2, 3, False)}
 # The effects' calls that leave no picture of the story on the screen: the
-# click that ended an effect, a close-up's modal page (a page of its own,
-# covering the screen while the player looks at it), a text given as
-# words rather than a key (the language chooser's).
+# click that ended an effect, a close-up's modal page (pages of a modal
+# level of their own, which the player looks at; a reader follows it as
+# such: qx_gamedata_levelplay.nzoompage), a text given as words rather
+# than a key (the language chooser's).
 QUIET = {"getendingclick", "showzoompage", "drawstring"}
 # The effects' calls that draw what the readers do not follow (a bitmap
 # the code holds rather than a file, both screens at once): met in the

@@ -16,8 +16,8 @@ What a player meets is told to an observer as it happens, with the run's
 state: each dialogue line (its key and background), each caption typed
 over the story's screens (the pictures the drawing screen holds), each
 wait the player looks through (timed, or for a click), each time the
-scene's pages are shown (the loaded pages), each page loaded and
-unloaded. What each screen holds is followed as a stack of layers, the
+scene's pages are shown (the loaded pages), each close-up's modal page
+(the pages the player looks at), each page loaded and unloaded. What each screen holds is followed as a stack of layers, the
 pictures each drawing call lays at its place and the texts typed over
 them (qx_gamedata_layers.py, the one table of what the framework's calls
 draw). The observer keeps what it remembers in the run's state (its
@@ -215,8 +215,9 @@ def isnum(v):
 class Player:
     """Plays a level's Program. observer: an object with line(env, where,
     key, portrait, background), caption(env, where, key, pictures),
-    looked(env, where, clicked), shown(env, where), loaded(env, where,
-    page) and unloaded(env, where, page), each returning the new world (or
+    looked(env, where, clicked), shown(env, where), zoomed(env, where,
+    stack), loaded(env, where, page) and unloaded(env, where, page), each
+    returning the new world (or
     None for no change); zones: a page's zone names; pictures: {file:
     (width, height, alpha, ...)}, the manifest's pictures (what the
     story's screens hold: where a picture covers the screen or leaves
@@ -1516,6 +1517,23 @@ def ndraw(name):
     return draw
 
 
+def nzoompage(player, env, args, e):
+    """A close-up's modal page (ge_effect::showzoompage(restore,
+    background, zoom, extra, count)): at a modal level of its own, the
+    background page, the extra pages and the zoom page, which the player
+    looks at until the zoom's way back is clicked; without a background,
+    over the scene as the drawing screen last showed it. Then the scene
+    again, as it was."""
+    background, zoom, extra, count = (list(args[1:5]) + [None] * 4)[:4]
+    extras = tuple(extra[:count]) if isinstance(extra, tuple) and isnum(count) else ()
+    pages = tuple(p for p in (background,) + extras + (zoom,) if p != "")
+    if not all(isinstance(p, str) for p in pages):
+        player.fail(f"a close-up's pages the play cannot know: {pages!r}")
+    under = (("pages", scenepages(env)),) if background == "" else ()
+    player.tell(env, "zoomed", under + (("pages", pages),))
+    return [(env, None)]
+
+
 def nwait(clicked, value):
     """A wait the player looks through, answering value (a click's)."""
     def wait(player, env, args, e):
@@ -1579,8 +1597,8 @@ METHODS = {
     "exec_setmoduleflagdisplay": none, "exec_setmoduleflagenabled": none, "exec_resetmoduleflagdisplay": none,
     "exec_resetmoduleflagenabled": none, "handclick": none,
     # The effects: every call the layers' table classes (an unread one
-    # stops the play where it is called).
-    **{name: ndraw(name) for name in layers.CLASSED},
+    # stops the play where it is called); a close-up's modal page.
+    **{name: ndraw(name) for name in layers.CLASSED}, "showzoompage": nzoompage,
     # The game.
     "askquestion": nranunknown, "askquestion2": nranunknown, "showchoicepage": nranunknown,
     "playdialogue": nplaydialogue,

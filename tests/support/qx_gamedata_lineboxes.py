@@ -254,8 +254,15 @@ class Judge:
         found = []
         for layer in held:
             if layer[0] == "pages":
-                found += [self.picture(where, self.manifest.backgrounds[page], *self.manifest.pageplaces[page],
-                                       layers.KEYED) for page in layer[1] if page in self.manifest.backgrounds]
+                for page in layer[1]:
+                    if page not in self.manifest.backgrounds:
+                        continue
+                    file, (x, y) = self.manifest.backgrounds[page], self.manifest.pageplaces[page]
+                    # An opaque page over the whole screen is all the
+                    # player sees of the pages under it.
+                    if self.manifest.full(file) and (x, y) == (0, 0):
+                        found = []
+                    found.append(self.picture(where, file, x, y, layers.KEYED))
                 continue
             if layer[0] == "picture":
                 item = self.picture(where, *layer[1:])
@@ -364,6 +371,11 @@ class Observer:
 
     def shown(self, env, where):
         return None
+
+    def zoomed(self, env, where, stack):
+        """A close-up's modal page, which the player looks at until its way
+        back is clicked."""
+        self.judge.look(self.at(where), stack, False)
 
     def loaded(self, env, where, page):
         return None

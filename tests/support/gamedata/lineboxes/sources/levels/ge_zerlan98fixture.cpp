@@ -80,6 +80,11 @@ ge_zerlan98fixture::ge_zerlan98fixture() {
   effect->zoomin("bitmaps/chestclose.lmd", 200, 500, 40, 330, 50, 50, 250, "", 0, 8);
   ge_levelkit_waitclick();
   ge_levelkit_cutscene(kNowhere);
+  // Fault: a close-up's page of its own laid over Lina's face while the
+  // player looks at it; kept: one that fills the screen, the hall out of
+  // sight.
+  effect->showzoompage(page, "pages/hall.pge", "pages/hallzoom.pge", nullptr, 0);
+  effect->showzoompage(page, "pages/hall.pge", "pages/hallclose.pge", nullptr, 0);
   // Fault: a place the code computes at run time.
   ge_levelkit_redraw();
   effect->slide(kCard, 1024, 40, ge_game::getsoundvolume(), 40, 250, "", 0, 0);
