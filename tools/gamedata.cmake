@@ -321,8 +321,12 @@ endif()
 # inside the picture outside a frame; everyone standing on a ground of the
 # picture, or of the scene a picture is laid over, or of the picture under
 # a picture slid in where the slide ends; no picture slid over the screen
-# with a box around it, nor people zoomed inside one. A small
-# data set shows each fault to fail beside a picture that keeps the rule.
+# with a box around it, nor people zoomed inside one. The slides and zooms
+# are found where the game's code makes them (the levels played on every
+# way through them, the story outside them read in order, a table of
+# records walked record by record): one whose picture or place the code
+# computes at run time fails. A small data set shows each fault to fail
+# beside a picture that keeps the rule.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_FIGURES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_figures.py)
   add_test(NAME qx_gamedata.pictures_fit_their_places_and_people_stand_whole
@@ -333,7 +337,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
            COMMAND python3 ${QX_GAMEDATA_FIGURES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_FIGUREFIXTURE}/gamedata.txt
                    ${QX_GAMEDATA_FIGUREFIXTURE} --draw)
   set_tests_properties(qx_gamedata.pictures_that_do_not_fit_their_places_or_people_fail PROPERTIES
-    PASS_REGULAR_EXPRESSION "^bitmaps/sharedqueen.lmd is shown in levels 1, 2. it draws queen, which only level 1 shows elsewhere\nbitmaps/high.lmd over bitmaps/room.lmd: lina stands with the feet at y 501, on no ground of the scene\nbitmaps/cut.lmd: lina drawn from the waist up ends at y 600, inside the picture \\(768 high\\) and in no frame\nbitmaps/float.lmd: lina stands with the feet at y 500, on no ground\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/opaque.lmd is slid over the screen without a transparent surround: a box around it\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/night.lmd is zoomed drawn whole over bitmaps/lawn.lmd [^\n]*: its surround \\(18,28,48\\) is no ground under it, a box around it\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/walker.lmd slid to \\(400,-250\\) over bitmaps/lawn.lmd: lina stands with the feet at y 139, on no ground\n18 pictures and 12 people drawn checked\n$")
+    PASS_REGULAR_EXPRESSION "^bitmaps/sharedqueen.lmd is shown in levels 1, 2. it draws queen, which only level 1 shows elsewhere\nbitmaps/high.lmd over bitmaps/room.lmd: lina stands with the feet at y 501, on no ground of the scene\nbitmaps/cut.lmd: lina drawn from the waist up ends at y 600, inside the picture \\(768 high\\) and in no frame\nbitmaps/float.lmd: lina stands with the feet at y 500, on no ground\nsources/levels/ge_zerlan01fixture.cpp:[0-9]+: bitmaps/opaque.lmd is slid over the screen without a transparent surround: a box around it\nsources/levels/ge_zerlan01fixture.cpp:[0-9]+: bitmaps/night.lmd is zoomed drawn whole over bitmaps/lawn.lmd [^\n]*: its surround \\(18,28,48\\) is no ground under it, a box around it\nsources/levels/ge_zerlan01fixture.cpp:[0-9]+: bitmaps/walker.lmd slid to \\(400,-250\\) over bitmaps/lawn.lmd: lina stands with the feet at y 139, on no ground\nsources/levels/ge_zerlan01fixture.cpp:[0-9]+: bitmaps/walker.lmd is slid where the code computes at run time: the check cannot place it\nsources/levels/ge_zerlan01fixture.cpp:[0-9]+: a picture the code names at run time is slid over the screen: the check cannot tell which\nsources/flow/fixture.cpp: bitmaps/walker.lmd slid to \\(400,-240\\) over bitmaps/lawn.lmd: lina stands with the feet at y 149, on no ground\nsources/flow/fixture.cpp: bitmaps/walker.lmd is slid where the code computes at run time: the check cannot place it\n18 pictures and 12 people drawn checked\n$")
 endif()
 
 # Who is there and what has changed holds from line to line: the levels'

@@ -296,6 +296,9 @@ class Observer:
         """A wait: the screens hold what the lines before left there."""
         return None
 
+    def moved(self, env, where, call, args, under):
+        return None
+
     def zoomed(self, env, where, stack):
         """A close-up's modal page: a part of the place seen close, which
         says nothing of who is in the rest of it."""

@@ -86,6 +86,10 @@ QUIET = {"getendingclick", "showzoompage", "drawstring"}
 # story's code, they are unknown drawing calls.
 UNREAD = {"slidebitmap", "doubleslide", "doublestrandin", "doublestrandout", "hidesprite"}
 
+# The calls that move a picture over the screen, slid or zoomed from one
+# place to another, whose way a reader may follow.
+MOVES = {"slide", "slidemode", "zoomin", "zoomout"}
+
 CLASSED = set(LAYS) | set(TAKES) | DARKENS | set(TEXTS) | QUIET | UNREAD
 HEADER = pathlib.Path(__file__).resolve().parents[2] / "brisolgameengine/sources/ge_effect.hpp"
 

@@ -216,8 +216,9 @@ class Player:
     """Plays a level's Program. observer: an object with line(env, where,
     key, portrait, background), caption(env, where, key, pictures),
     looked(env, where, clicked), shown(env, where), zoomed(env, where,
-    stack), loaded(env, where, page) and unloaded(env, where, page), each
-    returning the new world (or
+    stack), moved(env, where, call, args, stack under it) (a picture slid
+    or zoomed), loaded(env, where, page) and unloaded(env, where, page),
+    each returning the new world (or
     None for no change); zones: a page's zone names; pictures: {file:
     (width, height, alpha, ...)}, the manifest's pictures (what the
     story's screens hold: where a picture covers the screen or leaves
@@ -1229,6 +1230,8 @@ def drawing(player, env, name, args):
     if screen not in (0, 1):
         return
     held = list(env.held)
+    if name in layers.MOVES:
+        player.tell(env, "moved", name, tuple(args), held[screen])
     laid = layers.layout(name, args, player.picturesize)
     if laid is not None:
         held[screen] = layers.lay(held[screen], ("picture",) + laid, player.pictures)

@@ -372,6 +372,9 @@ class Observer:
     def shown(self, env, where):
         return None
 
+    def moved(self, env, where, call, args, under):
+        return None
+
     def zoomed(self, env, where, stack):
         """A close-up's modal page, which the player looks at until its way
         back is clicked."""
@@ -435,6 +438,17 @@ def declared(params):
     return all(len(re.findall(r"\w+", p)) >= 2 for p in params.split(",")) if params.strip() else False
 
 
+def calledonly(text):
+    """The spans of a source a story script's reading leaves out: its
+    functions with parameters, from their heads to the end of their
+    bodies (read where they are called, with what the call gives them),
+    and the functions declared with their parameters named (a header's:
+    no call)."""
+    spans = [(m.start(), linepictures.bodyend(text, m.end() - 1)) for m in FUNCTION.finditer(text)
+             if m.group(1).split("::")[-1] not in linepictures.KEYWORDS and m.group(2).strip() not in ("", "void")]
+    return spans + [(m.start(), m.end()) for m in DECLARATION.finditer(text) if declared(m.group(1))]
+
+
 class Script(linepictures.Script):
     """A source read as a story script: each function in order, its
     helpers read through their bodies where they are called (and not on
@@ -451,15 +465,7 @@ class Script(linepictures.Script):
         self.clicks = CLICKS | {name for name, body in re.findall(r"(\w+)\(\)\s*(?:const\s*)?\{([^{}]*)\}", self.text)
                                 if any(re.search(r"\b" + c + r"\(", body) for c in CLICKS | {"ge_levelkit_click"})}
         self.clicks.add("ge_levelkit_click")
-        # The source's functions with parameters, from their heads to the
-        # end of their bodies: read where they are called, with what the
-        # call gives them.
-        self.bodies = [(m.start(), linepictures.bodyend(self.text, m.end() - 1))
-                       for m in FUNCTION.finditer(self.text)
-                       if m.group(1).split("::")[-1] not in linepictures.KEYWORDS
-                       and m.group(2).strip() not in ("", "void")]
-        # A function declared (a header's), its parameters named: no call.
-        self.bodies += [(m.start(), m.end()) for m in DECLARATION.finditer(self.text) if declared(m.group(1))]
+        self.bodies = calledonly(self.text)
         self.pending = Judge(manifest, game, judge.texts, judge.drawn, judge.people)
         self.typed = False
 
