@@ -97,9 +97,10 @@ def read(path, pattern, what):
 class Game:
     """Where the game draws a line's box and its click hint, from its code."""
 
-    def __init__(self, cellw, cellh):
+    def __init__(self, fonts):
         effect = "brisolgameengine/sources/ge_effect.cpp"
-        self.cellw, self.cellh = cellw, cellh
+        self.fonts = fonts
+        self.cellw, self.cellh = fonts[0]
         # The box: its cells of font 0 and a margin wide; its rows and a
         # margin high.
         (self.boxmargin,) = read(effect, r"boxwidth\(int32_t cells\) \{ return ge_font_getwidth\(0\) \* cells \+ "
@@ -149,17 +150,30 @@ SEEN = 0.1
 
 
 def hidden(thing, boxes):
-    """The share of the thing's box the boxes hide together: the cells
-    between all their edges that lie under one of them."""
-    xs = sorted({thing[0], thing[2]} | {min(max(v, thing[0]), thing[2]) for b in boxes for v in (b[0], b[2])})
-    ys = sorted({thing[1], thing[3]} | {min(max(v, thing[1]), thing[3]) for b in boxes for v in (b[1], b[3])})
-    covered = sum((x2 - x1) * (y2 - y1) for x1, x2 in zip(xs, xs[1:]) for y1, y2 in zip(ys, ys[1:])
-                  if any(b[0] <= x1 and x2 <= b[2] and b[1] <= y1 and y2 <= b[3] for b in boxes))
+    """The share of the thing's box the boxes hide together: across each
+    slab of columns between their edges, the rows one of them covers."""
+    clipped = [(max(b[0], thing[0]), max(b[1], thing[1]), min(b[2], thing[2]), min(b[3], thing[3])) for b in boxes]
+    clipped = [b for b in clipped if b[0] < b[2] and b[1] < b[3]]
+    xs = sorted({v for b in clipped for v in (b[0], b[2])})
+    covered = 0
+    for x1, x2 in zip(xs, xs[1:]):
+        rows, end = 0, None
+        for y1, y2 in sorted((b[1], b[3]) for b in clipped if b[0] <= x1 and x2 <= b[2]):
+            if end is None or y1 >= end:
+                rows, end = rows + y2 - y1, y2
+            elif y2 > end:
+                rows, end = rows + y2 - end, y2
+        covered += (x2 - x1) * rows
     return covered / max(1, (thing[2] - thing[0]) * (thing[3] - thing[1]))
 
 
 def overlap(a, b):
     return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+def covers(layer, box):
+    """Whether the layer's opaque pixels lie over the box."""
+    return overlap(layer.cover, box) and any(overlap(part, box) for part in layer.parts)
 
 
 def describe(b):
@@ -177,13 +191,19 @@ def joined(labels):
 # ---- The rule ----
 
 class Layer:
-    """A layer of a screen as the player sees it: what it hides, the faces
-    and things of its picture where they stand (and the picture's file),
-    or the box of a line's words with its key and what it names."""
+    """A layer of a screen as the player sees it: what it hides (the box
+    of it all, and the boxes its opaque pixels fill), the faces and things
+    of its picture where they stand (and the picture's file), or the box
+    of a line's words with its key and what it names (boxed: in a white
+    box the click hint steps aside for)."""
 
-    def __init__(self, label, cover, faces=(), things=(), file=None, key=None, names=()):
+    def __init__(self, label, cover, faces=(), things=(), file=None, key=None, names=(), parts=None, boxed=False,
+                 picture=None):
         self.label, self.cover, self.faces, self.things, self.file = label, cover, faces, things, file
         self.words, self.key, self.names = (cover if key else None), key, names
+        self.parts = parts or [cover]
+        self.boxed = cover if boxed else None
+        self.picture = bool(file) if picture is None else picture
         self.shows = {name.split(":")[0] for name, _ in things}
 
 
@@ -225,9 +245,10 @@ class Judge:
             self.fault(where, f"line {key} is drawn {cells} cells wide; the manifest fits it to {fitcells}")
         return self.game.box(x, y, cells, rows, rises)
 
-    def picture(self, where, file, x, y, drawn):
-        """A picture layer where it stands; None (a fault said) when the
-        code does not tell its file, place or mode."""
+    def picture(self, where, file, x, y, drawn, view=None):
+        """A picture layer where it stands (view: the part SX, SY, W, H of
+        it drawn scaled to DW by DH); None (a fault said) when the code does
+        not tell its file, place or mode."""
         if file is None:
             self.fault(where, "a picture the code names at run time is laid over the screen: "
                               "the check cannot tell which")
@@ -242,12 +263,52 @@ class Judge:
             self.fault(where, f"{file} is drawn in a mode the check does not know")
             return None
         w, h = entry[0], entry[1]
+        sx, sy, sw, sh, dw, dh = view or (0, 0, w, h, w, h)
+        window = (x, y, x + dw, y + dh)
+
+        def placed(box):
+            """The box of the picture on the screen, within what is drawn
+            of it; None when none of it is."""
+            b = (x + (box[0] - sx) * dw / sw, y + (box[1] - sy) * dh / sh, x + (box[2] - sx) * dw / sw,
+                 y + (box[3] - sy) * dh / sh)
+            b = tuple(round(v) for v in (max(b[0], window[0]), max(b[1], window[1]), min(b[2], window[2]),
+                                         min(b[3], window[3])))
+            return b if b[0] < b[2] and b[1] < b[3] else None
         record = self.drawn.get(file, {})
-        cover = record.get("cover") if drawn == layers.KEYED and entry[2] else None
-        cover = moved(cover if cover else (0, 0, w, h), x, y)
-        faces = [(name, moved(box, x, y)) for name, box in record.get("face", [])]
-        things = [(name, moved(box, x, y)) for name, box in record.get("thing", [])]
-        return Layer(f"{file} {describe(cover)}", cover, faces, things, file=file)
+        keyed = drawn == layers.KEYED and entry[2] and record.get("cover")
+        parts = [b for b in (placed(p) for p in record.get("opaque", [record.get("cover")] if keyed else []))
+                 if b] if keyed else [window]
+        if not parts:
+            return None
+        cover = (min(b[0] for b in parts), min(b[1] for b in parts), max(b[2] for b in parts),
+                 max(b[3] for b in parts))
+        faces = [(name, b) for name, b in ((n, placed(box)) for n, box in record.get("face", [])) if b]
+        things = [(name, b) for name, b in ((n, placed(box)) for n, box in record.get("thing", [])) if b]
+        return Layer(f"{file} {describe(cover)}", cover, faces, things, file=file, parts=parts)
+
+    def words(self, where, key, x, y, font, align, cells, clip):
+        """A text drawn without a box, from x (align 0) or centred on it
+        (1), wrapped to cells glyphs (0: on one line), shown at most clip
+        wide: as wide as its widest language and as high as the rows of its
+        longest; None (a fault said) when the generator does not list the
+        text or fits it to another font, or to wider lines."""
+        if not isinstance(key, str) or not all(isinstance(v, int) for v in (x, y, cells)):
+            self.fault(where, f"a text is drawn where the code computes at run time ({key}, {x}, {y}, {cells})")
+            return None
+        if key not in self.texts:
+            self.fault(where, f"text {key} is drawn, and the generator lists no text {key} drawn in a place")
+            return None
+        fitfont, fitcells, rows, width = self.texts[key]
+        if fitfont != font or (cells and cells < fitcells):
+            self.fault(where, f"text {key} is drawn in font {font}, {cells or 'any'} cells wide; the manifest fits it "
+                              f"to font {fitfont}, {fitcells} cells")
+        cellw, cellh = self.game.fonts[font]
+        wide = min(width, cells * cellw) if cells else width
+        high = (rows if cells else 1) * cellh
+        wide = min(wide, clip) if clip is not None else wide
+        left = x - wide // 2 if align == 1 else x
+        box = (left, y, left + wide, y + high)
+        return Layer(f"text {key} {describe(box)}", box, key=key, names=self.named(key))
 
     def stack(self, where, held):
         """The layers of a screen's stack (qx_gamedata_layers.py)."""
@@ -266,10 +327,17 @@ class Judge:
                 continue
             if layer[0] == "picture":
                 item = self.picture(where, *layer[1:])
+            elif layer[0] == "part":
+                item = self.picture(where, *layer[1:5], view=layer[5:])
+            elif layer[0] == "words":
+                item = self.words(where, *layer[1:])
+            elif layer[0] == "box":
+                item = Layer(f"a box {describe(layer[1:])}", tuple(layer[1:]), picture=True)
             else:
                 key, x, y, cells, rises = layer[1:]
                 box = self.textbox(where, key, x, y, cells, rises)
-                item = Layer(f"line {key}'s box {describe(box)}", box, key=key, names=self.named(key)) if box else None
+                item = Layer(f"line {key}'s box {describe(box)}", box, key=key, names=self.named(key),
+                             boxed=True) if box else None
             found.append(item)
         return [item for item in found if item is not None]
 
@@ -278,7 +346,7 @@ class Judge:
         band = self.texts.get(CLICKKEY)
         if not band:
             return []
-        box = self.game.band(band[3], [i.words for i in items if i.words])
+        box = self.game.band(band[3], [i.boxed for i in items if i.boxed])
         return [Layer(f"the click hint {describe(box)}", box)]
 
     def look(self, where, held, clicked, portrait=None):
@@ -307,13 +375,13 @@ class Judge:
         for j, over in enumerate(items):
             for i in range(j):
                 under = items[i]
-                between = [b.cover for b in items[i + 1:j]]
+                between = items[i + 1:j]
                 for name, face in under.faces:
-                    if overlap(over.cover, face) and not any(overlap(b, face) for b in between):
+                    if covers(over, face) and not any(covers(b, face) for b in between):
                         self.fault(where, f"{over.label} over {under.file} covers {name}'s face {describe(face)}",
                                    ("face", under.file, name, face))
-                if under.words and over.file and overlap(over.cover, under.words) and \
-                        not any(overlap(b, under.words) for b in between):
+                if under.words and over.picture and covers(over, under.words) and \
+                        not any(covers(b, under.words) for b in between):
                     self.fault(where, f"{over.label} covers the words of line {under.key} {describe(under.words)}",
                                ("words", under.key))
         names = set().union(*(i.names for i in items))
@@ -323,10 +391,10 @@ class Judge:
                 above = items[i + 1:]
                 if name not in names or any(name in a.shows for a in above):
                     continue
-                covers = [a for a in above if overlap(a.cover, box)]
-                share = hidden(box, [a.cover for a in covers])
+                over = [a for a in above if covers(a, box)]
+                share = hidden(box, [part for a in over for part in a.parts])
                 if share > SEEN:
-                    labels = [a.label for a in covers]
+                    labels = [a.label for a in over]
                     what = (f"{joined(labels)} over {under.file} hide{'s' if len(labels) == 1 else ''} "
                             f"{round(100 * share)}% of {name} {describe(box)}")
                     self.fault(where, what, ("thing", under.file, name, box), share)
@@ -559,6 +627,8 @@ def readdrawn(path):
                 (words[2], tuple(int(v) for v in words[3:7])))
         if words[:1] == ["cover"]:
             drawn.setdefault(words[1], {})["cover"] = tuple(int(v) for v in words[2:6])
+        if words[:1] == ["opaque"]:
+            drawn.setdefault(words[1], {}).setdefault("opaque", []).append(tuple(int(v) for v in words[2:6]))
         if words[:1] == ["thing"] and words[7:8] == ["person"]:
             people.add(words[2].split(":")[0])
     return drawn, people
@@ -573,12 +643,15 @@ def drawnrecord(tool, manifest, drawn, work):
     return f"{work}/data.drawn.txt"
 
 
-def fontcell(manifest):
-    for raw in pathlib.Path(manifest).read_text(encoding="utf-8").splitlines():
-        words = raw.split()
-        if words[:1] == ["font"]:
-            return int(words[2]), int(words[3])
-    sys.exit("qx_gamedata_lineboxes: the manifest has no font")
+def fonts(manifest):
+    """The glyph cell (width, height) of each font of the manifest, by
+    number."""
+    found = [(int(words[2]), int(words[3])) for words in
+             (raw.split() for raw in pathlib.Path(manifest).read_text(encoding="utf-8").splitlines())
+             if words[:1] == ["font"]]
+    if not found:
+        sys.exit("qx_gamedata_lineboxes: the manifest has no font")
+    return found
 
 
 # A level's source, played rather than read; the framework's, which holds
@@ -591,7 +664,7 @@ def main(argv):
     tool, manifestpath, root, drawnpath = argv[1:5]
     pretend = argv[6] if len(argv) > 6 and argv[5] == "--pretend" else None
     manifest = linepictures.Manifest(manifestpath)
-    game = Game(*fontcell(manifestpath))
+    game = Game(fonts(manifestpath))
     texts = readlisted(tool, manifestpath)
     with tempfile.TemporaryDirectory() as work:
         drawn, people = readdrawn(drawnrecord(tool, manifestpath, drawnpath, work))
