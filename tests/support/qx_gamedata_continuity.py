@@ -299,6 +299,15 @@ class Observer:
     def moved(self, env, where, call, args, under):
         return None
 
+    def asked(self, env, where, background, speakers):
+        return None
+
+    def called(self, env, where, lines):
+        return None
+
+    def mailed(self, env, where, mail):
+        return None
+
     def zoomed(self, env, where, stack):
         """A close-up's modal page: a part of the place seen close, which
         says nothing of who is in the rest of it."""

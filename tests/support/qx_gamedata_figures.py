@@ -283,6 +283,15 @@ class Mover:
     def shown(self, env, where):
         return None
 
+    def asked(self, env, where, background, speakers):
+        return None
+
+    def called(self, env, where, lines):
+        return None
+
+    def mailed(self, env, where, mail):
+        return None
+
     def zoomed(self, env, where, stack):
         return None
 

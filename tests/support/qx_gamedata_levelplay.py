@@ -217,8 +217,10 @@ class Player:
     key, portrait, background), caption(env, where, key, pictures),
     looked(env, where, clicked), shown(env, where), zoomed(env, where,
     stack), moved(env, where, call, args, stack under it) (a picture slid
-    or zoomed), loaded(env, where, page) and unloaded(env, where, page),
-    each returning the new world (or
+    or zoomed), asked(env, where, background, speakers) (a question:
+    [(portrait, keys)]), called(env, where, lines) (the phone's lines),
+    mailed(env, where, mail), loaded(env, where, page) and unloaded(env,
+    where, page), each returning the new world (or
     None for no change); zones: a page's zone names; pictures: {file:
     (width, height, alpha, ...)}, the manifest's pictures (what the
     story's screens hold: where a picture covers the screen or leaves
@@ -1537,6 +1539,30 @@ def nzoompage(player, env, args, e):
     return [(env, None)]
 
 
+def nask(player, env, args, e):
+    """A question (askquestion(background, portrait, three keys), or
+    askquestion2 with a second portrait and its three keys): the screen
+    the player answers on, then an answer the run splits on."""
+    speakers = [(args[1], tuple(args[2:5]))] + ([(args[5], tuple(args[6:9]))] if len(args) > 5 else [])
+    player.tell(env, "asked", args[0], tuple(speakers))
+    return nranunknown(player, env, args, e)
+
+
+def ncall(player, env, args, e):
+    """A call the level fills the phone with (ge_levelkit_call(mode, lines,
+    count)): its lines, each on the phone in turn."""
+    lines, count = (list(args) + [None, None])[1], args[2] if len(args) > 2 and isnum(args[2]) else None
+    lines = lines[:count] if isinstance(lines, tuple) and count is not None else lines
+    player.tell(env, "called", lines if isinstance(lines, tuple) else (lines,))
+    return ran(env)
+
+
+def nmail(player, env, args, e):
+    """A mail added to the level's inbox."""
+    player.tell(env, "mailed", args[0])
+    return [(env, None)]
+
+
 def nwait(clicked, value):
     """A wait the player looks through, answering value (a click's)."""
     def wait(player, env, args, e):
@@ -1555,7 +1581,7 @@ def nlanguage(player, env, args, e):
 SILENT = {"ge_levelkit_score", "ge_levelkit_attemptpoints", "ge_levelkit_failedsince", "ge_levelkit_music",
           "ge_levelkit_loopsound", "ge_levelkit_sound", "ge_levelkit_stop", "ge_levelkit_ambience",
           "ge_levelkit_setstory", "ge_levelkit_ring", "ge_levelkit_zonecursor", "ge_levelkit_exitnamed",
-          "ge_levelkit_exit", "ge_levelkit_addmail", "ge_levelkit_call", "qx_sound_play2d", "qx_sound_uncache"}
+          "ge_levelkit_exit", "qx_sound_play2d", "qx_sound_uncache"}
 
 # A page's own calls: its zone by name, clicked this frame.
 PAGEMETHODS = {
@@ -1570,8 +1596,8 @@ NATIVES = {
     "ge_levelkit_load": nload, "ge_levelkit_unload": nunload, "ge_levelkit_loop": nloop,
     "ge_levelkit_chained": nchained, "ge_levelkit_eachown": neachown, "ge_levelkit_holds": nholds,
     "ge_levelkit_disable": ndisable, "ge_levelkit_enable": nenable, "ge_levelkit_redraw": nredraw,
-    "ge_levelkit_render": nrender, "ge_levelkit_waitclick": nwait(True, 1), "ge_levelkit_call": nran,
-    "ge_levelkit_addmail": none, "ge_levelkit_music": unknown, "ge_levelkit_loopsound": unknown,
+    "ge_levelkit_render": nrender, "ge_levelkit_waitclick": nwait(True, 1), "ge_levelkit_call": ncall,
+    "ge_levelkit_addmail": nmail, "ge_levelkit_music": unknown, "ge_levelkit_loopsound": unknown,
     "ge_levelkit_sound": none, "ge_levelkit_ambience": none, "ge_levelkit_stop": none, "ge_levelkit_ring": none,
     "ge_levelkit_exit": none, "ge_levelkit_exitnamed": none, "ge_levelkit_zonecursor": none,
     "ge_levelkit_score": none, "ge_levelkit_setstory": none, "ge_levelkit_closebar": none,
@@ -1603,7 +1629,7 @@ METHODS = {
     # stops the play where it is called); a close-up's modal page.
     **{name: ndraw(name) for name in layers.CLASSED}, "showzoompage": nzoompage,
     # The game.
-    "askquestion": nranunknown, "askquestion2": nranunknown, "showchoicepage": nranunknown,
+    "askquestion": nask, "askquestion2": nask, "showchoicepage": nranunknown,
     "playdialogue": nplaydialogue,
     "hotspotclicked": lambda pl, env, args, e: pl.holds(env, args[0], args[1], -1),
     "itemdroppedonzone": lambda pl, env, args, e: pl.holds(env, args[0], args[1], args[2]),

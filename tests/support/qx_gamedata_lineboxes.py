@@ -79,6 +79,7 @@ import qx_gamedata_levelcode as levelcode  # noqa: E402
 import qx_gamedata_levelplay as levelplay  # noqa: E402
 import qx_gamedata_linepictures as linepictures  # noqa: E402
 import qx_gamedata_names  # noqa: E402
+import qx_gamedata_screens as screens  # noqa: E402
 
 # The game's own code, where the boxes' places are read.
 GAME = pathlib.Path(__file__).resolve().parents[2]
@@ -202,6 +203,7 @@ class Layer:
         self.label, self.cover, self.faces, self.things, self.file = label, cover, faces, things, file
         self.words, self.key, self.names = (cover if key else None), key, names
         self.parts = parts or [cover]
+        self.wordparts = self.parts if key else []
         self.boxed = cover if boxed else None
         self.picture = bool(file) if picture is None else picture
         self.shows = {name.split(":")[0] for name, _ in things}
@@ -286,6 +288,23 @@ class Judge:
         things = [(name, b) for name, b in ((n, placed(box)) for n, box in record.get("thing", [])) if b]
         return Layer(f"{file} {describe(cover)}", cover, faces, things, file=file, parts=parts)
 
+    def region(self, where, file, drawn, boxes, key):
+        """A picture, or a text (its key), that the code places at run time
+        somewhere within the boxes: held to the rule wherever it stands
+        there (what it may cover, what may cover its words); a picture
+        that shows faces or things cannot be placed, a fault."""
+        cover = (min(b[0] for b in boxes), min(b[1] for b in boxes), max(b[2] for b in boxes),
+                 max(b[3] for b in boxes))
+        if key is not None:
+            return Layer(f"text {key} somewhere in {describe(cover)}", cover, key=key, names=self.named(key),
+                         parts=list(boxes))
+        record = self.drawn.get(file, {})
+        if record.get("face") or record.get("thing"):
+            self.fault(where, f"{file} stands where the code computes at run time, somewhere in {describe(cover)}: "
+                              f"the check cannot place what it shows")
+            return None
+        return Layer(f"{file} somewhere in {describe(cover)}", cover, file=file, parts=list(boxes))
+
     def words(self, where, key, x, y, font, align, cells, clip):
         """A text drawn without a box, from x (align 0) or centred on it
         (1), wrapped to cells glyphs (0: on one line), shown at most clip
@@ -333,6 +352,8 @@ class Judge:
                 item = self.words(where, *layer[1:])
             elif layer[0] == "box":
                 item = Layer(f"a box {describe(layer[1:])}", tuple(layer[1:]), picture=True)
+            elif layer[0] == "region":
+                item = self.region(where, *layer[1:])
             else:
                 key, x, y, cells, rises = layer[1:]
                 box = self.textbox(where, key, x, y, cells, rises)
@@ -380,8 +401,8 @@ class Judge:
                     if covers(over, face) and not any(covers(b, face) for b in between):
                         self.fault(where, f"{over.label} over {under.file} covers {name}'s face {describe(face)}",
                                    ("face", under.file, name, face))
-                if under.words and over.picture and covers(over, under.words) and \
-                        not any(covers(b, under.words) for b in between):
+                if under.words and over.picture and any(covers(over, w) and not any(covers(b, w) for b in between)
+                                                        for w in under.wordparts):
                     self.fault(where, f"{over.label} covers the words of line {under.key} {describe(under.words)}",
                                ("words", under.key))
         names = set().union(*(i.names for i in items))
@@ -411,10 +432,11 @@ class Judge:
 
 class Observer:
     """Judges what the level play meets: each dialogue line, each screen
-    a caption is typed on, each wait."""
+    a caption is typed on, each wait, each screen the player asks,
+    calls or reads mail on, and the scene with the item bar over it."""
 
-    def __init__(self, judge):
-        self.judge = judge
+    def __init__(self, judge, modals):
+        self.judge, self.modals = judge, modals
         self.player = None
 
     def at(self, where):
@@ -438,15 +460,34 @@ class Observer:
         self.judge.look(self.at(where), self.held(env), clicked)
 
     def shown(self, env, where):
-        return None
+        """The scene shown, the player free to open the item bar over it."""
+        self.modals.itembar(self.judge, self.at(where), self.held(env), env.items)
 
     def moved(self, env, where, call, args, under):
         return None
 
     def zoomed(self, env, where, stack):
         """A close-up's modal page, which the player looks at until its way
-        back is clicked."""
+        back is clicked, the item bar over it."""
         self.judge.look(self.at(where), stack, False)
+        self.modals.itembar(self.judge, self.at(where), stack, env.items)
+
+    def asked(self, env, where, background, speakers):
+        self.modals.question(self.judge, self.at(where), background, speakers)
+
+    def called(self, env, where, lines):
+        for line in lines:
+            fields = [line.field(n) if isinstance(line, levelplay.Record) else None
+                      for n in ("key", "portrait", "captions")]
+            self.modals.phone(self.judge, self.at(where), *fields)
+
+    def mailed(self, env, where, mail):
+        """A mail in the inbox: opened, and in the list with those before
+        it in this run."""
+        fields = (mail.field("picture"), mail.field("keys")) if isinstance(mail, levelplay.Record) else (None, None)
+        mails = (env.world or ()) + (fields,)
+        self.modals.inbox(self.judge, self.at(where), mails)
+        return mails
 
     def loaded(self, env, where, page):
         return None
@@ -455,12 +496,12 @@ class Observer:
         return None
 
 
-def playlevels(judge, manifest, manifestpath, root):
+def playlevels(judge, manifest, manifestpath, root, modals):
     """Every level played on every way through it; the count of levels."""
     _, zones = continuity.readpages(manifestpath)
     found = continuity.levels(root)
     for where, source, program, entries in found:
-        observer = Observer(judge)
+        observer = Observer(judge, modals)
         player = levelplay.Player(program, observer, lambda page: zones.get(page, set()), manifest.pictures, where)
         observer.player = player
         try:
@@ -469,6 +510,114 @@ def playlevels(judge, manifest, manifestpath, root):
         except (levelplay.Stop, levelcode.SourceError) as e:
             judge.fault(str(e), "the play stops there")
     return len(found)
+
+
+# ---- The modal screens ----
+
+class Modals:
+    """The modal screens as their code draws them (qx_gamedata_screens.py):
+    each look at them judged, what the levels and the flow put on them
+    read from their code; every drawing call of their sources read, or a
+    fault."""
+
+    def __init__(self, root, manifest, game):
+        self.manifest, self.game = manifest, game
+        size = manifest.size
+        self.faults = []
+        self.readers = {}
+        for name, make in (("question", lambda: screens.Question(root, size)), ("phone", lambda: screens.Phone(root)),
+                           ("inbox", lambda: screens.Inbox(root)), ("pocket", lambda: screens.Pocket(root)),
+                           ("dossier", lambda: screens.Dossier(root, size)),
+                           ("treasures", lambda: screens.Treasures(root)),
+                           ("worldmap", lambda: screens.Worldmap(root, size)),
+                           ("itembar", lambda: screens.Itembar(root, size))):
+            self.readers[name] = screens.read(make, self.faults)
+
+    def unknown(self):
+        """The faults of the screens' sources: pieces not read, drawing
+        calls no reader reads."""
+        return self.faults + [f for r in self.readers.values() if r for f in r.code.unknown()]
+
+    def file(self, name):
+        return f"bitmaps/{name}.lmd" if isinstance(name, str) and name else None
+
+    def question(self, judge, where, background, speakers):
+        q = self.readers["question"]
+        names = [background] + [p for p, _ in speakers] + [k for _, keys in speakers for k in keys]
+        if not q:
+            return
+        if not all(isinstance(n, str) for n in names):
+            judge.fault(where, f"a question the code asks with names it computes at run time: {names}")
+            return
+        for stack in q.looks(self.file(background), [(self.file(p), [k for k in keys if k]) for p, keys in speakers],
+                             self.game.fonts[0][0]):
+            judge.look(where, stack, False)
+
+    def phone(self, judge, where, key, portrait, captions):
+        p = self.readers["phone"]
+        if not p:
+            return
+        captions = list(captions) if isinstance(captions, (tuple, list)) else [captions]
+        if not all(isinstance(n, str) for n in [key, portrait] + captions):
+            judge.fault(where, f"a phone's line the code fills with names it computes at run time: {key}")
+            return
+        judge.look(where, p.look((key, portrait, captions), self.manifest.pictures), False)
+
+    def inbox(self, judge, where, mails):
+        i = self.readers["inbox"]
+        if not i:
+            return
+        shown = []
+        for picture, keys in mails:
+            keys = list(keys) if isinstance(keys, tuple) else []
+            if not isinstance(picture, str) or len(keys) != 5 or not all(isinstance(k, str) for k in keys):
+                judge.fault(where, f"a mail the code fills with names it computes at run time: {picture}")
+                return
+            shown.append((picture, keys[0], keys[1:4], keys[4]))
+        for stack in i.looks(shown, self.manifest.pictures):
+            judge.look(where, stack, False)
+
+    def itembar(self, judge, where, under, items):
+        b = self.readers["itembar"]
+        if not b:
+            return
+        held = [b.items[i] for i, there in sorted(items) if there and 0 <= i < len(b.items)]
+        for layers_ in b.looks(held, self.manifest.pictures):
+            judge.look(where, tuple(under) + layers_, False)
+
+    def flow(self, judge, root):
+        """The screens the flow shows, from the flow's own tables, where
+        the folder read holds the flow's code."""
+        pictures = self.manifest.pictures
+        for name in ("pocket", "treasures", "worldmap"):
+            r = self.readers[name]
+            if r and pathlib.Path(root, r.code.path).exists():
+                where = f"{r.code.path}: the screen"
+                if name == "worldmap":
+                    keys = re.findall(r'\{"([a-z0-9]{8})", \d+,', screens.Code(root, "sources/flow/ge_level.cpp").text)
+                    for stack in r.looks(sorted(set(keys)), pictures):
+                        judge.look(where, stack, False)
+                else:
+                    judge.look(where, r.look(pictures), False)
+        d, t = self.readers["dossier"], self.readers["treasures"]
+        if d and t and pathlib.Path(root, t.code.path).exists():
+            for picture, photo, title, text in t.table:
+                for back, onward in t.styles:
+                    for stack, clicked in d.looks(title, back, onward, t.page["first"], [(photo, [text])],
+                                                  judge.texts.get, self.game.fonts[0][1]):
+                        judge.look(f"{t.code.path}: the page of treasure {title}", stack, clicked)
+        if not pathlib.Path(root, "sources/flow/ge_game_dossiers.cpp").exists():
+            return
+        flow = screens.read(lambda: screens.Flow(root), self.faults)
+        if not flow:
+            return
+        if d:
+            for where, title, back, onward, first, pages in list(flow.dossierruns()) + list(flow.briefingruns()):
+                for stack, clicked in d.looks(title, back, onward, first, pages, judge.texts.get,
+                                              self.game.fonts[0][1]):
+                    judge.look(where, stack, clicked)
+        for key, portrait, captions in flow.lines:
+            self.phone(judge, f"{flow.calls.path}: the phone's line {key}", key, portrait, captions)
 
 
 # ---- The story outside the levels, read in order ----
@@ -669,7 +818,9 @@ def main(argv):
     with tempfile.TemporaryDirectory() as work:
         drawn, people = readdrawn(drawnrecord(tool, manifestpath, drawnpath, work))
     judge = Judge(manifest, game, texts, drawn, people)
-    played = playlevels(judge, manifest, manifestpath, root)
+    modals = Modals(root, manifest, game)
+    modals.flow(judge, root)
+    played = playlevels(judge, manifest, manifestpath, root, modals)
     read = 0
     for where, text in qx_gamedata_names.readsources(root, pretend):
         if LEVEL.search(where) or where.startswith(FRAMEWORK):
@@ -680,6 +831,8 @@ def main(argv):
             judge.dialogue(where, key, portraits.get(key), f"bitmaps/{background}.lmd")
         Script(text, manifest, game, judge, where).captions()
         read += 1
+    for fault in modals.unknown():
+        judge.fault(fault.partition(": ")[0], fault.partition(": ")[2])
     for (where, _), (what, _) in judge.faults.items():
         print(f"{where}: {what}")
     print(f"{played} levels played and {read} sources read: {judge.looks} looks at a screen judged")
