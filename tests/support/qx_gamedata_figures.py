@@ -375,9 +375,9 @@ def movefaults(manifest, drawn, moved):
 
 
 def moves(manifest, linemanifest, manifestpath, root, sources):
-    """Every slide and zoom: the levels played on every way through them,
-    the story outside them read in order; (moves, faults of a play that
-    stops)."""
+    """Every slide and zoom: the levels and the flow's story played on
+    every way through them, the rest outside them read in order; (moves,
+    faults of a play that stops)."""
     found, faults = [], []
     _, zones = continuity.readpages(manifestpath)
     for where, _, program, entries in continuity.levels(root):
@@ -389,8 +389,19 @@ def moves(manifest, linemanifest, manifestpath, root, sources):
         except (levelplay.Stop, levelcode.SourceError) as e:
             faults.append(f"{e}: the play stops there")
         found += mover.found
+    told = set()
+    for where, program, entries in lineboxes.story(root):
+        mover = Mover(manifest)
+        player = levelplay.Player(program, mover, lambda page: set(), linemanifest.pictures, where)
+        try:
+            for name, args in entries:
+                player.play(name, args)
+        except (levelplay.Stop, levelcode.SourceError) as e:
+            faults.append(f"{e}: the play stops there")
+        found += mover.found
+        told |= set(lineboxes.STORY[1:])
     for where, text in sources:
-        if lineboxes.LEVEL.search(where) or where.startswith(lineboxes.FRAMEWORK):
+        if lineboxes.LEVEL.search(where) or where.startswith(lineboxes.FRAMEWORK) or where in told:
             continue
         script = Script(text, linemanifest, where)
         script.captions()

@@ -134,7 +134,7 @@ class Step:
 
 class Bound:
     """A table's or a text's own call: steps.begin(), steps.size(),
-    name.c_str()."""
+    name.c_str(); a record's member function: s.view(...)."""
     __slots__ = ("base", "what")
 
     def __init__(self, base, what):
@@ -239,6 +239,7 @@ class Player:
         self.context = []
         self.line = 0
         self.sites = []       # the lines of the calls the run is in, outermost first
+        self.records = []     # the records whose member functions are running
         self.cache = {}  # the file's constants, valued once
 
     def picturesize(self, file):
@@ -246,16 +247,17 @@ class Player:
         return entry[:2] if entry else None
 
     # ---- entry ----
-    def play(self, function):
-        """Plays the function (the level's constructor, a prologue) from a
-        fresh state on every way through it; the runs at its end."""
+    def play(self, function, args=()):
+        """Plays the function (the level's constructor, a prologue, a story
+        of the flow) from a fresh state on every way through it, given the
+        arguments; the runs at its end."""
         env = Env.new()
         for name, (words, dims, init) in self.p.members.items():
             if name in self.p.static:
                 continue
             value = self.constant(init, env, words, dims) if init is not None else self.zero(words, dims)
             env.members[name] = value
-        return self.callfunction(function, [], env, None)
+        return self.callfunction(function, list(args), env, None)
 
     def zero(self, words, dims):
         if dims:
@@ -265,8 +267,9 @@ class Player:
             return None
         record = self.recordtype(words)
         if record:
-            return Record(record, [self.zero(w, d) for _, w, d in self.p.records[record]],
-                          [f for f, _, _ in self.p.records[record]])
+            inits = self.p.fieldinits.get(record, {})
+            return Record(record, [self.constant(inits[f], None, w, d) if f in inits else self.zero(w, d)
+                                   for f, w, d in self.p.records[record]], [f for f, _, _ in self.p.records[record]])
         return 0
 
     def size(self, dim):
@@ -332,6 +335,9 @@ class Player:
             return Ref(("member", bare))
         if bare in env.globals:
             return Ref(("global", bare))
+        if bare in self.p.constants and "extern" in self.p.constants[bare][0]:
+            # A global of the game, declared: the code may write it.
+            return Ref(("global", bare))
         if bare in self.p.constants:
             if bare not in self.cache:
                 words, dims, init = self.p.constants[bare]
@@ -370,7 +376,12 @@ class Player:
             index = ref.where[2]
             if isinstance(base, tuple) and isnum(index) and 0 <= index < len(base):
                 return base[index]
+            if isinstance(base, str) and isnum(index):
+                # A text's character, its end's zero past it.
+                return ord(base[index]) if 0 <= index < len(base) else 0
             return ANY
+        if kind == "field":
+            return self.read(env, ref.where[1]).field(ref.where[2])
         self.fail("a value read from nowhere")
 
     def write(self, env, ref, value):
@@ -397,6 +408,10 @@ class Player:
                 self.write(env, ref.where[1], base[:index] + (value,) + base[index + 1:])
             elif isinstance(base, tuple) and index is ANY:
                 self.write(env, ref.where[1], tuple(ANY for _ in base))
+        elif kind == "field":
+            record = self.read(env, ref.where[1])
+            self.write(env, ref.where[1], Record(record.type, [value if n == ref.where[2] else v for n, v in
+                                                               zip(record.names, record.values)], record.names))
         else:
             self.fail("a value written to nowhere")
 
@@ -437,7 +452,10 @@ class Player:
                 bare = self.unqualified(target[1])
                 if bare in self.p.members or bare in self.p.functions:
                     return [(env, MemberPtr(bare))]
-            return [(en, r) for en, r in self.lvalue(target, env)]
+            # The address of a record the code holds stands for the record
+            # (the levels and the flow point at constant tables' records).
+            return [(en, self.read(en, r) if isinstance(r, Ref) and isinstance(self.read(en, r), Record) else r)
+                    for en, r in self.lvalue(target, env)]
         if kind == "deref":
             return [(en, self.value(en, v)) for en, v in self.eval(e[1], env)]
         if kind in ("index", "member", "arrow", "pmember"):
@@ -588,6 +606,9 @@ class Player:
                                     out.append((en3, Ref(("elem", base, k))))
                                 continue
                         out.append((en2, Ref(("elem", base, i))))
+                    elif isinstance(base, str) and isnum(i):
+                        # A text's character, its end's zero past it.
+                        out.append((en2, ord(base[i]) if 0 <= i < len(base) else 0))
                     elif isinstance(base, tuple):
                         if i is ANY:
                             for k, item in enumerate(base):
@@ -607,9 +628,16 @@ class Player:
                     if held is THIS:
                         out.append((en, Ref(("member", e[2]))))
                         continue
+                    if isinstance(held, Record) and e[2] in held.names:
+                        # A field of a record the code holds, which it may
+                        # write.
+                        out.append((en, Ref(("field", base, e[2]))))
+                        continue
                     base = held
                 if base is THIS:
                     out.append((en, Ref(("member", e[2]))))
+                elif isinstance(base, Record) and e[2] in self.p.methods.get(base.type, {}):
+                    out.append((en, Bound(base, e[2])))
                 elif isinstance(base, Record):
                     out.append((en, base.field(e[2])))
                 elif isinstance(base, str) and e[2] in ("c_str", "data"):
@@ -669,6 +697,9 @@ class Player:
                     return self.calllambda(fn, args, env, e)
                 if isinstance(fn, MemberPtr):
                     return self.callmember(fn.name, args, env, e)
+            # Another step of the record whose step is running.
+            if self.records and bare in self.p.methods.get(self.records[-1].type, {}):
+                return self.callmethod(self.records[-1], bare, args, env, e)
             native = NATIVES.get(name) or NATIVES.get(bare) or NATIVES.get(name.split("::")[-1])
             # The level kit is modelled: its header's own bodies are not played.
             if bare in self.p.functions and not (native and bare.startswith("ge_levelkit_")):
@@ -687,6 +718,8 @@ class Player:
             target = v
         if isinstance(target, MemberPtr):
             return self.callmember(target.name, args, env, e)
+        if isinstance(target, Bound) and isinstance(target.base, Record):
+            return self.callmethod(target.base, target.what, args, env, e)
         if isinstance(target, Bound):
             return [(env, len(target.base) if target.what == "size" else target.base)]
         if isinstance(target, Method) and target.base is not None:
@@ -724,7 +757,36 @@ class Player:
                 a = self.read(env, a)
             self.declare(env, pname, self.coerce(a, words, []) if not isinstance(a, Ref) else a,
                          ref=isinstance(a, Ref))
-        return self.body(f.body, env, f.returns, e)
+        return self.within(f, lambda: self.body(f.body, env, f.returns, e))
+
+    def within(self, f, run):
+        """Runs a function's body, its lines said of the file it is written
+        in."""
+        saved = self.where
+        self.where = f.where or saved
+        try:
+            return run()
+        finally:
+            self.where = saved
+
+    def callmethod(self, record, name, args, env, e):
+        """A record's member function (a script's step), its fields read as
+        names of its body (what it writes to them stays in the call)."""
+        options = [f for f in self.p.methods[record.type][name]
+                   if sum(1 for p in f.params if p[2] is None) <= len(args) <= len(f.params)]
+        if not options:
+            self.fail(f"{record.type}::{name} called with {len(args)} arguments")
+        f = options[0]
+        env.frames.append(([dict(zip(record.names, record.values))], None))
+        for (pname, ref, default, words), a in zip(f.params, list(args) + [None] * (len(f.params) - len(args))):
+            if a is None and default is not None:
+                a = self.constant(default, env, words, [])
+            self.declare(env, pname, self.value(env, a))
+        self.records.append(record)
+        try:
+            return self.within(f, lambda: self.body(f.body, env, f.returns, e))
+        finally:
+            self.records.pop()
 
     def calllambda(self, fn, args, env, e):
         env.frames.append(([{}], fn.frame))
@@ -1614,6 +1676,11 @@ NATIVES = {
     "qx_screen_getsizex": unknown, "qx_screen_getsizey": unknown, "qx_screen_getbuffer": unknown,
     "qx_screen_drawbitmap": none, "qx_dsp_move": none, "create": unknown,
     "ge_minigame_n05_mg03_resetparts": none,
+    # The flow's story: the game's own opening, not a test's double; texts
+    # written into the flow's buffers (a name built there is unknown where
+    # it is drawn); the sound's volume.
+    "ge_gamedoubles_opening": zeronative, "qx_str_copy": none, "qx_str_append": none, "qx_sound_update2d": none,
+    "getresult": unknown,
 }
 
 METHODS = {
@@ -1642,4 +1709,7 @@ METHODS = {
     "setdefault": none, "reset": none, "init": none, "addline": none, "addemail": none, "free": none,
     "getpicture": unknown, "getsize": unknown, "getbitmap": unknown, "clearplaylist": none, "play": unknown,
     "c_str": obj, "getclick": unknown,
+    # The sound, the dossier screen and the country table, as the flow's
+    # story uses them.
+    "stop": none, "setplaylist": none, "addpage": none, "addtext": none, "getresult": unknown, "isdone": unknown,
 }

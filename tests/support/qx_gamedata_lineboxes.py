@@ -115,8 +115,6 @@ class Game:
         self.dialogue = read("sources/flow/ge_game_calls.cpp",
                              r"textmonologue\(key, (\d+), (\d+), (\d+), portraitfile, (\d+), (\d+),",
                              "the dialogue's place")
-        self.briefing = read("sources/flow/ge_game_story.cpp",
-                             r"progressivetext\(pairs\[i\]\[1\][^,]*, (\d+), (\d+), (\d+),", "the briefings' place")
         hint = "sources/screens/ge_clickhint.cpp"
         (self.clicky,) = read(hint, r"kClicky = (\d+);", "the click hint's height")
         (self.clickgap,) = read(hint, r"kGap = (\d+);", "the click hint's gap")
@@ -620,6 +618,43 @@ class Modals:
             self.phone(judge, f"{flow.calls.path}: the phone's line {key}", key, portrait, captions)
 
 
+# ---- The flow's story, played ----
+
+# The story the flow tells outside the levels, played as the levels are
+# (qx_gamedata_levelplay.py): its sources, the flow's header first (its
+# members), and what tells it, with the arguments the flow gives (the
+# opening; the briefing of every level, any index).
+STORY = ("sources/flow/ge_game.hpp", "sources/flow/ge_game_story.cpp", "sources/flow/ge_game_dossiers.cpp")
+TELLS = (("openingsequence", ()), ("showbriefing", (levelplay.ANY,)))
+
+
+def story(root):
+    """(where, program, entries) of the flow's story under ROOT, when it
+    holds its sources: each entry (function, arguments)."""
+    if not all(pathlib.Path(root, path).exists() for path in STORY):
+        return []
+    program = levelcode.Program()
+    for path in STORY:
+        levelcode.read(program, pathlib.Path(root, path).read_text(encoding="utf-8"), path)
+    return [(STORY[1], program, [(name, args) for name, args in TELLS if name in program.functions])]
+
+
+def playstory(judge, manifest, root, modals):
+    """The flow's story played on every way through it; the sources
+    played."""
+    played = story(root)
+    for where, program, entries in played:
+        observer = Observer(judge, modals)
+        player = levelplay.Player(program, observer, lambda page: set(), manifest.pictures, where)
+        observer.player = player
+        try:
+            for name, args in entries:
+                player.play(name, args)
+        except (levelplay.Stop, levelcode.SourceError) as e:
+            judge.fault(str(e), "the play stops there")
+    return set(STORY[1:]) if played else set()
+
+
 # ---- The story outside the levels, read in order ----
 
 # The calls that wait for a click and show the click hint.
@@ -724,19 +759,19 @@ class Script(linepictures.Script):
         self.scan(self.text, {}, True)
         self.newfunction()
         # A minigame's portrait card kept in a table ({card, portrait,
-        # key}): drawn by the shared helper, then read on a click.
+        # key}): drawn by the shared helper, then read on a click. The
+        # helper draws the card over the whole screen, its portrait and its
+        # words over the card, and branches nowhere: the record alone makes
+        # the screen, whenever the minigame shows it, so that the record
+        # read with the helper is the card as the player sees it. A card
+        # that leaves the screen under it in view would not be: a fault.
         for record in CARD.findall(self.text):
+            if not self.manifest.full(record[0]):
+                self.judge.fault(self.where, f"{record[0]} is a minigame's card that leaves the screen under it in "
+                                             f"view: the check reads the card alone")
             self.call("ge_minigame_portraitcard", list(record), list(record))
             self.look(True)
             self.newfunction()
-        # A briefing's record: its two pictures, then their two captions,
-        # each over its picture at the briefing's place, read on a click.
-        x, y, cells = self.game.briefing
-        for pictures, keys in re.findall(r'\{\s*("bitmaps/[^"]+"\s*,\s*"bitmaps/[^"]+")\s*\}\s*,\s*'
-                                         r'\{\s*("\w{8}"\s*,\s*"\w{8}")\s*\}', self.text):
-            for picture, key in zip(re.findall(linepictures.STRING, pictures), re.findall(linepictures.STRING, keys)):
-                self.judge.look(self.where, (("picture", picture[1:-1], 0, 0, layers.COPY),
-                                             ("text", key[1:-1], x, y, cells, True)), True)
 
 
 # A dialogue line's portrait: the name after its key, in every form a
@@ -821,9 +856,10 @@ def main(argv):
     modals = Modals(root, manifest, game)
     modals.flow(judge, root)
     played = playlevels(judge, manifest, manifestpath, root, modals)
+    told = playstory(judge, manifest, root, modals)
     read = 0
     for where, text in qx_gamedata_names.readsources(root, pretend):
-        if LEVEL.search(where) or where.startswith(FRAMEWORK):
+        if LEVEL.search(where) or where.startswith(FRAMEWORK) or where in told:
             continue
         text = linepictures.uncomment(text)
         portraits = portraitsof(text)
@@ -835,7 +871,8 @@ def main(argv):
         judge.fault(fault.partition(": ")[0], fault.partition(": ")[2])
     for (where, _), (what, _) in judge.faults.items():
         print(f"{where}: {what}")
-    print(f"{played} levels played and {read} sources read: {judge.looks} looks at a screen judged")
+    print(f"{played} levels and {len(told)} story sources played and {read} sources read: {judge.looks} looks at a "
+          f"screen judged")
     return 1 if judge.faults else 0
 
 
