@@ -512,6 +512,11 @@ def playlevels(judge, manifest, manifestpath, root, modals):
 
 # ---- The modal screens ----
 
+def named(names):
+    """Names as the code gives them, a ? for one it computes at run time."""
+    return ", ".join(n if isinstance(n, str) else "?" for n in names)
+
+
 class Modals:
     """The modal screens as their code draws them (qx_gamedata_screens.py):
     each look at them judged, what the levels and the flow put on them
@@ -545,7 +550,7 @@ class Modals:
         if not q:
             return
         if not all(isinstance(n, str) for n in names):
-            judge.fault(where, f"a question the code asks with names it computes at run time: {names}")
+            judge.fault(where, "a question the code asks with names it computes at run time: " + named(names))
             return
         for stack in q.looks(self.file(background), [(self.file(p), [k for k in keys if k]) for p, keys in speakers],
                              self.game.fonts[0][0]):
@@ -557,7 +562,8 @@ class Modals:
             return
         captions = list(captions) if isinstance(captions, (tuple, list)) else [captions]
         if not all(isinstance(n, str) for n in [key, portrait] + captions):
-            judge.fault(where, f"a phone's line the code fills with names it computes at run time: {key}")
+            judge.fault(where, "a phone's line the code fills with names it computes at run time: " +
+                        named([key, portrait] + captions))
             return
         judge.look(where, p.look((key, portrait, captions), self.manifest.pictures), False)
 
@@ -569,7 +575,8 @@ class Modals:
         for picture, keys in mails:
             keys = list(keys) if isinstance(keys, tuple) else []
             if not isinstance(picture, str) or len(keys) != 5 or not all(isinstance(k, str) for k in keys):
-                judge.fault(where, f"a mail the code fills with names it computes at run time: {picture}")
+                judge.fault(where, "a mail the code fills with names it computes at run time: " +
+                            named([picture] + keys))
                 return
             shown.append((picture, keys[0], keys[1:4], keys[4]))
         for stack in i.looks(shown, self.manifest.pictures):

@@ -54,8 +54,9 @@ void board() {
 }
 
 // Fault: a minigame's card kept in a table, its speaker's portrait over
-// Lina's face.
+// Lina's face; fault: a card that leaves the screen under it in view.
 struct card {
   const char *picture, *portrait, *key;
 };
-constexpr card kCards[] = {{"bitmaps/cornercard.lmd", "bitmaps/face.lmd", "aa02lina"}};
+constexpr card kCards[] = {{"bitmaps/cornercard.lmd", "bitmaps/face.lmd", "aa02lina"},
+                           {"bitmaps/card.lmd", "bitmaps/face.lmd", "ab18card"}};
