@@ -368,9 +368,10 @@ def movefaults(manifest, drawn, moved):
                        if colour == surround and g[0] + px <= way[0] and g[1] + py <= way[1] and
                        way[2] <= g[2] + px and way[3] <= g[3] + py]
             if not grounds:
-                faults.append(f"{where}: {file} is zoomed drawn whole over {' + '.join(f for f, _, _ in under) or 'nothing'} "
-                              f"from {lineboxes.describe(start)} to {lineboxes.describe(end)}: its surround "
-                              f"({surround}) is no ground under it, a box around it")
+                over = " + ".join(f for f, _, _ in under) or "nothing"
+                faults.append(f"{where}: {file} is zoomed drawn whole over {over} from {lineboxes.describe(start)} to "
+                              f"{lineboxes.describe(end)}: its surround ({surround}) is no ground under it, a box "
+                              f"around it")
     return faults
 
 

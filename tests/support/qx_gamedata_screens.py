@@ -315,8 +315,9 @@ class Phone:
                "picture->getbitmap()) qx_screen_drawbitmap(ge_zerlan_scalex(x), ge_zerlan_scaley(y), "
                "picture->getbitmap(), mode, 255, 255, 255, 255); }", "the drawing of a picture")
         self.cells = c.site("void drawtext(int32_t index, int32_t x, int32_t y) { if (const char16_t* text = "
-                            "ge_subtitle_gettext(index)) ge_font_drawtext(0, text, static_cast<float>(ge_zerlan_scalex(x)),"
-                            " static_cast<float>(ge_zerlan_scaley(y)), 0, 0, 0, ge_cellular::@cells, 0); }",
+                            "ge_subtitle_gettext(index)) ge_font_drawtext(0, text, "
+                            "static_cast<float>(ge_zerlan_scalex(x)), static_cast<float>(ge_zerlan_scaley(y)), 0, 0, 0, "
+                            "ge_cellular::@cells, 0); }",
                             "the drawing of a text")["cells"]
         c.site("if (l) drawpicture(l->badge, 0, 0, kCopy);", "the badge")
         c.site("drawpicture(frame, 0, 0, kCopy);", "the frame's drawing")
@@ -454,7 +455,8 @@ class Pocket:
         c.site("for (ge_button* b : buttons) if (b) b->display();", "the buttons")
         c.site("ge_button* b = new ge_button(normal, ge_zerlan_scalex(t.x), ge_zerlan_scaley(t.y), 0, 0, -1, ...);",
                "a button's place")
-        self.mail = c.site('const char* normal = i == kMail && mail ? @file : t.normal;', "the new mail's button")["file"]
+        self.mail = c.site("const char* normal = i == kMail && mail ? @file : t.normal;",
+                           "the new mail's button")["file"]
         self.buttons = [(r["normal"], r["x"], r["y"]) for r in c.sites(
             "{@x, @y, @normal, @pressed, @hover, @choice, @narrow}", "the buttons' table")]
 
@@ -501,8 +503,8 @@ class Dossier:
         c.site("int32_t lines = 1, bottom = y; ... bottom = y + n * height; lines += n + 1; y = lines * height;",
                "the texts' rows", *texts)
         photo = c.body("void ge_interfacedata::drawphoto(int32_t below)", "the card's photo")
-        self.photo = c.site("const int32_t top = below + ge_zerlan_scaley(@gap), room = ge_zerlan_scaley(@bottom) - top;"
-                            " const int32_t across = ge_zerlan_scalex(1024 - 2 * @side);"
+        self.photo = c.site("const int32_t top = below + ge_zerlan_scaley(@gap), room = "
+                            "ge_zerlan_scaley(@bottom) - top; const int32_t across = ge_zerlan_scalex(1024 - 2 * @side);"
                             " if (room < ge_zerlan_scaley(@least)) return;", "the photo's room", *photo)
         c.site("int32_t h = room, w = static_cast<int32_t>(int64_t{h} * photo->getsizex() / photo->getsizey()); "
                "if (w > across) { w = across; h = static_cast<int32_t>(int64_t{w} * photo->getsizey() / "
@@ -613,8 +615,8 @@ class Treasures:
         c.site("for (ge_button* b : {back, closebutton}) if (b) b->display();", "the buttons", *shown)
         cell = c.body("void ge_tresor::getcell(int32_t cell, int32_t* x, int32_t* y, int32_t* width, "
                       "int32_t* height) const", "the cells")
-        self.cell = c.site("*x = ge_zerlan_scalex(@x + @step * (cell % @columns)); *y = ge_zerlan_scaley(@y2 + @step2 * "
-                           "(cell / @columns2));", "a cell's place", *cell)
+        self.cell = c.site("*x = ge_zerlan_scalex(@x + @step * (cell % @columns)); "
+                           "*y = ge_zerlan_scaley(@y2 + @step2 * (cell / @columns2));", "a cell's place", *cell)
         self.cells = c.ints.get("kTreasures")
         self.table = [(r["picture"], r["photo"], r["title"], r["text"]) for r in c.sites(
             "{@level, @picture, @photo, @title, @text}", "the treasures' table")]
@@ -689,8 +691,9 @@ class Worldmap:
                "qx_screen_drawbitmap(x, y, picture->getbitmap(), mode, 255, 255, 255, 255); }",
                "the drawing of a picture")
         c.site("void drawblock(qx_bitmap* picture, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t width, "
-               "int32_t height, int32_t mode) { if (picture && width > 0 && height > 0) qx_screen_drawbitmapblock(x, y, "
-               "sx, sy, width, height, picture->getbitmap(), mode, 255, 255, 255, 255); }", "the drawing of a part")
+               "int32_t height, int32_t mode) { if (picture && width > 0 && height > 0) "
+               "qx_screen_drawbitmapblock(x, y, sx, sy, width, height, picture->getbitmap(), mode, 255, 255, 255, 255); }",
+               "the drawing of a part")
         self.markers = [r["picture"] for r in c.sites("{@picture, @w, @h}", "the markers' kinds")
                         if isinstance(r["picture"], str) and r["picture"].startswith("bitmaps/")]
         # Screen 0, which the map never shows: the backdrop behind it, the
@@ -714,8 +717,9 @@ class Worldmap:
         self.pieces = [tuple(int(v) for v in re.findall(r"-?\d+", r)) for r in linepictures.arguments(c.text, start)
                        if r.startswith("{")]
         self.hintkey = c.strings.get("kHintkey")
-        c.site("if (gethintbox(&hx, &hy, &hw, &hh)) ge_font_drawtext(0, ge_subtitle_gettext(ge_subtitle_find(kHintkey)), "
-               "static_cast<float>(hx + hw / 2), static_cast<float>(hy), 246, 240, 226, 0, 1);", "the hint", *shown)
+        c.site("if (gethintbox(&hx, &hy, &hw, &hh)) ge_font_drawtext(0, "
+               "ge_subtitle_gettext(ge_subtitle_find(kHintkey)), static_cast<float>(hx + hw / 2), "
+               "static_cast<float>(hy), 246, 240, 226, 0, 1);", "the hint", *shown)
         hint = c.body("int32_t ge_interfaceearth::gethintbox(int32_t* x, int32_t* y, int32_t* w, int32_t* h) const",
                       "the hint's place")
         side = c.site("const int32_t left = backnormal ? ge_zerlan_scalex(@x) + backnormal->getsizex() : 0; "
@@ -727,8 +731,8 @@ class Worldmap:
                "the buttons", *shown)
         label = c.body("void ge_interfaceearth::drawlabel(const ge_levelrecord* record)", "the plate's drawing")
         c.site("qx_screen_drawline(...);", "the plate's stem", *label)
-        c.site("drawblock(label, x, y, 0, 0, left, h, 8); drawblock(label, x + left, y, lw - (w - left), 0, w - left, h, "
-               "8);", "the plate's picture", *label)
+        c.site("drawblock(label, x, y, 0, 0, left, h, 8); "
+               "drawblock(label, x + left, y, lw - (w - left), 0, w - left, h, 8);", "the plate's picture", *label)
         self.name = c.site("ge_font_drawtext(@font, name, static_cast<float>(labelposition.x), static_cast<float>(y + "
                            "ge_zerlan_scaley(@dy)), 0, 0, 0, @cells, @align);", "the country's name", *label)
         porthole = c.site("constexpr double kPortholex = @x, kPortholey = @y, kPortholer = @r;", "the porthole")

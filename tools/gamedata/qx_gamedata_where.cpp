@@ -195,10 +195,14 @@ std::vector<std::string> qx_gamedata_wherecover(const std::string& file, const q
   }
   boxes.insert(boxes.end(), open.begin(), open.end());
   int32_t x1 = c.w, y1 = c.h, x2 = 0, y2 = 0;
-  for (const auto& b : boxes) x1 = std::min(x1, b[0]), y1 = std::min(y1, b[1]), x2 = std::max(x2, b[2]), y2 = std::max(y2, b[3]);
+  for (const auto& b : boxes) {
+    x1 = std::min(x1, b[0]), y1 = std::min(y1, b[1]);
+    x2 = std::max(x2, b[2]), y2 = std::max(y2, b[3]);
+  }
   if (x2 <= x1) x1 = y1 = x2 = y2 = 0;
   std::vector<std::string> lines = {"cover " + file + numbers({x1, y1, x2, y2})};
-  std::sort(boxes.begin(), boxes.end(), [](const auto& a, const auto& b) { return std::tie(a[1], a[0]) < std::tie(b[1], b[0]); });
+  std::sort(boxes.begin(), boxes.end(),
+            [](const auto& a, const auto& b) { return std::tie(a[1], a[0]) < std::tie(b[1], b[0]); });
   for (const auto& b : boxes) lines.push_back("opaque " + file + numbers({b[0], b[1], b[2], b[3]}));
   return lines;
 }
