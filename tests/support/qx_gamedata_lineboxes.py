@@ -552,8 +552,12 @@ class Modals:
         if not all(isinstance(n, str) for n in names):
             judge.fault(where, "a question the code asks with names it computes at run time: " + named(names))
             return
+        def area(file):
+            boxes = judge.drawn.get(file, {}).get("opaque") or [(0, 0) + (self.manifest.size(file) or (0, 0))]
+            return sum((b[2] - b[0]) * (b[3] - b[1]) for b in boxes)
+        frame = max(q.answerframes(), key=area)
         for stack in q.looks(self.file(background), [(self.file(p), [k for k in keys if k]) for p, keys in speakers],
-                             self.game.fonts[0][0]):
+                             self.game.fonts[0][0], frame):
             judge.look(where, stack, False)
 
     def phone(self, judge, where, key, portrait, captions):
@@ -599,8 +603,7 @@ class Modals:
             if r and pathlib.Path(root, r.code.path).exists():
                 where = f"{r.code.path}: the screen"
                 if name == "worldmap":
-                    keys = re.findall(r'\{"([a-z0-9]{8})", \d+,', screens.Code(root, "sources/flow/ge_level.cpp").text)
-                    for stack in r.looks(sorted(set(keys)), pictures):
+                    for stack in r.looks(pictures):
                         judge.look(where, stack, False)
                 else:
                     judge.look(where, r.look(pictures), False)

@@ -205,10 +205,10 @@ def read(reader, faults):
 
 # ---- Buttons ----
 
-def button(file, x, y, size):
-    """A button's picture at its place (drawn keyed): a button takes its
-    normal picture's size and is drawn with its look of the moment, all of
-    that size."""
+def button(file, x, y):
+    """A button's picture at its place, once it has slid in (drawn keyed):
+    a button takes its normal picture's size and is drawn with its look of
+    the moment, all of that size."""
     return ("picture", file, x, y, KEYED)
 
 
@@ -270,9 +270,15 @@ class Question:
         # answer's frames, all drawn from the same place.
         c.site("if (s < 0 || s >= speakercount || j < 0 || j >= speakers[s].count) return kFrameB;", "an empty line")
 
-    def looks(self, background, speakers, cellwidth):
-        """The screens the player chooses an answer on: (stack, clicked).
-        speakers: [(portrait file, [answer keys])]."""
+    def answerframes(self):
+        """The frames a line with an answer can take (all but the empty
+        line's)."""
+        return [f for i, f in enumerate(self.frames) if i != 1]
+
+    def looks(self, background, speakers, cellwidth, answerframe):
+        """The screens the player chooses an answer on. speakers:
+        [(portrait file, [answer keys])]; answerframe: the frame a line
+        with an answer is drawn with (the one that covers most)."""
         stack = (("picture", background, 0, 0, COPY),)
         placed = []
         for i, (portrait, _) in enumerate(speakers):
@@ -292,7 +298,7 @@ class Question:
             lines = []
             for j in range(3):
                 top = self.panel["y"] + self.liney * j
-                frame = self.frames[1] if j >= len(keys) else self.frames[0]
+                frame = self.frames[1] if j >= len(keys) else answerframe
                 lines.append(("picture", frame, self.panel["x"], top, KEYED))
                 if j < len(keys):
                     lines.append(("words", keys[j], self.panel["x"] + self.textat[0], top + self.textat[1], 0, 0, 0,
@@ -339,6 +345,9 @@ class Phone:
         """The phone showing a line: (text key, portrait file or "",
         [three caption keys]) with every button."""
         key, portrait, captions = line
+        # The badge goes to screen 0, under the frame where the close button
+        # alone is shown: the frame, opaque over the whole screen, is all
+        # that is seen of what lies under it.
         stack = layers.lay((), ("picture", self.frame, 0, 0, COPY), pictures)
         if portrait:
             stack += (("picture", portrait, self.portrait["x"], self.portrait["y"], KEYED),)
@@ -346,7 +355,7 @@ class Phone:
                   ("words", key, self.text["x"], self.text["y"], 0, 0, self.cells, None))
         stack += tuple(("words", k, self.caption["x"], self.caption["y"][i], 0, 0, self.cells, None)
                        for i, k in enumerate(captions) if k)
-        stack += tuple(button(f, x, self.buttony, None) for f, x in self.buttons)
+        stack += tuple(button(f, x, self.buttony) for f, x in self.buttons)
         return stack
 
 
@@ -418,7 +427,7 @@ class Inbox:
                        self.listsubject["y"] + self.listsubject["step"] * i, 0, 0, self.cells, None),)
         for name in ("backbutton", "closebutton"):
             f, x, y = self.buttons[name]
-            stack += (button(f, x, y, None),)
+            stack += (button(f, x, y),)
         found.append(stack)
         for picture, subject, captions, message in mails:
             stack = layers.lay((), ("picture", self.files["mailbackground"], 0, 0, COPY), pictures)
@@ -429,7 +438,7 @@ class Inbox:
             stack += (("words", message, self.message["x"], self.message["y"], 0, 0, self.cells, None),)
             for name in ("closebutton", "listbutton"):
                 f, x, y = self.buttons[name]
-                stack += (button(f, x, y, None),)
+                stack += (button(f, x, y),)
             found.append(stack)
         return found
 
@@ -465,9 +474,9 @@ class Pocket:
         stack = layers.lay((), ("picture", self.backdrop, 0, 0, COPY), pictures)
         stack = layers.lay(stack, ("picture", self.frame, 0, 0, COPY), pictures)
         stack += (("picture", self.decoration, self.decorated["x"], self.decorated["y"], KEYED),)
-        stack += tuple(button(f, x, y, None) for f, x, y in self.buttons)
+        stack += tuple(button(f, x, y) for f, x, y in self.buttons)
         mail = [(f, x, y) for f, x, y in self.buttons if f.startswith(self.mail[:-5])]
-        stack += tuple(button(self.mail, x, y, None) for _, x, y in mail)
+        stack += tuple(button(self.mail, x, y) for _, x, y in mail)
         return stack
 
 
@@ -545,13 +554,13 @@ class Dossier:
         back = self.styles["kBackstyles"][backstyle] if 0 <= backstyle < 3 else None
         onward = self.styles["kOnwardstyles"][onwardstyle] if 0 <= onwardstyle < 3 else None
         if back:
-            buttons.append(button(back, self.back["x"], self.back["y"], None))
+            buttons.append(button(back, self.back["x"], self.back["y"]))
         if len(pages) > 1:
             w = (self.size(self.previousfile) or (0, 0))[0]
-            buttons.append(button(self.previousfile, W // 2 - w - self.previous["gap"], self.previous["y"], None))
-            buttons.append(button(self.nextfile, W // 2 + self.next["gap"], self.next["y"], None))
+            buttons.append(button(self.previousfile, W // 2 - w - self.previous["gap"], self.previous["y"]))
+            buttons.append(button(self.nextfile, W // 2 + self.next["gap"], self.next["y"]))
         if onward:
-            buttons.append(button(onward, self.onward["x"], self.onward["y"], None))
+            buttons.append(button(onward, self.onward["x"], self.onward["y"]))
         found = []
         for photo, keys in pages:
             if first:
@@ -647,7 +656,7 @@ class Treasures:
             x = self.cell["x"] + self.cell["step"] * (k % self.cell["columns"])
             y = self.cell["y2"] + self.cell["step2"] * (k // self.cell["columns2"])
             stack += (("picture", self.files["slot"], x, y, KEYED), ("picture", picture, x, y, COPY))
-        stack += tuple(button(f, x, y, None) for f, x, y in self.buttons)
+        stack += tuple(button(f, x, y) for f, x, y in self.buttons)
         return stack
 
 
@@ -677,6 +686,11 @@ class Worldmap:
     def __init__(self, root, size):
         self.size = size
         c = self.code = Code(root, "sources/screens/ge_interfaceearth.cpp", ["sources/screens/ge_interfaceearth.hpp"])
+        levels = Code(root, "sources/flow/ge_level.cpp")
+        levels.site("constexpr country kCountries[GE_LEVEL_NBRECORD] = {", "the countries")
+        self.keys = sorted({levels.value(r["key"]) for r in linepictures.records(levels.text).get("kCountries", [])})
+        if not self.keys:
+            raise Unread(f"{levels.path}: cannot read the countries' names")
         travel = Code(root, "sources/flow/ge_game_travel.cpp")
         window = travel.site("earth->init(frompocket, @x, @y, @speed, @idle);", "the map's window")
         self.window = (window["x"], window["y"])
@@ -755,9 +769,10 @@ class Worldmap:
         self.buttons["backbutton"] = (c.site("backnormal = loadearth(@file);", "the back button's picture")["file"],
                                       back["x"], H - back["up"])
 
-    def looks(self, keys, pictures):
-        """Travel and consult, with no country chosen and with one: the
+    def looks(self, pictures):
+        """Travel and consult, with no country chosen and with each one: the
         screen once the buttons have slid in."""
+        keys = self.keys
         wx, wy = self.window
         side = min(self.size(self.map) or (0, 0))
         window = (wx, wy, wx + side, wy + side)
@@ -770,16 +785,17 @@ class Worldmap:
                 base += (("region", marker, KEYED, ((window[0] - w, window[1] - h, window[2] + w, window[3] + h),),
                           None),)
             pieces = tuple(("part", self.frame, x, y, KEYED, x, y, w, h, w, h) for x, y, w, h in self.pieces)
-            buttons = tuple(button(*self.buttons[b], None) for b in shown)
+            buttons = tuple(button(*self.buttons[b]) for b in shown)
             left = self.hintside["x"] + (self.size(self.buttons["backbutton"][0]) or (0, 0))[0] if mode == "consult" \
                 else 0
             right = W - self.hintside["right"] if mode == "consult" else W
             hint = (("words", self.hintkey, (left + right) // 2, self.hinty, 0, 1, 0, None),)
             found.append(base + pieces + hint + buttons)
             cx, cy, r = self.porthole
-            plate = tuple(("region", self.label, KEYED, tuple(disk(cx, cy, r, 0)), None) for _ in (0,))
-            names = tuple(("region", None, KEYED, tuple(disk(cx, cy, r, self.pad)), key) for key in keys)
-            found.append(base + plate + names + pieces + buttons)
+            plate = (("region", self.label, KEYED, tuple(disk(cx, cy, r, 0)), None),)
+            for key in keys:
+                name = (("region", None, KEYED, tuple(disk(cx, cy, r, self.pad)), key),)
+                found.append(base + plate + name + pieces + buttons)
         return found
 
 
@@ -844,7 +860,7 @@ class Itembar:
         order): the layers laid over the scene."""
         m = self.made
         tabw = (self.size(m["open"]) or (0, 0))[0]
-        closed = (button(m["open"], W // 2 - tabw // 2, 0, None),)
+        closed = (button(m["open"], W // 2 - tabw // 2, 0),)
         w, h = self.size(m["bar"]) or (0, 0)
         bar = (("part", m["bar"], 0, 0, COPY, 0, 0, w, h, self.bar[0], self.bar[1]),)
         for i, item in enumerate(items[:self.slots]):
@@ -852,9 +868,9 @@ class Itembar:
             x = m["x"] + i * (m["slotw"] + m["space"]) + (m["slotw"] - m["itemw"]) // 2
             y = m["y"] + (m["sloth"] - m["itemh"]) // 2
             bar += (("part", item, x, y, KEYED, 0, 0, iw, ih, m["itemw"], m["itemh"]),)
-        bar += tuple(button(f, self.pocket[0], self.pocket[1], None) for f in self.lookfiles if f)
+        bar += tuple(button(f, self.pocket[0], self.pocket[1]) for f in self.lookfiles if f)
         tabw = (self.size(m["close"]) or (0, 0))[0]
-        bar += (button(m["close"], W // 2 - tabw // 2, self.bar[1], None),)
+        bar += (button(m["close"], W // 2 - tabw // 2, self.bar[1]),)
         return [closed, bar]
 
 
