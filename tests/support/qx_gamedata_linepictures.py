@@ -54,6 +54,7 @@ import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import qx_gamedata_layers as layers  # noqa: E402
+import qx_gamedata_levelcode as levelcode  # noqa: E402
 import qx_gamedata_names  # noqa: E402
 
 LANGUAGES = ("fr", "uk", "es", "de")
@@ -346,7 +347,6 @@ LOOP = re.compile(r"\bfor\s*\(\s*const\s+(?:auto|\w+)\s*&\s*(\w+)\s*:\s*(k\w+)\s
 def records(text):
     """{table: [{field: its value as written}]} of the source's tables of
     records whose record type it defines."""
-    import qx_gamedata_levelcode as levelcode
     types = {m.group(1): [f for f, _, _ in levelcode.fieldnames(text[m.end():bodyend(text, m.end() - 1) - 1])]
              for m in re.finditer(r"\bstruct\s+(\w+)\s*\{", text)}
     found = {}

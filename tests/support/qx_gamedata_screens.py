@@ -32,7 +32,11 @@ faults, never skipped. A place is read as the code writes it, from its
 constants and the pictures' sizes; where the code computes it at run time
 (the world map's strip, the markers riding on it, the plate kept by them),
 the reader gives the region the code keeps it in instead, and the rule
-holds it there wherever it stands.
+holds it there wherever it stands. What the player never sees of a
+screen is read and said so, not judged: what it draws on the drawing
+screen it does not show (the world map's country on screen 0, the phone's
+badge under its frame), an item the player drags where the player puts
+it.
 """
 import pathlib
 import re
