@@ -190,12 +190,23 @@ def lay(stack, layer, pictures):
     kept = take(stack, file)
     entry = pictures.get(file)
     if entry and x is not None and y is not None:
-        w, h, alpha = entry[:3]
+        w, h = entry[:2]
         if x >= SCREEN[0] or y >= SCREEN[1] or x + w <= 0 or y + h <= 0:
             return kept
-        if (drawn == COPY or not alpha) and x <= 0 and y <= 0 and x + w >= SCREEN[0] and y + h >= SCREEN[1]:
+        if whole(layer, pictures):
             return (layer,)
     return kept + (layer,)
+
+
+def whole(layer, pictures):
+    """Whether the picture layer hides the whole screen: opaque (or copied
+    without its alpha) over all of it."""
+    _, file, x, y, drawn = layer
+    entry = pictures.get(file)
+    if not entry or x is None or y is None:
+        return False
+    w, h, alpha = entry[:3]
+    return (drawn == COPY or not alpha) and x <= 0 and y <= 0 and x + w >= SCREEN[0] and y + h >= SCREEN[1]
 
 
 def take(stack, file):

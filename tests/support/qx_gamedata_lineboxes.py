@@ -422,6 +422,10 @@ class Judge:
         """A dialogue line: its background, the line's box and the
         speaker's portrait at its corner, then a click."""
         x, y, cells, px, py = self.game.dialogue
+        if background in self.manifest.pictures and not layers.whole(("picture", background, 0, 0, layers.COPY),
+                                                                     self.manifest.pictures):
+            self.fault(where, f"line {key} is said over {background}, which does not fill the screen: the check "
+                              f"cannot tell what lies under it")
         self.look(where, (("picture", background, 0, 0, layers.COPY), ("text", key, x, y, cells, False)), True,
                   (portrait, px, py) if portrait else None)
 
@@ -715,7 +719,10 @@ class Script(linepictures.Script):
     """A source read as a story script: each function in order, its
     helpers read through their bodies where they are called (and not on
     their own), each screen judged where the player looks at it; the
-    function's faults kept when it types a line."""
+    function's faults kept when it types a line. Each function starts
+    from a screen the reading does not know: a line it types stands over
+    a picture it drew over the whole screen first (or a screen it
+    darkened), or what lies under it is unknown, a fault."""
 
     def __init__(self, text, manifest, game, judge, where):
         super().__init__(text, manifest)
@@ -730,6 +737,7 @@ class Script(linepictures.Script):
         self.bodies = calledonly(self.text)
         self.pending = Judge(manifest, game, judge.texts, judge.drawn, judge.people)
         self.typed = False
+        self.darkened = False
 
     def skips(self, position):
         return any(start <= position < end for start, end in self.bodies)
@@ -741,11 +749,17 @@ class Script(linepictures.Script):
                 self.judge.fault(where, what, subject, share)
             self.judge.looks += self.pending.looks
         self.pending.faults, self.pending.judged, self.pending.looks = {}, set(), 0
-        self.typed = False
+        self.typed = self.darkened = False
         super().newfunction()
 
     def look(self, clicked):
-        self.pending.look(self.where, self.screens.held[self.screens.draw], clicked)
+        held = self.screens.held[self.screens.draw]
+        typed = [layer[1] for layer in held if layer[0] == "text"]
+        if typed and not self.darkened and not (held[0][0] == "picture" and layers.whole(held[0],
+                                                                                         self.manifest.pictures)):
+            self.pending.fault(self.where, f"line {typed[-1]} is typed over a screen its code does not draw whole "
+                                           f"first: the check cannot tell what lies under it")
+        self.pending.look(self.where, held, clicked)
 
     def call(self, name, raw, args):
         helper = self.helpers.get(name)
@@ -761,6 +775,7 @@ class Script(linepictures.Script):
 
     def drawing(self, name, args):
         super().drawing(name, args)
+        self.darkened |= name in layers.DARKENS
         if layers.typed(name, args) is not None:
             self.typed = True
             self.look(False)
@@ -773,12 +788,9 @@ class Script(linepictures.Script):
         # helper draws the card over the whole screen, its portrait and its
         # words over the card, and branches nowhere: the record alone makes
         # the screen, whenever the minigame shows it, so that the record
-        # read with the helper is the card as the player sees it. A card
-        # that leaves the screen under it in view would not be: a fault.
+        # read with the helper is the card as the player sees it (a card
+        # that leaves the screen under it in view is not, a fault).
         for record in CARD.findall(self.text):
-            if not self.manifest.full(record[0]):
-                self.judge.fault(self.where, f"{record[0]} is a minigame's card that leaves the screen under it in "
-                                             f"view: the check reads the card alone")
             self.call("ge_minigame_portraitcard", list(record), list(record))
             self.look(True)
             self.newfunction()
