@@ -276,47 +276,46 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
     PASS_REGULAR_EXPRESSION "^sources/levels/fixture.cpp: line aa07kipp of robot stands over bitmaps/empty.lmd, which shows nobody\nsources/levels/fixture.cpp: line aa05lina of lina stands over bitmaps/empty.lmd, which shows nobody\nsources/levels/fixture.cpp: line aa06lina of lina stands over bitmaps/withnour.lmd, which shows nour\nsources/levels/fixture.cpp: line aa08lina of lina stands over bitmaps/empty.lmd, which shows nobody\nsources/levels/fixture.cpp: line aa09lina of lina stands over bitmaps/empty.lmd, which shows nobody\n10 lines read")
 endif()
 
-# Nothing laid over a picture hides a face, what a line names or a
-# caption's words: the white box of every dialogue line and caption,
-# placed and sized as the game draws it for the rows of its longest
-# language, the click hint's band, the speaker's portrait, every picture
-# laid over another (slid, zoomed, grown, a card, a close-up's page of its
-# own) and what the modal screens lay over theirs (the question screen's
-# portraits and answers, the phone's and the inbox's words, the item bar
-# over the scene, the dossier, treasure and briefing pages, the pocket
-# device, the treasure grid, the world map), each where the game's own
-# code puts it (the levels and the flow's story played on every way
-# through them, the rest read in order, the screens read from their own
-# sources), against where the generator drew each face and thing and what
-# each picture's opaque pixels cover (the record beside the archive). A
-# small data set shows each fault to fail: a box over a face, a face
-# reached by the rows of one language only, a box over a statue the line
-# names, the click hint over a chest, a face under the portrait, a caption
-# over a photo slid under it, a text drawn at another width than its fit,
-# a line said over a background smaller than the screen; in a level played, a card slid over a face, one laid from a table's
-# place over it, a picture grown as a copy whose clear surround covers a
-# face, a card zoomed over a caption's words, a card slid over the chest
-# the caption names, a caption no place lists, a close-up's page of its
-# own over a face, a question's portrait over a face and its answers'
-# panel over the chest an answer names, a question over a background named
-# at run time, a call's words over its caller's face, a mail's subject
-# over its sender's face, the item bar opened over a face, a picture
-# placed or named at run time, a drawing the play does not follow; in the
-# flow's story played, a card slid over a face and a briefing's caption
-# over one; in a story read, a card zoomed over a face, a drawing the
-# check does not know, a card placed at run time, a minigame's card kept
-# in a table with its speaker's portrait over a face, one that leaves the
-# screen under it in view, a caption typed over a screen its function did
-# not draw whole first; the flow's dossiers written in another way
-# than the check reads them, and a screen's drawing call no reading of it
-# knows. Lines beside a face, over another thing than the one they name,
-# over a photo slid clear of the box, cards slid clear, the same picture
-# zoomed in blended (its opaque pixels clear of the face), a close-up of
-# the chest laid over the chest, a close-up's page filling the screen, a
-# question with its speaker and panel clear, a call clear of its caller,
-# the item bar over a hall, a briefing without a second picture, a
-# caption over a photo slid onto a screen darkened first and a screen that
-# types no line are kept.
+# Nothing laid over a picture hides a face, what a line names or a caption's
+# words: the white box of every dialogue line and caption, placed and sized
+# as the game draws it for the rows of its longest language, the click hint's
+# band, the speaker's portrait, every picture laid over another (slid,
+# zoomed, grown, a card, a close-up's page of its own) and what the modal
+# screens lay over theirs (the question screen's portraits and answers, the
+# phone's and the inbox's words, the item bar over the scene, the dossier,
+# treasure and briefing pages, the pocket device, the treasure grid, the
+# world map), each where the game's own code puts it (the levels and the
+# flow's story played on every way through them, the rest read in order, the
+# screens read from their own sources), against where the generator drew each
+# face and thing and what each picture's opaque pixels cover (the record
+# beside the archive). A small data set shows each fault to fail: a box over
+# a face, a face reached by the rows of one language only, a box over a
+# statue the line names, the click hint over a chest, a face under the
+# portrait, a caption over a photo slid under it, a text drawn at another
+# width than its fit, a line said over a background smaller than the screen;
+# in a level played, a card slid over a face, one laid from a table's place
+# over it, a picture grown as a copy whose clear surround covers a face, a
+# card zoomed over a caption's words, a card slid over the chest the caption
+# names, a caption no place lists, a close-up's page of its own over a face,
+# a question's portrait over a face and its answers' panel over the chest an
+# answer names, a question over a background named at run time, a call's
+# words over its caller's face, a mail's subject over its sender's face, the
+# item bar opened over a face, a picture placed or named at run time, a
+# drawing the play does not follow; in the flow's story played, a card slid
+# over a face and a briefing's caption over one; in a story read, a card
+# zoomed over a face, a drawing the check does not know, a card placed at run
+# time, a minigame's card kept in a table with its speaker's portrait over a
+# face, one that leaves the screen under it in view, a caption typed over a
+# screen its function did not draw whole first; the flow's dossiers written
+# in another way than the check reads them, and a screen's drawing call no
+# reading of it knows. Lines beside a face, over another thing than the one
+# they name, over a photo slid clear of the box, cards slid clear, the same
+# picture zoomed in blended (its opaque pixels clear of the face), a close-up
+# of the chest laid over the chest, a close-up's page filling the screen, a
+# question with its speaker and panel clear, a call clear of its caller, the
+# item bar over a hall, a briefing without a second picture, a caption over a
+# photo slid onto a screen darkened first and a screen that types no line are
+# kept.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_LINEBOXES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_lineboxes.py)
   add_test(NAME qx_gamedata.what_is_laid_over_a_picture_leaves_faces_named_things_and_words_in_view
