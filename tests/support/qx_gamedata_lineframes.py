@@ -208,6 +208,23 @@ class Observer:
     def unloaded(self, env, where, page):
         return None
 
+    # Pictures moved, close-ups, questions, calls and mails: the patched
+    # natives below note those that show a line.
+    def moved(self, env, where, call, args, under):
+        return None
+
+    def zoomed(self, env, where, stack):
+        return None
+
+    def asked(self, env, where, background, speakers):
+        return None
+
+    def called(self, env, where, lines):
+        return None
+
+    def mailed(self, env, where, mail):
+        return None
+
 
 def patched(plan, observer):
     """The level play's natives that show a line, wrapped to note it; the
@@ -309,8 +326,11 @@ def patched(plan, observer):
     def nplayed(player, env, args, e):
         callee = e[1] if e is not None else None
         name = callee[1] if callee and callee[0] == "name" else callee[2] if callee else None
-        if isinstance(name, str):
-            plan.add(("minigame", player.where + f":{player.line}", name.split("::")[-1]) + tuple(args))
+        # A minigame's launcher (playNAME, NAME_play); the questions'
+        # outcomes are unknown too, their screens noted apart.
+        short = name.split("::")[-1] if isinstance(name, str) else ""
+        if short.startswith("play") or short.endswith("_play"):
+            plan.add(("minigame", player.where + f":{player.line}", short) + tuple(args))
         return unknown(player, env, args, e)
 
     levelplay.NATIVES.update({"ge_levelkit_say": nsay, "ge_levelkit_exchange": nexchange,
@@ -422,8 +442,10 @@ def needs(rows, verdicts):
     for (key, language, frame), (text, where, png) in sorted(rows.items()):
         verdict = verdicts.get((key, language, frame))
         if verdict is None:
-            others = judged.get((key, language))
-            why = f"its frame changed since judged (was {', '.join(others)})" if others else "no verdict"
+            others = judged.get((key, language), [])
+            gone = [f for f in others if (key, language, f) not in rows]
+            why = (f"its frame changed since judged (was {', '.join(gone)})" if gone else
+                   f"no verdict on this frame (the line judged on {', '.join(others)})" if others else "no verdict")
         elif verdict[0] != text:
             why = f"its words changed since judged (were {verdict[0]}, now {text})"
         elif verdict[1] != VERDICT:

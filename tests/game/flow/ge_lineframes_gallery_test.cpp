@@ -226,6 +226,7 @@ class ge_lineframes_gallery : public ge_test_levelfixture {
   // ---- The plan's entries ----
 
   void play(const lfentry& e) {
+    if (e.head.size() < 2) return malformed(e);
     where = e.head[1];
     const std::string& kind = e.head[0];
     if (kind == "say") return say(e);
@@ -723,6 +724,7 @@ std::vector<lfentry> lfplan() {
   const std::string out = qx_test_python(script, "", &ok);
   EXPECT_TRUE(ok) << out;
   std::vector<lfentry> plan;
+  if (!ok) return plan;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
     lfwords words = lfsplit(line);
