@@ -242,7 +242,8 @@ endif()
 # frame matches and a line of the game's lists no frame shows fail; while
 # judging is under way they are counted on one line; a verdict file
 # unreadable, out of order or judging an entry twice fails; entries listed
-# to look at and recorded seen pass.
+# to look at and recorded seen pass, an index of some entries only keeping
+# a line's other verdicts.
 if(NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_LINEFRAMES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_lineframes.py)
   set(QX_GAMEDATA_FRAMESFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/lineframes)
@@ -265,7 +266,7 @@ if(NOT QX_SAN_FLAGS)
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_lineframes_seen.sh ${QX_GAMEDATA_LINEFRAMES}
                    ${QX_GAMEDATA_FRAMESFIXTURE})
   set_tests_properties(qx_gamedata.lines_listed_and_recorded_seen_pass PROPERTIES
-    PASS_REGULAR_EXPRESSION "^todo capt:\naa03capt:fr:33333333 levels/fixture.cpp:30 [^\n]*/aa03capt-fr-33333333.png  # its words changed[^\n]*\nseen refused:\naa07none:fr:77777777: not an entry the gallery's index shows\nverdicts unchanged\nseen:\ntodo:\ncheck:\naa09gone \\(fr, frame 99999999\\): a verdict on a frame the gallery no longer shows\naa05call: [^\n]*\nverdicts:\naa01line fr 11111111 aaaaaaaa seen\naa01line fr 11111199 aaaaaaaa seen\naa01line uk 11111112 aaaaaaab seen\naa02line fr 22222222 bbbbbbbb seen\naa03capt fr 33333333 cccccccc seen\naa04line fr 44444444 dddddddd seen\naa06sign fr 66666666 ffffffff seen\naa09gone fr 99999999 eeeeeeee seen\n$")
+    PASS_REGULAR_EXPRESSION "^todo capt:\naa03capt:fr:33333333 levels/fixture.cpp:30 [^\n]*/aa03capt-fr-33333333.png  # its words changed[^\n]*\nseen refused:\naa07none:fr:77777777: not an entry the gallery's index shows\nverdicts unchanged\nseen:\ntodo:\ncheck:\naa09gone \\(fr, frame 99999999\\): a verdict on a frame the gallery no longer shows\naa05call: [^\n]*\nverdicts:\naa01line fr 11111111 aaaaaaaa seen\naa01line fr 11111199 aaaaaaaa seen\naa01line uk 11111112 aaaaaaab seen\naa02line fr 22222222 bbbbbbbb seen\naa03capt fr 33333333 cccccccc seen\naa04line fr 44444444 dddddddd seen\naa06sign fr 66666666 ffffffff seen\naa09gone fr 99999999 eeeeeeee seen\nseen in part:\naa02line fr 22222200 bbbbbbbb seen\naa02line fr 22222222 bbbbbbbb seen\n$")
   set_tests_properties(qx_gamedata.lines_unjudged_changed_or_unshown_fail qx_gamedata.lines_judging_under_way_is_counted
     qx_gamedata.line_verdicts_unreadable_twice_or_out_of_order_fail qx_gamedata.lines_listed_and_recorded_seen_pass
     PROPERTIES ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")

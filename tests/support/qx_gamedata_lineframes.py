@@ -62,7 +62,8 @@ todo: the entries that need a look (no verdict, or changed), one a line,
 TEXT when given. seen: the verdict "seen" recorded for the entries given
 (as todo lists them, their first word; - reads them from the standard
 input), with the words the index gives them; a line's verdicts for
-frames the index no longer shows are dropped.
+frames a whole index no longer shows are dropped (an index of some
+entries only, its first line "# part TEXT", drops none).
 
 The verdict file: one row a line, language and frame, sorted: "KEY
 LANGUAGE FRAME WORDS seen".
@@ -85,6 +86,8 @@ INPLACE, SLIDEOUT, SLIDEIN, BOTH = 0, 2, 3, 4
 # key typed there is a line a player reads.
 LINEPLACES = {"dialogue", "call", "answer", "captiontop", "captionlow", "captioncorner", "introcard"}
 VERDICT = "seen"
+# The first line of an index holding some entries only.
+PART = "# part"
 
 
 def word(value):
@@ -384,7 +387,7 @@ def readrows(path):
     rows, faults = {}, []
     for number, raw in enumerate(pathlib.Path(path).read_text(encoding="utf-8").splitlines(), 1):
         words = raw.split()
-        if not words:
+        if not words or raw.startswith(PART):
             continue
         if len(words) != 6 or not all(re.fullmatch(r"[0-9a-f]{8}", w) for w in words[2:4]):
             faults.append(f"{path}:{number}: a row of the gallery that cannot be read: {raw}")
@@ -394,6 +397,13 @@ def readrows(path):
         if old[0] != text:
             faults.append(f"{path}:{number}: {key} {language} {frame} is given two texts, {old[0]} and {text}")
     return rows, faults
+
+
+def partial(path):
+    """Whether the index holds some entries only (the gallery asked for
+    them): its first line says so."""
+    lines = pathlib.Path(path).read_text(encoding="utf-8").splitlines()
+    return bool(lines) and lines[0].startswith(PART)
 
 
 def readverdicts(path):
@@ -489,6 +499,7 @@ def seen(verdictpath, indexpath, entries):
     """The verdict file with "seen" recorded for the entries; faults for an
     entry the index does not show."""
     rows, faults = readrows(indexpath)
+    part = partial(indexpath)
     verdicts, verdictfaults = readverdicts(verdictpath)
     if faults or verdictfaults:
         return faults + verdictfaults
@@ -498,7 +509,8 @@ def seen(verdictpath, indexpath, entries):
             faults.append(f"{entry}: not an entry the gallery's index shows")
             continue
         key, language, frame = parts
-        for old in [v for v in verdicts if v[:2] == (key, language) and v not in rows]:
+        # A whole index: the line's frames it no longer shows are gone.
+        for old in [v for v in verdicts if v[:2] == (key, language) and v not in rows and not part]:
             del verdicts[old]
         verdicts[parts] = (rows[parts][0], VERDICT)
     if faults:

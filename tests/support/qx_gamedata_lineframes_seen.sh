@@ -1,7 +1,8 @@
 #!/bin/bash
 # The judging's round: the entries todo lists (those with the text given
 # first), recorded seen, leave check nothing to look at; an entry the
-# index does not show is refused and the verdicts stay as they were.
+# index does not show is refused and the verdicts stay as they were; an
+# index of some entries only keeps the line's other verdicts.
 # Usage: qx_gamedata_lineframes_seen.sh SCRIPT FIXTURE
 set -u
 script=$1 fixture=$2
@@ -23,3 +24,9 @@ echo "check:"
 run check "$fixture/gamedata.txt" "$fixture/index.txt"
 echo "verdicts:"
 cat "$work/verdicts.txt"
+# An index of some entries only drops no verdict of the line it records.
+echo "seen in part:"
+cp "$fixture/verdicts.txt" "$work/verdicts.txt"
+{ echo "# part aa02"; grep '^aa02line' "$fixture/index.txt"; } > "$work/part.txt"
+run seen "$work/part.txt" aa02line:fr:22222222
+grep '^aa02line' "$work/verdicts.txt"

@@ -776,6 +776,7 @@ TEST_F(ge_lineframes_gallery, every_line_is_judged) {
   const std::string indexpath = framesfolder() + "/index.txt";
   {
     std::ofstream out(indexpath, std::ios::trunc);
+    if (only) out << "# part " << only << "\n";
     for (const auto& [entry, line] : index) out << line;
     ASSERT_TRUE(out.good()) << indexpath;
   }
