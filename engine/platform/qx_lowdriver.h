@@ -161,6 +161,9 @@ struct qx_tlowdriver {
 // sees the failure; a normal end (qx_driver_exit) gives the services'
 // exitstatus: 1 after an error, else 0.
 constexpr int QX_LOWDRIVER_FATALSTATUS = -1;
+// Exit status of a start refused for what the user asked (a back end no
+// entry has): 1, as every error a run counts ends.
+constexpr int QX_LOWDRIVER_REFUSEDSTATUS = 1;
 
 // The name of a driver thread: this, then its number (cut at the 15
 // characters a thread name holds).
@@ -278,8 +281,9 @@ struct qx_tlowdriverwish {
 const qx_tlowdriverentry* qx_lowdriver_choose(const qx_tlowdriverwish* wish, char* why, int32_t size);
 
 // The table the environment picks. A name no back end has ends the process
-// with the reason on standard error and QX_LOWDRIVER_FATALSTATUS: the user
-// asked for something that cannot be had, and nothing is put in its place.
+// with the reason on standard error and QX_LOWDRIVER_REFUSEDSTATUS: the
+// user asked for something that cannot be had, and nothing is put in its
+// place.
 const qx_tlowdriver* qx_lowdriver_select();
 
 // 1 when a window of SDL's video driver current is seen by a person (x11,

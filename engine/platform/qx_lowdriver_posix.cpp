@@ -233,6 +233,11 @@ int32_t px_exit() {
 // ---- Start and stop ----
 
 int32_t px_start(int32_t, const qx_twindowparams*) {
+  // A write past the file-size limit (ulimit -f) would end the process by
+  // SIGXFSZ, with nothing said and a save's temporary left behind; ignored,
+  // the write fails with EFBIG ("File too large") as any other write that
+  // fails, and its writer says so and removes what it made.
+  signal(SIGXFSZ, SIG_IGN);
   S = posixstate{};
   char cwd[4096];
   S.startdir = getcwd(cwd, sizeof cwd) ? cwd : "";
