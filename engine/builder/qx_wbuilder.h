@@ -133,10 +133,12 @@ int32_t qx_wbuilder_save(const char* name);
 void qx_wbuilder_savechunck(int32_t handle);
 // Nothing for a missing or empty file; else the WBUI chunk from offset 0.
 void qx_wbuilder_load(const char* name);
-// A missing WBUI prints a line and changes nothing. Otherwise the grid is
-// replaced; a refused grid size or list count leaves it empty (one line), a
-// BLOC of the wrong size leaves it without blocks (one line). Blocks of
-// older versions are converted; the references are checked afterwards.
+// A missing WBUI prints a line and changes nothing. Otherwise the file is
+// read into a fresh grid that replaces the one there once it is whole: a
+// refused grid size or list count (one line), or a shortage of memory
+// while it is read, leaves the grid there was as it was. A BLOC of the
+// wrong size gives the new grid no blocks (one line). Blocks of older
+// versions are converted; the references are checked afterwards.
 void qx_wbuilder_loadchunck(int32_t handle, int32_t limit, int32_t start);
 // The editor window's file commands, through the file selector.
 void qx_wbuilder_editorload();
