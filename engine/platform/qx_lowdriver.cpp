@@ -106,7 +106,7 @@ const qx_tlowdriver* qx_lowdriver_select() {
   if (const qx_tlowdriverentry* e = qx_lowdriver_choose(&wish, why, sizeof why)) return e->table();
   std::fprintf(stderr, "%s\n", why);
   std::fflush(stderr);
-  std::exit(QX_LOWDRIVER_REFUSEDSTATUS);
+  std::exit(QX_LOWDRIVER_ERRORSTATUS);
 }
 
 int32_t qx_lowdriver_isvisiblevideo(const char* current, const char* asked) {

@@ -452,6 +452,21 @@ int32_t px_fileclose(void* file) {
 
 int32_t px_filekill(const char* name) { return name && unlink(name) == 0 ? 1 : 0; }
 
+// ---- Code by name ----
+
+int32_t px_describecode(const void* code, char* text, int32_t size) {
+  Dl_info info{};
+  if (!code || !text || size <= 0 || dladdr(code, &info) == 0 || !info.dli_fname) return -1;
+  // The program itself is named by its path (its link map has no name).
+  const char* file = info.dli_fname[0] ? info.dli_fname : P().program.c_str();
+  if (info.dli_sname && info.dli_saddr == code)
+    std::snprintf(text, static_cast<size_t>(size), "%s in %s", info.dli_sname, file);
+  else
+    std::snprintf(text, static_cast<size_t>(size), "%s+0x%zx", file,
+                  static_cast<size_t>(static_cast<const char*>(code) - static_cast<const char*>(info.dli_fbase)));
+  return 0;
+}
+
 // ---- Replacing a file whole ----
 
 // Whether the text is a run of 1 to 10 digits.
@@ -1602,6 +1617,7 @@ const qx_tlowdriver kPosix = {
     .filecreatenew = px_filecreatenew,
     .fileputnew = px_fileputnew,
     .fileappend = px_fileappend,
+    .describecode = px_describecode,
     .networkwritebatch = qx_lowdriver_networkwritebatch,
     .getclock = px_getclock,
 };
