@@ -31,6 +31,7 @@ constexpr int32_t kblockwords = 89;
 constexpr int32_t ksurfacewords = 13;
 
 qx_twbuilder state;
+int32_t gridsread = 0;  // grids a load put in place, so a command knows whether its load took
 
 // Render types of files up to version 4614, and of 4615..5975.
 constexpr int32_t koldshaders[] = {2, 3, 4, 7, 8, 9, 12, 13, 14, 18, 18, 19, 20, 21, 25, 25, 16, 19};
@@ -487,6 +488,7 @@ void qx_wbuilder_loadchunck(int32_t handle, int32_t limit, int32_t start) {
   state = kept;
   qx_wbuilder_free();
   state = loaded;
+  ++gridsread;
   if (badblocks) printfailure("qx_wbuilder_loadchunck() error: [BLOC] corrupt!");
   qx_wbuilder_check();
 }
@@ -513,9 +515,11 @@ void qx_wbuilder_editorload() {
   char name[512] = {};
   qx_winbox_fileselect("Load world builder", "wbr", name, -1, -1);
   if (qx_str_cmpcase(name, "") == 0) return;
-  qx_wbuilder_free();
+  // A file refused leaves the grid and its name: a later save must not
+  // write the grid there was over the file that was not read.
+  const int32_t before = gridsread;
   qx_wbuilder_load(name);
-  qx_file_getfullname(state.filename, name);
+  if (gridsread != before) qx_file_getfullname(state.filename, name);
 }
 
 // ---- Script operations ----

@@ -140,7 +140,8 @@ void qx_wbuilder_load(const char* name);
 // wrong size gives the new grid no blocks (one line). Blocks of older
 // versions are converted; the references are checked afterwards.
 void qx_wbuilder_loadchunck(int32_t handle, int32_t limit, int32_t start);
-// The editor window's file commands, through the file selector.
+// The editor window's file commands, through the file selector. A load
+// that is refused keeps the grid and the name it is saved under.
 void qx_wbuilder_editorload();
 void qx_wbuilder_editorsave();
 void qx_wbuilder_editorsaveas();
