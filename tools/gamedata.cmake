@@ -226,7 +226,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
                    ${CMAKE_SOURCE_DIR}
                    --pretend "{\"hoteladamdialog\", \"1c0896c7\", \"n00_pe03_dg_xp06\", \"n01_de01c\"}; {\"perou01dialogue\", \"fh8fn8ld\", \"n00_pe03_dg_xp25\", \"n11_de01c\"}; void f() { ge_levelkit_view(1, \"bitmaps/n07_bg014a.lmd\"); ge_levelkit_lowcaption(\"w5hvukm3\"); } void g() { engine->viewpicture(\"bitmaps/n00_bg013b.lmd\"); effect->progressivetext(\"4y0fe38h\", 10, 500, 20, \"sounds/n00_sf07.snd\", 255, 1); }")
   set_tests_properties(qx_gamedata.a_line_over_a_picture_without_what_it_names_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "\\(pretended\\): line 1c0896c7 over bitmaps/n01_de01c.lmd names chest, which it does not show\n([^\n]*\n)*\\(pretended\\): line fh8fn8ld over bitmaps/n11_de01c.lmd names door open. it shows it shut\n[^\n]*names chamber[^\n]*\n\\(pretended\\): line w5hvukm3 over bitmaps/n07_bg014a.lmd names map, which it does not show\n[^\n]*names medal[^\n]*\n[^\n]*names carvings[^\n]*\n\\(pretended\\): line 4y0fe38h over bitmaps/n00_bg013b.lmd names map, which it does not show\n[^\n]*names photo[^\n]*\n[^\n]*names diary[^\n]*\n[^\n]*names treasure[^\n]*\n[0-9]+ lines read")
+    PASS_REGULAR_EXPRESSION "^\\(pretended\\): line 1c0896c7 over bitmaps/n01_de01c.lmd names chest, which it does not show\n\\(pretended\\): line 1c0896c7 over bitmaps/n01_de01c.lmd names files, which it does not show\n\\(pretended\\): line fh8fn8ld over bitmaps/n11_de01c.lmd names door open. it shows it shut\n[^\n]*names chamber[^\n]*\n\\(pretended\\): line w5hvukm3 over bitmaps/n07_bg014a.lmd names map, which it does not show\n[^\n]*names medal[^\n]*\n[^\n]*names carvings[^\n]*\n\\(pretended\\): line 4y0fe38h over bitmaps/n00_bg013b.lmd names map, which it does not show\n[^\n]*names photo[^\n]*\n[^\n]*names diary[^\n]*\n[^\n]*names treasure[^\n]*\n[0-9]+ lines read over their pictures, [0-9]+ lines' things in the manifest\n$")
   set(QX_GAMEDATA_LINEFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/linepictures)
   add_test(NAME qx_gamedata.lines_naming_other_things_than_their_says_fail
            COMMAND python3 ${QX_GAMEDATA_LINEPICTURES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_LINEFIXTURE}/gamedata.txt
@@ -276,28 +276,41 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
     PASS_REGULAR_EXPRESSION "^sources/levels/fixture.cpp: line aa07kipp of robot stands over bitmaps/empty.lmd, which shows nobody\nsources/levels/fixture.cpp: line aa05lina of lina stands over bitmaps/empty.lmd, which shows nobody\nsources/levels/fixture.cpp: line aa06lina of lina stands over bitmaps/withnour.lmd, which shows nour\nsources/levels/fixture.cpp: line aa08lina of lina stands over bitmaps/empty.lmd, which shows nobody\nsources/levels/fixture.cpp: line aa09lina of lina stands over bitmaps/empty.lmd, which shows nobody\n10 lines read")
 endif()
 
-# No line's box over a face, nor over what the line names: the white box
-# of every dialogue line and caption, placed and sized as the game draws it
-# for the rows of its longest language, and the click hint's band under it,
-# against where the generator drew each face and thing (the record beside
-# the archive), and the speaker's portrait in the corner. A small data set
-# shows each fault to fail: a box over a face, a face reached by the rows
-# of one language only, a box over a statue the line names, the click hint
-# over a chest, a face under the portrait, a caption over a
-# photo slid under it, a text drawn at another width than its fit; lines
-# beside a face, over another thing than the one they name and over a
-# photo slid clear of the box are kept.
+# Nothing laid over a picture hides a face, what a line names or a
+# caption's words: the white box of every dialogue line and caption,
+# placed and sized as the game draws it for the rows of its longest
+# language, the click hint's band, the speaker's portrait, and every
+# picture laid over another (slid, zoomed, grown, a card), each where the
+# game's own code puts it (the levels played on every way through them,
+# the story outside them read in order), against where the generator drew
+# each face and thing and what each picture's opaque pixels cover (the
+# record beside the archive). A small data set shows each fault to fail:
+# a box over a face, a face reached by the rows of one language only, a
+# box over a statue the line names, the click hint over a chest, a face
+# under the portrait, a caption over a photo slid under it, a text drawn
+# at another width than its fit; in a level played, a card slid over a
+# face, one laid from a table's place over it, a picture grown as a copy
+# whose clear surround covers a face, a card zoomed over a caption's
+# words, a card slid over the chest the caption names, a caption no place
+# lists, a picture placed or named at run time, a drawing the play does
+# not follow; in a story read, a card zoomed over a face, a drawing the
+# check does not know, a card placed at run time, a minigame's card kept in
+# a table with its speaker's portrait over a face. Lines beside a face, over
+# another thing than the one they name, over a photo slid clear of the
+# box, cards slid clear, the same picture zoomed in blended (its opaque
+# pixels clear of the face), a close-up of the chest laid over the chest
+# and a screen that types no line are kept.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_LINEBOXES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_lineboxes.py)
-  add_test(NAME qx_gamedata.line_boxes_leave_faces_and_what_they_name_in_view
+  add_test(NAME qx_gamedata.what_is_laid_over_a_picture_leaves_faces_named_things_and_words_in_view
            COMMAND python3 ${QX_GAMEDATA_LINEBOXES} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
                    ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DRAWN})
   set(QX_GAMEDATA_BOXFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/lineboxes)
-  add_test(NAME qx_gamedata.a_line_box_over_a_face_or_what_it_names_fails
+  add_test(NAME qx_gamedata.a_box_or_picture_over_a_face_a_named_thing_or_words_fails
            COMMAND python3 ${QX_GAMEDATA_LINEBOXES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_BOXFIXTURE}/gamedata.txt
                    ${QX_GAMEDATA_BOXFIXTURE} --draw)
-  set_tests_properties(qx_gamedata.a_line_box_over_a_face_or_what_it_names_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "^sources/levels/fixture.cpp: line aa00lina over bitmaps/under.lmd: its box \\(25,200\\)-\\(646,278\\) covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa03lina over bitmaps/low.lmd: its box \\(25,200\\)-\\(646,422\\) covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa04stat over bitmaps/statue.lmd: its box and portrait hide [0-9]+% of statue [^\n]*\nsources/levels/fixture.cpp: line aa06ches over bitmaps/chest.lmd: its click hint hides [0-9]+% of chest [^\n]*\nsources/levels/fixture.cpp: line aa10lina over bitmaps/corner.lmd: its portrait \\(0,0\\)-\\(180,190\\) covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa07capt over bitmaps/photo.lmd: its box and click hint hide [0-9]+% of photo \\(320,460\\)[^\n]*\nsources/levels/fixture.cpp: line aa09wide is drawn 20 cells wide. the manifest fits it to 12\n11 lines' boxes laid over their pictures\n$")
+  set_tests_properties(qx_gamedata.a_box_or_picture_over_a_face_a_named_thing_or_words_fails PROPERTIES
+    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd \\(400,200\\)-\\(700,500\\) over bitmaps/hall.lmd covers lina's face [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd \\(360,280\\)-\\(660,580\\) over bitmaps/hall.lmd covers lina's face [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/ring.lmd \\(420,200\\)-\\(820,600\\) over bitmaps/hall.lmd covers lina's face [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd \\(700,430\\)-\\(1000,730\\) covers the words of line ab04capt [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd \\(60,360\\)-\\(360,660\\) over bitmaps/hall.lmd hides 100% of chest [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: line ab09none is typed, and the generator lists no text ab09none drawn in a place\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd is laid where the code computes at run time: the check cannot place it\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: a picture the code names at run time is laid over the screen: the check cannot tell which\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: a call of doubleslide, which draws what the play does not follow: the play stops there\nsources/levels/fixture.cpp: line aa00lina's box \\(25,200\\)-\\(646,278\\) over bitmaps/under.lmd covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa03lina's box \\(25,200\\)-\\(646,422\\) over bitmaps/low.lmd covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa04stat's box [^\n]* and the speaker's portrait \\(0,0\\)-\\(180,190\\) over bitmaps/statue.lmd hide [0-9]+% of statue [^\n]*\nsources/levels/fixture.cpp: the click hint [^\n]* over bitmaps/chest.lmd hides [0-9]+% of chest [^\n]*\nsources/levels/fixture.cpp: the speaker's portrait \\(0,0\\)-\\(180,190\\) over bitmaps/corner.lmd covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa07capt's box [^\n]* and the click hint [^\n]* over bitmaps/photo.lmd hide [0-9]+% of photo \\(320,460\\)[^\n]*\nsources/levels/fixture.cpp: line aa09wide is drawn 20 cells wide. the manifest fits it to 12\nsources/levels/fixture.cpp: bitmaps/card.lmd \\(400,250\\)-\\(700,550\\) over bitmaps/hall.lmd covers lina's face [^\n]*\nsources/levels/fixture.cpp: a call of doubleslide, a drawing the check does not know\nsources/levels/fixture.cpp: bitmaps/card.lmd is laid where the code computes at run time: the check cannot place it\nsources/levels/fixture.cpp: bitmaps/face.lmd \\(0,0\\)-\\(180,190\\) over bitmaps/cornercard.lmd covers lina's face [^\n]*\n1 levels played and 2 sources read: [0-9]+ looks at a screen judged\n$")
 endif()
 
 # A picture fits every place it is shown, and its people are whole and

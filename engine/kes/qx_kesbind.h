@@ -77,6 +77,7 @@
 #include "qx_file.h"
 #include "qx_hold.h"
 #include "qx_kesarg.h"
+#include "qx_kesread.h"
 #include "qx_kestools.h"
 #include "qx_lowmem.h"
 #include "qx_plugin.h"
@@ -497,31 +498,11 @@ resultof<F, Native> failed(int32_t at) {
 template <auto F, const char* File, const char* Name, int32_t Line, bool Native>
 resultof<F, Native> run();
 
-// What the bytes of a file that opened were not: the operation's own words
-// when it has some, else the entry's.
-inline const char* contentreason(const char* (*reason)(), const char* content) {
-  const char* why = reason ? reason() : nullptr;
-  return why && why[0] ? why : content;
-}
-
-// After a script's call of an entry that reads a file by name
-// (qx_kes_bindreads): the failed read said with the file and why.
-template <auto F, class R>
-void saidread(const char* operation, const char* path, [[maybe_unused]] const R& result, uint32_t shortages) {
-  constexpr qx_tkesbindread reads = qx_kes_bindreads<F>;
-  bool failed = false;
-  if constexpr (std::is_pointer_v<R>) failed = result == nullptr;
-  else if constexpr (std::is_integral_v<R>) failed = result == static_cast<R>(reads.failure);
-  if (!failed && !reads.unopened) return;
-  qx_file_reportread(operation, path, failed ? 1 : 0, reads.emptyok ? 1 : 0, contentreason(reads.reason, reads.content),
-                     shortages);
-}
-
 // Whether the operation said its shortage of memory itself, as a save not
 // written for want of memory (with its file) since count saves had been:
 // the binding does not say it again.
 inline bool saidshortage(int32_t count) {
-  const qx_tfilenotwritten* last = qx_file_getnotwritten();
+  const qx_tfilefailed* last = qx_file_getnotwritten();
   return last->count != count && std::strcmp(last->reason, "not enough memory") == 0;
 }
 

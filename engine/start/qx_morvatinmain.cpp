@@ -829,10 +829,10 @@ constexpr int32_t kShortTurns = 8;
 // A command that runs short of memory is that command's error: what the
 // editor holds (the level, the world, the scene) stays, and the mode goes
 // on; the views are drawn again. A save the command started that failed is
-// shown in a box with its file and why, unless the tool that ran it showed
-// it already.
+// shown in a box with its file and why, and so is a load that failed (what
+// was open stays open), unless the tool that ran it showed it already.
 int32_t qx_morvatin_runentry(const qx_tmorvatinentry* e, int32_t index) {
-  const int32_t mark = qx_file_getnotwritten()->count;
+  const int32_t mark = qx_file_getnotwritten()->count, readmark = qx_file_getnotread()->count;
   int32_t done = 1;
   try {
     done = runentry(e, index);
@@ -840,6 +840,7 @@ int32_t qx_morvatin_runentry(const qx_tmorvatinentry* e, int32_t index) {
     shortage(e->op >= 0 ? qx_morvatin_getopname(e->op) : "qx_morvatin_runentry");
   }
   qx_winbox_notwritten(mark);
+  qx_winbox_notread(readmark);
   return done;
 }
 

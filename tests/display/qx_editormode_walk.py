@@ -84,6 +84,10 @@ Then, under a window manager, in a fourth run:
    the program started again and the row loaded gives the level last
    saved.
 
+13. A refused Project > Create (a name that exists) and File > Load base
+   of an empty and of a text file each show a box with the reason and keep
+   the loaded level, its unsaved light saved by the File > Exit after.
+
 Names and paths are typed at a person's pace (60 to 200 ms a key) and at
 20 ms a key; each typed name is found as the file it named, nothing lost.
 Prints one line per check and "N passed, N failed".
@@ -909,11 +913,12 @@ def looselevel(folder, zerlan, log):
 
 def firstlevel(folder):
     """The file of the project's first level key (the row Project > Load
-    offers first): the level saved last in that row."""
+    offers first, its level file before the grid): the level saved last in
+    that row."""
     project = os.path.join(folder, "workspaces", "walk")
     prj = os.path.join(project, "walk.prj")
     rows = levelkeys(prj) if os.path.exists(prj) else []
-    return os.path.join(project, rows[0] if rows else os.path.join("levels", "level01.bse"))
+    return os.path.join(project, rows[0].split(",")[0] if rows else os.path.join("levels", "level01.bse"))
 
 
 def loadedunchanged(folder, zerlan, log):
@@ -1261,6 +1266,56 @@ def lastwritten(folder, zerlan, log):
         leaves(window, proc, log, "the moved level loaded and saved as a probe")
 
 
+def refusedwork(folder, zerlan, log):
+    """A refused Create and failed loads keep the open work: Project > Load
+    of the project's first level, a light added; Project > Create of the
+    name "walk" says the project exists, asks nothing about saving, and
+    leaves the views and the tree as they were; File > Load base of an
+    empty .bse and of a text file each shows a box with the file and why,
+    the screen as it was after Ok. File > Exit asks to save: Ok writes the
+    level with the light (the run ends with status 1, reads having
+    failed)."""
+    level01 = firstlevel(folder)
+    lights = [n for n, _ in placed(level01)[0]].count("No_name") if os.path.exists(level01) else -1
+    empty, notes = os.path.join(folder, "empty.bse"), os.path.join(folder, "notes.bse")
+    open(empty, "wb").close()
+    with open(notes, "w") as f:
+        f.write("A level? No: a note about one.\n")
+    with running(folder, zerlan, log) as (proc, window):
+        if window is None:
+            return
+        projectload(window, 0)
+        menu(window, 1, 2, 0)  # Edit > Light > Insert
+        click(window, LIGHT_CLOSE)
+        away(window)
+        shown = screenshot(window)
+        asked = saidtimes(log, SAVE_QUESTION)
+        prj = os.path.join(folder, "workspaces", "walk", "walk.prj")
+        requested(window, log, lambda: create(window, "walk", 20),
+                  "A project of that name exists: load it with Project > Load, or create one of another name.\n" +
+                  prj, "Project > Create of a project that exists")
+        away(window)
+        share = differing(screenshot(window), shown)
+        check(saidtimes(log, SAVE_QUESTION) == asked and share < 0.01,
+              "the refused Create asked nothing about saving; the views and the tree as they were (%.4f differ)" %
+              share)
+        for path, why in ((empty, "Empty file"), (notes, "Damaged or not a level file")):
+            requested(window, log, lambda: (menu(window, 0, 2), nameinline(window, path, "fast")),
+                      "The file could not be read:\n%s\n%s." % (path, why),
+                      "File > Load base of %s" % os.path.basename(path))
+            away(window)
+            share = differing(screenshot(window), shown)
+            check(share < 0.01, "the level as it was after the failed load (%.4f differ)" % share)
+        menu(window, 0, 23)  # File > Exit
+        click(window, REQUEST_OK)  # "Do you want to quit Morvatin?"
+        check(waitfor(lambda: saidtimes(log, SAVE_QUESTION) > asked, 10), "File > Exit asks to save the light")
+        click(window, REQUEST_OK)
+        check(ended(proc) == 1, "saved and ended, status 1 after the failed reads (%s)" % proc.returncode)
+    after = [n for n, _ in placed(level01)[0]].count("No_name") if os.path.exists(level01) else -2
+    check(lights >= 0 and after == lights + 1, "the light added before the refusals saved in the level (%d, was %d)" %
+          (after, lights))
+
+
 def fixtures(folder):
     with open(os.path.join(folder, "cube.obj"), "w") as f:
         for x, y, z in ((-64, -64, -64), (64, -64, -64), (64, 64, -64), (-64, 64, -64),
@@ -1340,6 +1395,7 @@ def main(program, script):
             spacename(folder, zerlan, log)
             earlierbuild(folder, zerlan, log)
             lastwritten(folder, zerlan, log)
+            refusedwork(folder, zerlan, log)
 
             def names(window):
                 byname(window, log, folder)

@@ -218,27 +218,27 @@ SLIDES = {"slide", "ge_levelkit_slide", "slidemode"}
 ZOOMS = {"zoomin", "zoomout"}
 
 
-class Script(lineboxes.Script):
+class Script(linepictures.Script):
     """The sources read as scripts, keeping every slide and zoom with the
     pictures the drawing screen held under it."""
 
-    def __init__(self, text, manifest, game):
-        super().__init__(text, manifest, game)
+    def __init__(self, text, manifest):
+        super().__init__(text, manifest)
         self.moved = []  # (call, file, args, pictures under it)
 
     def call(self, name, raw, args):
         helper = self.helpers.get(name)
         if (name in SLIDES or name in ZOOMS) and not (helper and name not in self.expanding) and args:
             s = self.screens
-            under = [(f, *self.at.get((s.draw, f), (0, 0))) for f in s.held.get(s.draw, []) if f != args[0]]
+            under = [(f, x, y) for f, x, y in s.placed(s.draw) if f and f != args[0] and None not in (x, y)]
             self.moved.append((name, args[0], args, under))
         return super().call(name, raw, args)
 
 
-def movefaults(manifest, drawn, sources, linemanifest, game):
+def movefaults(manifest, drawn, sources, linemanifest):
     faults = []
     for where, text in sources:
-        script = Script(linepictures.uncomment(text), linemanifest, game)
+        script = Script(linepictures.uncomment(text), linemanifest)
         script.captions()
         for name, file, args, under in script.moved:
             if not isinstance(file, str) or file not in manifest.pictures:
@@ -273,10 +273,9 @@ def main(argv):
     with tempfile.TemporaryDirectory() as work:
         drawn = readdrawn(lineboxes.drawnrecord(tool, manifestpath, drawnpath, work))
     sources = [(where, linepictures.uncomment(text)) for where, text in qx_gamedata_names.readsources(root, pretend)]
-    game = lineboxes.Game(*lineboxes.fontcell(manifestpath))
     faults = usefaults(manifest, uses(sources, manifest))
     faults += peoplefaults(manifest, drawn)
-    faults += movefaults(manifest, drawn, sources, linepictures.Manifest(manifestpath), game)
+    faults += movefaults(manifest, drawn, sources, linepictures.Manifest(manifestpath))
     for fault in dict.fromkeys(faults):
         print(fault)
     people = sum(len(r["person"]) for r in drawn.values())

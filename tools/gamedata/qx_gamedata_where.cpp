@@ -117,3 +117,15 @@ void qx_gamedata_whereground(const qx_gamedata_canvas& c, double x1, double y1, 
 void qx_gamedata_wheresurround(const qx_gamedata_canvas& c, qx_gamedata_rgb colour) {
   if (recorded(c)) r.lines.push_back("surround " + rgb(colour));
 }
+
+std::string qx_gamedata_wherecover(const std::string& file, const qx_gamedata_canvas& c) {
+  int32_t x1 = c.w, y1 = c.h, x2 = 0, y2 = 0;
+  for (int32_t y = 0; y < c.h; ++y)
+    for (int32_t x = 0; x < c.w; ++x)
+      if (c.alpha[static_cast<size_t>(y) * static_cast<size_t>(c.w) + static_cast<size_t>(x)] >= 128) {
+        x1 = std::min(x1, x), y1 = std::min(y1, y);
+        x2 = std::max(x2, x + 1), y2 = std::max(y2, y + 1);
+      }
+  if (x2 <= x1) x1 = y1 = x2 = y2 = 0;
+  return "cover " + file + numbers({x1, y1, x2, y2});
+}

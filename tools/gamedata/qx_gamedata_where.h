@@ -8,7 +8,8 @@
 //       when the thing is a person, or people drawn together
 //   face PERSON X1 Y1 X2 Y2 WITHIN
 //       a person's face, ears to ears and crown to chin, as much of it as
-//       the picture shows, and the drawing the person is part of (a
+//       the picture shows (of a person seen from behind, the head), and
+//       the drawing the person is part of (a
 //       painting, a photo: its kind), or "-" for a person drawn as such
 //   person PERSON FRAMING X1 Y1 X2 Y2 BOTTOM WITHIN
 //       a person drawn: the framing (bust, closeup, or whole in a pose:
@@ -24,6 +25,11 @@
 //   surround R,G,B
 //       the colour under a transparent surround (what a drawing that
 //       ignores the picture's alpha shows there)
+//   cover X1 Y1 X2 Y2
+//       a picture with a transparent surround: the box of its pixels at
+//       least half opaque, what it hides of the screen when it is drawn
+//       keyed or blended (drawn as a copy, or without a surround, a
+//       picture hides its whole rectangle)
 //
 // The generator writes these lines, each after the picture's file, beside
 // the archive it makes (morvatin.drawn.txt beside morvatin.dat): the checks
@@ -67,3 +73,5 @@ void qx_gamedata_whereperson(const qx_gamedata_canvas& c, const std::string& per
 void qx_gamedata_whereground(const qx_gamedata_canvas& c, double x1, double y1, double x2, double y2,
                              qx_gamedata_rgb colour, bool mixed = false);
 void qx_gamedata_wheresurround(const qx_gamedata_canvas& c, qx_gamedata_rgb colour);
+// The cover line of a finished picture with a transparent surround.
+std::string qx_gamedata_wherecover(const std::string& file, const qx_gamedata_canvas& c);

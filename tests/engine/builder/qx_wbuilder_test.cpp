@@ -709,11 +709,12 @@ TEST_F(qx_wbuilderedit, editor_load_save_and_save_as) {
   EXPECT_EQ(wbhooks.titles.back(), "Load world builder");
   EXPECT_EQ(s()->filename, whole);
   EXPECT_EQ(qx_wbuilder_getblock(0, 0)->sector, 2);
-  // A file that is no grid: the grid and its name stay, so a save goes
+  // A grid the load refuses: the grid and its name stay, so a save goes
   // where the grid came from, never over the file refused.
-  qx_test_writefile("notes.wbr", qx_test_bytes("a line of notes, not a grid"));
-  wbhooks.paths = {"notes.wbr"};
-  qx_wbuilder_editorload();
+  qx_test_builderpython({"wbui-cases", "."});
+  wbhooks.paths = {"hugegrid.wbr"};
+  EXPECT_EQ(qx_test_console([] { qx_wbuilder_editorload(); }),
+            std::vector<std::string>{"qx_wbuilder_loadchunck() error: [WBUI] corrupt!"});
   EXPECT_EQ(s()->filename, whole);
   EXPECT_EQ(qx_wbuilder_getblock(0, 0)->sector, 2);
   EXPECT_EQ(qx_wbuilder_getblock(1, 1)->sector, 4);
