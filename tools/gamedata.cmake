@@ -10,7 +10,7 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    tools/gamedata/qx_gamedata_minigame.cpp tools/gamedata/qx_gamedata_map.cpp
                                    tools/gamedata/qx_gamedata_trials.cpp tools/gamedata/qx_gamedata_tilegames.cpp
                                    tools/gamedata/qx_gamedata_search.cpp tools/gamedata/qx_gamedata_shows.cpp
-                                   tools/gamedata/qx_gamedata_where.cpp
+                                   tools/gamedata/qx_gamedata_where.cpp tools/gamedata/qx_gamedata_views.cpp
                                    tools/gamedata/qx_gamedata_states.cpp
                                    # Levels
                                    tools/gamedata/qx_gamedata_levels.cpp
@@ -265,9 +265,9 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
            COMMAND python3 ${QX_GAMEDATA_SPEAKERS} ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR})
   add_test(NAME qx_gamedata.a_line_over_a_picture_of_another_speaker_fails
            COMMAND python3 ${QX_GAMEDATA_SPEAKERS} ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR}
-                   --pretend "{\"egypte01dialogue\", \"ab12cd34\", \"n02_pe10_dg_xp01\", \"n02_de01c\"}; say(\"ab12cd35\", \"n04_pe11_dg_xp01\", \"n04_de01d\"); {\"egypte01dialogue\", \"ab12cd36\", \"n02_pe10_dg_xp01\", \"n02_de01d\"}; {\"egypte01dialogue\", \"ab12cd37\", \"n00_pe02_dg_xp01\", \"n02_de01c\"};")
+                   --pretend "{\"egypte01dialogue\", \"ab12cd34\", \"n02_pe10_dg_xp01\", \"n06_de01c\"}; say(\"ab12cd35\", \"n04_pe11_dg_xp01\", \"n04_de01d\"); {\"egypte01dialogue\", \"ab12cd36\", \"n02_pe10_dg_xp01\", \"n02_de01d\"}; {\"egypte01dialogue\", \"ab12cd37\", \"n00_pe02_dg_xp01\", \"n02_de01c\"};")
   set_tests_properties(qx_gamedata.a_line_over_a_picture_of_another_speaker_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "\\(pretended\\): line ab12cd34 of tarek stands over bitmaps/n02_de01c.lmd, which shows nour\n\\(pretended\\): line ab12cd35 of youri stands over bitmaps/n04_de01d.lmd, which shows nadia\n[0-9]+ lines read")
+    PASS_REGULAR_EXPRESSION "\\(pretended\\): line ab12cd34 of tarek stands over bitmaps/n06_de01c.lmd, which shows ravi\n\\(pretended\\): line ab12cd35 of youri stands over bitmaps/n04_de01d.lmd, which shows nadia\n[0-9]+ lines read")
   set(QX_GAMEDATA_SPEAKERFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/speakers)
   add_test(NAME qx_gamedata.a_line_of_someone_in_the_place_over_a_picture_without_them_fails
            COMMAND python3 ${QX_GAMEDATA_SPEAKERS} ${QX_GAMEDATA_SPEAKERFIXTURE}/gamedata.txt
@@ -317,8 +317,9 @@ endif()
 # standing, or framed: nothing a level alone shows elsewhere in a picture
 # several levels show; no one drawn from the waist up or close cut off
 # inside the picture outside a frame; everyone standing on a ground of the
-# picture, or of the scene a picture is laid over; no picture slid over
-# the screen with a box around it, nor people zoomed inside one. A small
+# picture, or of the scene a picture is laid over, or of the picture under
+# a picture slid in where the slide ends; no picture slid over the screen
+# with a box around it, nor people zoomed inside one. A small
 # data set shows each fault to fail beside a picture that keeps the rule.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_FIGURES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_figures.py)
@@ -330,7 +331,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
            COMMAND python3 ${QX_GAMEDATA_FIGURES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_FIGUREFIXTURE}/gamedata.txt
                    ${QX_GAMEDATA_FIGUREFIXTURE} --draw)
   set_tests_properties(qx_gamedata.pictures_that_do_not_fit_their_places_or_people_fail PROPERTIES
-    PASS_REGULAR_EXPRESSION "^bitmaps/sharedqueen.lmd is shown in levels 1, 2. it draws queen, which only level 1 shows elsewhere\nbitmaps/high.lmd over bitmaps/room.lmd: lina stands with the feet at y 501, on no ground of the scene\nbitmaps/cut.lmd: lina drawn from the waist up ends at y 600, inside the picture \\(768 high\\) and in no frame\nbitmaps/float.lmd: lina stands with the feet at y 500, on no ground\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/opaque.lmd is slid over the screen without a transparent surround: a box around it\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/night.lmd is zoomed drawn whole over bitmaps/lawn.lmd [^\n]*: its surround \\(18,28,48\\) is no ground under it, a box around it\n17 pictures and 11 people drawn checked\n$")
+    PASS_REGULAR_EXPRESSION "^bitmaps/sharedqueen.lmd is shown in levels 1, 2. it draws queen, which only level 1 shows elsewhere\nbitmaps/high.lmd over bitmaps/room.lmd: lina stands with the feet at y 501, on no ground of the scene\nbitmaps/cut.lmd: lina drawn from the waist up ends at y 600, inside the picture \\(768 high\\) and in no frame\nbitmaps/float.lmd: lina stands with the feet at y 500, on no ground\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/opaque.lmd is slid over the screen without a transparent surround: a box around it\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/night.lmd is zoomed drawn whole over bitmaps/lawn.lmd [^\n]*: its surround \\(18,28,48\\) is no ground under it, a box around it\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/walker.lmd slid to \\(400,-250\\) over bitmaps/lawn.lmd: lina stands with the feet at y 139, on no ground\n18 pictures and 12 people drawn checked\n$")
 endif()
 
 # Who is there and what has changed holds from line to line: the levels'
@@ -354,6 +355,50 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
                    ${QX_GAMEDATA_CONTINUITYFIXTURE}/gamedata.txt ${QX_GAMEDATA_CONTINUITYFIXTURE} --draw)
   set_tests_properties(qx_gamedata.a_person_vanishing_or_a_state_going_back_fails PROPERTIES
     PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan99fixture.cpp:52: line aa01lina over bitmaps/nolina.lmd: lina, there since pages/room.pge, is not in the picture\nsources/levels/ge_zerlan99fixture.cpp:70: line aa05door over bitmaps/withlina.lmd shows door shut. it is open since line aa04door\nsources/levels/ge_zerlan99fixture.cpp:75: line aa07door over bitmaps/withlina.lmd shows door shut. it is open since pages/roomopen.pge\nsources/levels/ge_zerlan99fixture.cpp:84: line aa09prze over bitmaps/withprize.lmd shows idol, gone since pages/roomprize.pge\nsources/levels/ge_zerlan99fixture.cpp:89: pages/room.pge shown without nadia, there since line aa10nadi\nsources/levels/ge_zerlan99fixture.cpp: line aa13wind: no way through the level meets it\n13 lines followed through the levels, met 21 times on every way through them\n$")
+endif()
+
+# A line's picture is the place the player stands in, as it is then: each
+# place is described once by its page and the pictures of it are views of
+# that page, so for every dialogue line met on every way through a level
+# (the level play, as above) at a place some view shows, the generator's
+# boxes of the line's picture equal those of the screen (the page and the
+# pages laid over it, seen through a close-up's zoom) thing by thing and
+# person by person, but for what the story changed; no picture, and no
+# screen the scene's pages make, draws a person twice. A small level shows
+# each fault to fail: a thing laid over the scene left out, a state no
+# line gave, a person drawn twice, the place drawn again with a thing
+# moved, someone gone still drawn, a person on two pages at once; the
+# screen as it is, a close-up of it and a state the line gives are kept.
+if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
+  set(QX_GAMEDATA_SAMEPLACE ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_sameplace.py)
+  add_test(NAME qx_gamedata.a_line_stands_over_the_place_as_the_screen_shows_it
+           COMMAND python3 ${QX_GAMEDATA_SAMEPLACE} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
+                   ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DRAWN})
+  set(QX_GAMEDATA_SAMEPLACEFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/sameplace)
+  add_test(NAME qx_gamedata.a_line_over_another_drawing_of_its_place_fails
+           COMMAND python3 ${QX_GAMEDATA_SAMEPLACE} $<TARGET_FILE:qx_gamedata>
+                   ${QX_GAMEDATA_SAMEPLACEFIXTURE}/gamedata.txt ${QX_GAMEDATA_SAMEPLACEFIXTURE} --draw)
+  set_tests_properties(qx_gamedata.a_line_over_another_drawing_of_its_place_fails PROPERTIES
+    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan98fixture.cpp:44: line aa01gone over bitmaps/medalonly.lmd leaves out henri, at \\(677,425\\)-\\(771,693\\) on the screen\nsources/levels/ge_zerlan98fixture.cpp:46: line aa03open over bitmaps/opened.lmd shows door open. the screen has it shut\nsources/levels/ge_zerlan98fixture.cpp:48: line aa05twic over bitmaps/doubled.lmd draws henri twice, at \\([0-9,]+\\)-\\([0-9,]+\\) and \\([0-9,]+\\)-\\([0-9,]+\\)\nsources/levels/ge_zerlan98fixture.cpp:49: line aa06move over bitmaps/moved.lmd draws vase at \\(384,451\\)-\\(456,592\\). the screen has it at \\(276,451\\)-\\(348,592\\)\nsources/levels/ge_zerlan98fixture.cpp:52: line aa08curt over bitmaps/all.lmd draws henri at \\(677,425\\)-\\(771,693\\), where the screen has none\nsources/levels/ge_zerlan98fixture.cpp:54: pages/hall.pge shown draws guard twice, at \\([0-9,]+\\)-\\([0-9,]+\\) and \\([0-9,]+\\)-\\([0-9,]+\\)\n9 lines held against the screen they are said on\n$")
+endif()
+
+# Where and how a line says things stand, its picture draws them: a thing
+# said held lies in the holder's hand, a thing said on another on its top,
+# a thing said under another across its top edge, a person said to be on
+# the way not drawn, for every dialogue line and caption over the
+# pictures it stands over. A small data set shows each to fail beside a
+# picture that keeps it.
+if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
+  set(QX_GAMEDATA_WHEREABOUTS ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_whereabouts.py)
+  add_test(NAME qx_gamedata.lines_find_things_where_they_say_they_stand
+           COMMAND python3 ${QX_GAMEDATA_WHEREABOUTS} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
+                   ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DRAWN})
+  set(QX_GAMEDATA_WHEREABOUTSFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/whereabouts)
+  add_test(NAME qx_gamedata.a_thing_drawn_elsewhere_than_its_line_says_fails
+           COMMAND python3 ${QX_GAMEDATA_WHEREABOUTS} $<TARGET_FILE:qx_gamedata>
+                   ${QX_GAMEDATA_WHEREABOUTSFIXTURE}/gamedata.txt ${QX_GAMEDATA_WHEREABOUTSFIXTURE} --draw)
+  set_tests_properties(qx_gamedata.a_thing_drawn_elsewhere_than_its_line_says_fails PROPERTIES
+    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan97fixture.cpp: line aa01held over bitmaps/plinth.lmd: statuette is not in henri's hands\nsources/levels/ge_zerlan97fixture.cpp: line aa03sumt over bitmaps/beside.lmd: shrine is not on cliff\nsources/levels/ge_zerlan97fixture.cpp: line aa05sunk over bitmaps/dry.lmd: door is not under water\nsources/levels/ge_zerlan97fixture.cpp: line aa06come over bitmaps/withorla.lmd: orla is said to be arriving, and is drawn\n8 lines held to where they say things stand\n$")
 endif()
 
 # The checks' Python helpers import one another from the sources: none

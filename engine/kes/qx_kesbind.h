@@ -367,10 +367,17 @@ bool measure(const char* operation, A& arg, uint32_t* length, const void** text,
   }
 }
 
+// Whether a declaration holds a computed part (its extent or offset): a
+// test of the pointer it holds, whichever function that names.
+template <class F>
+constexpr bool computed(F f) {
+  return f != nullptr;
+}
+
 // The elements a declaration touches with these arguments.
 inline uint64_t elementsof(const qx_tkestouch& t, const qx_tkesvalues& v) {
   uint64_t n = t.fixed;
-  if (t.extent) {
+  if (computed(t.extent)) {
     n = t.extent(v);
   } else if (t.form == QX_KESTOUCH_TEXT) {
     int64_t characters = v.length[t.text];
@@ -403,7 +410,7 @@ bool touches(const char* operation, A& arg, const qx_tkesvalues& v, const char* 
     uintptr_t at = reinterpret_cast<uintptr_t>(p);
     if constexpr (t.start >= 0)
       at += static_cast<uintptr_t>(v.number[t.start] * static_cast<int64_t>(elementof<P>()));
-    if (t.offset) at += static_cast<uintptr_t>(t.offset(v) * static_cast<int64_t>(elementof<P>()));
+    if (computed(t.offset)) at += static_cast<uintptr_t>(t.offset(v) * static_cast<int64_t>(elementof<P>()));
     return qx_lowmem_scripttouch(operation, p ? reinterpret_cast<const void*>(at) : nullptr, n * elementof<P>(),
                                  t.write, file, line);
   } else {

@@ -231,7 +231,7 @@ def crop(window, box):
 
 
 def level(window, folder, project):
-    """Part 1: the level made and saved."""
+    """Step 1: the level made and saved."""
     levels = os.path.join(project, "levels")
     menu(window, 0, 0)  # File > New base
     menu(window, 1, 0, 0)  # Edit > Model > Insert
@@ -288,7 +288,7 @@ def level(window, folder, project):
 
 
 def reload(window, project, first):
-    """Part 2 (in the second run): the project and its level loaded, the
+    """Step 2 (in the second run): the project and its level loaded, the
     level saved again under a typed name."""
     menu(window, 2, 0)  # Project > Load
     choose(window, row(3))  # the project's folder
@@ -307,7 +307,7 @@ def reload(window, project, first):
 
 
 def worldbuilder(window, project, log):
-    """Part 3: a grid painted, generated, saved and loaded again."""
+    """Step 3: a grid painted, generated, saved and loaded again."""
     menu(window, 2, 15)  # Project > World builder
     click(window, WB_FILE)
     click(window, WB_NEW)
@@ -371,7 +371,7 @@ def corner(window):
 
 
 def imageeditor(window, folder):
-    """Part 4: a BMP opened, drawn on, saved and opened again."""
+    """Step 4: a BMP opened, drawn on, saved and opened again."""
     picture, other = os.path.join(folder, "pic.bmp"), os.path.join(folder, "other.bmp")
     original = Image.open(picture).convert("RGB")
     menu(window, 5, 6)  # Tools > Limnar
@@ -445,7 +445,7 @@ def requested(window, log, action, text, what):
 
 
 def needs(window, log):
-    """Part 5, on a fresh start: the world builder and the test run say
+    """Step 5, on a fresh start: the world builder and the test run say
     that they need a level."""
     requested(window, log, lambda: menu(window, 2, 15), "There is no level for the world builder.",
               "Project > World builder with no level")
@@ -453,7 +453,7 @@ def needs(window, log):
 
 
 def testrun(window):
-    """Part 5: File > Test base on the level: a line across the bottom
+    """Step 5: File > Test base on the level: a line across the bottom
     says that Escape ends the run; Escape brings the editor back."""
     strip = (0, MODE[1] - 16, MODE[0], MODE[1])
     away(window)
@@ -479,7 +479,7 @@ def testrun(window):
 
 
 def byname(window, log, folder):
-    """Part 5, in a run of its own: Project > Load with the project's name
+    """Step 5, in a run of its own: Project > Load with the project's name
     typed in the selector that opens in workspaces/ loads the project from
     its own folder; a name that is nowhere is said."""
     workspaces = os.path.join(folder, "workspaces")
@@ -500,7 +500,7 @@ def byname(window, log, folder):
 
 
 def typednames(window, log, folder):
-    """Part 6: the image editor's typed names, the type row left at lmd."""
+    """Step 6: the image editor's typed names, the type row left at lmd."""
     bitmaps = os.path.join(folder, "workspaces", "walk", "bitmaps")
     Image.new("RGB", (8, 8), (20, 200, 60)).save(os.path.join(folder, "picture.png"))
     menu(window, 5, 6)  # Tools > Limnar
@@ -526,7 +526,7 @@ def typednames(window, log, folder):
 
 
 def typedfolders(window, log, folder):
-    """Part 7: names typed with their folders keep them; a name of a type
+    """Step 7: names typed with their folders keep them; a name of a type
     the command does not take is refused, with the reason in a box."""
     mine, files = os.path.join(folder, "mine"), os.path.join(folder, "files")
     menu(window, 0, 5)  # File > Save as base

@@ -123,6 +123,12 @@ class Manifest:
                             asidestates |= {state} - {""}
                     elif w.startswith("gone="):
                         seen += [(thing, GONE) for thing in w[5:].split(",")]
+                    elif w.startswith("arriving="):
+                        # Said to come: named, not there yet.
+                        aside += w[9:].split(",")
+                    elif w.split("=")[0] in ("held", "on", "under"):
+                        # Where things stand: the whereabouts check's.
+                        continue
                     else:
                         thing, _, state = w.partition(":")
                         seen.append((thing, state))

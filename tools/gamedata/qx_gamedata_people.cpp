@@ -1018,6 +1018,12 @@ void drawone(qx_gamedata_canvas& c, const person& who, const how& is, const qx_g
                           is.frame == framing::whole ? kPoses[static_cast<int32_t>(is.pose)]
                                                      : kFramings[static_cast<int32_t>(is.frame)],
                           drawn, a.y2);
+  // The hands, where what the person holds lies: those a bust shows; a
+  // close-up shows none.
+  if (is.frame == framing::closeup || is.pose == stance::climbing) return;
+  for (const point& h : limbsof(is.pose, widthsof(who.body)).hand)
+    if (is.frame != framing::bust || p.y(h.y) < a.y2)
+      qx_gamedata_wherehand(c, who.key, p.x(h.x - 0.45), p.y(h.y - 0.45), p.x(h.x + 0.45), p.y(h.y + 0.45));
 }
 
 }  // namespace

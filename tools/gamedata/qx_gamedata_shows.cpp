@@ -149,7 +149,7 @@ const shown kShown[] = {
     // A fountain's basin holds its water.
     {"fountain", "fountain water"},
     {"treasures", "treasure"},
-    {"showcases", "showcase treasure"},
+    {"showcases", "showcase:full treasure"},
     {"flash", "flashes"},
     // The collector's composers in stone.
     {"composerpipe", "statue composer pipe"},

@@ -1574,8 +1574,8 @@ TEST(qx_driver, record_writes_are_refused_while_another_copy_holds_the_save_fold
       const std::string file = home.file("zerlan");
       const std::string old = readfile(file);
       int other = -1;
-      if (h == thisprogram) ASSERT_EQ(qx_driver_locksavefolder(), 1);
-      if (h == another) ASSERT_EQ(otherlock(home.folder, &other), 1);
+      if (h == thisprogram) { ASSERT_EQ(qx_driver_locksavefolder(), 1); }
+      if (h == another) { ASSERT_EQ(otherlock(home.folder, &other), 1); }
       int32_t result = 0;
       const std::vector<std::string> said = qx_test_printed([&] { result = w.run(); });
       if (h == another) {

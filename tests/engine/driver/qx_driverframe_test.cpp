@@ -501,6 +501,9 @@ TEST_F(qx_driverframe, frames_dumped_as_png) {
       folder.folder + name, &ok);
   ASSERT_TRUE(ok) << out;
   EXPECT_EQ(out, "640 480 (248, 0, 0) (0, 252, 248)\n");
+  // Each frame written whole beside its place and put there: nothing else.
+  for (const std::string& file : qx_test_listfolder(folder.folder))
+    EXPECT_TRUE(file.size() == 16 && file.starts_with("frame-") && file.ends_with(".png")) << file;
 }
 
 // QX_HEADLESS_DUMPFRAMES: only the frames listed are written; a list that is

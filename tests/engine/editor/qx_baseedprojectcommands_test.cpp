@@ -366,8 +366,7 @@ TEST_F(qx_baseed_projectcommands, a_failed_save_keeps_the_project_and_its_level)
                               ".\nNothing was closed: save under another name (File > Save as base), or try again.";
       EXPECT_EQ(std::count(prjdialogs::asked.begin(), prjdialogs::asked.end(), box), 1)
           << ::testing::PrintToString(prjdialogs::asked);
-      if (c.notasked)
-        EXPECT_EQ(std::count(prjdialogs::asked.begin(), prjdialogs::asked.end(), c.notasked), 0);
+      if (c.notasked) { EXPECT_EQ(std::count(prjdialogs::asked.begin(), prjdialogs::asked.end(), c.notasked), 0); }
       EXPECT_EQ(qx_field_getkeyindex(st()->projectfield, "level1"), -1) << "no level key for the unwritten file";
       const std::vector<uint8_t> prj = qx_test_readfile("game.prj");
       EXPECT_EQ(std::search(prj.begin(), prj.end(), n.file.begin(), n.file.end()), prj.end());
@@ -891,7 +890,7 @@ TEST_F(qx_baseed_projectcommands, leaving_without_a_project_offers_an_unsaved_le
     EXPECT_EQ(st()->base, nullptr);
     EXPECT_EQ(prjdialogs::asked, c.asked);
     ASSERT_EQ(std::filesystem::exists("kept.bse"), c.written);
-    if (c.savedfirst) EXPECT_EQ(qx_test_readfile("kept.bse"), before) << "not written again";
+    if (c.savedfirst) { EXPECT_EQ(qx_test_readfile("kept.bse"), before) << "not written again"; }
     if (!c.written) continue;
     qx_tbase* kept = qx_base_load("kept.bse");
     ASSERT_NE(kept, nullptr);
@@ -1097,7 +1096,7 @@ TEST_F(qx_baseed_projectcommands, leaving_with_nothing_changed_asks_nothing) {
     EXPECT_EQ(prjdialogs::asked, c.question);
     EXPECT_EQ(st()->projectfield, nullptr);
     EXPECT_EQ(st()->base, nullptr);
-    if (c.earlier && c.question.empty()) EXPECT_EQ(qx_test_readfile("level.bse"), file) << "the file left alone";
+    if (c.earlier && c.question.empty()) { EXPECT_EQ(qx_test_readfile("level.bse"), file) << "the file left alone"; }
   }
 }
 

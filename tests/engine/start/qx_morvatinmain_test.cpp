@@ -458,7 +458,7 @@ TEST_F(qx_morvatinmain, a_press_taken_by_the_menus_does_not_reach_the_tree_or_th
     for (size_t k = 0; k < before.size(); ++k) toggled += before[k] != s->expand[k];
     EXPECT_EQ(toggled, c.toggled);
     EXPECT_EQ(count("qx_baseed_updatecursorpos(none)"), c.cursor);
-    if (c.call) EXPECT_EQ(count(c.call), 1);
+    if (c.call) { EXPECT_EQ(count(c.call), 1); }
   }
 }
 
