@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "qx_driver.h"
 #include "qx_driverreplace.h"
@@ -45,6 +47,15 @@ struct filestate {
   qx_tfilefailed notread = {};     // the last read said not read
 };
 filestate g;
+
+// The name each handle of qx_file_open was opened by, by handle, said with
+// a write of it that fails. Kept out of the engine's heap, so that an open
+// takes no block of it, and never destroyed, so that a handle closed while
+// the process ends finds it.
+std::vector<std::string>& names() {
+  static auto* kept = new std::vector<std::string>;
+  return *kept;
+}
 
 qx_tfilehandle* record(int32_t handle) {
   if (handle < 0 || handle >= g.count) return nullptr;
@@ -89,9 +100,10 @@ void fail(qx_tfilehandle* h) {
 // handle with the system's reason (otherwise when there is none).
 // Replacements are said by their writer when they end.
 void saywrite(qx_tfilehandle* h, const char* operation, int error, const char* otherwise) {
-  if (!h->name || h->replacing || h->said) return;
+  const size_t index = static_cast<size_t>(h - g.cells);
+  if (index >= names().size() || names()[index].empty() || h->replacing || h->said) return;
   h->said = 1;
-  qx_file_saynotwritten(operation, h->name, error ? std::strerror(error) : otherwise);
+  qx_file_saynotwritten(operation, names()[index].c_str(), error ? std::strerror(error) : otherwise);
 }
 
 // Appends a zeroed record and gives its index, -1 when memory runs out.
@@ -115,6 +127,7 @@ void trimtable() {
     g.cells = nullptr;
     g.capacity = 0;
   }
+  if (names().size() > static_cast<size_t>(g.count)) names().resize(static_cast<size_t>(g.count));
 }
 
 // The memory-file entry behind a memory handle, or null when it was
@@ -315,23 +328,15 @@ void openfile(const char* path, int32_t* handle, int32_t mode) {
       if (!ok && h->stream) qx_driver_fileclose(h->stream);
     }
   }
-  // The name goes with the handle, said with a write that fails.
-  char* name = nullptr;
-  if (ok) {
-    const size_t length = std::strlen(path);
-    name = static_cast<char*>(qx_mem_tryalloc(static_cast<uint32_t>(length + 1), kSource, __LINE__));
-    if (name) std::memcpy(name, path, length + 1);
-    else setopenproblem("not enough memory");
-  }
-  if (!ok || !name) {
-    h = &g.cells[index];
-    if (ok && h->kind == QX_FILE_KINDDISK && h->stream) qx_driver_fileclose(h->stream);
+  if (!ok) {
     --g.count;
     trimtable();
     g.lasterror = -1;
     return;
   }
-  g.cells[index].name = name;
+  // The name goes with the handle, said with a write that fails.
+  if (names().size() <= static_cast<size_t>(index)) names().resize(static_cast<size_t>(index) + 1);
+  names()[static_cast<size_t>(index)] = path;
   *handle = index;
 }
 
@@ -364,7 +369,7 @@ void qx_file_close(int32_t handle) {
     }
   }
   if (h->cache) qx_mem_dealloc(h->cache, kSource, __LINE__);
-  if (h->name) qx_mem_dealloc(h->name, kSource, __LINE__);
+  if (static_cast<size_t>(handle) < names().size()) names()[static_cast<size_t>(handle)].clear();
   std::memset(h, 0, sizeof(*h));
   h->kind = QX_FILE_KINDCLOSED;
   trimtable();

@@ -54,9 +54,8 @@ struct qx_tfilehandle {
   char* replacing;      // a replacement (qx_file_openreplace): the target's name and the
                         // temporary's, two 512-byte texts in one block; null otherwise
   int32_t replacemode;  // a replacement's QX_FILE_REPLACE* mode
-  char* name;           // a handle of qx_file_open: the name it was opened by, said with
-                        // a write of it that fails; null otherwise
-  int32_t said;         // 1 once a failed write of the handle was said
+  int32_t said;         // 1 once a failed write of the handle was said (with the name
+                        // qx_file_open was given, which the module keeps beside the table)
 };
 
 // Stepwise read spread over several calls.
