@@ -1239,6 +1239,41 @@ TEST(qx_driver_threads, stop_ends_the_pool_and_the_socket_layer_first) {
   EXPECT_EQ(StopJobs, 3);
 }
 
+// A job still running when the stop begins and ending within its wait is
+// waited for: it finishes, nothing is said, the stop goes on to its end.
+namespace {
+std::atomic<bool> HeldRelease{false};
+std::atomic<int32_t> HeldStarted{0}, HeldDone{0};
+void heldjob(int32_t) {
+  ++HeldStarted;
+  while (!HeldRelease) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ++HeldDone;
+}
+}  // namespace
+TEST(qx_driver_threads, stop_waits_for_a_job_that_ends_within_its_wait) {
+  void* host = qx_driver_start(-1, "", 1 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
+  qx_sys_setdebugmode(1);  // console lines reach standard error
+  qx_sys_threadinit(3);
+  HeldRelease = false;
+  HeldStarted = HeldDone = 0;
+  qx_sys_threadcreate(1, heldjob, 0);
+  qx_sys_threadcreate(2, heldjob, 0);
+  while (HeldStarted != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Released once the stop has begun to wait, far inside the wait.
+  std::thread releaser([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    HeldRelease = true;
+  });
+  testing::internal::CaptureStderr();
+  const int32_t result = qx_driver_stop(host, 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  releaser.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(HeldDone, 2);
+  EXPECT_EQ(qx_sys_threadgetnbhandle(), 0);
+  EXPECT_EQ(said.find("did not end"), std::string::npos) << said;
+}
+
 // A pool job that does not end within the stop's wait, a plug-in's or the
 // program's own: the stop says its slot and the code it runs, and ends the
 // process at once with status 1 instead of waiting for it (the job keeps
