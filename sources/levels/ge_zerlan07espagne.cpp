@@ -19,10 +19,11 @@ constexpr ge_levelkit_scene kCloister = {"espagne01dialogue", "pages/espagne01.p
 constexpr ge_levelkit_scene kCrypt = {"espagne02dialogue", "pages/espagne02.pge", {}};
 // The arch's grille drawn open, once Lina has opened it.
 constexpr const char* kGrillepage = "pages/espagne01_pp_grille.pge";
-// The keypad over the wall's slab, once its panel has opened; the picture
-// on the wall clean, once restored; the relics set in the reliquary, once
-// laid in it.
+// The keypad over the wall's slab, once its panel has opened, and over the
+// small chest behind it once its code is entered; the picture on the wall
+// clean, once restored; the relics set in the reliquary, once laid in it.
 constexpr const char* kKeypadpage = "pages/espagne02_pp_clavier.pge";
+constexpr const char* kCrestpage = "pages/espagne02_pp_coffret.pge";
 constexpr const char* kPicturepage = "pages/espagne02_pp_tableau.pge";
 constexpr const char* kReliquarypage = "pages/espagne02_pp_reliquaire.pge";
 
@@ -191,6 +192,7 @@ ge_zerlan07espagne::ge_zerlan07espagne() {
   ge_levelkit_say(kCryptentry);
   cryptloop();
   engine->unloadpage(kKeypadpage);
+  engine->unloadpage(kCrestpage);
   engine->unloadpage(kReliquarypage);
   engine->unloadpage(kPicturepage);
   ge_levelkit_teardown(kCrypt);
@@ -365,17 +367,16 @@ void ge_zerlan07espagne::onpicture() {
   if (ge_inventory* bar = ge_inventory::peekinstance())
     for (int32_t relic : {4, 6, 8}) bar->removeitem(relic);
   afterthepicture();
-  // The picture stays clean on the wall, the relics in the reliquary,
-  // from now on: the crypt is drawn again with them, never with the soot
-  // its story has just cleaned.
+  // The picture stays clean on the wall, the relics in the reliquary, and
+  // the panel the story has just opened shows the keypad, from now on: the
+  // crypt is drawn again with them, never with the soot its story has just
+  // cleaned.
   engine->loadpage(kPicturepage);
   engine->loadpage(kReliquarypage);
+  engine->loadpage(kKeypadpage);
   ge_levelkit_redraw();
   ge_levelkit_say(kAfterpicture[0]);
   ge_levelkit_say(kAfterpicture[1]);
-  // The panel is open: the keypad shows in the wall from now on.
-  engine->loadpage(kKeypadpage);
-  ge_levelkit_redraw();
   ge_levelkit_enable(mainpage2, {"n07_de02_zc03"});
   ge_levelkit_zonecursor(mainpage2, "n07_de02_zc03", "take");
   ge_levelkit_enable(mainpage2, {"n07_de02_zc01"});
@@ -410,6 +411,10 @@ void ge_zerlan07espagne::onkeypad() {
   const int32_t failed = ge_levelkit_failedsince(ge_minigame_n01_mg01_failures, keypadfailuresatstart);
   ge_levelkit_score(ge_levelkit_attemptpoints(failed, 2));
   ge_minigame_n01_mg01_failures = 0;
+  // The keypad opens on the small chest behind it.
+  engine->unloadpage(kKeypadpage);
+  engine->loadpage(kCrestpage);
+  ge_levelkit_redraw();
   ge_levelkit_say(kKeypadsolved[0]);
   ge_levelkit_say(kKeypadsolved[1]);
   closing();
