@@ -65,7 +65,8 @@ constexpr ge_levelkit_line kAnswered[] = {cloister("cxtpolxt", "n00_pe04_dg_xp01
 // still shut in the wall, the picture under its soot (n07_de02b, and
 // n07_de02e with Lina beside the altar for her own lines); once the
 // picture is restored, over the crypt with the painting clean, the keypad
-// in the wall and Lina beside the altar (n07_de02d).
+// in the wall and Lina beside the altar (n07_de02d), but for the line said
+// as the relics fit, before the panel opens (n07_de02g).
 constexpr ge_levelkit_line kCryptentry = crypt("tepe0935", "n00_pe03_dg_xp26", "n07_de02b");
 constexpr ge_levelkit_line kGuide = crypt("5v739zu4", "n00_pe04_dg_xp08", "n07_de02d");
 constexpr ge_levelkit_line kGuideagain = crypt("c9gbl90p", "n00_pe04_dg_xp03", "n07_de02d");
@@ -75,7 +76,7 @@ constexpr ge_levelkit_line kAltar[] = {crypt("8a635i21", "n00_pe04_dg_xp02", "n0
 constexpr ge_levelkit_line kNiche[] = {crypt("8039pf00", "n00_pe04_dg_xp01", "n07_de02e"),
                                        crypt("8039pf00", "n00_pe04_dg_xp01", "n07_de02d")};
 constexpr ge_levelkit_line kBeforepicture = crypt("3697k8mm", "n00_pe04_dg_xp01", "n07_de02e");
-constexpr ge_levelkit_line kAfterpicture[] = {crypt("954s99y9", "n00_pe04_dg_xp07", "n07_de02d"),
+constexpr ge_levelkit_line kAfterpicture[] = {crypt("954s99y9", "n00_pe04_dg_xp07", "n07_de02g"),
                                               crypt("0mt7k3cx", "n00_pe02_dg_xp10", "n07_de02d")};
 constexpr ge_levelkit_line kPictureagain = crypt("z2573cbx", "n00_pe04_dg_xp04", "n07_de02d");
 constexpr ge_levelkit_line kKeypadshut = crypt("nb2zmcqc", "n00_pe04_dg_xp03", "n07_de02e");
@@ -367,16 +368,17 @@ void ge_zerlan07espagne::onpicture() {
   if (ge_inventory* bar = ge_inventory::peekinstance())
     for (int32_t relic : {4, 6, 8}) bar->removeitem(relic);
   afterthepicture();
-  // The picture stays clean on the wall, the relics in the reliquary, and
-  // the panel the story has just opened shows the keypad, from now on: the
-  // crypt is drawn again with them, never with the soot its story has just
-  // cleaned.
+  // The picture stays clean on the wall, the relics in the reliquary,
+  // from now on: the crypt is drawn again with them, never with the soot
+  // its story has just cleaned.
   engine->loadpage(kPicturepage);
   engine->loadpage(kReliquarypage);
-  engine->loadpage(kKeypadpage);
   ge_levelkit_redraw();
   ge_levelkit_say(kAfterpicture[0]);
   ge_levelkit_say(kAfterpicture[1]);
+  // The panel is open: the keypad shows in the wall from now on.
+  engine->loadpage(kKeypadpage);
+  ge_levelkit_redraw();
   ge_levelkit_enable(mainpage2, {"n07_de02_zc03"});
   ge_levelkit_zonecursor(mainpage2, "n07_de02_zc03", "take");
   ge_levelkit_enable(mainpage2, {"n07_de02_zc01"});
