@@ -4,16 +4,19 @@
 // the project file), and the update that adds the standard entries a
 // project lacks.
 //
-// The name the user types becomes a folder. A name dialog closed without
-// "Ok" (its close box, or no input that can come) ends the command with
-// nothing made. A name that is not one plain folder name, a project of that
+// The name the user types becomes a folder, in small letters with "_" for
+// each blank; a name that changes so is shown and asked about first. A
+// name dialog closed without "Ok" (its close box, or no input that can
+// come), or the changed name not taken, ends the command with nothing
+// made. A name that is not one plain folder name, a project of that
 // name already there, or a folder that cannot be made or entered, ends the
 // command before anything is written, said in a request box (and in red on
 // the console). All of it is settled before the open project is let go
 // (asked whether to save it): a creation refused or cancelled leaves the
 // open project and level as they were, unsaved work included. The
-// workspaces folder is made when it is missing, as on a fresh install. The project file is <name>.prj, the type the project
-// commands list, so that Project > Load opens it again.
+// workspaces folder is made when it is missing, as on a fresh install. The
+// project file is <name>.prj, the type the project commands list, so that
+// Project > Load opens it again.
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -22,6 +25,7 @@
 
 #include "qx_baseed.h"
 #include "qx_baseedproject.h"
+#include "qx_charset.h"
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_morvatinname.h"
@@ -155,13 +159,25 @@ void qx_baseed_projectcreate() {
   // come) makes nothing.
   if (qx_winbox_stringmodifyclosed("Enter the new project name", name, -1, -1) != 0) return;
   name[511] = 0;
+  char typed[512];
+  qx_str_copy(typed, name);
   for (char* p = name; *p; ++p) {
-    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p + 32);
+    *p = static_cast<char>(qx_charset_lower(static_cast<uint8_t>(*p)));
     if (*p == ' ') *p = '_';
   }
   if (!plainname(name)) {
     refuse("The project name must be one folder name.", name);
     return;
+  }
+  // The folder's name is the name in small letters, "_" for each blank:
+  // shown to the designer before anything is made.
+  if (std::strcmp(typed, name) != 0) {
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "The project's folder is named in small letters, with \"_\" for each blank:\n%.500s\n"
+                  "Create the project under that name?",
+                  name);
+    if (qx_winbox_request(text, -1, -1) != 0) return;
   }
   char where[512], file[512], folder[512];
   qx_file_setcurrentdirectory(qx_morvatin_getstartupdirectory());

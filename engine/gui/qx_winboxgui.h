@@ -914,6 +914,9 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_winbox_texteditorins
 // A script passes its buffer as an address (declared below).
 template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_texteditorcreatefrombuffer> = 1;
 template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_freemenu> = true;
+// The request box shows a script's message whole, cutting what it cannot
+// hold with its mark.
+template <> inline constexpr uint32_t qx_kes_bindwhole<qx_winbox_request> = 1;
 // Gadgets keep the script variables they are given and edit them while the
 // window lives: those int pointers pass the variables' own addresses, not
 // values by reference.

@@ -19,7 +19,9 @@
 //                              operand's text as written for parameters
 //                              marked as names (qx_kes_bindnames), or its
 //                              address when marked by reference
-//                              (qx_kes_bindarrays)
+//                              (qx_kes_bindarrays), or to its end however
+//                              long for parameters marked whole
+//                              (qx_kes_bindwhole)
 //   T* (T not int32_t, uint32_t or float), const T*
 //                              an address, of which the operation reads or
 //                              writes what the entry declares beside its
@@ -69,6 +71,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -83,7 +86,7 @@
 #include "qx_plugin.h"
 
 // The traits a module specialises for its entries (qx_kes_bindfailure,
-// qx_kes_bindnames, qx_kes_bindnullok, qx_kes_bindarrays, qx_kes_bindresult,
+// qx_kes_bindnames, qx_kes_bindwhole, qx_kes_bindnullok, qx_kes_bindarrays, qx_kes_bindresult,
 // qx_kes_bindreads)
 // are declared in qx_kestraits.h, so a module header can specialise them.
 
@@ -268,10 +271,40 @@ struct sourceline {
   void back(int32_t) {}
 };
 
+// A text by value read to its end (a parameter marked by qx_kes_bindwhole):
+// where the value is the address of a text in a block in use, its
+// characters up to its end, or up to the block's; otherwise (a literal, an
+// operand's own text, a plug-in's call) as any text by value.
+struct wholetext {
+  static constexpr int32_t kind = VALUE;
+  std::string text;
+  void read(int32_t n) {
+    uint32_t a = 0;
+    if (!qx_kes_ispluginargument()) qx_kes_getargumentvoid(n, &a);
+    const char* p = static_cast<const char*>(address(a));
+    const uint32_t room = p ? qx_lowmem_scriptroom(p) : 0;
+    if (room > 511) {
+      text.assign(p, strnlen(p, room));
+      return;
+    }
+    char value[512] = {};
+    qx_kes_getargumentstring(n, value);
+    text = value;
+  }
+  const char* pass() { return text.c_str(); }
+  void back(int32_t) {}
+};
+
 // The argument kind of parameter I of F.
 template <auto F, class T, size_t I>
 struct pick {
   using type = argument<T, ((qx_kes_bindnames<F> >> I) & 1) != 0, ((qx_kes_bindarrays<F> >> I) & 1) != 0>;
+};
+template <auto F, class T, size_t I>
+  requires(((qx_kes_bindwhole<F> >> I) & 1) != 0)
+struct pick<F, T, I> {
+  static_assert(std::is_same_v<T, const char*>, "a text read whole is a text by value");
+  using type = wholetext;
 };
 template <auto F, class T, size_t I>
   requires(qx_kes_bindsource<F> >= 0 && I == static_cast<size_t>(qx_kes_bindsource<F>))

@@ -3,6 +3,7 @@
 // without a window (queued work, tests) runs the same rules as one with.
 #include <cstring>
 
+#include "qx_charset.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_winboxeditor.h"
@@ -287,7 +288,7 @@ void qx_winbox_editoract(qx_twinboxeditor* e, int32_t code, int32_t menucode) {
     case QX_EDITOR_END: c.column = qx_winbox_editorlength(e, c.line); return;
     default: break;
   }
-  if (code >= 32 && code <= 127) {
+  if (qx_charset_isprintable(code)) {
     if (edit) type(e, code, false);
     return;
   }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "qx_winboxgui.h"
 
@@ -75,6 +76,9 @@ struct qx_twinboxeditor {
   int32_t columnmax;         // the horizontal one's: the cursor line's length + 1
   char status[512];
   uint64_t savedtext;        // qx_winbox_editortextprint when opened, loaded or saved
+  // The screen as it was before an editor as tall as the screen cleared it
+  // (empty for a smaller one): put back when the editor closes.
+  std::vector<uint8_t> under;
 };
 
 // ---- The window (qx_winboxeditorwindow.cpp) ----
@@ -83,8 +87,10 @@ struct qx_twinboxeditor {
 // then columns are kept within 48..510 and rows within 12..65535.
 void qx_winbox_editorsize(int32_t* columns, int32_t* rows);
 // Makes the record's window titled so at (x, y); false when it cannot be
-// made. Close kills it.
-bool qx_winbox_editoropen(qx_twinboxeditor* e, const char* title, int32_t x, int32_t y);
+// made. An editor as tall as the screen (whole) takes it whole: the screen
+// is cleared around its window, so that nothing under it shows cut at its
+// edges, and put back as it was when it closes. Close kills the window.
+bool qx_winbox_editoropen(qx_twinboxeditor* e, const char* title, int32_t x, int32_t y, bool whole);
 void qx_winbox_editorclose(qx_twinboxeditor* e);
 // One drawn pass without input: the window, the status and the visible
 // lines with their pictures.

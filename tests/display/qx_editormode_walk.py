@@ -76,7 +76,10 @@ Then, under a window manager, in a fourth run:
    fourth run, File > Save as base of names no file can be made of ("dir/",
    ".", "..") is refused in the box that says why, and the selector stays
    open with the name as typed, mended there ("dir/" and "trail." writes
-   trail.bse).
+   trail.bse). A name in letters past ASCII typed by key events, "salle
+   élevée", saved as base: written in UTF-8 on disk, listed by the selector
+   as typed (its row the same letters as the name typed into its line,
+   each é with its accent), loaded by two clicks on its row.
 12. The project names the file its level was last written to: level one
    saved as base outside the project, then Project > Save writes it where
    the project lists it (a box says so); saved as base under another name
@@ -1194,6 +1197,62 @@ def badnames(window, log, folder):
     check(not hidden, "no file named only by dots and an extension, nor a doubled dot: %s" % hidden)
 
 
+def inked(shot, box, width):
+    """The dark pixels (text in black or blue) of a box as offsets from the
+    top-left of their ink, within width pixels of its left."""
+    part = shot.convert("RGB").crop(box)
+    dots = [(x, y) for y in range(part.size[1]) for x in range(part.size[0])
+            if part.getpixel((x, y))[0] < 100 and part.getpixel((x, y))[1] < 100]
+    if not dots:
+        return set()
+    x0, y0 = min(d[0] for d in dots), min(d[1] for d in dots)
+    return {(x - x0, y - y0) for x, y in dots if x - x0 < width}
+
+
+def latinname(window, log, folder):
+    """A name in letters past ASCII, typed with real key events: File > Save
+    as base of "salle élevée" writes levels/salle élevée.bse, its name in
+    UTF-8 on disk. File > Load base lists it: the same name typed into the
+    selector's line shows the same letters as one of its rows (each é with
+    its accent), and two clicks on that row load it."""
+    name = "salle \u00e9lev\u00e9e"
+    levels = os.path.join(folder, "workspaces", "walk", "levels").encode()
+    menu(window, 0, 5)  # File > Save as base: the project's levels/ typed, then the name
+    click(window, LINE)
+    typed(levels.decode() + "/", 20)
+    # xdotool binds a letter its keyboard lacks to a spare key while it
+    # types it: a key at a time, it would let the binding go before the
+    # program reads the key; one run at a person's pace keeps it.
+    typed(name, 150)
+    click(window, SELECT)
+    saved = os.path.join(levels, (name + ".bse").encode("utf-8"))
+    check(waitfor(lambda: os.path.exists(saved), 20) and not os.path.exists(os.path.join(levels, (name + ".bse").encode("latin-1"))),
+          "Save as base of \"%s\" typed: levels/%s.bse, named in UTF-8 on disk" % (name, name))
+    menu(window, 0, 2)  # File > Load base: the selector in levels/
+    settle(window)
+    click(window, LINE)
+    typed(name + ".bse", 150)
+    away(window)
+    shot = screenshot(window)
+    width = 8 * len(name) - 2
+    line = inked(shot, (LINE[0] - 276, LINE[1] - 6, LINE[0] - 80, LINE[1] + 7), width)
+    found = [i for i in range(12) if line and inked(shot, (203, 206 + 12 * i, 400, 218 + 12 * i), width) == line]
+    # Each é of the line with ink above its letter's body: its accent.
+    accents = all(any(x in range(8 * k - 1, 8 * k + 7) and y < 3 for x, y in line) for k in (6, 10))
+    check(len(found) == 1 and accents, "the selector lists it as typed: row %s the same letters as the line, "
+          "each \u00e9 with its accent (%s)" % (found, accents))
+    for _ in range(len(name) + 4):
+        xdo("key", "BackSpace")
+        time.sleep(0.03)
+    if found:
+        failed = saidtimes(log, "error")
+        choose(window, row(found[0]))
+        settle(window, 8)
+        check(saidtimes(log, "error") == failed, "two clicks on its row load levels/%s.bse, nothing said" % name)
+    else:
+        click(window, SELECTOR_CLOSE)
+
+
 def lastwritten(folder, zerlan, log):
     """The project names the file its level was last written to. Project >
     Load of levels/level one.bse, the level renamed "newer" (File > Set
@@ -1402,6 +1461,7 @@ def main(program, script):
                 typednames(window, log, folder)
                 typedfolders(window, log, folder)
                 badnames(window, log, folder)
+                latinname(window, log, folder)
                 colourdialog(window)
                 scriptload(window, log)
 

@@ -51,6 +51,12 @@ struct newprojectanswers {
 constexpr char kNewProjectContinue[] = "This will create a new Morvatin Qx project into workspaces, do you want to continue?";
 constexpr char kNewProjectName[] = "Set the new project name, press Ok to continue.";
 constexpr char kNewProjectTitle[] = "Enter the new project name";
+// The question before a project is made under a name other than the one
+// typed.
+std::string folderquestion(const std::string& folder) {
+  return "The project's folder is named in small letters, with \"_\" for each blank:\n" + folder +
+         "\nCreate the project under that name?";
+}
 
 // The standard modules as the user's guide lists them.
 const char* const kStandardModules =
@@ -97,10 +103,11 @@ class qx_baseed_newproject : public qx_test_engine {
 };
 
 TEST_F(qx_baseed_newproject, a_new_project_in_the_workspaces) {
-  newprojectanswers::answers = {0, 0};
+  newprojectanswers::answers = {0, 0, 0};
   newprojectanswers::name = "My Game";
   qx_baseed_projectcreate();
-  EXPECT_EQ(newprojectanswers::asked, (std::vector<std::string>{kNewProjectContinue, kNewProjectName, kNewProjectTitle}));
+  EXPECT_EQ(newprojectanswers::asked,
+            (std::vector<std::string>{kNewProjectContinue, kNewProjectName, kNewProjectTitle, folderquestion("my_game")}));
   const std::vector<std::string> tree = {
       "my_game/", "my_game/basic/", "my_game/bin/", "my_game/bitmaps/", "my_game/levels/", "my_game/musics/",
       "my_game/my_game.prj", "my_game/projects/", "my_game/resources/", "my_game/resources/docs/",
@@ -192,6 +199,47 @@ TEST_F(qx_baseed_newproject, a_new_project_in_the_workspaces) {
   for (int32_t i = 0; i < 72; ++i) EXPECT_EQ(name(i), created[static_cast<size_t>(i)]) << i;
   EXPECT_EQ(name(70), "init.keh");
   EXPECT_EQ(qx_field_getnbkey(st()->projectfield), static_cast<int32_t>(keys.size()));
+}
+
+// The folder is the name in small letters (the Latin-1 capitals too), "_"
+// for each blank, its letters past ASCII in UTF-8 on disk: a name that
+// changes so is shown and asked about before anything is made (Cancel makes
+// nothing); one that stays as typed is not asked about.
+TEST_F(qx_baseed_newproject, a_name_changed_for_its_folder_is_asked_about_first) {
+  struct naming {
+    const char* typed;       // Latin-1, as the name dialog holds it
+    const char* asked;       // the folder shown, null: not asked
+    int32_t answer;          // to that question
+    const char* folder;      // made in workspaces (UTF-8), null: none
+  };
+  const naming cases[] = {
+      {"walk", nullptr, 0, "walk"},
+      {"caf\xE9", nullptr, 0, "caf\xC3\xA9"},
+      {"My Game", "my_game", 0, "my_game"},
+      {"Caf\xE9, \"nord\" 2", "caf\xE9,_\"nord\"_2", 0, "caf\xC3\xA9,_\"nord\"_2"},
+      {"\xC9T\xC9 \xC0 \xD7", "\xE9t\xE9_\xE0_\xD7", 0, "\xC3\xA9t\xC3\xA9_\xC3\xA0_\xC3\x97"},
+      {"My Game", "my_game", -1, nullptr},
+  };
+  for (const naming& c : cases) {
+    SCOPED_TRACE(c.typed);
+    newprojectanswers::asked.clear();
+    newprojectanswers::answers = {0, 0, c.answer};
+    newprojectanswers::name = c.typed;
+    qx_baseed_projectcreate();
+    const std::vector<std::string> asked(newprojectanswers::asked.begin() + 3, newprojectanswers::asked.end());
+    EXPECT_EQ(asked, c.asked ? std::vector<std::string>{folderquestion(c.asked)} : std::vector<std::string>{});
+    const std::vector<std::string> made = workspace();
+    if (c.folder) {
+      EXPECT_TRUE(fs::is_directory(root / "workspaces" / c.folder / "levels"));
+      EXPECT_TRUE(fs::is_regular_file(root / "workspaces" / c.folder / (std::string(c.folder) + ".prj")));
+    } else {
+      EXPECT_TRUE(made.empty());
+    }
+    qx_baseed_freeproject();
+    fs::current_path(root);
+    fs::remove_all(root / "workspaces");
+    fs::create_directory(root / "workspaces");
+  }
 }
 
 // Update adds nothing twice, finds names without letter case, and takes
