@@ -17,5 +17,14 @@ constexpr ge_levelkit_line kDry = {"halldialogue", "aa05sunk", "face", "dry"};
 // The fault: the director drawn while on her way; kept: not there yet.
 constexpr ge_levelkit_line kCome = {"halldialogue", "aa06come", "face", "withorla"};
 constexpr ge_levelkit_line kComing = {"halldialogue", "aa07come", "face", "withoutorla"};
+// Kept: the showcase holding the statuette, or drawn full; the fault: said
+// full over the empty one.
+constexpr ge_levelkit_line kHolding = {"halldialogue", "aa08full", "face", "incase"};
+constexpr ge_levelkit_line kFull = {"halldialogue", "aa09full", "face", "fullcase"};
+constexpr ge_levelkit_line kNotfull = {"halldialogue", "aa10full", "face", "emptycase"};
+// Kept: the empty showcase; the fault: said empty over the one holding
+// the statuette.
+constexpr ge_levelkit_line kEmpty = {"halldialogue", "aa11empt", "face", "emptycase"};
+constexpr ge_levelkit_line kNotempty = {"halldialogue", "aa12empt", "face", "incase"};
 
 }  // namespace
