@@ -535,8 +535,10 @@ resultof<F, Native> failed(int32_t at) {
   else return static_cast<resultof<F, Native>>(at == 0 ? qx_kes_bindfailure<F> : qx_kes_bindlaterfailure<F>);
 }
 
-template <auto F, const char* File, const char* Name, int32_t Line, bool Native>
-resultof<F, Native> run();
+template <auto F>
+struct outcome;
+template <auto F, const char* File, const char* Name, int32_t Line>
+outcome<F> run(bool native);
 
 // Whether the operation said its shortage of memory itself, as a save not
 // written for want of memory (with its file) since count saves had been:
@@ -546,12 +548,48 @@ inline bool saidshortage(int32_t count) {
   return last->count != count && std::strcmp(last->reason, "not enough memory") == 0;
 }
 
+// What the call of F came to: the operation's own result (none for a void
+// operation), or the argument at which the call was refused.
+template <auto F>
+struct outcome {
+  using R = typename traits<F>::result;
+  std::conditional_t<std::is_void_v<R>, std::monostate, R> value{};
+  int32_t refused = -1;
+};
+
+// The operation's result as the binding hands it back: to the machine, or
+// to a plug-in (Native: a void result as a native pointer).
+template <auto F, bool Native>
+resultof<F, Native> converted(const outcome<F>& o) {
+  using R = typename traits<F>::result;
+  using out = resultof<F, Native>;
+  constexpr int32_t kind = kindof<F>();
+  if (o.refused >= 0) return failed<F, Native>(o.refused);
+  if constexpr (std::is_void_v<R>) {
+    return out{};
+  } else {
+    const R r = o.value;
+    if constexpr (kind == QX_KES_VOID && std::is_pointer_v<R>) {
+      if constexpr (Native) return const_cast<void*>(static_cast<const void*>(r));
+      else return qx_is32(r) ? qx_to32(r) : qx_addr32{0};
+    } else if constexpr (kind == QX_KES_VOID) {
+      if constexpr (Native) return qx_from32(static_cast<qx_addr32>(r));
+      else return static_cast<qx_addr32>(r);
+    } else if constexpr (std::is_pointer_v<R>) {
+      return 0;  // registered as int: the text operations' bindings answer 0
+    } else {
+      return static_cast<out>(r);
+    }
+  }
+}
+
 // The binding of F: the value it returns to the machine (or to a plug-in,
 // Native: a void result as a native pointer). No exception leaves it: an
 // operation that runs short of memory (a request the heap refused without
 // ending the program, or a std::bad_alloc the operation did not turn into
 // its own failure) fails with its failure result and the script's error,
-// and the script goes on.
+// and the script goes on. Both callers share the checks and the call (run,
+// made once per entry), which cost the most to compile.
 template <auto F, const char* File, const char* Name, int32_t Line, bool Native>
 resultof<F, Native> call() {
   std::conditional_t<Native, std::monostate, scriptcall> running;
@@ -559,7 +597,7 @@ resultof<F, Native> call() {
   const uint32_t shortages = qx_lowmem_getnbshortage();
   const int32_t notwritten = qx_file_getnotwritten()->count;
   try {
-    resultof<F, Native> r = run<F, File, Name, Line, Native>();
+    resultof<F, Native> r = converted<F, Native>(run<F, File, Name, Line>(Native));
     if (!qx_kes_bindsaysshortage<F> && qx_lowmem_getnbshortage() != shortages && !saidshortage(notwritten))
       qx_kestools_reportshortage(File, Line, Name);
     return r;
@@ -569,16 +607,18 @@ resultof<F, Native> call() {
   }
 }
 
-template <auto F, const char* File, const char* Name, int32_t Line, bool Native>
-resultof<F, Native> run() {
+// The checks of a call of F, and the call. For a plug-in (native) a failed
+// read by name is not said: the plug-in has the result.
+template <auto F, const char* File, const char* Name, int32_t Line>
+[[gnu::noinline]] outcome<F> run(bool native) {
   using T = traits<F>;
   using R = typename T::result;
-  constexpr int32_t kind = kindof<F>();
-  using out = resultof<F, Native>;
+  using out = outcome<F>;
+  (void)native;
   return [&]<size_t... I>(std::index_sequence<I...>) -> out {
     std::tuple<typename pick<F, std::tuple_element_t<I, typename T::args>, I>::type...> a;
     (std::get<I>(a).read(static_cast<int32_t>(I)), ...);
-    auto failure = [&](auto at) -> out { return failed<F, Native>(at); };
+    auto failure = [&](auto at) -> out { return out{{}, static_cast<int32_t>(at)}; };
     static_assert((declared<F, I, std::tuple_element_t<I, decltype(a)>>() && ...),
                   "every parameter handing the operation an address declares what it touches (QX_KES_TOUCH), "
                   "and no other does");
@@ -663,7 +703,7 @@ resultof<F, Native> run() {
     }
     // An entry that reads a file by name: the name, and the shortages so
     // far (a read that ran short was said as a shortage).
-    constexpr int32_t read = Native ? -1 : qx_kes_bindreads<F>.name;
+    constexpr int32_t read = qx_kes_bindreads<F>.name;
     if constexpr (read >= 0)
       static_assert(std::is_same_v<std::tuple_element_t<static_cast<size_t>(read), typename T::args>, const char*>,
                     "the name of a file read is a text");
@@ -671,23 +711,15 @@ resultof<F, Native> run() {
     if constexpr (std::is_void_v<R>) {
       F(std::get<I>(a).pass()...);
       (std::get<I>(a).back(static_cast<int32_t>(I)), ...);
-      if constexpr (read >= 0) saidread<F>(Name, std::get<read>(a).pass(), std::monostate{}, shortages);
-      return 0;
+      if constexpr (read >= 0)
+        if (!native) saidread<F>(Name, std::get<read>(a).pass(), std::monostate{}, shortages);
+      return out{};
     } else {
       R r = F(std::get<I>(a).pass()...);
       (std::get<I>(a).back(static_cast<int32_t>(I)), ...);
-      if constexpr (read >= 0) saidread<F>(Name, std::get<read>(a).pass(), r, shortages);
-      if constexpr (kind == QX_KES_VOID && std::is_pointer_v<R>) {
-        if constexpr (Native) return const_cast<void*>(static_cast<const void*>(r));
-        else return qx_is32(r) ? qx_to32(r) : qx_addr32{0};
-      } else if constexpr (kind == QX_KES_VOID) {
-        if constexpr (Native) return qx_from32(static_cast<qx_addr32>(r));
-        else return static_cast<qx_addr32>(r);
-      } else if constexpr (std::is_pointer_v<R>) {
-        return 0;  // registered as int: the text operations' bindings answer 0
-      } else {
-        return static_cast<out>(r);
-      }
+      if constexpr (read >= 0)
+        if (!native) saidread<F>(Name, std::get<read>(a).pass(), r, shortages);
+      return out{r, -1};
     }
   }(std::make_index_sequence<T::count>{});
 }

@@ -94,7 +94,17 @@ Then, under a window manager, in a fourth run:
 Names and paths are typed at a person's pace (60 to 200 ms a key) and at
 20 ms a key; each typed name is found as the file it named, nothing lost.
 Prints one line per check and "N passed, N failed".
-Usage: qx_editormode_walk.py program editor-script
+
+The walk is three runs from fresh folders of their own, each a CTest test,
+which run side by side (a walk mostly waits on the window):
+  project  steps 1 to 5 and 11 to 13: the project made, loaded, saved under
+           names with blanks, its levels listed where last written, the
+           refusals that keep the work;
+  names    the project made as in step 1, then steps 5 to 7 and the names of
+           step 11 typed in every tool's selector;
+  aside    steps 8 to 10 under a window manager, with the failed save.
+Usage: qx_editormode_walk.py program editor-script [project|names|aside]
+(all three, one after the other, when no part is named)
 """
 import contextlib
 import os
@@ -1420,75 +1430,93 @@ def session(folder, zerlan, log, body):
             proc.wait()
 
 
-def main(program, script):
-    with tempfile.TemporaryDirectory() as folder:
-        zerlan = freshcopy(folder, program, script)
-        fixtures(folder)
-        project = os.path.join(folder, "workspaces", "walk")
-        log = open(os.path.join(folder, "output.txt"), "w+")
-        first = []
-        start = time.time()
-        try:
-            def making(window):
-                picks(window)
-                needs(window, log)
-                create(window, "walk", pace=human)
-                prj = os.path.join(project, "walk.prj")
-                check(waitfor(lambda: os.path.exists(prj)), "Project > Create: the typed name, workspaces/walk/walk.prj")
-                check(os.path.exists(prj) and b"level01.bse" not in open(prj, "rb").read(),
-                      "the new project lists no level")
-                first.append(level(window, folder, project))
-                check(b"levels/level01.bse" in open(prj, "rb").read(), "Project > Save lists the saved level")
-                testrun(window)
+def making(folder, log, project, first):
+    """Step 1's run: the project made and its first level saved."""
+    def body(window):
+        picks(window)
+        needs(window, log)
+        create(window, "walk", pace=human)
+        prj = os.path.join(project, "walk.prj")
+        check(waitfor(lambda: os.path.exists(prj)), "Project > Create: the typed name, workspaces/walk/walk.prj")
+        check(os.path.exists(prj) and b"level01.bse" not in open(prj, "rb").read(),
+              "the new project lists no level")
+        first.append(level(window, folder, project))
+        check(b"levels/level01.bse" in open(prj, "rb").read(), "Project > Save lists the saved level")
+        testrun(window)
+    return body
 
-            session(folder, zerlan, log, making)
 
-            def again(window):
-                reload(window, project, first[0] if first else None)
-                worldbuilder(window, project, log)
-                gridclose(window, log)
-                imageeditor(window, folder)
+def projectpart(folder, zerlan, log, project):
+    first = []
+    session(folder, zerlan, log, making(folder, log, project, first))
 
-            session(folder, zerlan, log, again)
-            loadedunchanged(folder, zerlan, log)
-            spacename(folder, zerlan, log)
-            earlierbuild(folder, zerlan, log)
-            lastwritten(folder, zerlan, log)
-            refusedwork(folder, zerlan, log)
+    def again(window):
+        reload(window, project, first[0] if first else None)
+        worldbuilder(window, project, log)
+        gridclose(window, log)
+        imageeditor(window, folder)
 
-            def names(window):
-                byname(window, log, folder)
-                typednames(window, log, folder)
-                typedfolders(window, log, folder)
-                badnames(window, log, folder)
-                latinname(window, log, folder)
-                colourdialog(window)
-                scriptload(window, log)
+    session(folder, zerlan, log, again)
+    loadedunchanged(folder, zerlan, log)
+    spacename(folder, zerlan, log)
+    earlierbuild(folder, zerlan, log)
+    lastwritten(folder, zerlan, log)
+    refusedwork(folder, zerlan, log)
 
-            session(folder, zerlan, log, names)
-            failedsave(folder, zerlan, log)
 
-            manager = windowmanager()
+def namespart(folder, zerlan, log, project):
+    session(folder, zerlan, log, making(folder, log, project, []))
+
+    def names(window):
+        byname(window, log, folder)
+        typednames(window, log, folder)
+        typedfolders(window, log, folder)
+        badnames(window, log, folder)
+        latinname(window, log, folder)
+        colourdialog(window)
+        scriptload(window, log)
+
+    session(folder, zerlan, log, names)
+
+
+def asidepart(folder, zerlan, log, project):
+    failedsave(folder, zerlan, log)
+    manager = windowmanager()
+    try:
+        def beside(window):
+            aside(window)
+            groundgenerator(window, folder)
+
+        session(folder, zerlan, log, beside)
+        closing(folder, zerlan, log)
+        looselevel(folder, zerlan, log)
+        closeaside(folder, zerlan, log)
+        fullscreen(folder, zerlan, log)
+    finally:
+        if manager:
+            manager.kill()
+            manager.wait()
+
+
+PARTS = {"project": projectpart, "names": namespart, "aside": asidepart}
+
+
+def main(program, script, parts):
+    for part in parts:
+        with tempfile.TemporaryDirectory() as folder:
+            zerlan = freshcopy(folder, program, script)
+            fixtures(folder)
+            project = os.path.join(folder, "workspaces", "walk")
+            log = open(os.path.join(folder, "output.txt"), "w+")
+            start = time.time()
             try:
-                def beside(window):
-                    aside(window)
-                    groundgenerator(window, folder)
-
-                session(folder, zerlan, log, beside)
-                closing(folder, zerlan, log)
-                looselevel(folder, zerlan, log)
-                closeaside(folder, zerlan, log)
-                fullscreen(folder, zerlan, log)
+                PARTS[part](folder, zerlan, log, project)
             finally:
-                if manager:
-                    manager.kill()
-                    manager.wait()
-        finally:
-            print("the walk took %.0f s" % (time.time() - start))
-            log.seek(0)
-            print(log.read()[-1500:])
-            log.close()
+                print("the walk's %s part took %.0f s" % (part, time.time() - start))
+                log.seek(0)
+                print(log.read()[-1500:])
+                log.close()
 
 
-main(sys.argv[1], sys.argv[2])
+main(sys.argv[1], sys.argv[2], sys.argv[3:4] or list(PARTS))
 finish()
