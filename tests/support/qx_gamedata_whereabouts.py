@@ -163,7 +163,9 @@ def faultsof(at, key, relations, records):
         result = holds(relation, thing, other, records)
         words = {"held": f"in {other}'s hands", "on": f"on {other}", "under": f"under {other}"}[relation]
         if result is None:
-            faults.append(f"{at}: {thing} is said to be {words}; the picture does not draw both")
+            # A close-up shows no hands: what it is said to hold is not in them.
+            both = f"{thing} and a hand of {other}" if relation == "held" else f"{thing} and {other}"
+            faults.append(f"{at}: {thing} is said to be {words}; the picture does not draw {both}")
         elif not result:
             faults.append(f"{at}: {thing} is not {words}")
     return faults

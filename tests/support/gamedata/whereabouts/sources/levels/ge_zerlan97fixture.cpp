@@ -8,6 +8,9 @@ namespace {
 // Kept: the statuette in the curator's hand; the fault: on its plinth.
 constexpr ge_levelkit_line kHeld = {"halldialogue", "aa00held", "face", "held"};
 constexpr ge_levelkit_line kPlinth = {"halldialogue", "aa01held", "face", "plinth"};
+// The fault: the statuette before the curator seen close, his hands out
+// of the picture.
+constexpr ge_levelkit_line kClose = {"halldialogue", "aa13held", "face", "close"};
 // Kept: the shrine on the summit; the fault: in the sky beside it.
 constexpr ge_levelkit_line kSummit = {"halldialogue", "aa02sumt", "face", "summit"};
 constexpr ge_levelkit_line kBeside = {"halldialogue", "aa03sumt", "face", "beside"};
