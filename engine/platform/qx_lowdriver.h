@@ -289,6 +289,14 @@ const qx_tlowdriver* qx_lowdriver_select();
 // program with no window anyone sees.
 int32_t qx_lowdriver_isvisiblevideo(const char* current, const char* asked);
 
+// A line of the engine's text to the terminal or pipe the program writes to:
+// standard error when error is 1 (standard output flushed first, to keep
+// the order a terminal shows), else standard output; a line feed ends it
+// and the stream is flushed. The text goes out in UTF-8, as the system
+// reads it: a UTF-8 text (a script's) as written, any other each byte from
+// 128 on as its Latin-1 character.
+void qx_lowdriver_sayline(int32_t error, const char* text);
+
 // State the posix back end shares with the ones built on it.
 // Program path and folder (from /proc/self/exe), filled at first use.
 const char* qx_lowdriver_programpath();

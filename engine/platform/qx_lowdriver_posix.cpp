@@ -171,8 +171,7 @@ int32_t px_getexecutablefilename(char* name) {
 // Console lines go to standard error, only while a debug mode is on.
 int32_t px_printconsol(const char* text) {
   if (qx_lowdriver_services()->getdebugmode() == 0) return 0;
-  std::fprintf(stderr, "%s\n", text ? text : "");
-  std::fflush(stderr);
+  qx_lowdriver_sayline(1, text);
   return 0;
 }
 
@@ -189,8 +188,7 @@ int32_t px_inputconsol(const char* prompt, char* text) {
 
 // Without a window the box is its text on standard error; the answer is OK.
 int32_t px_messagebox(const char* text) {
-  std::fprintf(stderr, "%s\n", text ? text : "");
-  std::fflush(stderr);
+  qx_lowdriver_sayline(1, text);
   return 1;
 }
 

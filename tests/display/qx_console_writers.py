@@ -470,6 +470,7 @@ def run(zerlan, place, reason):
 WRITERCALL = re.compile(r"\bqx_filereplace_(?:write|begin)\s*\(|\bqx_file_openreplace\s*\(")
 READCALL = re.compile(r"\bqx_file_open\s*\([^;]*QX_FILE_READ|\bqx_file_getsize\s*\(|\breadwhole\s*\(|"
                       r"\bcopyfrom\s*\(|\bcopyfile\s*\(|\bqx_bitmap_readfile\s*\(|\bqx_packfile_load\s*\(|"
+                      r"\bQX_KES_READSAID\s*\(\s*qx_packfile_load\b|"
                       r"\bqx_filememory_install\s*\(")
 OLD = b"the old bytes \x00\x01\xfe\xff of the target, kept whole\n"
 SRC = b"bytes appended\n"
