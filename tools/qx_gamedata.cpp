@@ -742,7 +742,8 @@ void writepicture(const manifest& m, const picture& p) {
   qx_gamedata_wherestart();
   const qx_gamedata_canvas c = drawpicture(m, p);
   for (const std::string& line : qx_gamedata_wherestop(p.file)) drawnlines.push_back(line);
-  if (p.art.alpha) drawnlines.push_back(qx_gamedata_wherecover(p.file, c));
+  if (p.art.alpha)
+    for (std::string& line : qx_gamedata_wherecover(p.file, c)) drawnlines.push_back(std::move(line));
   const int32_t bits = p.art.alpha ? 32 : 16;
   qx_tbitmap* b = qx_bitmap_create(shownname(p.file).c_str(), c.w, c.h, bits);
   if (!b) fail("cannot create " + p.file);
