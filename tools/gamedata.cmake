@@ -235,6 +235,43 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
     PASS_REGULAR_EXPRESSION "sources/levels/fixture.cpp: line aa00door stands over bitmaps/bare.lmd, a backdrop with nothing on it\nsources/levels/fixture.cpp: caption aa08capt is typed over no picture the check can find\ncaption aa09capt: no source types it over a picture\n[^\n]*gamedata.txt:44: says aa06door, which no line says\nline aa03door names door in French, nothing in English, nothing in Spanish, nothing in German\nline aa03door names door in French. the manifest does not say it\nline aa04door names door in French. the manifest does not say it\nline aa04door names door in [^\n]*\nline aa04door names door in [^\n]*\nline aa04door names door in [^\n]*\nline aa05door names door in French, nothing in English, door in Spanish, door in German\n[^\n]*gamedata.txt:42: line aa05door does not name door in English\nline aa21door calls a thing golden in [A-Za-z]+[^\n]*gamedata.txt:68 gives nothing golden\nline aa21door calls a thing golden in [A-Za-z]+[^\n]*gamedata.txt:68 gives nothing golden\nline aa21door calls a thing golden in [A-Za-z]+[^\n]*gamedata.txt:68 gives nothing golden\nline aa21door calls a thing golden in [A-Za-z]+[^\n]*gamedata.txt:68 gives nothing golden\n[^\n]*gamedata.txt:70: line aa22door does not call anything golden in [A-Za-z]+\n[^\n]*gamedata.txt:70: line aa22door does not call anything golden in [A-Za-z]+\n[^\n]*gamedata.txt:70: line aa22door does not call anything golden in [A-Za-z]+\n[^\n]*gamedata.txt:70: line aa22door does not call anything golden in [A-Za-z]+\nline aa23door calls things golden in French, nothing in English, nothing in Spanish, nothing in German\n[^\n]*gamedata.txt:72: line aa23door does not call anything golden in [A-Za-z]+\n[^\n]*gamedata.txt:72: line aa23door does not call anything golden in [A-Za-z]+\n[^\n]*gamedata.txt:72: line aa23door does not call anything golden in [A-Za-z]+\nsources/levels/fixture.cpp: line aa00door over bitmaps/bare.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa01door over bitmaps/shut.lmd names door open. it shows it shut\nsources/levels/fixture.cpp: line aa20feat over bitmaps/emptyhanded.lmd names feather, which it does not show\nsources/levels/fixture.cpp: line aa10door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa02door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa07capt over bitmaps/open.lmd names chest, which it does not show\nsources/levels/fixture.cpp: line aa16capt over bitmaps/open.lmd says door is gone. it shows it\nsources/levels/fixture.cpp: line aa11door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa12door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa15door over bitmaps/phone.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa17door over bitmaps/sheet.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa18door over bitmaps/scarab.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa13door over bitmaps/chest.lmd names door, which it does not show\n28 lines read over their pictures, 23 lines' things in the manifest")
 endif()
 
+# The last frame of every line a player reads is judged by eye, and the
+# verdict kept with the hashes of the frame and the words (the game tests'
+# ge_lineframes_gallery). A line shown without a verdict (in a state of its
+# own, another judged), whose frame or words changed since, a verdict no
+# frame matches and a line of the game's lists no frame shows fail; while
+# judging is under way they are counted on one line; a verdict file
+# unreadable, out of order or judging an entry twice fails; entries listed
+# to look at and recorded seen pass, an index of some entries only keeping
+# a line's other verdicts.
+if(NOT QX_SAN_FLAGS)
+  set(QX_GAMEDATA_LINEFRAMES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_lineframes.py)
+  set(QX_GAMEDATA_FRAMESFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/lineframes)
+  add_test(NAME qx_gamedata.lines_unjudged_changed_or_unshown_fail
+           COMMAND python3 ${QX_GAMEDATA_LINEFRAMES} check ${QX_GAMEDATA_FRAMESFIXTURE}/verdicts.txt
+                   ${QX_GAMEDATA_FRAMESFIXTURE}/gamedata.txt ${QX_GAMEDATA_FRAMESFIXTURE}/index.txt)
+  set_tests_properties(qx_gamedata.lines_unjudged_changed_or_unshown_fail PROPERTIES
+    PASS_REGULAR_EXPRESSION "^aa01line \\(fr, frame 11111199, [^\n]*\\): no verdict on this frame \\(the line judged on 11111111\\); see aa01line-fr-11111199.png\naa02line \\(fr, frame 22222222, levels/fixture.cpp:20\\): its frame changed since judged \\(was 22222200\\); see aa02line-fr-22222222.png\naa03capt \\(fr, frame 33333333, [^\n]*\\): its words changed since judged \\(were cccccc00, now cccccccc\\)[^\n]*\naa04line \\(fr, frame 44444444, [^\n]*\\): no verdict; see aa04line-fr-44444444.png\naa02line \\(fr, frame 22222200\\): a verdict on a frame the gallery no longer shows\naa09gone \\(fr, frame 99999999\\): a verdict on a frame the gallery no longer shows\naa05call: a line of the game's lists that no frame of the gallery shows\n$")
+  add_test(NAME qx_gamedata.lines_judging_under_way_is_counted
+           COMMAND python3 ${QX_GAMEDATA_LINEFRAMES} check ${QX_GAMEDATA_FRAMESFIXTURE}/verdicts.txt
+                   ${QX_GAMEDATA_FRAMESFIXTURE}/gamedata.txt ${QX_GAMEDATA_FRAMESFIXTURE}/index.txt --judging)
+  set_tests_properties(qx_gamedata.lines_judging_under_way_is_counted PROPERTIES
+    PASS_REGULAR_EXPRESSION "^frames not all judged yet: 3 of 7; 1 lines of the game's lists not shown yet\n$")
+  add_test(NAME qx_gamedata.line_verdicts_unreadable_twice_or_out_of_order_fail
+           COMMAND python3 ${QX_GAMEDATA_LINEFRAMES} check ${QX_GAMEDATA_FRAMESFIXTURE}/unreadable.txt
+                   ${QX_GAMEDATA_FRAMESFIXTURE}/gamedata.txt ${QX_GAMEDATA_FRAMESFIXTURE}/index.txt --judging)
+  set_tests_properties(qx_gamedata.line_verdicts_unreadable_twice_or_out_of_order_fail PROPERTIES
+    PASS_REGULAR_EXPRESSION "^[^\n]*unreadable.txt:2: aa01line fr 11111111 is given a verdict twice\n[^\n]*unreadable.txt:3: a verdict that cannot be read: aa02line fr 2222 bbbbbbbb seen\n[^\n]*unreadable.txt:4: aa00line fr 00000000 is out of order\n")
+  add_test(NAME qx_gamedata.lines_listed_and_recorded_seen_pass
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_lineframes_seen.sh ${QX_GAMEDATA_LINEFRAMES}
+                   ${QX_GAMEDATA_FRAMESFIXTURE})
+  set_tests_properties(qx_gamedata.lines_listed_and_recorded_seen_pass PROPERTIES
+    PASS_REGULAR_EXPRESSION "^todo capt:\naa03capt:fr:33333333 levels/fixture.cpp:30 [^\n]*/aa03capt-fr-33333333.png  # its words changed[^\n]*\nseen refused:\naa07none:fr:77777777: not an entry the gallery's index shows\nverdicts unchanged\nseen:\ntodo:\ncheck:\naa09gone \\(fr, frame 99999999\\): a verdict on a frame the gallery no longer shows\naa05call: [^\n]*\nverdicts:\naa01line fr 11111111 aaaaaaaa seen\naa01line fr 11111199 aaaaaaaa seen\naa01line uk 11111112 aaaaaaab seen\naa02line fr 22222222 bbbbbbbb seen\naa03capt fr 33333333 cccccccc seen\naa04line fr 44444444 dddddddd seen\naa06sign fr 66666666 ffffffff seen\naa09gone fr 99999999 eeeeeeee seen\nseen in part:\naa02line fr 22222200 bbbbbbbb seen\naa02line fr 22222222 bbbbbbbb seen\n$")
+  set_tests_properties(qx_gamedata.lines_unjudged_changed_or_unshown_fail qx_gamedata.lines_judging_under_way_is_counted
+    qx_gamedata.line_verdicts_unreadable_twice_or_out_of_order_fail qx_gamedata.lines_listed_and_recorded_seen_pass
+    PROPERTIES ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
+endif()
+
 # Every word a player reads (each text of the four languages, the words
 # drawn on the pictures) is classified once, in its language: inside a
 # thing's words, or listed among the words that name nothing to show. A
@@ -403,10 +440,11 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
 endif()
 
 # Where and how a line says things stand, its picture draws them: a thing
-# said held lies in the holder's hand, a thing said on another on its top,
-# a thing said under another across its top edge, a person said to be on
-# the way not drawn, for every dialogue line and caption over the
-# pictures it stands over. A small data set shows each to fail beside a
+# said held lies in the holder's hand (a close-up shows none), a thing
+# said on another on its top, a thing said under another across its top
+# edge, a person said to be on the way not drawn, a thing said full
+# holding something and one said empty nothing, for every dialogue line
+# and caption over the pictures it stands over. A small data set shows each to fail beside a
 # picture that keeps it.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_WHEREABOUTS ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_whereabouts.py)
@@ -418,7 +456,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
            COMMAND python3 ${QX_GAMEDATA_WHEREABOUTS} $<TARGET_FILE:qx_gamedata>
                    ${QX_GAMEDATA_WHEREABOUTSFIXTURE}/gamedata.txt ${QX_GAMEDATA_WHEREABOUTSFIXTURE} --draw)
   set_tests_properties(qx_gamedata.a_thing_drawn_elsewhere_than_its_line_says_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan97fixture.cpp: line aa01held over bitmaps/plinth.lmd: statuette is not in henri's hands\nsources/levels/ge_zerlan97fixture.cpp: line aa03sumt over bitmaps/beside.lmd: shrine is not on cliff\nsources/levels/ge_zerlan97fixture.cpp: line aa05sunk over bitmaps/dry.lmd: door is not under water\nsources/levels/ge_zerlan97fixture.cpp: line aa06come over bitmaps/withorla.lmd: orla is said to be arriving, and is drawn\n8 lines held to where they say things stand\n$")
+    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan97fixture.cpp: line aa01held over bitmaps/plinth.lmd: statuette is not in henri's hands\nsources/levels/ge_zerlan97fixture.cpp: line aa13held over bitmaps/close.lmd: statuette is said to be in henri's hands; the picture does not draw statuette and a hand of henri\nsources/levels/ge_zerlan97fixture.cpp: line aa03sumt over bitmaps/beside.lmd: shrine is not on cliff\nsources/levels/ge_zerlan97fixture.cpp: line aa05sunk over bitmaps/dry.lmd: door is not under water\nsources/levels/ge_zerlan97fixture.cpp: line aa06come over bitmaps/withorla.lmd: orla is said to be arriving, and is drawn\nsources/levels/ge_zerlan97fixture.cpp: line aa10full over bitmaps/emptycase.lmd: showcase is not full\nsources/levels/ge_zerlan97fixture.cpp: line aa12empt over bitmaps/incase.lmd: showcase is not empty\n14 lines held to where they say things stand\n$")
 endif()
 
 # The checks' Python helpers import one another from the sources: none

@@ -107,7 +107,7 @@ const qx_tlowdriver* qx_lowdriver_select() {
   char why[256];
   if (const qx_tlowdriverentry* e = qx_lowdriver_choose(&wish, why, sizeof why)) return e->table();
   qx_lowdriver_sayline(1, why);
-  std::exit(QX_LOWDRIVER_FATALSTATUS);
+  std::exit(QX_LOWDRIVER_ERRORSTATUS);
 }
 
 int32_t qx_lowdriver_isvisiblevideo(const char* current, const char* asked) {
