@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gamedata/qx_gamedata_objects.h"
 #include "gamedata/qx_gamedata_sites.h"
 #include "gamedata/qx_gamedata_treasures.h"
 #include "gamedata/qx_gamedata_where.h"
@@ -186,6 +187,13 @@ void treasure(qx_gamedata_canvas& c, const char* kind, double x1, double y1, dou
 }
 
 }  // namespace
+
+// The scholar's icon, as the item bar draws it: centred in the box, as
+// large as the box allows.
+void qx_gamedata_sites0406_icon(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const double side = std::min(x2 - x1, y2 - y1);
+  qx_gamedata_drawitemicon(c, (x1 + x2 - side) / 2, (y1 + y2 - side) / 2, side);
+}
 
 // The egg of the tsars, as the treasure's own pictures draw it.
 void qx_gamedata_sites0406_egg(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
