@@ -731,10 +731,12 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_drawsphere> = 
   X(qx_eng3d_renderface2d) X(qx_eng3d_renderface3d) X(qx_eng3d_insertrendersimpleface2d)                            \
   X(qx_eng3d_insertrendersimpleface3d) X(qx_eng3d_rendersimpleface2d) X(qx_eng3d_rendersimpleface3d)                \
   X(qx_eng3d_rendersprite) X(qx_eng3d_drawbox) X(qx_eng3d_drawsphere)
-// A script frees only a matrix, 4 x 4 matrix or quaternion this module made
-// and has not freed (the other operations read and write any block of the
-// record's size): a freed one, or a block that took its place since, is
-// refused as no live record of the module.
+// A matrix, 4 x 4 matrix or quaternion is any block of its size: a script
+// frees one this module made and has not freed, or a block of its own of at
+// least the record's size (the start of an allocation interface's block in
+// use that no owner marks and no record holds). A freed one, one of the
+// module's other kinds, a block a record owns, holds or keeps, or an
+// address inside a block is refused as no live record of the module.
 bool qx_eng3d_ismatrix(const void* address);
 bool qx_eng3d_ismatrix4(const void* address);
 bool qx_eng3d_isquatern(const void* address);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "qx_eng3d.h"
+#include "qx_liveset.h"
 #include "qx_mem.h"
 
 namespace {
@@ -11,6 +12,8 @@ namespace {
 constexpr char kSource[] = QX_SOURCE(qx_eng3d);
 
 qx_tzlist* registry = nullptr;
+// The lists of the registry: the records a script may name.
+QX_LIVESET(zlists, "qx_eng3d")
 
 void markempty(qx_tzlist* list) {
   list->min = 0x3FFFFFFF;
@@ -26,7 +29,8 @@ qx_tzlist* qx_eng3d_newzlist() {
   if (!list) return nullptr;
   list->heads =
       static_cast<qx_tlistnode**>(qx_mem_clearalloc(sizeof(qx_tlistnode*) * QX_ENG3D_NBBUCKET, kSource, __LINE__));
-  if (!list->heads) {
+  if (!list->heads || !zlists().add(list)) {
+    qx_mem_dealloc(list->heads, kSource, __LINE__);
     qx_mem_dealloc(list, kSource, __LINE__);
     return nullptr;
   }
@@ -41,6 +45,7 @@ void qx_eng3d_freezlist(qx_tzlist* list) {
   for (qx_tzlist** at = &registry; *at; at = &(*at)->next) {
     if (*at != list) continue;
     *at = list->next;
+    zlists().remove(list);
     qx_mem_dealloc(list->heads, kSource, __LINE__);
     qx_mem_dealloc(list, kSource, __LINE__);
     return;
@@ -72,9 +77,7 @@ void qx_eng3d_setzlistcallback(qx_tzlist* list, qx_addr32 callback) {
 }
 
 qx_tzlist* qx_eng3d_findzlist(const void* address) {
-  for (qx_tzlist* l = registry; l; l = l->next)
-    if (l == address) return l;
-  return nullptr;
+  return zlists().has(address) ? static_cast<qx_tzlist*>(const_cast<void*>(address)) : nullptr;
 }
 
 qx_tzlist* qx_eng3d_firstzlist() { return registry; }

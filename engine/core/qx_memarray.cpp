@@ -1,7 +1,7 @@
 #include "qx_memarray.h"
+#include "qx_liveset.h"
 
 #include <cstring>
-#include <unordered_set>
 
 #include "qx_kesbind.h"
 #include "qx_lowmem.h"
@@ -12,10 +12,7 @@ namespace {
 constexpr char kSource[] = QX_SOURCE(qx_memarray);
 
 // The pools scripts made and have not freed.
-std::unordered_set<const qx_tmemarray*>& scriptpools() {
-  static std::unordered_set<const qx_tmemarray*> set;
-  return set;
-}
+QX_LIVESET(scriptpools, "qx_memarray")
 
 // Stack entry i names cell i: the pops then go from the last cell down.
 void fillstack(qx_tmemarray* pool) {
@@ -52,7 +49,7 @@ void qx_memarray_reinit(qx_tmemarray* pool) {
 
 void qx_memarray_free(qx_tmemarray* pool) {
   if (!pool) return;
-  scriptpools().erase(pool);
+  scriptpools().remove(pool);
   if (pool->stack) qx_mem_dealloc(pool->stack, kSource, __LINE__);
   if (pool->cells) qx_mem_dealloc(pool->cells, kSource, __LINE__);
   qx_mem_dealloc(pool, kSource, __LINE__);
@@ -102,14 +99,17 @@ int32_t qx_memarray_iscell(const qx_tmemarray* pool, const void* p) {
 
 qx_tmemarray* qx_memarray_find(const void* address) {
   const auto* pool = static_cast<const qx_tmemarray*>(address);
-  return address && scriptpools().count(pool) ? const_cast<qx_tmemarray*>(pool) : nullptr;
+  return address && scriptpools().has(pool) ? const_cast<qx_tmemarray*>(pool) : nullptr;
 }
 
 // ---- Script operations ----
 
 int32_t qx_memarray_scriptnew(qx_tmemarray** result, int32_t cellsize, int32_t count) {
   *result = qx_memarray_new(cellsize, count);
-  if (*result) scriptpools().insert(*result);
+  if (*result && !scriptpools().add(*result)) {
+    qx_memarray_free(*result);
+    *result = nullptr;
+  }
   return 0;
 }
 

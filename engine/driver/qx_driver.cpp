@@ -16,6 +16,7 @@
 #include "qx_dsp.h"
 #include "qx_keshook.h"
 #include "qx_kesbind.h"
+#include "qx_liveset.h"
 #include "qx_lowdriver.h"
 #include "qx_lowdriver_net.h"
 #include "qx_lowdriver_sounddevice.h"
@@ -334,6 +335,9 @@ int32_t qx_driver_runstatus() { return qx_keshook_getnberror() > 0 ? 1 : 0; }
 
 namespace {
 
+// The host table the driver's start made, which its stop frees.
+QX_LIVESET(hosttables, "qx_driver")
+
 // The front's own operations as a table, for back ends whose operation is
 // defined through another one; start and stop have other signatures here.
 qx_tlowdriver fronttable() {
@@ -388,6 +392,9 @@ qx_tpluginhosttable* qx_driver_start(int32_t value, const char* commandline, uin
   qx_sys_setcommandline(commandline ? commandline : "");
   auto* table = static_cast<qx_tpluginhosttable*>(
       qx_mem_clearalloc(sizeof(qx_tpluginhosttable), kSource, __LINE__));
+  // The stop frees it: no script's free may take it before. Unmarked (for
+  // want of memory) it is still the program's table.
+  hosttables().add(table);
   qx_plugin_fillhosttable(table);
   if (startoverride) {
     startoverride(value, wp);
@@ -411,7 +418,10 @@ int32_t qx_driver_stop(void* hosttable, int32_t value) {
     qx_driverframe_stop();
     low()->stop(value);
   }
-  if (hosttable) qx_mem_dealloc(hosttable, kSource, __LINE__);
+  if (hosttable) {
+    hosttables().remove(hosttable);
+    qx_mem_dealloc(hosttable, kSource, __LINE__);
+  }
   qx_plugin_uninstall();
   qx_mem_uninstall();
   int32_t count = qx_lowmem_getnumblock();

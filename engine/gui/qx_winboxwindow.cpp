@@ -221,7 +221,7 @@ qx_tbitmap* qx_winbox_windowcreatebitmap(const char* title, int32_t w, int32_t h
 
 namespace {
 // The windows made and not killed (qx_winbox_findwindow).
-QX_LIVESET(windows)
+QX_LIVESET(windows, "qx_winbox")
 }  // namespace
 
 qx_twbwindow* qx_winbox_windowcreate(const char* title, qx_tbitmap* content, qx_twinboxmenu* menu, int32_t flags,
