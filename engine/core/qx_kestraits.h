@@ -281,6 +281,25 @@ inline constexpr qx_tkestouch qx_kes_bindtouch{};
 #define QX_KES_TOUCH(fn, n, declaration) \
   template <>                            \
   inline constexpr qx_tkestouch qx_kes_bindtouch<fn, n> = declaration;
+// A block a record holds and frees itself that the operation hands a script
+// (a bitmap's picture, a sound's samples, a container's cells, a line of a
+// document): the result (at -1), or the address the by-reference parameter
+// `at` holds after the call; held by the record parameter `by` hands over
+// (-1: by the module itself), a record of `module`. The binding marks the
+// block holding that address as held (qx_owner.h): a script's heap free or
+// reallocation of it is refused naming the holder, and the mark goes with
+// the block when its holder frees it. The script tests walk every
+// operation declared so.
+struct qx_tkesholds {
+  int8_t at = -2;  // -2: the operation hands out no block a record holds
+  int8_t by = -1;
+  const char* module = nullptr;
+};
+template <auto F>
+inline constexpr qx_tkesholds qx_kes_bindholds{};
+#define QX_KES_HOLDS(fn, at, by, module) \
+  template <>                            \
+  inline constexpr qx_tkesholds qx_kes_bindholds<fn> = {at, by, module};
 // The registered result kind when the entry has one the type does not say
 // (a 32-bit handle registered as void); -1: from the result type.
 template <auto F>
