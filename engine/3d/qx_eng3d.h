@@ -224,6 +224,7 @@ struct qx_tzlist {
   qx_tlistnode** heads;  // QX_ENG3D_NBBUCKET chains
   qx_addr32 callback;   // a function id of kind QX_ENG3D_ZLISTKIND, or 0
   qx_tzlist* next;      // registry link
+  bool kept;            // script nodes kept since the last clear (marked kept, qx_owner.h)
 };
 // The kind under which depth-sorted list callbacks, void (qx_tlistnode*),
 // sit in the script machine's function table.
@@ -746,9 +747,9 @@ void qx_eng3d_scriptquaternfree(void* key);
 template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_freematrix> = &qx_eng3d_scriptfreematrix;
 template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_freematrix4> = &qx_eng3d_scriptfreematrix4;
 template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_quaternfree> = &qx_eng3d_scriptquaternfree;
-QX_KES_TOUCH(qx_eng3d_scriptfreematrix, 0, qx_kes_record("qx_eng3d", qx_eng3d_ismatrix))
-QX_KES_TOUCH(qx_eng3d_scriptfreematrix4, 0, qx_kes_record("qx_eng3d", qx_eng3d_ismatrix4))
-QX_KES_TOUCH(qx_eng3d_scriptquaternfree, 0, qx_kes_record("qx_eng3d", qx_eng3d_isquatern))
+QX_KES_TOUCH(qx_eng3d_scriptfreematrix, 0, qx_kes_record("qx_eng3d", qx_eng3d_ismatrix).sized())
+QX_KES_TOUCH(qx_eng3d_scriptfreematrix4, 0, qx_kes_record("qx_eng3d", qx_eng3d_ismatrix4).sized())
+QX_KES_TOUCH(qx_eng3d_scriptquaternfree, 0, qx_kes_record("qx_eng3d", qx_eng3d_isquatern).sized())
 // The record freed (qx_kestraits.h: a second free is refused).
 QX_KES_FREES(qx_eng3d_scriptfreematrix, 0x1)
 QX_KES_FREES(qx_eng3d_scriptfreematrix4, 0x1)

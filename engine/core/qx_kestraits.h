@@ -146,6 +146,10 @@ inline constexpr uint32_t qx_kes_bindfrees = 0;
 //   .orNull()                  a null address passes on (the operation
 //                              takes none on purpose); else a null one with
 //                              anything to touch is refused as well
+//   .sized()                   a record whose form is any block of its size
+//                              (a matrix, a quaternion): its live test takes
+//                              the module's own records and a script's own
+//                              block of the size (qx_mem_isscriptblock)
 enum : int8_t {
   QX_KESTOUCH_NONE = 0,  // undeclared
   QX_KESTOUCH_BYTES = 1,
@@ -173,6 +177,7 @@ struct qx_tkestouch {
   int8_t form = QX_KESTOUCH_NONE;
   bool write = false;
   bool nullok = false;
+  bool anyblock = false;           // a record any script's own block of its size stands for (sized())
   int8_t count = -1, count2 = -1;  // the parameters whose values multiply the size
   int8_t start = -1;               // the parameter whose value is the offset of the first element
   int8_t text = -1, text2 = -1;    // the texts whose lengths add
@@ -191,6 +196,7 @@ struct qx_tkestouch {
 
   constexpr qx_tkestouch writes() const { qx_tkestouch t = *this; t.write = true; return t; }
   constexpr qx_tkestouch orNull() const { qx_tkestouch t = *this; t.nullok = true; return t; }
+  constexpr qx_tkestouch sized() const { qx_tkestouch t = *this; t.anyblock = true; return t; }
   constexpr qx_tkestouch times(uint32_t n) const { qx_tkestouch t = *this; t.unit = n; return t; }
   constexpr qx_tkestouch per(uint32_t n) const { qx_tkestouch t = *this; t.divisor = n; return t; }
   constexpr qx_tkestouch plus(uint32_t n) const { qx_tkestouch t = *this; t.fixed += n; return t; }

@@ -445,6 +445,9 @@ void build(qx_tlowmemheap* h, uint32_t size, uint32_t flags) {
   settag(b, tagof(kSource), 0);
   seal(b);
   indexsync();
+  // Marks an earlier use of this memory left (records of the system's
+  // memory before the heap came) are no owner's here.
+  qx_owner_dropin(h, size);
   freeindex& f = indexof(h);
   ++qx_lowmem_blocksended;
   f.bysize.clear();
@@ -1414,17 +1417,26 @@ bool qx_lowmem_scriptreleasable(const char* operation, const void* block, const 
   // A record another record holds, or a block lent to the screen.
   const qx_tholder held = owner.kind ? qx_tholder{nullptr, nullptr} : qx_hold_find(block);
   if (!owner.kind && !held.kind) return true;
+  if (owner.kind) {
+    qx_lowmem_scriptrefuseowner(operation, owner, block, file, line);
+  } else {
+    char reason[120];
+    std::snprintf(reason, sizeof reason, "held by a %s", held.kind);
+    qx_lowmem_scriptrefuseat(operation, reason, block, file, line);
+  }
+  return false;
+}
+
+void qx_lowmem_scriptrefuseowner(const char* operation, const qx_towner& owner, const void* block, const char* file,
+                                 int32_t line) {
   char reason[120];
   if (owner.kind == QX_OWNER_RECORD)
     std::snprintf(reason, sizeof reason, "a live record of %s, which frees it", owner.module);
   else if (owner.kind == QX_OWNER_HELD)
-    std::snprintf(reason, sizeof reason, "held by a live record of %s, which frees it", owner.module);
-  else if (owner.kind == QX_OWNER_KEPT)
-    std::snprintf(reason, sizeof reason, "kept by a live record of %s until it lets go", owner.module);
+    std::snprintf(reason, sizeof reason, "held by %s, which frees it", owner.module);
   else
-    std::snprintf(reason, sizeof reason, "held by a %s", held.kind);
+    std::snprintf(reason, sizeof reason, "kept by %s until it lets go", owner.module);
   qx_lowmem_scriptrefuseat(operation, reason, block, file, line);
-  return false;
 }
 
 void qx_lowmem_scriptdealloc(void* block, const char* file, int32_t line) {

@@ -306,6 +306,13 @@ bool qx_lowmem_scriptwritable(const char* operation, void* destination, uint32_t
 // block a record keeps a pointer into), and no record holds it (qx_hold).
 // Refused as above naming the owner or the holder otherwise.
 bool qx_lowmem_scriptreleasable(const char* operation, const void* block, const char* file, int32_t line);
+// The refusal of a script's free of a block that carries the mark of an
+// owner (qx_owner.h), naming it: "<operation>() error: a live record of
+// <module>, which frees it: 0x<address>"; "held by <module>, which frees
+// it"; "kept by <module> until it lets go".
+struct qx_towner;
+void qx_lowmem_scriptrefuseowner(const char* operation, const qx_towner& owner, const void* block, const char* file,
+                                 int32_t line);
 // A script's free, aligned free and reallocation: what the heap takes from
 // any caller, but for a live record of a module (above).
 void qx_lowmem_scriptdealloc(void* block, const char* file, int32_t line);

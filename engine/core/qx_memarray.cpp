@@ -6,6 +6,7 @@
 #include "qx_kesbind.h"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
+#include "qx_owner.h"
 
 namespace {
 
@@ -34,7 +35,11 @@ qx_tmemarray* qx_memarray_new(int32_t cellsize, int32_t count) {
   if (count > 0) {
     pool->cells = static_cast<uint8_t*>(qx_mem_clearalloc(static_cast<uint32_t>(cellbytes), kSource, __LINE__));
     pool->stack = static_cast<void**>(qx_mem_alloc(static_cast<uint32_t>(stackbytes), kSource, __LINE__));
-    if (!pool->cells || !pool->stack) {
+    // The cells and their stack are the pool's, which frees them with itself:
+    // a cell handed out is no block a script frees.
+    const qx_towner held{QX_OWNER_HELD, "qx_memarray", pool};
+    if (!pool->cells || !pool->stack || !qx_owner_markblock(pool->cells, held) ||
+        !qx_owner_markblock(pool->stack, held)) {
       qx_memarray_free(pool);
       return nullptr;
     }

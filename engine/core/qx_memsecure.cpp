@@ -50,7 +50,7 @@ int32_t find(const void* block) {
 // through the table. A recorded block is held by the table, which releases
 // it: a script's heap free of it would leave the table naming a freed block.
 void* recorded(void* block, const char* file, int32_t line) {
-  if (block && !qx_owner_mark(block, qx_towner{QX_OWNER_HELD, "qx_memsecure", &state})) {
+  if (block && !qx_owner_markblock(block, qx_towner{QX_OWNER_HELD, "qx_memsecure", &state})) {
     qx_mem_dealloc(block, file, line);
     return nullptr;
   }
@@ -68,7 +68,7 @@ void qx_memsecure_init() {
 
 void qx_memsecure_reset(const char* file, int32_t line) {
   // The blocks still recorded stay, no longer the table's.
-  for (int32_t i = 0; i < state.count; ++i) qx_owner_unmark(state.table[i], QX_OWNER_HELD, &state);
+  for (int32_t i = 0; i < state.count; ++i) qx_owner_unmarkblock(state.table[i], QX_OWNER_HELD, &state);
   if (state.count) qx_mem_dealloc(state.table, file, line);
   qx_memsecure_init();
 }

@@ -142,9 +142,15 @@ bool qx_owner_mark(const void* address, const qx_towner& owner) {
   return true;
 }
 
-void qx_owner_markblock(const void* address, const qx_towner& owner) {
+bool qx_owner_markblock(const void* address, const qx_towner& owner) {
   uint32_t size = 0;
-  if (const void* start = qx_mem_getunit(address, &size)) qx_owner_mark(start, owner);
+  const void* start = qx_mem_getunit(address, &size);
+  return !start || qx_owner_mark(start, owner);
+}
+
+void qx_owner_unmarkblock(const void* address, int32_t kind, const void* of) {
+  uint32_t size = 0;
+  if (const void* start = qx_mem_getunit(address, &size)) qx_owner_unmark(start, kind, of);
 }
 
 void qx_owner_unmark(const void* address, int32_t kind, const void* of) {
@@ -154,6 +160,13 @@ void qx_owner_unmark(const void* address, int32_t kind, const void* of) {
   const uint32_t slot =
       findat(o, reinterpret_cast<uintptr_t>(address), [&](uint32_t s) { return same(o.marks[s], kind, of); });
   if (slot != UINT32_MAX) erase(o, slot);
+}
+
+void qx_owner_unmarkall(int32_t kind, const void* of) {
+  ownerindex& o = O();
+  std::lock_guard<std::mutex> g(o.lock);
+  for (uint32_t s = 0; s < o.marks.size(); ++s)
+    if (same(o.marks[s], kind, of)) erase(o, s);
 }
 
 bool qx_owner_has(const void* address, int32_t kind, const void* of) {
@@ -167,11 +180,15 @@ bool qx_owner_has(const void* address, int32_t kind, const void* of) {
 qx_towner qx_owner_ofblock(const void* address) {
   uint32_t size = 0;
   const void* start = qx_mem_getunit(address, &size);
+  return start ? qx_owner_findin(start, size) : qx_towner{};
+}
+
+qx_towner qx_owner_findin(const void* start, uint64_t size) {
   qx_towner best;
-  if (!start) return best;
+  const auto first = reinterpret_cast<uintptr_t>(start);
+  if (!start || !narrow(first)) return best;
   ownerindex& o = O();
   std::lock_guard<std::mutex> g(o.lock);
-  const auto first = reinterpret_cast<uintptr_t>(start);
   const uint64_t end = static_cast<uint64_t>(first) + size;
   for (auto p = o.byaddress.lowerbound(addresskey(first, 0)); !o.byaddress.atend(p); p = o.byaddress.after(p)) {
     const uint64_t k = o.byaddress.at(p);

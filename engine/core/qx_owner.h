@@ -48,16 +48,26 @@ struct qx_towner {
 bool qx_owner_mark(const void* address, const qx_towner& owner);
 // Marks the start of the block in use holding the address (the heap's
 // block, or the allocation interface's cell): one mark for every address a
-// getter hands out of one block. Nothing for an address in no block.
-void qx_owner_markblock(const void* address, const qx_towner& owner);
+// getter hands out of one block. Nothing (true) for an address in no block
+// of a heap, whose free would leave a mark behind. False when memory is
+// short, nothing marked.
+bool qx_owner_markblock(const void* address, const qx_towner& owner);
+// Takes that mark away from the block holding the address.
+void qx_owner_unmarkblock(const void* address, int32_t kind, const void* of);
 // Takes away the mark of that kind and `of` at the address, if any.
 void qx_owner_unmark(const void* address, int32_t kind, const void* of);
+// Takes away every mark of that kind and `of` (a holder letting go of all
+// it keeps at once); a walk of every mark.
+void qx_owner_unmarkall(int32_t kind, const void* of);
 // Whether that mark lies at the address.
 bool qx_owner_has(const void* address, int32_t kind, const void* of);
 // The mark on the block in use holding the address: a record's before a
 // held block's before a kept one's; kind NONE when the block carries none
 // (or the address lies in no block in use).
 qx_towner qx_owner_ofblock(const void* address);
+// The same of the bytes [first, first + size), wherever they lie (a block
+// of the driver's memory a script was given).
+qx_towner qx_owner_findin(const void* first, uint64_t size);
 // The records marked with that set, in the order of their addresses.
 std::vector<const void*> qx_owner_records(const void* set);
 

@@ -100,7 +100,7 @@ void* poolinsert(qx_txarray* x, poolcell* after, poolcell* before, const char* f
     }
     // Both blocks are the container's, which frees them with itself.
     const qx_towner held{QX_OWNER_HELD, "qx_xarray", x};
-    if (!b->memory || !qx_owner_mark(b, held) || !qx_owner_mark(b->memory, held)) {
+    if (!b->memory || !qx_owner_markblock(b, held) || !qx_owner_markblock(b->memory, held)) {
       if (b->memory) qx_lowmem_dealloc(b->memory, file, line);
       qx_lowmem_dealloc(b, file, line);
       return nullptr;

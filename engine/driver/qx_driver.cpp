@@ -22,6 +22,7 @@
 #include "qx_lowdriver_sounddevice.h"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
+#include "qx_owner.h"
 #include "qx_plugin.h"
 #include "qx_sys.h"
 #include "qx_systhread.h"
@@ -508,6 +509,8 @@ void* scripthanded(void* block, uint32_t size) {
     qx_driver_memdealloc(block);
     return nullptr;
   }
+  // A fresh block is the script's whatever was marked there before.
+  qx_owner_dropin(block, size);
   scriptnote(block, size);
   return block;
 }
@@ -516,15 +519,27 @@ void scriptforeign(const char* operation, const void* block) {
   qx_lowmem_scriptrefuseat(operation, "not a block the driver gave a script", block, kSource, __LINE__);
 }
 
+// A script's block a record keeps a pointer into (a stepwise read's
+// destination, a gadget's variable) stays until the record lets go:
+// refused, true.
+bool kept(const char* operation, const void* block) {
+  const qx_towner owner = qx_owner_findin(block, qx_driver_getscriptextent(block));
+  if (!owner.kind) return false;
+  qx_lowmem_scriptrefuseowner(operation, owner, block, kSource, __LINE__);
+  return true;
+}
+
 }  // namespace
 
 void* qx_driver_scriptmemalloc(uint32_t size) { return scripthanded(qx_driver_memalloc(size), size); }
 
 int32_t qx_driver_scriptmemdealloc(void* block) {
-  if (block && !scriptforget(block)) {
+  if (block && !scriptowns(block)) {
     scriptforeign("qx_driver_memdealloc", block);
     return -1;
   }
+  if (block && kept("qx_driver_memdealloc", block)) return -1;
+  scriptforget(block);
   return qx_driver_memdealloc(block);
 }
 
@@ -534,6 +549,7 @@ void* qx_driver_scriptmemrealloc(void* block, uint32_t size) {
     scriptforeign("qx_driver_memrealloc", block);
     return nullptr;
   }
+  if (kept("qx_driver_memrealloc", block)) return nullptr;
   void* moved = qx_driver_memrealloc(block, size);
   // A failed reallocation keeps the block; size 0 has given it back.
   if (!moved && size) return nullptr;

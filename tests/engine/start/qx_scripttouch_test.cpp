@@ -204,7 +204,7 @@ struct twrun {
 // The module of a parameter that hands a record over ("live.qx_bitmap",
 // "record.qx_light.free": qx_bitmap, qx_light), or "".
 std::string twrecordmodule(const std::string& form) {
-  for (const char* kind : {"live.", "record.", "owned."})
+  for (const char* kind : {"live.", "record.", "sized.", "owned."})
     if (form.rfind(kind, 0) == 0) {
       const size_t start = std::strlen(kind), end = form.find('.', start);
       return form.substr(start, end == std::string::npos ? std::string::npos : end - start);
@@ -952,7 +952,7 @@ const std::map<std::string, std::vector<twkind>>& twmakers() {
 // record of <module>"); the module's own (qx_kes_owned, a block of the
 // driver's memory) otherwise, empty here.
 std::string twrefusal(const std::string& op, const std::string& form) {
-  if (form.rfind("live.", 0) == 0 || form.rfind("record.", 0) == 0)
+  if (form.rfind("live.", 0) == 0 || form.rfind("record.", 0) == 0 || form.rfind("sized.", 0) == 0)
     return op + "() error: not a live record of " + twrecordmodule(form) + ": 0x";
   return "";
 }
@@ -1019,7 +1019,11 @@ TEST_F(qx_scripttouch, every_free_of_a_record_refuses_a_second_free_with_its_mod
     // allocator's own, owned or kept, which is one of its blocks whoever
     // took it) the script takes a block of the record's size, which may
     // take the freed record's place.
-    const bool keeps = form.rfind("live.", 0) == 0 || form.rfind("record.", 0) == 0;
+    // A record whose form is any block of its size (a matrix) takes the
+    // script's own block of the size that took its place: the second free
+    // frees that block, as the form says.
+    const bool sized = form.rfind("sized.", 0) == 0;
+    const bool keeps = form.rfind("live.", 0) == 0 || form.rfind("record.", 0) == 0 || sized;
     const std::string taking = keeps ? "callcfunction qx_mem_alloc, $d7\nmov $a7, $a0\n" : "";
     qx_tkesclass* c = qx_test_kesasm(
         "Free", (call + "\nmov $d9, 77\n" + taking + call + "\nmov $d8, 77\nend 0\n").c_str(), &error);
@@ -1056,7 +1060,9 @@ TEST_F(qx_scripttouch, every_free_of_a_record_refuses_a_second_free_with_its_mod
       // What took a freed record's place is not that record: the module
       // that keeps its records refuses it and the block stays the script's.
       void* const taker = qx_from32(qx_kes_getvariablevoid(3 * 7 + 2));
-      if (keeps) EXPECT_TRUE(qx_mem_isblock(taker)) << "the block taken between the frees was freed";
+      const bool tookplace = taker == made.record;
+      if (keeps && !(sized && tookplace)) EXPECT_TRUE(qx_mem_isblock(taker)) << "the block taken between the frees was freed";
+      if (sized && tookplace) EXPECT_FALSE(qx_mem_isblock(taker)) << "the script's block of the size is freed as one";
       if (qx_mem_isblock(taker)) qx_mem_dealloc(taker, "scripttouch", __LINE__);
       made.after();
       const std::string text = qx_test_joined(said);
@@ -1077,8 +1083,17 @@ TEST_F(qx_scripttouch, every_free_of_a_record_refuses_a_second_free_with_its_mod
         continue;
       }
       // The first free takes it: nothing said, the record gone; the second
-      // is refused with the form's words, naming the record.
+      // is refused with the form's words, naming the record (or takes the
+      // script's block of the size that took its place).
       EXPECT_FALSE(live) << "the first free left the record\n" << text;
+      if (sized && tookplace) {
+        EXPECT_TRUE(refusals.empty()) << text;
+        if (!counted) {
+          ++freed;
+          ++taken[f.key + " " + kind.what];
+        }
+        continue;
+      }
       ASSERT_EQ(refusals.size(), 1u) << "the second free only\n" << text;
       if (words.empty()) {
         EXPECT_NE(refusals[0], "") << "a refusal said\n" << text;
