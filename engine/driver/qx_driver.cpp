@@ -361,6 +361,21 @@ qx_tlowdriver fronttable() {
 void printconsol(const char* text) { qx_winbox_printconsol(text); }
 void* memalloc(uint32_t size, const char* file, int32_t line) { return qx_mem_tryclearalloc(size, file, line); }
 void memdealloc(void* block, const char* file, int32_t line) { qx_mem_dealloc(block, file, line); }
+
+// The back ends' records a script is handed (their connections).
+QX_LIVESET(backendrecords, "qx_driver")
+void* recordalloc(uint32_t size, const char* file, int32_t line) {
+  void* record = memalloc(size, file, line);
+  if (record && !backendrecords().add(record)) {
+    qx_mem_dealloc(record, file, line);
+    return nullptr;
+  }
+  return record;
+}
+void recordfree(void* record, const char* file, int32_t line) {
+  backendrecords().remove(record);
+  qx_mem_dealloc(record, file, line);
+}
 int32_t soundread(qx_tsound* sound, qx_tsounddata* data) { return F.soundreader ? F.soundreader(sound, data) : -1; }
 
 const qx_tlowdriverservices& services() {
@@ -368,7 +383,7 @@ const qx_tlowdriverservices& services() {
   static const qx_tlowdriverservices table = {
       QX_LOWDRIVER_SERVICESVERSION, sizeof(qx_tlowdriverservices), &front, printconsol, qx_winbox_directconsol,
       qx_sys_getdebugmode, memalloc, memdealloc, qx_dsp_getcrc, qx_driver_postevent, qx_driver_screenflush3d,
-      soundread, qx_dsp_getcrccopy, qx_driverframe_displaylost, qx_driver_runstatus,
+      soundread, qx_dsp_getcrccopy, qx_driverframe_displaylost, qx_driver_runstatus, recordalloc, recordfree,
   };
   return table;
 }

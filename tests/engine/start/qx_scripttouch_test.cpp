@@ -22,12 +22,14 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "qx_actor.h"
 #include "qx_arena.h"
 #include "qx_automat.h"
 #include "qx_base.h"
@@ -51,9 +53,11 @@
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_memarray.h"
+#include "qx_model.h"
 #include "qx_memsecure.h"
 #include "qx_network.h"
 #include "qx_networkstack.h"
+#include "qx_obj3d.h"
 #include "qx_octree.h"
 #include "qx_path.h"
 #include "qx_pathfind.h"
@@ -1120,4 +1124,413 @@ TEST_F(qx_scripttouch, every_free_of_a_record_refuses_a_second_free_with_its_mod
   // without a maker, or a maker no free takes, is listed here.
   EXPECT_EQ(walked.size(), frees.size()) << list;
   EXPECT_EQ(list, "");
+}
+
+// ---- Whose a block is: what a script's heap frees take ----
+
+namespace {
+
+// A script's heap frees and reallocations of the block in $a20, each in
+// turn: the allocation interface's, the heap's (aligned too) and a pair's
+// cells freed.
+struct twraw {
+  const char* op;
+  const char* call;
+};
+const twraw kTwRawFrees[] = {
+    {"qx_mem_dealloc", "callcfunction qx_mem_dealloc, $a20"},
+    {"qx_mem_realloc", "callcfunction qx_mem_realloc, $a20, $d21"},
+    {"qx_lowmem_dealloc", "callcfunction qx_lowmem_dealloc, $a20"},
+    {"qx_lowmem_deallocalign", "callcfunction qx_lowmem_deallocalign, $a20"},
+    {"qx_lowmem_realloc", "callcfunction qx_lowmem_realloc, $a20, $d21"},
+    {"qx_array_free", "mov $a22, $a20\ncallcfunction qx_array_free, $d22, $a22"},
+};
+constexpr int32_t kTwRaws = static_cast<int32_t>(std::size(kTwRawFrees));
+
+// The lines running every raw free of $a20 after what comes before, each
+// followed by a count that the script went on ($d9).
+std::string twrawsource(const std::string& before) {
+  std::string source = before + "\nmov $d21, 16\nmov $d9, 0\n";
+  for (const twraw& r : kTwRawFrees) source += std::string("mov $d22, 1\n") + r.call + "\nadd $d9, 1\n";
+  return source + "end 0\n";
+}
+
+// What the raw frees said: each refused (one report), naming the block's
+// owner in one of the words given when the block lies in the heap: a live
+// record of its module, a block its holder frees (a record that is a cell
+// of a container is held by it), a block its keeper keeps.
+void twrawrefused(const std::vector<std::string>& said, const void* block, const std::vector<std::string>& words) {
+  const std::string text = qx_test_joined(said);
+  const std::vector<std::string> refusals = twrefusals(said);
+  ASSERT_EQ(static_cast<int32_t>(refusals.size()), kTwRaws) << "every raw free refused\n" << text;
+  const bool inheap = qx_lowmem_getblockat(block, nullptr) != nullptr;
+  for (int32_t i = 0; i < kTwRaws; ++i) {
+    const std::string& r = refusals[static_cast<size_t>(i)];
+    EXPECT_EQ(r.rfind(std::string(kTwRawFrees[i].op) + "() error: ", 0) == 0 || r.rfind("Could not ", 0) == 0, true)
+        << r;
+    bool named = false;
+    for (const std::string& w : words) named = named || r.find(w) != std::string::npos;
+    if (inheap) EXPECT_TRUE(named) << "the owner named: " << words[0] << "\n" << r;
+  }
+  EXPECT_EQ(qx_kes_getvariableint(3 * 9), kTwRaws) << "the script goes on after each\n" << text;
+}
+
+}  // namespace
+
+TEST_F(qx_scripttouch, every_record_freed_or_moved_raw_is_refused_naming_its_module_and_stays_whole) {
+  qx_sys_setdebugmode(0);
+  const qx_test_dialogsclosed dialogs;
+  std::string error;
+  int32_t kinds = 0;
+  // Twice: what the first round made once for all (a pool, a registry) is
+  // counted out of the second, where the record's own free lets go of all.
+  for (const bool counted : {false, true})
+    for (const auto& [key, made] : twmakers()) {
+      // The heap's own blocks and the driver's are the script's: their raw
+      // frees take them (qx_mem and qx_lowmem's own tests).
+      if (key == "qx_lowmem" || key == "qx_mem" || key == "kept") continue;
+      for (const twkind& kind : made) {
+        SCOPED_TRACE(key + " " + kind.what);
+        const int32_t blocks = qx_lowmem_getnumblock();
+        qx_tkesclass* c = qx_test_kesasm("Raw", twrawsource("").c_str(), &error);
+        ASSERT_NE(c, nullptr) << error;
+        qx_kestools_ginstall(c);
+        twmade m = kind.make();
+        ASSERT_TRUE(m.record && m.live()) << "no live record made";
+        for (int32_t r = 3 * 8; r < 3 * 40; ++r) qx_kes_setvariablevoid(r, 0);
+        qx_kes_setvariablevoid(3 * 20 + 2, qx_to32(m.record));
+        const std::vector<std::string> said = qx_test_printed([&] { qx_kes_execute(c, 0, 0, 0, 0); }, true);
+        twrawrefused(said, m.record, {"a live record of ", "held by "});
+        EXPECT_TRUE(m.live()) << "the record stays";
+        qx_lowmem_checkall(__FILE__, __LINE__);
+        m.after();  // its own free
+        qx_lowmem_checkall(__FILE__, __LINE__);
+        qx_kes_free(c);
+        if (counted) EXPECT_EQ(qx_lowmem_getnumblock(), blocks) << "its own free let go of all";
+        kinds += counted;
+      }
+    }
+  EXPECT_GT(kinds, 40);
+}
+
+namespace {
+
+// A block a record holds, handed to a script by a getter: the getter's call
+// (its records in $a30 onwards, the block it hands left in $a20) and what
+// makes the records, each by its module's maker.
+struct twheldmade {
+  std::vector<void*> records;  // in $a30, $a31, ...
+  std::function<void()> after = [] {};
+};
+struct twheldrow {
+  std::string op;
+  std::string call;
+  std::function<twheldmade()> make;
+};
+
+// A level on an empty world with a model whose skin is a box with one clip,
+// an actor of it and a light; installed when asked (the actors' operations
+// take the installed level's actors only).
+qx_tbase* twlevel(bool install) {
+  qx_tbase* b = qx_base_new();
+  b->world = qx_world3d_createemptyworld3d();
+  qx_world3d_setuserptr(b->world, b);
+  qx_base_insertmodel(b, "model");
+  qx_tmodel* model = &b->models[0];
+  qx_tscn3d* body = qx_scn3d_new();
+  qx_scn3d_createbox(body, "body", 0, 0, 0, 4, 4, 4, 0, 2, 255, 255, 255, 255);
+  model->skin = qx_skin_new();
+  qx_skin_setscn3d(b->world, model->skin, body);
+  qx_tscn3d* clip = qx_scn3d_new();
+  qx_scn3d_createbox(clip, "body", 0, 0, 0, 4, 4, 4, 0, 2, 255, 255, 255, 255);
+  qx_tquatern q{};
+  q.qw = 1.0f;
+  qx_obj3d_insertquaternanim(qx_scn3d_getnamedobj3d(clip, "body"), 0, &q);
+  qx_skin_insertanim(model->skin, clip, "walk");
+  qx_scn3d_free(clip);
+  qx_base_insertactor(b, "actor", 0, 0, 0, 0, 0, 0, 0);
+  qx_base_insertlight(b, "light");
+  if (install) qx_base_install(b);
+  return b;
+}
+void twfreelevel(qx_tbase* b) {
+  if (qx_base_getcurrent() == b) qx_base_uninstall(b);
+  qx_base_free(b);
+}
+
+// Each kind of record's maker with one record of the holding module.
+template <class T>
+twheldmade twheld(T* record, std::function<void()> after) {
+  return {{record}, std::move(after)};
+}
+twheldmade twheldlevel(bool install) {
+  qx_tbase* b = twlevel(install);
+  return {{b, &b->models[0], qx_base_getcurrent() == b ? &b->actors[0] : nullptr}, [b] { twfreelevel(b); }};
+}
+twheldmade twheldarray() {
+  qx_txarray* x = qx_xarray_newarray(4, "scripttouch", __LINE__);
+  qx_xarray_insertcell(x, 0, "scripttouch", __LINE__);
+  qx_xarray_insertcell(x, 0, "scripttouch", __LINE__);
+  return {{x, qx_xarray_getcell(x, 1, 0), qx_xarray_getcell(x, 0, 0)},
+          [x] { qx_xarray_free(x, "scripttouch", __LINE__); }};
+}
+twheldmade twheldscene() {
+  qx_tscn3d* s = qx_scn3d_new();
+  qx_scn3d_createbox(s, "box", 0, 0, 0, 4, 4, 4, 0, 2, 255, 255, 255, 255);
+  return {{s, s->objects[0]}, [s] { qx_scn3d_free(s); }};
+}
+// A world of two rooms, the first's door a portal to the second, and a
+// user block.
+twheldmade twheldworld() {
+  qx_tworld3d* w = qx_world3d_new("held");
+  for (const char* name : {"room", "hall"}) {
+    qx_tscn3d* s = qx_scn3d_new();
+    qx_scn3d_setname(s, name);
+    qx_scn3d_createbox(s, name, 0, 0, 0, 40, 40, 40, 0, 2, 255, 255, 255, 255);
+    qx_scn3d_createbox(s, "door", 40, 0, 0, 4, 4, 4, 0, 2, 255, 255, 255, 255);
+    qx_world3d_insertsector(w, s);
+  }
+  qx_tscn3d* room = w->sectors[0].scene;
+  qx_world3d_linksector(qx_world3d_getindexedsector(w, 0), 1,
+                        qx_scn3d_getobj3dindex(room, qx_scn3d_getnamedobj3d(room, "door")));
+  qx_world3d_setuserdata(w, 16, qx_mem_clearalloc(16, "scripttouch", __LINE__));
+  return {{w}, [w] { qx_world3d_free(w); }};
+}
+twheldmade twheldgraph() {
+  qx_tgrapheditor* g = qx_grapheditor_new();
+  qx_grapheditor_insertref(g);
+  qx_grapheditor_refsettype(qx_grapheditor_getindexedref(g, 0), "type");
+  qx_grapheditor_insertnode(g);
+  qx_grapheditor_insertnode(g);
+  qx_tgrapheditornode* n = qx_grapheditor_getindexednode(g, 0);
+  qx_grapheditor_nodesetname(n, "node");
+  qx_grapheditor_nodeinsertlink(g, n, 1);
+  qx_grapheditor_linksetname(qx_grapheditor_nodegetindexedlink(n, 0), "link");
+  return {{g, n}, [g] { qx_grapheditor_free(g); }};
+}
+twheldmade twheldconnection() {
+  const bool installed = qx_network_getstacks() != nullptr;
+  if (!installed) qx_network_install();
+  auto [server, client] = twpair(qx_network_serverconnect, qx_network_clientconnect);
+  return {{client}, [installed, server, client] {
+            if (client) qx_network_disconnect(client);
+            if (server) qx_network_disconnect(server);
+            if (!installed) qx_network_uninstall();
+          }};
+}
+twheldmade twheldstream(bool sound) {
+  qx_tvideostream* v = nullptr;
+  if (sound) {
+    qx_tsound* s = qx_sound_create("held", 8000, 0, 400);
+    qx_sound_savewav(s, "held.wav");
+    qx_sound_free(s);
+    v = qx_videostream_new();
+    qx_videostream_open(v, "held.wav", 1);
+  } else {
+    v = qx_test_newvideo(16, 16, 10, 5);
+    qx_videostream_open(v, "held.vid", 0);
+  }
+  return {{v}, [v] {
+            qx_videostream_close(v);
+            qx_videostream_free(v);
+            std::remove("held.wav");
+            std::remove("held.vid");
+          }};
+}
+
+const std::vector<twheldrow>& twheldrows() {
+  static const std::vector<twheldrow> rows = [] {
+    std::vector<twheldrow> r = {
+        {"qx_bitmap_getpicture", "callcfunction qx_bitmap_getpicture, $a30\nmov $a20, $a0",
+         [] {
+           qx_tbitmap* b = qx_bitmap_create("held", 16, 16, 16);
+           return twheld(b, [b] { qx_bitmap_free(b); });
+         }},
+        {"qx_bitmap_getptrpalette", "callcfunction qx_bitmap_getptrpalette, $a30\nmov $a20, $a0",
+         [] {
+           qx_tbitmap* b = qx_bitmap_create("held", 16, 16, 8);
+           return twheld(b, [b] { qx_bitmap_free(b); });
+         }},
+        {"qx_sound_getbuffer", "callcfunction qx_sound_getbuffer, $a30\nmov $a20, $a0",
+         [] {
+           qx_tsound* s = qx_sound_create("held", 22050, 0, 100);
+           return twheld(s, [s] { qx_sound_free(s); });
+         }},
+        {"qx_filememory_getbuffer", "callcfunction qx_filememory_getbuffer, string::held.bin, $a21, $d23\nmov $a20, $a21",
+         [] {
+           qx_filememory_directinstall("held.bin", "sixteen bytes...", 16);
+           return twheldmade{{}, [] { qx_filememory_uninstall("held.bin"); }};
+         }},
+        {"qx_world3d_getuserdata", "callcfunction qx_world3d_getuserdata, $a30, $d23, $a21\nmov $a20, $a21",
+         twheldworld},
+        {"qx_world3d_getindexedsector", "callcfunction qx_world3d_getindexedsector, $a30, 0\nmov $a20, $a0",
+         twheldworld},
+        {"qx_world3d_getnamedsector", "callcfunction qx_world3d_getnamedsector, $a30, string::room\nmov $a20, $a0",
+         twheldworld},
+        {"qx_world3d_getportalname", "callcfunction qx_world3d_getportalname, $a30, 0, 0\nmov $a20, $a0",
+         twheldworld},
+        {"qx_base_getkez", "callcfunction qx_base_getkez, $a30, $d23, $a21\nmov $a20, $a21",
+         [] {
+           qx_tbase* b = qx_base_new();
+           qx_base_setkez(b, 16, qx_mem_clearalloc(16, "scripttouch", __LINE__));
+           return twheld(b, [b] { qx_base_free(b); });
+         }},
+        {"qx_base_getindexedmodel", "callcfunction qx_base_getindexedmodel, $a30, 0\nmov $a20, $a0",
+         [] { return twheldlevel(false); }},
+        {"qx_base_getnamedmodel", "callcfunction qx_base_getnamedmodel, $a30, string::model\nmov $a20, $a0",
+         [] { return twheldlevel(false); }},
+        {"qx_base_getindexedactor", "callcfunction qx_base_getindexedactor, $a30, 0\nmov $a20, $a0",
+         [] { return twheldlevel(false); }},
+        {"qx_base_getnamedactor", "callcfunction qx_base_getnamedactor, $a30, string::actor\nmov $a20, $a0",
+         [] { return twheldlevel(false); }},
+        {"qx_base_getindexedlight", "callcfunction qx_base_getindexedlight, $a30, 0\nmov $a20, $a0",
+         [] { return twheldlevel(false); }},
+        {"qx_base_getnamedlight", "callcfunction qx_base_getnamedlight, $a30, string::light\nmov $a20, $a0",
+         [] { return twheldlevel(false); }},
+        {"qx_actor_getmodel", "callcfunction qx_actor_getmodel, $a32\nmov $a20, $a0", [] { return twheldlevel(true); }},
+        {"qx_model_getindexedgroupanim",
+         "callcfunction qx_model_insertgroupanim, $a31, string::group, 0\n"
+         "callcfunction qx_model_getindexedgroupanim, $a31, 0\nmov $a20, $a0",
+         [] { return twheldlevel(false); }},
+        {"qx_skin_getanimname", "callcfunction qx_skin_getanimname, $a30, 0\nmov $a20, $a0",
+         [] {
+           qx_tbase* b = twlevel(false);
+           return twheldmade{{b->models[0].skin}, [b] { twfreelevel(b); }};
+         }},
+        {"qx_automat_insertweapon", "callcfunction qx_automat_insertweapon, $a30, string::more\nmov $a20, $a0",
+         [] {
+           qx_tautomat* a = qx_automat_new();
+           return twheld(a, [a] { qx_automat_free(a); });
+         }},
+        {"qx_automat_getindexedweapon", "callcfunction qx_automat_getindexedweapon, $a30, 0\nmov $a20, $a0",
+         [] {
+           qx_tautomat* a = qx_automat_new();
+           qx_automat_insertweapon(a, "gun");
+           return twheld(a, [a] { qx_automat_free(a); });
+         }},
+        {"qx_automat_getnamedweapon", "callcfunction qx_automat_getnamedweapon, $a30, string::gun\nmov $a20, $a0",
+         [] {
+           qx_tautomat* a = qx_automat_new();
+           qx_automat_insertweapon(a, "gun");
+           return twheld(a, [a] { qx_automat_free(a); });
+         }},
+        {"qx_winbox_texteditorgetline",
+         "callcfunction qx_winbox_texteditorgetline, $a30, $a21, $d23, $d24, 1\nmov $a20, $a21",
+         [] {
+           static const char lines[] = "one\ntwo\n";
+           qx_ttexteditor* d = qx_winbox_texteditorcreatefrombuffer(lines, sizeof lines - 1);
+           return twheld(d, [d] { qx_winbox_texteditorfree(d); });
+         }},
+        {"qx_videostream_getvideopointer", "callcfunction qx_videostream_getvideopointer, $a30\nmov $a20, $a0",
+         [] { return twheldstream(false); }},
+        {"qx_videostream_getsoundpointer", "callcfunction qx_videostream_getsoundpointer, $a30\nmov $a20, $a0",
+         [] { return twheldstream(true); }},
+        {"qx_grapheditor_getindexedref", "callcfunction qx_grapheditor_getindexedref, $a30, 0\nmov $a20, $a0",
+         twheldgraph},
+        {"qx_grapheditor_getnamedref", "callcfunction qx_grapheditor_getnamedref, $a30, string::type\nmov $a20, $a0",
+         twheldgraph},
+        {"qx_grapheditor_getindexednode", "callcfunction qx_grapheditor_getindexednode, $a30, 1\nmov $a20, $a0",
+         twheldgraph},
+        {"qx_grapheditor_getnamednode", "callcfunction qx_grapheditor_getnamednode, $a30, string::node\nmov $a20, $a0",
+         twheldgraph},
+        {"qx_grapheditor_nodegetindexedlink",
+         "callcfunction qx_grapheditor_nodegetindexedlink, $a31, 0\nmov $a20, $a0", twheldgraph},
+        {"qx_grapheditor_nodegetnamedlink", "callcfunction qx_grapheditor_nodegetnamedlink, $a31, string::link\nmov $a20, $a0",
+         twheldgraph},
+        {"qx_scn3d_getindexedobj3d", "callcfunction qx_scn3d_getindexedobj3d, $a30, 0\nmov $a20, $a0", twheldscene},
+        {"qx_scn3d_getnamedobj3d", "callcfunction qx_scn3d_getnamedobj3d, $a30, string::box\nmov $a20, $a0",
+         twheldscene},
+        {"qx_obj3d_getmatrix", "callcfunction qx_obj3d_getmatrix, $a31\nmov $a20, $a0", twheldscene},
+        {"qx_obj3d_getabsmatrix", "callcfunction qx_obj3d_getabsmatrix, $a31\nmov $a20, $a0", twheldscene},
+        {"qx_network_buffergetpointer", "callcfunction qx_network_buffergetpointer, $a30\nmov $a20, $a0",
+         twheldconnection},
+        {"qx_network_crunchbuffergetpointer", "callcfunction qx_network_crunchbuffergetpointer, $a30\nmov $a20, $a0",
+         twheldconnection},
+        {"qx_field_getindexedkeyname", "callcfunction qx_field_getindexedkeyname, $a30, 0\nmov $a20, $a0",
+         [] {
+           qx_tfield* f = qx_field_new();
+           qx_field_insertkey(f, "key", "value", "");
+           return twheld(f, [f] { qx_field_free(f); });
+         }},
+        {"qx_field_getindexedkeyvalue", "callcfunction qx_field_getindexedkeyvalue, $a30, 0\nmov $a20, $a0",
+         [] {
+           qx_tfield* f = qx_field_new();
+           qx_field_insertkey(f, "key", "value", "");
+           return twheld(f, [f] { qx_field_free(f); });
+         }},
+        {"qx_field_getnamedkeyvalue", "callcfunction qx_field_getnamedkeyvalue, $a30, string::key\nmov $a20, $a0",
+         [] {
+           qx_tfield* f = qx_field_new();
+           qx_field_insertkey(f, "key", "value", "");
+           return twheld(f, [f] { qx_field_free(f); });
+         }},
+        {"qx_pathfind_getnodename", "callcfunction qx_pathfind_getnodename, $a30, 0\nmov $a20, $a0",
+         [] {
+           qx_tpathfind* g = qx_pathfind_new();
+           qx_pathfind_insertnode(g);
+           return twheld(g, [g] { qx_pathfind_free(g); });
+         }},
+        {"qx_morvatin_getfilebufferpointer", "callcfunction qx_morvatin_getfilebufferpointer\nmov $a20, $a0",
+         [] { return twheldmade{}; }},
+    };
+    // A container's cells: every getter and insertion handing one out.
+    for (const char* call :
+         {"qx_xarray_getcell, $a30, 0, 0", "qx_xarray_getcellfirst, $a30, 0", "qx_xarray_getcellend, $a30, 0",
+          "qx_xarray_getlastcell, $a30, $a31", "qx_xarray_getnextcell, $a30, $a32", "qx_xarray_getptrcell, $a30",
+          "qx_xarray_insertblock, $a30, 0, 1", "qx_xarray_insertcell, $a30, 0", "qx_xarray_insertcellfirst, $a30",
+          "qx_xarray_insertcellend, $a30", "qx_xarray_insertlastcurrentcell, $a30, $a31",
+          "qx_xarray_insertnextcurrentcell, $a30, $a31"}) {
+      const std::string c(call);
+      r.push_back({c.substr(0, c.find(',')), "callcfunction " + c + "\nmov $a20, $a0", twheldarray});
+    }
+    return r;
+  }();
+  return rows;
+}
+
+}  // namespace
+
+TEST_F(qx_scripttouch, every_block_a_record_holds_handed_out_is_refused_to_raw_frees_naming_its_holder) {
+  qx_sys_setdebugmode(0);
+  const qx_test_dialogsclosed dialogs;
+  // The operations that hand out a block a record holds, as declared beside
+  // the binding lists: each has its row, and each row is one of them.
+  std::map<std::string, qx_tkesholds> declared;
+  for (const qx_tkesheaderline& l : qx_kesheader_lines())
+    if (l.holds.at != -2) declared[l.name] = l.holds;
+  std::set<std::string> rows;
+  for (const twheldrow& row : twheldrows()) rows.insert(row.op);
+  std::string unmatched;
+  for (const auto& d : declared)
+    if (!rows.count(d.first)) unmatched += "  declared without a row: " + d.first + "\n";
+  for (const std::string& r : rows)
+    if (!declared.count(r)) unmatched += "  a row of no declared operation: " + r + "\n";
+  EXPECT_EQ(unmatched, "");
+  for (const bool counted : {false, true})
+    for (const twheldrow& row : twheldrows()) {
+      SCOPED_TRACE(row.op);
+      std::string error;
+      const int32_t blocks = qx_lowmem_getnumblock();
+      qx_tkesclass* c = qx_test_kesasm("Held", twrawsource(row.call).c_str(), &error);
+      ASSERT_NE(c, nullptr) << error;
+      qx_kestools_ginstall(c);
+      twheldmade m = row.make();
+      for (int32_t r = 3 * 8; r < 3 * 40; ++r) qx_kes_setvariablevoid(r, 0);
+      for (size_t i = 0; i < m.records.size(); ++i)
+        qx_kes_setvariablevoid(3 * static_cast<int32_t>(30 + i) + 2, m.records[i] ? qx_to32(m.records[i]) : 0);
+      const std::vector<std::string> said = qx_test_printed([&] { qx_kes_execute(c, 0, 0, 0, 0); }, true);
+      const void* handed = qx_from32(qx_kes_getvariablevoid(3 * 20 + 2));
+      EXPECT_NE(handed, nullptr) << qx_test_joined(said);
+      EXPECT_NE(qx_lowmem_getblockat(handed, nullptr), nullptr) << "a block of the heap";
+      const auto d = declared.find(row.op);
+      // (A record a holder's query knows, a level's light, is refused as
+      // held by that holder before its block is asked.)
+      if (handed && d != declared.end())
+        twrawrefused(said, handed, {std::string("held by ") + d->second.module, "held by a "});
+      qx_lowmem_checkall(__FILE__, __LINE__);
+      m.after();  // the holder's own free, and the block's with it
+      qx_lowmem_checkall(__FILE__, __LINE__);
+      qx_kes_free(c);
+      if (counted) EXPECT_EQ(qx_lowmem_getnumblock(), blocks) << "the holder let go of all";
+    }
 }
