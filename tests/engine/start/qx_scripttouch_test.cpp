@@ -35,6 +35,7 @@
 #include "qx_base.h"
 #include "qx_bitmap.h"
 #include "qx_driver.h"
+#include "qx_dsp.h"
 #include "qx_eng3d.h"
 #include "qx_eventbox.h"
 #include "qx_field.h"
@@ -54,6 +55,7 @@
 #include "qx_mem.h"
 #include "qx_memarray.h"
 #include "qx_model.h"
+#include "qx_mouse.h"
 #include "qx_memsecure.h"
 #include "qx_network.h"
 #include "qx_networkstack.h"
@@ -1533,4 +1535,183 @@ TEST_F(qx_scripttouch, every_block_a_record_holds_handed_out_is_refused_to_raw_f
       qx_kes_free(c);
       if (counted) EXPECT_EQ(qx_lowmem_getnumblock(), blocks) << "the holder let go of all";
     }
+}
+
+namespace {
+
+// A script's block ($a20) a record keeps a pointer into past the call that
+// gave it: what makes the keeper keep it (its records in $a21 onwards), the
+// keeper's use of it while it keeps it (answers in $d31, $d32), what lets
+// it go, and what goes after the block (the keeper's own free).
+struct twkeptrow {
+  const char* what;
+  const char* keeper;  // the module named
+  std::string keep, use, letgo, after;
+  std::function<void()> check = [] {};  // what the use left, read from the registers
+};
+
+const uint8_t kTwKeptBytes[] = "the bytes a stepwise read puts in";
+
+std::vector<twkeptrow> twkeptrows() {
+  return {
+      {"a stepwise read's destination", "qx_file",
+       "callcfunction qx_mem_clearalloc, 64\nmov $a20, $a0\n"
+       "callcfunction qx_file_asyncstart, $d30, 32, $a20, 16\nmov $a21, $a0",
+       "callcfunction qx_file_asyncread, $a21\nmov $d31, $d0\n"
+       "callcfunction qx_dsp_getcrc, $a20, 16\nmov $d32, $d0",
+       "callcfunction qx_file_asyncstop, $a21", "",
+       [] {
+         EXPECT_EQ(qx_kes_getvariableint(3 * 31), 1) << "bytes remain after the first step";
+         EXPECT_EQ(static_cast<uint32_t>(qx_kes_getvariableint(3 * 32)), qx_dsp_getcrc(kTwKeptBytes, 16))
+             << "the first step's bytes landed in the destination";
+       }},
+      {"a check box's variable", "qx_winbox",
+       "callcfunction qx_mem_clearalloc, 16\nmov $a20, $a0\n"
+       "callcfunction qx_winbox_windowcreatebitmap, string::kept, 60, 40, 0, 0, 0, 0\n"
+       "callcfunction qx_winbox_windowcreate, string::kept, $a0, 0, 0, 10, 10\nmov $a21, $a0\n"
+       "callcfunction qx_winbox_windowcreatecheckboxressource, $a21, string::check, string::c, 2, 2, 0, 7, $a20, 0",
+       "callcfunction qx_winbox_windowdisplay, $a21", "callcfunction qx_winbox_windowkill, $a21", ""},
+      {"a depth list's node", "qx_eng3d",
+       "callcfunction qx_mem_clearalloc, 64\nmov $a20, $a0\n"
+       "callcfunction qx_eng3d_newzlist\nmov $a21, $a0\n"
+       "callcfunction qx_eng3d_addzlistobject, $a21, 5, $a20",
+       "callcfunction qx_eng3d_getzlistobject, $a21, 5\nmov $a31, $a0",
+       "callcfunction qx_eng3d_clearzlist, $a21", "callcfunction qx_eng3d_freezlist, $a21",
+       [] {
+         EXPECT_EQ(qx_kes_getvariablevoid(3 * 31 + 2), qx_kes_getvariablevoid(3 * 20 + 2)) << "the node is listed";
+       }},
+      {"the screen's buffer", "qx_screen",
+       "callcfunction qx_screen_getsize\nmov $d30, $d0\ncallcfunction qx_mem_clearalloc, $d30\nmov $a20, $a0\n"
+       "callcfunction qx_screen_getbuffer\nmov $a21, $a0\ncallcfunction qx_screen_setbuffer, $a20",
+       "callcfunction qx_screen_clear", "callcfunction qx_screen_setbuffer, $a21", ""},
+  };
+}
+
+}  // namespace
+
+TEST_F(qx_scripttouch, a_block_a_record_keeps_is_refused_to_frees_until_the_record_lets_it_go) {
+  qx_sys_setdebugmode(0);
+  const qx_test_dialogsclosed dialogs;
+  qx_test_writefile("kept.bin", std::vector<uint8_t>(kTwKeptBytes, kTwKeptBytes + sizeof kTwKeptBytes));
+  for (const twkeptrow& row : twkeptrows()) {
+    SCOPED_TRACE(row.what);
+    int32_t handle = -1;
+    qx_file_open("kept.bin", &handle, QX_FILE_READ);
+    ASSERT_GE(handle, 0);
+    // Kept: every raw free refused naming the keeper; let go: the script's
+    // own again, its free taken without a word.
+    const std::string raws = twrawsource(row.keep + "\n" + row.use);
+    const std::string source = raws.substr(0, raws.rfind("end 0\n")) + row.letgo +
+                               "\nmov $d10, 0\ncallcfunction qx_mem_dealloc, $a20\nmov $d10, 1\n" + row.after +
+                               "\nend 0\n";
+    std::string error;
+    qx_tkesclass* c = qx_test_kesasm("Kept", source.c_str(), &error);
+    ASSERT_NE(c, nullptr) << error;
+    qx_kestools_ginstall(c);
+    for (int32_t r = 3 * 8; r < 3 * 40; ++r) qx_kes_setvariablevoid(r, 0);
+    qx_kes_setvariableint(3 * 30, handle);
+    const std::vector<std::string> said = qx_test_printed([&] { qx_kes_execute(c, 0, 0, 0, 0); }, true);
+    const void* block = qx_from32(qx_kes_getvariablevoid(3 * 20 + 2));
+    ASSERT_NE(block, nullptr) << qx_test_joined(said);
+    twrawrefused(said, block, {std::string("kept by ") + row.keeper + " until it lets go"});
+    EXPECT_EQ(qx_kes_getvariableint(3 * 10), 1) << "the free after the record let go went on";
+    EXPECT_EQ(qx_mem_isblock(block), 0) << "and took the block";
+    row.check();
+    qx_kes_free(c);
+    qx_file_close(handle);
+    qx_lowmem_checkall(__FILE__, __LINE__);
+  }
+  std::remove("kept.bin");
+}
+
+// A pointer a record keeps into a block that went all the same (freed with
+// the record that held it: a bitmap's picture) is let go, not followed: a
+// block that takes its place is not written.
+TEST_F(qx_scripttouch, a_kept_pointer_whose_block_went_is_let_go_and_never_followed) {
+  qx_sys_setdebugmode(0);
+  qx_test_writefile("kept.bin", std::vector<uint8_t>(kTwKeptBytes, kTwKeptBytes + sizeof kTwKeptBytes));
+  struct gone {
+    const char* what;
+    // Keeps the picture; what runs the keeper's use after it went.
+    std::function<std::function<void()>(void* picture)> keep;
+  };
+  const std::vector<gone> cases = {
+      {"a stepwise read's destination",
+       [](void* picture) -> std::function<void()> {
+         auto* h = new int32_t(-1);
+         qx_file_open("kept.bin", h, QX_FILE_READ);
+         qx_tfileasyncread* r = qx_file_asyncstart(*h, 32, picture, 16);
+         return [r, h] {
+           std::vector<std::string> said;
+           said = qx_test_printed([&] { EXPECT_EQ(qx_file_asyncread(r), 0) << "the read ends"; }, true);
+           EXPECT_NE(qx_test_joined(said).find("qx_file_asyncread() error: its destination was freed"),
+                     std::string::npos);
+           EXPECT_FALSE(qx_file_isasyncread(r));
+           qx_file_close(*h);
+           delete h;
+         };
+       }},
+      {"a check box's variable",
+       [](void* picture) -> std::function<void()> {
+         qx_twbwindow* w = qx_winbox_toolwindow("kept", 60, 40, -1, -1);
+         qx_winbox_windowcreatecheckboxressource(w, "check", "c", 2, 2, 0, 7, static_cast<int32_t*>(picture), 0);
+         return [w] {
+           const qx_twbressource& g = w->gadgets[0];
+           qx_mouse_setposx(w->x + w->border + g.x + 2);
+           qx_mouse_setposy(w->y + w->titleheight + g.y + 2);
+           qx_mouse_setleftbutton(1);
+           int32_t x = 0, y = 0;
+           qx_winbox_windowtestdynamic(w, &x, &y);
+           qx_mouse_setleftbutton(0);
+           qx_winbox_windowdisplay(w);
+           EXPECT_EQ(w->gadgets[0].intptr, nullptr) << "the gadget let go of it";
+           qx_winbox_windowkill(w);
+         };
+       }},
+      {"a depth list's node",
+       [](void* picture) -> std::function<void()> {
+         qx_tzlist* z = qx_eng3d_newzlist();
+         qx_eng3d_addzlistobject(z, 5, static_cast<qx_tlistnode*>(picture));
+         return [z] {
+           auto* node = static_cast<qx_tlistnode*>(qx_mem_clearalloc(sizeof(qx_tlistnode), "scripttouch", __LINE__));
+           qx_eng3d_addzlistobject(z, 5, node);
+           EXPECT_EQ(qx_eng3d_getzlistobject(z, 5), node);
+           EXPECT_EQ(node->next, nullptr) << "the chain after the gone node is dropped, not followed";
+           qx_eng3d_freezlist(z);
+           qx_mem_dealloc(node, "scripttouch", __LINE__);
+         };
+       }},
+      {"the screen's buffer",
+       [](void* picture) -> std::function<void()> {
+         void* own = qx_screen_getbuffer();
+         qx_screen_scriptsetbuffer(picture);
+         EXPECT_EQ(qx_screen_getbuffer(), picture);
+         return [own] {
+           EXPECT_EQ(qx_screen_getbuffer(), own) << "the screen draws into its own again";
+           qx_screen_clear();
+         };
+       }},
+  };
+  for (const gone& g : cases) {
+    SCOPED_TRACE(g.what);
+    const int32_t size = std::max(qx_screen_getsize(), 64);
+    qx_tbitmap* b = qx_bitmap_create("kept", size / 2, 1, 16);
+    ASSERT_NE(b, nullptr);
+    void* picture = b->picture;
+    std::function<void()> use = g.keep(picture);
+    qx_bitmap_free(b);  // the picture goes with its record
+    // A block of the script's that may take the picture's place: never
+    // written by the keeper again.
+    auto* taker = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(size), "scripttouch", __LINE__));
+    std::memset(taker, 0x5A, static_cast<size_t>(size));
+    use();
+    for (int32_t i = 0; i < size; ++i)
+      if (taker[i] != 0x5A) {
+        ADD_FAILURE() << "byte " << i << " of the block written after the kept one went";
+        break;
+      }
+    qx_mem_dealloc(taker, "scripttouch", __LINE__);
+    qx_lowmem_checkall(__FILE__, __LINE__);
+  }
+  std::remove("kept.bin");
 }
