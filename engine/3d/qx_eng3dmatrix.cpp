@@ -1,10 +1,10 @@
 // qx_eng3d: 3 x 3 and 4 x 4 matrices, the three angle orders, products,
 // inversion, projections and the camera helpers.
 #include <cstring>
-#include "qx_liveset.h"
 #include <utility>
 
 #include "qx_eng3d.h"
+#include "qx_liveset.h"
 #include "qx_mem.h"
 
 namespace {

@@ -1,9 +1,8 @@
 // qx_eng3d: animation keys (position and rotation quaternion, or three
 // angles), their product, interpolation and conversions.
-#include "qx_liveset.h"
-
 #include "qx_driver.h"
 #include "qx_eng3d.h"
+#include "qx_liveset.h"
 #include "qx_mem.h"
 
 namespace {

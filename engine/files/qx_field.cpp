@@ -177,8 +177,7 @@ void normalise(qx_tfieldkey* k) {
 namespace {
 
 // The sheets made and not yet freed: the only ones a script may hand to an
-// owner. Kept for the life of the process (sheets freed by other statics'
-// destructors still find it).
+// owner.
 QX_LIVESET(live, "qx_field")
 
 }  // namespace

@@ -87,8 +87,7 @@ void renumberpicture(int32_t* index, int32_t removed) {
 namespace {
 
 // The graphs made and not yet freed: the only ones an owner may be handed
-// from a script. Kept for the life of the process (graphs freed by other
-// statics' destructors still find it).
+// from a script.
 QX_LIVESET(live, "qx_grapheditor")
 
 }  // namespace
