@@ -121,7 +121,7 @@ void BM_redraw_qx(benchmark::State& state) {
   qx_twinboxeditor e;
   qx_winbox_editorinit(&e, S().draw, 120, 56, 0);
   qx_winbox_editorcursor() = {3, 5000, 0, 4960};
-  if (!qx_winbox_editoropen(&e, "Bench", -1, -1)) state.SkipWithError("no window");
+  if (!qx_winbox_editoropen(&e, "Bench", -1, -1, false)) state.SkipWithError("no window");
   for (auto _ : state) {
     qx_winbox_editordraw(&e);
     benchmark::ClobberMemory();

@@ -110,7 +110,8 @@ for ((seed = first; seed < first + seeds; seed++)); do
   while IFS= read -r line; do
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
     number=$((number + 1))
-    run "$seed" "$number" "$line" &
+    # No shard run reads the list of shards this loop reads.
+    run "$seed" "$number" "$line" </dev/null &
   done <"$work/shards"
   done_runs=$(wc -l <"$work/runs")
   echo "seed $seed started; $done_runs shard runs ended, $(($(wc -l <"$work/failures"))) failures, $((SECONDS - start)) s" | say

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """The tests a CTest log (Testing/Temporary/LastTest.log) shows skipped:
-GoogleTest's "[  SKIPPED ]" with the reason the test gave, and CTest's own
-skips. Each is printed with its reason; the status is 1 when a skip is not
-one of the few a setting of the machine or of the build explains (the list
-below), since a skip counts as a pass and would hide a test that no longer
-runs.
+GoogleTest's "[  SKIPPED ]" with the reason the test gave, CTest's own
+skips, and tests renamed DISABLED_, which run nowhere: each named by the
+tests' main ("[ DISABLED ] suite.test"), or, from a program that does not
+name them, counted by GoogleTest's "YOU HAVE n DISABLED TESTS" under the
+CTest test that printed it, and the parts of scripted checks said
+"SKIPPED: <why>". Each is printed with its reason; the status is
+1 when a skip is not one of the few a setting of the machine or of the
+build explains (the list below), since a skip counts as a pass and would
+hide a test that no longer runs.
 
 Usage: skips.py <LastTest.log> [label printed before each line]
 """
@@ -19,12 +23,19 @@ ALLOWED = [
     # The address and thread sanitizers map their shadow memory past any
     # limit of the address space a test sets.
     (r"qx_driver\.", "a sanitizer's own mappings ignore the address-space limit"),
+    # The checks that mount a read-only folder or a full disk do it in
+    # namespaces of their own, which a system may refuse to users.
+    (r"qx_program\.(console_writers_|editor_mode_short_of_memory)",
+     "no mount namespace of its own: the system refuses unshare --user --map-root-user --mount"),
 ]
+
+
+DISABLED = "renamed DISABLED_: it runs nowhere"
 
 
 def skips(lines):
     """(test name, reason) of each skipped test of the log."""
-    reason, name = "", ""
+    reason, name, named = "", "", False
     for i, line in enumerate(lines):
         if line.startswith("[ RUN      ]"):
             reason = ""
@@ -34,10 +45,23 @@ def skips(lines):
         if found:
             yield found.group(1), reason
             reason = ""
+        found = re.match(r"\[ DISABLED \] (\S+)$", line)
+        if found:
+            yield found.group(1), DISABLED
+            named = True
+        found = re.match(r"\s*YOU HAVE (\d+) DISABLED TESTS?$", line)
+        if found and not named:
+            yield name, "%s disabled, not named: %s" % (found.group(1), DISABLED)
+        # A scripted check's part that a setting of the machine keeps from
+        # running: said "SKIPPED: <why>" (the check ends with CTest's skip
+        # status).
+        found = re.match(r"SKIPPED: (.*)$", line)
+        if found:
+            yield name, found.group(1)
         # CTest's own: a test whose skip code or expression matched.
         found = re.match(r"\d+/\d+ Test: (.*)$", line)
         if found:
-            name = found.group(1)
+            name, named = found.group(1), False
         elif line.startswith("Test Skipped") or line.startswith("Test Not Run"):
             yield name, line
 

@@ -72,7 +72,7 @@ step() {  # name, command...: runs one step and records its result and times
 
 build() {  # name, extra cmake arguments... (QX_BUILD_TARGET: build only that)
   local dir=build/$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null &&
+  cmake -S . -B "$dir" -G Ninja -DQX_TEST_SHARDS="$jobs" "$@" >/dev/null &&
     cmake --build "$dir" -j "$jobs" ${QX_BUILD_TARGET:+--target "$QX_BUILD_TARGET"}
 }
 
@@ -81,7 +81,14 @@ tests() {  # build folder, extra ctest arguments...
   local rc=0 log=$dir/Testing/Temporary/LastTest.log console=$times/ctest
   # What failed is told again at the end, where a long log is read first;
   # CTest's own output (kept) says which tests it ended for their time.
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error "$@" 2>&1 | tee "$console" ||
+  # A test takes a core or, driving a window that mostly waits, a display
+  # (qx_test_resources in CMakeLists.txt): the window tests run beside the
+  # others, one more of them than there are cores.
+  local displays=$((jobs + 1)) resources=$times/resources.json
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}], "displays": [{"id": "0", "slots": %d}]}]}\n' \
+    "$jobs" "$displays" >"$resources"
+  ctest --test-dir "$dir" -j "$((jobs + displays))" --resource-spec-file "$resources" --output-on-failure \
+    --no-tests=error "$@" 2>&1 | tee "$console" ||
     { rc=$?; { echo "in $dir${seed:+ (shuffle seed $seed)}:"; python3 scripts/failures.py "$log" "$console"; } >>"$digest"; }
   if ! python3 scripts/skips.py "$log" "$dir" >>"$skipped"; then
     echo "tests skipped in $dir that no setting of the machine explains: listed at the end"

@@ -10,7 +10,7 @@ target_sources(qx_gamedata PRIVATE tools/gamedata/qx_gamedata_glyphs.cpp tools/g
                                    tools/gamedata/qx_gamedata_minigame.cpp tools/gamedata/qx_gamedata_map.cpp
                                    tools/gamedata/qx_gamedata_trials.cpp tools/gamedata/qx_gamedata_tilegames.cpp
                                    tools/gamedata/qx_gamedata_search.cpp tools/gamedata/qx_gamedata_shows.cpp
-                                   tools/gamedata/qx_gamedata_where.cpp
+                                   tools/gamedata/qx_gamedata_where.cpp tools/gamedata/qx_gamedata_views.cpp
                                    tools/gamedata/qx_gamedata_states.cpp
                                    # Levels
                                    tools/gamedata/qx_gamedata_levels.cpp
@@ -226,7 +226,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
                    ${CMAKE_SOURCE_DIR}
                    --pretend "{\"hoteladamdialog\", \"1c0896c7\", \"n00_pe03_dg_xp06\", \"n01_de01c\"}; {\"perou01dialogue\", \"fh8fn8ld\", \"n00_pe03_dg_xp25\", \"n11_de01c\"}; void f() { ge_levelkit_view(1, \"bitmaps/n07_bg014a.lmd\"); ge_levelkit_lowcaption(\"w5hvukm3\"); } void g() { engine->viewpicture(\"bitmaps/n00_bg013b.lmd\"); effect->progressivetext(\"4y0fe38h\", 10, 500, 20, \"sounds/n00_sf07.snd\", 255, 1); }")
   set_tests_properties(qx_gamedata.a_line_over_a_picture_without_what_it_names_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "\\(pretended\\): line 1c0896c7 over bitmaps/n01_de01c.lmd names chest, which it does not show\n([^\n]*\n)*\\(pretended\\): line fh8fn8ld over bitmaps/n11_de01c.lmd names door open. it shows it shut\n[^\n]*names chamber[^\n]*\n\\(pretended\\): line w5hvukm3 over bitmaps/n07_bg014a.lmd names map, which it does not show\n[^\n]*names medal[^\n]*\n[^\n]*names carvings[^\n]*\n\\(pretended\\): line 4y0fe38h over bitmaps/n00_bg013b.lmd names map, which it does not show\n[^\n]*names photo[^\n]*\n[^\n]*names diary[^\n]*\n[^\n]*names treasure[^\n]*\n[0-9]+ lines read")
+    PASS_REGULAR_EXPRESSION "^\\(pretended\\): line 1c0896c7 over bitmaps/n01_de01c.lmd names chest, which it does not show\n\\(pretended\\): line 1c0896c7 over bitmaps/n01_de01c.lmd names files, which it does not show\n\\(pretended\\): line fh8fn8ld over bitmaps/n11_de01c.lmd names door open. it shows it shut\n[^\n]*names chamber[^\n]*\n\\(pretended\\): line w5hvukm3 over bitmaps/n07_bg014a.lmd names map, which it does not show\n[^\n]*names medal[^\n]*\n[^\n]*names carvings[^\n]*\n\\(pretended\\): line 4y0fe38h over bitmaps/n00_bg013b.lmd names map, which it does not show\n[^\n]*names photo[^\n]*\n[^\n]*names diary[^\n]*\n[^\n]*names treasure[^\n]*\n[0-9]+ lines read over their pictures, [0-9]+ lines' things in the manifest\n$")
   set(QX_GAMEDATA_LINEFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/linepictures)
   add_test(NAME qx_gamedata.lines_naming_other_things_than_their_says_fail
            COMMAND python3 ${QX_GAMEDATA_LINEPICTURES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_LINEFIXTURE}/gamedata.txt
@@ -265,9 +265,9 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
            COMMAND python3 ${QX_GAMEDATA_SPEAKERS} ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR})
   add_test(NAME qx_gamedata.a_line_over_a_picture_of_another_speaker_fails
            COMMAND python3 ${QX_GAMEDATA_SPEAKERS} ${CMAKE_SOURCE_DIR}/data/gamedata.txt ${CMAKE_SOURCE_DIR}
-                   --pretend "{\"egypte01dialogue\", \"ab12cd34\", \"n02_pe10_dg_xp01\", \"n02_de01c\"}; say(\"ab12cd35\", \"n04_pe11_dg_xp01\", \"n04_de01d\"); {\"egypte01dialogue\", \"ab12cd36\", \"n02_pe10_dg_xp01\", \"n02_de01d\"}; {\"egypte01dialogue\", \"ab12cd37\", \"n00_pe02_dg_xp01\", \"n02_de01c\"};")
+                   --pretend "{\"egypte01dialogue\", \"ab12cd34\", \"n02_pe10_dg_xp01\", \"n06_de01c\"}; say(\"ab12cd35\", \"n04_pe11_dg_xp01\", \"n04_de01d\"); {\"egypte01dialogue\", \"ab12cd36\", \"n02_pe10_dg_xp01\", \"n02_de01d\"}; {\"egypte01dialogue\", \"ab12cd37\", \"n00_pe02_dg_xp01\", \"n02_de01c\"};")
   set_tests_properties(qx_gamedata.a_line_over_a_picture_of_another_speaker_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "\\(pretended\\): line ab12cd34 of tarek stands over bitmaps/n02_de01c.lmd, which shows nour\n\\(pretended\\): line ab12cd35 of youri stands over bitmaps/n04_de01d.lmd, which shows nadia\n[0-9]+ lines read")
+    PASS_REGULAR_EXPRESSION "\\(pretended\\): line ab12cd34 of tarek stands over bitmaps/n06_de01c.lmd, which shows ravi\n\\(pretended\\): line ab12cd35 of youri stands over bitmaps/n04_de01d.lmd, which shows nadia\n[0-9]+ lines read")
   set(QX_GAMEDATA_SPEAKERFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/speakers)
   add_test(NAME qx_gamedata.a_line_of_someone_in_the_place_over_a_picture_without_them_fails
            COMMAND python3 ${QX_GAMEDATA_SPEAKERS} ${QX_GAMEDATA_SPEAKERFIXTURE}/gamedata.txt
@@ -276,36 +276,50 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
     PASS_REGULAR_EXPRESSION "^sources/levels/fixture.cpp: line aa07kipp of robot stands over bitmaps/empty.lmd, which shows nobody\nsources/levels/fixture.cpp: line aa05lina of lina stands over bitmaps/empty.lmd, which shows nobody\nsources/levels/fixture.cpp: line aa06lina of lina stands over bitmaps/withnour.lmd, which shows nour\nsources/levels/fixture.cpp: line aa08lina of lina stands over bitmaps/empty.lmd, which shows nobody\nsources/levels/fixture.cpp: line aa09lina of lina stands over bitmaps/empty.lmd, which shows nobody\n10 lines read")
 endif()
 
-# No line's box over a face, nor over what the line names: the white box
-# of every dialogue line and caption, placed and sized as the game draws it
-# for the rows of its longest language, and the click hint's band under it,
-# against where the generator drew each face and thing (the record beside
-# the archive), and the speaker's portrait in the corner. A small data set
-# shows each fault to fail: a box over a face, a face reached by the rows
-# of one language only, a box over a statue the line names, the click hint
-# over a chest, a face under the portrait, a caption over a
-# photo slid under it, a text drawn at another width than its fit; lines
-# beside a face, over another thing than the one they name and over a
-# photo slid clear of the box are kept.
+# Nothing laid over a picture hides a face, what a line names or a
+# caption's words: the white box of every dialogue line and caption,
+# placed and sized as the game draws it for the rows of its longest
+# language, the click hint's band, the speaker's portrait, and every
+# picture laid over another (slid, zoomed, grown, a card), each where the
+# game's own code puts it (the levels played on every way through them,
+# the story outside them read in order), against where the generator drew
+# each face and thing and what each picture's opaque pixels cover (the
+# record beside the archive). A small data set shows each fault to fail:
+# a box over a face, a face reached by the rows of one language only, a
+# box over a statue the line names, the click hint over a chest, a face
+# under the portrait, a caption over a photo slid under it, a text drawn
+# at another width than its fit; in a level played, a card slid over a
+# face, one laid from a table's place over it, a picture grown as a copy
+# whose clear surround covers a face, a card zoomed over a caption's
+# words, a card slid over the chest the caption names, a caption no place
+# lists, a picture placed or named at run time, a drawing the play does
+# not follow; in a story read, a card zoomed over a face, a drawing the
+# check does not know, a card placed at run time, a minigame's card kept in
+# a table with its speaker's portrait over a face. Lines beside a face, over
+# another thing than the one they name, over a photo slid clear of the
+# box, cards slid clear, the same picture zoomed in blended (its opaque
+# pixels clear of the face), a close-up of the chest laid over the chest
+# and a screen that types no line are kept.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_LINEBOXES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_lineboxes.py)
-  add_test(NAME qx_gamedata.line_boxes_leave_faces_and_what_they_name_in_view
+  add_test(NAME qx_gamedata.what_is_laid_over_a_picture_leaves_faces_named_things_and_words_in_view
            COMMAND python3 ${QX_GAMEDATA_LINEBOXES} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
                    ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DRAWN})
   set(QX_GAMEDATA_BOXFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/lineboxes)
-  add_test(NAME qx_gamedata.a_line_box_over_a_face_or_what_it_names_fails
+  add_test(NAME qx_gamedata.a_box_or_picture_over_a_face_a_named_thing_or_words_fails
            COMMAND python3 ${QX_GAMEDATA_LINEBOXES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_BOXFIXTURE}/gamedata.txt
                    ${QX_GAMEDATA_BOXFIXTURE} --draw)
-  set_tests_properties(qx_gamedata.a_line_box_over_a_face_or_what_it_names_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "^sources/levels/fixture.cpp: line aa00lina over bitmaps/under.lmd: its box \\(25,200\\)-\\(646,278\\) covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa03lina over bitmaps/low.lmd: its box \\(25,200\\)-\\(646,422\\) covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa04stat over bitmaps/statue.lmd: its box and portrait hide [0-9]+% of statue [^\n]*\nsources/levels/fixture.cpp: line aa06ches over bitmaps/chest.lmd: its click hint hides [0-9]+% of chest [^\n]*\nsources/levels/fixture.cpp: line aa10lina over bitmaps/corner.lmd: its portrait \\(0,0\\)-\\(180,190\\) covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa07capt over bitmaps/photo.lmd: its box and click hint hide [0-9]+% of photo \\(320,460\\)[^\n]*\nsources/levels/fixture.cpp: line aa09wide is drawn 20 cells wide. the manifest fits it to 12\n11 lines' boxes laid over their pictures\n$")
+  set_tests_properties(qx_gamedata.a_box_or_picture_over_a_face_a_named_thing_or_words_fails PROPERTIES
+    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd \\(400,200\\)-\\(700,500\\) over bitmaps/hall.lmd covers lina's face [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd \\(360,280\\)-\\(660,580\\) over bitmaps/hall.lmd covers lina's face [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/ring.lmd \\(420,200\\)-\\(820,600\\) over bitmaps/hall.lmd covers lina's face [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd \\(700,430\\)-\\(1000,730\\) covers the words of line ab04capt [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd \\(60,360\\)-\\(360,660\\) over bitmaps/hall.lmd hides 100% of chest [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: line ab09none is typed, and the generator lists no text ab09none drawn in a place\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd is laid where the code computes at run time: the check cannot place it\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: a picture the code names at run time is laid over the screen: the check cannot tell which\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: a call of doubleslide, which draws what the play does not follow: the play stops there\nsources/levels/fixture.cpp: line aa00lina's box \\(25,200\\)-\\(646,278\\) over bitmaps/under.lmd covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa03lina's box \\(25,200\\)-\\(646,422\\) over bitmaps/low.lmd covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa04stat's box [^\n]* and the speaker's portrait \\(0,0\\)-\\(180,190\\) over bitmaps/statue.lmd hide [0-9]+% of statue [^\n]*\nsources/levels/fixture.cpp: the click hint [^\n]* over bitmaps/chest.lmd hides [0-9]+% of chest [^\n]*\nsources/levels/fixture.cpp: the speaker's portrait \\(0,0\\)-\\(180,190\\) over bitmaps/corner.lmd covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa07capt's box [^\n]* and the click hint [^\n]* over bitmaps/photo.lmd hide [0-9]+% of photo \\(320,460\\)[^\n]*\nsources/levels/fixture.cpp: line aa09wide is drawn 20 cells wide. the manifest fits it to 12\nsources/levels/fixture.cpp: bitmaps/card.lmd \\(400,250\\)-\\(700,550\\) over bitmaps/hall.lmd covers lina's face [^\n]*\nsources/levels/fixture.cpp: a call of doubleslide, a drawing the check does not know\nsources/levels/fixture.cpp: bitmaps/card.lmd is laid where the code computes at run time: the check cannot place it\nsources/levels/fixture.cpp: bitmaps/face.lmd \\(0,0\\)-\\(180,190\\) over bitmaps/cornercard.lmd covers lina's face [^\n]*\n1 levels played and 2 sources read: [0-9]+ looks at a screen judged\n$")
 endif()
 
 # A picture fits every place it is shown, and its people are whole and
 # standing, or framed: nothing a level alone shows elsewhere in a picture
 # several levels show; no one drawn from the waist up or close cut off
 # inside the picture outside a frame; everyone standing on a ground of the
-# picture, or of the scene a picture is laid over; no picture slid over
-# the screen with a box around it, nor people zoomed inside one. A small
+# picture, or of the scene a picture is laid over, or of the picture under
+# a picture slid in where the slide ends; no picture slid over the screen
+# with a box around it, nor people zoomed inside one. A small
 # data set shows each fault to fail beside a picture that keeps the rule.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_FIGURES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_figures.py)
@@ -317,7 +331,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
            COMMAND python3 ${QX_GAMEDATA_FIGURES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_FIGUREFIXTURE}/gamedata.txt
                    ${QX_GAMEDATA_FIGUREFIXTURE} --draw)
   set_tests_properties(qx_gamedata.pictures_that_do_not_fit_their_places_or_people_fail PROPERTIES
-    PASS_REGULAR_EXPRESSION "^bitmaps/sharedqueen.lmd is shown in levels 1, 2. it draws queen, which only level 1 shows elsewhere\nbitmaps/high.lmd over bitmaps/room.lmd: lina stands with the feet at y 501, on no ground of the scene\nbitmaps/cut.lmd: lina drawn from the waist up ends at y 600, inside the picture \\(768 high\\) and in no frame\nbitmaps/float.lmd: lina stands with the feet at y 500, on no ground\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/opaque.lmd is slid over the screen without a transparent surround: a box around it\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/night.lmd is zoomed drawn whole over bitmaps/lawn.lmd [^\n]*: its surround \\(18,28,48\\) is no ground under it, a box around it\n17 pictures and 11 people drawn checked\n$")
+    PASS_REGULAR_EXPRESSION "^bitmaps/sharedqueen.lmd is shown in levels 1, 2. it draws queen, which only level 1 shows elsewhere\nbitmaps/high.lmd over bitmaps/room.lmd: lina stands with the feet at y 501, on no ground of the scene\nbitmaps/cut.lmd: lina drawn from the waist up ends at y 600, inside the picture \\(768 high\\) and in no frame\nbitmaps/float.lmd: lina stands with the feet at y 500, on no ground\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/opaque.lmd is slid over the screen without a transparent surround: a box around it\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/night.lmd is zoomed drawn whole over bitmaps/lawn.lmd [^\n]*: its surround \\(18,28,48\\) is no ground under it, a box around it\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/walker.lmd slid to \\(400,-250\\) over bitmaps/lawn.lmd: lina stands with the feet at y 139, on no ground\n18 pictures and 12 people drawn checked\n$")
 endif()
 
 # Who is there and what has changed holds from line to line: the levels'
@@ -341,6 +355,50 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
                    ${QX_GAMEDATA_CONTINUITYFIXTURE}/gamedata.txt ${QX_GAMEDATA_CONTINUITYFIXTURE} --draw)
   set_tests_properties(qx_gamedata.a_person_vanishing_or_a_state_going_back_fails PROPERTIES
     PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan99fixture.cpp:52: line aa01lina over bitmaps/nolina.lmd: lina, there since pages/room.pge, is not in the picture\nsources/levels/ge_zerlan99fixture.cpp:70: line aa05door over bitmaps/withlina.lmd shows door shut. it is open since line aa04door\nsources/levels/ge_zerlan99fixture.cpp:75: line aa07door over bitmaps/withlina.lmd shows door shut. it is open since pages/roomopen.pge\nsources/levels/ge_zerlan99fixture.cpp:84: line aa09prze over bitmaps/withprize.lmd shows idol, gone since pages/roomprize.pge\nsources/levels/ge_zerlan99fixture.cpp:89: pages/room.pge shown without nadia, there since line aa10nadi\nsources/levels/ge_zerlan99fixture.cpp: line aa13wind: no way through the level meets it\n13 lines followed through the levels, met 21 times on every way through them\n$")
+endif()
+
+# A line's picture is the place the player stands in, as it is then: each
+# place is described once by its page and the pictures of it are views of
+# that page, so for every dialogue line met on every way through a level
+# (the level play, as above) at a place some view shows, the generator's
+# boxes of the line's picture equal those of the screen (the page and the
+# pages laid over it, seen through a close-up's zoom) thing by thing and
+# person by person, but for what the story changed; no picture, and no
+# screen the scene's pages make, draws a person twice. A small level shows
+# each fault to fail: a thing laid over the scene left out, a state no
+# line gave, a person drawn twice, the place drawn again with a thing
+# moved, someone gone still drawn, a person on two pages at once; the
+# screen as it is, a close-up of it and a state the line gives are kept.
+if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
+  set(QX_GAMEDATA_SAMEPLACE ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_sameplace.py)
+  add_test(NAME qx_gamedata.a_line_stands_over_the_place_as_the_screen_shows_it
+           COMMAND python3 ${QX_GAMEDATA_SAMEPLACE} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
+                   ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DRAWN})
+  set(QX_GAMEDATA_SAMEPLACEFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/sameplace)
+  add_test(NAME qx_gamedata.a_line_over_another_drawing_of_its_place_fails
+           COMMAND python3 ${QX_GAMEDATA_SAMEPLACE} $<TARGET_FILE:qx_gamedata>
+                   ${QX_GAMEDATA_SAMEPLACEFIXTURE}/gamedata.txt ${QX_GAMEDATA_SAMEPLACEFIXTURE} --draw)
+  set_tests_properties(qx_gamedata.a_line_over_another_drawing_of_its_place_fails PROPERTIES
+    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan98fixture.cpp:44: line aa01gone over bitmaps/medalonly.lmd leaves out henri, at \\(677,425\\)-\\(771,693\\) on the screen\nsources/levels/ge_zerlan98fixture.cpp:46: line aa03open over bitmaps/opened.lmd shows door open. the screen has it shut\nsources/levels/ge_zerlan98fixture.cpp:48: line aa05twic over bitmaps/doubled.lmd draws henri twice, at \\([0-9,]+\\)-\\([0-9,]+\\) and \\([0-9,]+\\)-\\([0-9,]+\\)\nsources/levels/ge_zerlan98fixture.cpp:49: line aa06move over bitmaps/moved.lmd draws vase at \\(384,451\\)-\\(456,592\\). the screen has it at \\(276,451\\)-\\(348,592\\)\nsources/levels/ge_zerlan98fixture.cpp:52: line aa08curt over bitmaps/all.lmd draws henri at \\(677,425\\)-\\(771,693\\), where the screen has none\nsources/levels/ge_zerlan98fixture.cpp:54: pages/hall.pge shown draws guard twice, at \\([0-9,]+\\)-\\([0-9,]+\\) and \\([0-9,]+\\)-\\([0-9,]+\\)\n9 lines held against the screen they are said on\n$")
+endif()
+
+# Where and how a line says things stand, its picture draws them: a thing
+# said held lies in the holder's hand, a thing said on another on its top,
+# a thing said under another across its top edge, a person said to be on
+# the way not drawn, for every dialogue line and caption over the
+# pictures it stands over. A small data set shows each to fail beside a
+# picture that keeps it.
+if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
+  set(QX_GAMEDATA_WHEREABOUTS ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_whereabouts.py)
+  add_test(NAME qx_gamedata.lines_find_things_where_they_say_they_stand
+           COMMAND python3 ${QX_GAMEDATA_WHEREABOUTS} $<TARGET_FILE:qx_gamedata> ${CMAKE_SOURCE_DIR}/data/gamedata.txt
+                   ${CMAKE_SOURCE_DIR} ${QX_GAMEDATA_DRAWN})
+  set(QX_GAMEDATA_WHEREABOUTSFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/whereabouts)
+  add_test(NAME qx_gamedata.a_thing_drawn_elsewhere_than_its_line_says_fails
+           COMMAND python3 ${QX_GAMEDATA_WHEREABOUTS} $<TARGET_FILE:qx_gamedata>
+                   ${QX_GAMEDATA_WHEREABOUTSFIXTURE}/gamedata.txt ${QX_GAMEDATA_WHEREABOUTSFIXTURE} --draw)
+  set_tests_properties(qx_gamedata.a_thing_drawn_elsewhere_than_its_line_says_fails PROPERTIES
+    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan97fixture.cpp: line aa01held over bitmaps/plinth.lmd: statuette is not in henri's hands\nsources/levels/ge_zerlan97fixture.cpp: line aa03sumt over bitmaps/beside.lmd: shrine is not on cliff\nsources/levels/ge_zerlan97fixture.cpp: line aa05sunk over bitmaps/dry.lmd: door is not under water\nsources/levels/ge_zerlan97fixture.cpp: line aa06come over bitmaps/withorla.lmd: orla is said to be arriving, and is drawn\n8 lines held to where they say things stand\n$")
 endif()
 
 # The checks' Python helpers import one another from the sources: none

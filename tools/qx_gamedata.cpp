@@ -61,7 +61,9 @@
 #include "gamedata/qx_gamedata_places.h"
 #include "gamedata/qx_gamedata_search.h"
 #include "gamedata/qx_gamedata_shows.h"
+#include "gamedata/qx_gamedata_story.h"
 #include "gamedata/qx_gamedata_text.h"
+#include "gamedata/qx_gamedata_views.h"
 #include "gamedata/qx_gamedata_where.h"
 #include "qx_bitmap.h"
 #include "qx_file.h"
@@ -102,6 +104,7 @@ struct page {
   std::vector<qx_gamedata_box> fixed;  // what the game draws at fixed places
   std::string show;                    // words of its backdrop
   std::string shape;                   // what its backdrop shows, under the zones (qx_gamedata_levels)
+  std::string view;                    // or the place of another page it shows close (qx_gamedata_views)
 };
 struct picture {
   std::string file;
@@ -142,6 +145,9 @@ struct vocabulary {
 struct saying {
   std::string where, key;
   std::vector<std::string> seen, aside, gone;
+  // Where things stand as the line says it: held=THING>PERSON,
+  // on=THING>OTHER, under=THING>OTHER; arriving=PERSON, not there yet.
+  std::vector<std::string> placed, arriving;
 };
 
 struct manifest {
@@ -339,8 +345,98 @@ void checksayings(const manifest& m) {
     }
     for (const std::string& t : s.gone)
       if (!known(t)) fail(s.where + ": no thing line names " + t);
+    for (const std::string& t : s.arriving)
+      if (!known(t)) fail(s.where + ": no thing line names " + t);
+    // Both things of a placing are things of the manifest some drawing
+    // shows: the whereabouts check finds them where the picture draws them.
+    for (const std::string& t : s.placed) {
+      const size_t eq = t.find('='), gt = t.find('>');
+      if (gt == std::string::npos || gt == eq + 1 || gt + 1 == t.size())
+        fail(s.where + ": " + t.substr(0, eq) + "=THING>OTHER: " + t);
+      for (const std::string& name : {t.substr(eq + 1, gt - eq - 1), t.substr(gt + 1)}) {
+        if (!known(name)) fail(s.where + ": no thing line names " + name);
+        if (!drawn(name)) fail(s.where + ": no drawing shows a " + name + ": " + t);
+      }
+    }
   }
 }
+
+// ---- Places and their views ----
+
+const page* findpage(const manifest& m, const std::string& name) {
+  for (const page& p : m.pages)
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
+const picture* backgroundof(const manifest& m, const page& p) {
+  for (const picture& q : m.pictures)
+    if (q.file == "bitmaps/" + p.background) return &q;
+  return nullptr;
+}
+
+std::vector<qx_gamedata_spot> spots(const manifest& m, const page* p);
+
+// A page of a level's scene: its own place (shape=) or objects in its
+// zones.
+bool scenepage(const page& p) {
+  return !p.shape.empty() || std::any_of(p.zones.begin(), p.zones.end(), [](const zone& z) { return !z.object.empty(); });
+}
+
+// The place a view's words show, in a picture of w x h: the page's place,
+// the pages laid over it where the game shows them, as the words change
+// it. Empty when it resolves, else what is wrong.
+std::string resolveview(const manifest& m, const std::string& words, int32_t w, int32_t h, qx_gamedata_viewplace* out) {
+  qx_gamedata_viewspec spec;
+  if (std::string fault = qx_gamedata_readview(words, &spec); !fault.empty()) return fault;
+  const page* p = findpage(m, spec.page);
+  if (!p || p->w < 1024 || p->h < 768 || !p->view.empty() || !scenepage(*p))
+    return "a view shows the place of a level's full-screen page, and " + spec.page + " is none";
+  *out = qx_gamedata_pageplace(p->shape, spots(m, p), p->w, p->h);
+  for (const std::string& name : spec.overlays) {
+    const page* o = findpage(m, name);
+    const picture* q = o ? backgroundof(m, *o) : nullptr;
+    if (!q || (o->w >= 1024 && o->h >= 768)) return "no page " + name + " to lay over the place";
+    qx_gamedata_viewpart part;
+    part.laid = &q->art;
+    part.spots = spots(m, q->on);
+    // Where the game shows it: centred on the screen, moved by its offset.
+    const double x = (1024 - o->w) / 2 + o->offx, y = (768 - o->h) / 2 + o->offy;
+    part.box = {x, y, x + o->w, y + o->h};
+    out->parts.push_back(part);
+  }
+  if (std::string fault = qx_gamedata_changeplace(*out, spec); !fault.empty()) return fault;
+  return qx_gamedata_viewfits(out->zoom, w, h);
+}
+
+// True when the place shows the zone's object under the zone (a close-up
+// page's zone over what it shows): a thing of that name whose box in the
+// picture covers at least half the zone.
+bool heldunder(const qx_gamedata_viewplace& place, const zone& z, int32_t w, int32_t h) {
+  const std::vector<std::string> named = qx_gamedata_kindshows(z.object);
+  const double area = static_cast<double>(z.x2 - z.x1) * (z.y2 - z.y1);
+  for (const qx_gamedata_viewpart& part : place.parts) {
+    const qx_gamedata_area b = qx_gamedata_viewbox(place, part.box, w, h);
+    const double ix = std::min<double>(b.x2, z.x2) - std::max<double>(b.x1, z.x1);
+    const double iy = std::min<double>(b.y2, z.y2) - std::max<double>(b.y1, z.y1);
+    if (ix <= 0 || iy <= 0 || ix * iy < area / 2) continue;
+    const std::vector<std::string> shown =
+        part.laid ? qx_gamedata_shows(*part.laid, part.spots) : qx_gamedata_kindshows(part.kind);
+    if (!named.empty() && std::find(shown.begin(), shown.end(), named.front()) != shown.end()) return true;
+  }
+  return false;
+}
+
+// The place a picture shows when it is a view, or the background of a
+// close-up page; the zones of a close-up that the place does not show are
+// drawn over it (see drawpicture). Empty when it is neither or resolves.
+std::string pictureplace(const manifest& m, const picture& p, qx_gamedata_viewplace* out) {
+  if (qx_gamedata_isviewrole(p.art.role)) return resolveview(m, p.art.shape, p.art.w, p.art.h, out);
+  if (p.on && !p.on->view.empty()) return resolveview(m, p.on->view, p.art.w, p.art.h, out);
+  return "";
+}
+
+bool isview(const picture& p) { return qx_gamedata_isviewrole(p.art.role) || (p.on && !p.on->view.empty()); }
 
 manifest readmanifest(const std::string& path) {
   std::ifstream in(path);
@@ -412,6 +508,14 @@ manifest readmanifest(const std::string& path) {
       p.shape = option(w, 6, "shape");
       if (!p.shape.empty()) {
         const std::string fault = qx_gamedata_levelcheck({"levelobject", "", "", 'a', 0, p.w, p.h, false, {}, p.shape});
+        if (!fault.empty()) fail(where + ": " + fault);
+      }
+      p.view = option(w, 6, "view");
+      if (!p.view.empty()) {
+        qx_gamedata_viewspec spec;
+        std::string fault = qx_gamedata_readview(p.view, &spec);
+        if (fault.empty() && !p.shape.empty()) fault = "a page shows its own place (shape=) or another's (view=)";
+        if (fault.empty()) fault = qx_gamedata_viewfits(spec.zoom, p.w, p.h);
         if (!fault.empty()) fail(where + ": " + fault);
       }
       std::string offset = option(w, 6, "offset");
@@ -495,15 +599,21 @@ manifest readmanifest(const std::string& path) {
           fail(where + ": a word is written in lower-case letters: " + w[i]);
     } else if (kind == "says") {
       need(3);
-      saying s{where, w[1], {}, {}, {}};
+      saying s{where, w[1], {}, {}, {}, {}, {}};
       for (size_t i = 2; i < w.size(); ++i) {
-        const bool aside = w[i].rfind("aside=", 0) == 0, gone = w[i].rfind("gone=", 0) == 0;
-        if (!aside && !gone) {
+        const size_t eq = w[i].find('=');
+        const std::string option = eq == std::string::npos ? "" : w[i].substr(0, eq);
+        std::vector<std::string>* list = option == "aside" ? &s.aside : option == "gone" ? &s.gone
+                                         : option == "arriving"                          ? &s.arriving
+                                         : option == "held" || option == "on" || option == "under" ? &s.placed
+                                                                                                   : nullptr;
+        if (option.empty()) {
           s.seen.push_back(w[i]);
           continue;
         }
-        std::istringstream list(w[i].substr(aside ? 6 : 5));
-        for (std::string t; std::getline(list, t, ',');) (aside ? s.aside : s.gone).push_back(t);
+        if (!list) fail(where + ": says KEY THING ... with aside=, gone=, held=, on=, under= or arriving=: " + w[i]);
+        std::istringstream items(w[i].substr(eq + 1));
+        for (std::string t; std::getline(items, t, ',');) list->push_back(list == &s.placed ? option + "=" + t : t);
       }
       m.sayings.push_back(s);
     } else if (kind == "key") {
@@ -528,6 +638,10 @@ manifest readmanifest(const std::string& path) {
   for (const picture& p : m.pictures) {
     const std::string fault = qx_gamedata_artcheck(p.art);
     if (!fault.empty()) fail(p.file + ": " + fault);
+  }
+  for (const picture& p : m.pictures) {
+    qx_gamedata_viewplace place;
+    if (const std::string fault = pictureplace(m, p, &place); !fault.empty()) fail(p.file + ": " + fault);
   }
   checksayings(m);
   return m;
@@ -591,6 +705,17 @@ qx_gamedata_findart findart(const manifest& m) {
 }
 
 qx_gamedata_canvas drawpicture(const manifest& m, const picture& p) {
+  if (isview(p)) {
+    qx_gamedata_viewplace place;
+    if (const std::string fault = pictureplace(m, p, &place); !fault.empty()) fail(p.file + ": " + fault);
+    qx_gamedata_canvas c = qx_gamedata_newcanvas(p.art.w, p.art.h, qx_gamedata_palette::night, true);
+    qx_gamedata_drawview(c, place);
+    if (p.on)
+      for (const zone& z : p.on->zones)
+        if (!z.object.empty() && !heldunder(place, z, p.art.w, p.art.h))
+          qx_gamedata_drawlevelobject(c, z.object, z.x1, z.y1, z.x2, z.y2);
+    return c;
+  }
   if (qx_gamedata_isplacesrole(p.art.role)) return qx_gamedata_drawplaces(p.art, findart(m));
   if (p.art.role == "mask") return qx_gamedata_drawmask(findmaze(m, p.maze), p.art.w, p.art.h);
   if (p.art.role == "maze") return qx_gamedata_drawmaze(findmaze(m, p.maze), p.art.w, p.art.h);
@@ -607,6 +732,7 @@ void writepicture(const manifest& m, const picture& p) {
   qx_gamedata_wherestart();
   const qx_gamedata_canvas c = drawpicture(m, p);
   for (const std::string& line : qx_gamedata_wherestop(p.file)) drawnlines.push_back(line);
+  if (p.art.alpha) drawnlines.push_back(qx_gamedata_wherecover(p.file, c));
   const int32_t bits = p.art.alpha ? 32 : 16;
   qx_tbitmap* b = qx_bitmap_create(shownname(p.file).c_str(), c.w, c.h, bits);
   if (!b) fail("cannot create " + p.file);
@@ -822,7 +948,13 @@ std::vector<std::string> zonefaults(const manifest& m) {
     for (const picture& q : m.pictures) drawn = q.file == "bitmaps/" + p.background ? &q : drawn;
     if (!drawn || !drawn->on) continue;  // drawn by a picture line: declared twice
     const qx_gamedata_canvas full = drawpicture(m, *drawn);
-    const qx_gamedata_canvas ground = qx_gamedata_drawground(drawn->art, spots(m, drawn->on));
+    qx_gamedata_canvas ground = qx_gamedata_drawground(drawn->art, spots(m, drawn->on));
+    if (isview(*drawn)) {
+      qx_gamedata_viewplace place;
+      pictureplace(m, *drawn, &place);
+      ground = qx_gamedata_newcanvas(drawn->art.w, drawn->art.h, qx_gamedata_palette::night, true);
+      qx_gamedata_drawviewground(ground, place);
+    }
     for (const zone& z : p.zones) {
       if (z.name == "quit1" && z.object != "returnarrow" && z.object != "back" && z.button.empty())
         faults.push_back(z.where + ": " + p.file + ": zone quit1 is the way back and shows no return control");
@@ -865,6 +997,39 @@ std::vector<std::string> hiddenfaults(const manifest& m) {
       if (c.rgb == full.rgb && c.alpha == full.alpha)
         faults.push_back(p.where + ": " + p.file + ": the " + kinds[i] + " is hidden under the things drawn after it");
     }
+  }
+  return faults;
+}
+
+// Each place is described once, by the level's page whose shape names its
+// ground first; once pictures of it are views of that page, any other page
+// or picture that draws that ground draws the place again (to disagree
+// with it), where it is to be a view of it.
+std::vector<std::string> placefaultsonce(const manifest& m) {
+  std::vector<std::string> faults;
+  std::set<std::string> viewed;
+  for (const picture& q : m.pictures) {
+    qx_gamedata_viewspec spec;
+    if (isview(q) && qx_gamedata_readview(q.on ? q.on->view : q.art.shape, &spec).empty()) viewed.insert(spec.page);
+  }
+  std::map<std::string, const page*> places;
+  for (const page& p : m.pages) {
+    std::istringstream in(p.shape);
+    std::string first;
+    if (!(in >> first) || !qx_gamedata_levelisground(first) || p.w < 1024 || p.h < 768) continue;
+    if (const auto found = places.find(first); found != places.end())
+      faults.push_back(p.where + ": " + p.file + " draws the place of " + found->second->file +
+                       " again: a close-up of it is a view (view=)");
+    else if (viewed.count(p.name))
+      places[first] = &p;
+  }
+  for (const picture& q : m.pictures) {
+    if (q.on || !(qx_gamedata_isstoryrole(q.art.role) || qx_gamedata_islevelrole(q.art.role))) continue;
+    std::istringstream in(q.art.shape);
+    for (std::string word; in >> word;)
+      if (const auto found = places.find(qx_gamedata_levelshapekind(word)); found != places.end())
+        faults.push_back(q.where + ": " + q.file + " draws the place of " + found->second->file +
+                         " again: a picture of it is a view (role=view)");
   }
   return faults;
 }
@@ -925,6 +1090,7 @@ int32_t check(const manifest& m) {
   }
   for (const std::string& f : restorefaults(m)) faults.push_back(f);
   for (const std::string& f : hiddenfaults(m)) faults.push_back(f);
+  for (const std::string& f : placefaultsonce(m)) faults.push_back(f);
   // The items are told apart by their drawings alone: no two alike.
   std::vector<std::pair<const picture*, qx_gamedata_canvas>> objects;
   for (const picture& p : m.pictures)
@@ -969,7 +1135,18 @@ void list(const manifest& m, const std::vector<qx_gamedata_texts>& texts) {
   }
   // What each picture shows, as its drawing description puts it in.
   for (const picture& p : m.pictures) {
-    const std::vector<std::string> things = qx_gamedata_shows(p.art, spots(m, p.on));
+    std::vector<std::string> things;
+    if (isview(p)) {
+      qx_gamedata_viewplace place;
+      pictureplace(m, p, &place);
+      things = qx_gamedata_viewshows(place);
+      if (p.on)
+        for (const zone& z : p.on->zones)
+          if (!z.object.empty() && !heldunder(place, z, p.art.w, p.art.h))
+            for (const std::string& t : qx_gamedata_kindshows(z.object)) things.push_back(t);
+    } else {
+      things = qx_gamedata_shows(p.art, spots(m, p.on));
+    }
     if (things.empty()) continue;
     std::printf("shows %s", p.file.c_str());
     for (const std::string& t : things) std::printf(" %s", t.c_str());

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "qx_bitmap.h"
+#include "qx_charset.h"
 #include "qx_driver.h"
 #include "qx_filevirtual.h"
 
@@ -584,12 +585,49 @@ canvas splash() {
 
 // ---- Fonts ----
 
+// The toolkit's fonts hold the engine's character set (qx_charset.h):
+// codes 32 to 127 and 160 to 255, sixteen cells to a row, the cells of 128
+// to 159 left empty. A font that holds the letters past ASCII gives its own
+// glyphs; the clean 8 x 12 fonts hold ASCII alone, so theirs are made: an
+// accented letter is the font's own letter under the mark the companion
+// font (clean 6 x 12, of the same height and baseline) sets on it, and
+// any other sign is the companion's glyph in the middle of the cell.
 struct fontsource {
-  const char* file;    // under the font folder
+  const char* file;       // under the font folder
   const char* member;
-  const char* name;    // the sheet's name
+  const char* name;       // the sheet's name
   int32_t cellx, celly;
-  bool leftalign;      // glyphs moved to their cell's left edge
+  bool leftalign;         // glyphs moved to their cell's left edge
+  const char* companion;  // the font the letters past ASCII are made with; null: the font's own
+};
+
+constexpr int32_t kcolumns = 16, kfirst = 32, klast = 255;
+
+// A glyph's ink in a cell, row by row.
+struct glyph {
+  int32_t w = 0, h = 0;
+  std::vector<uint8_t> ink;
+  glyph(int32_t width = 0, int32_t height = 0) : w(width), h(height), ink(size_t(width) * height, 0) {}
+  uint8_t& at(int32_t x, int32_t y) { return ink[size_t(y) * w + x]; }
+  uint8_t at(int32_t x, int32_t y) const { return ink[size_t(y) * w + x]; }
+  bool row(int32_t y) const {
+    for (int32_t x = 0; x < w; ++x)
+      if (at(x, y)) return true;
+    return false;
+  }
+  // The first and last columns with ink (last < first when there is none).
+  void columns(int32_t& first, int32_t& last) const {
+    first = w, last = -1;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        if (at(x, y)) first = std::min(first, x), last = std::max(last, x);
+  }
+  // Ink drawn at (x + dx, y + dy), clipped to the cell.
+  void add(const glyph& g, int32_t dx, int32_t dy) {
+    for (int32_t y = 0; y < g.h; ++y)
+      for (int32_t x = 0; x < g.w; ++x)
+        if (g.at(x, y) && x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h) at(x + dx, y + dy) = 1;
+  }
 };
 
 // Reads a BDF property of the font as text (empty when absent).
@@ -600,63 +638,172 @@ std::string property(FT_Face face, const char* name) {
   return "";
 }
 
-// Renders codes 32 to 127 into a 16-cell-wide 8-bit sheet: palette entry 0
-// transparent, entry 1 opaque white, so the palette alpha carries the ink.
-qx_tbitmap* rasterfont(FT_Library ft, const std::string& folder, const fontsource& s, std::string& notice) {
+// A bitmap font of the folder at its one size, and the rows above its
+// baseline; null when it cannot be read.
+FT_Face openfont(FT_Library ft, const std::string& folder, const char* file, int32_t& ascent) {
   FT_Face face = nullptr;
-  std::string path = folder + "/" + s.file;
+  std::string path = folder + "/" + file;
   if (FT_New_Face(ft, path.c_str(), 0, &face) != 0) {
     std::fprintf(stderr, "qx_makefileimage: cannot read the font %s\n", path.c_str());
     return nullptr;
   }
+  if (face->num_fixed_sizes <= 0 || FT_Select_Size(face, 0) != 0) {
+    std::fprintf(stderr, "qx_makefileimage: the font %s has no size\n", path.c_str());
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  ascent = static_cast<int32_t>(face->size->metrics.ascender >> 6);
+  return face;
+}
+
+// The font's glyph of the character in a cell of w x h, its baseline ascent
+// rows below the top; false when the font lacks it.
+bool glyphof(FT_Face face, uint32_t c, int32_t ascent, glyph& out) {
+  FT_UInt index = FT_Get_Char_Index(face, c);
+  if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return false;
+  const FT_Bitmap& g = face->glyph->bitmap;
+  if (g.pixel_mode != FT_PIXEL_MODE_MONO) return false;
+  const int32_t top = ascent - face->glyph->bitmap_top;
+  for (uint32_t r = 0; r < g.rows; ++r)
+    for (uint32_t k = 0; k < g.width; ++k) {
+      if (!(g.buffer[r * g.pitch + k / 8] >> (7 - k % 8) & 1)) continue;
+      int32_t x = face->glyph->bitmap_left + static_cast<int32_t>(k), y = top + static_cast<int32_t>(r);
+      if (x >= 0 && y >= 0 && x < out.w && y < out.h) out.at(x, y) = 1;
+    }
+  return true;
+}
+
+// The letter each accented letter of 192 to 255 is made on ('-': none, the
+// sign taken whole).
+constexpr char kbase[] =
+    "AAAAAA-CEEEEIIII"
+    "-NOOOOO--UUUUY--"
+    "aaaaaa-ceeeeiiii"
+    "-nooooo--uuuuy-y";
+
+// Drops one row of the glyph's body (rows top to bottom), the rows above it
+// moved down: a row the same as the one below it nearest the middle, else
+// the one least unlike it; the top and bottom rows stay.
+void squash(glyph& g, int32_t top, int32_t bottom) {
+  int32_t drop = -1, best = INT32_MAX;
+  const int32_t middle = (top + bottom) / 2;
+  for (int32_t y = top + 1; y < bottom - 1; ++y) {
+    int32_t unlike = 0;
+    for (int32_t x = 0; x < g.w; ++x) unlike += g.at(x, y) != g.at(x, y + 1);
+    const int32_t score = unlike * g.h * 2 + std::abs(y - middle);
+    if (score < best) best = score, drop = y;
+  }
+  if (drop < 0) return;
+  for (int32_t y = drop; y > 0; --y)
+    for (int32_t x = 0; x < g.w; ++x) g.at(x, y) = g.at(x, y - 1);
+  for (int32_t x = 0; x < g.w; ++x) g.at(x, 0) = 0;
+}
+
+// The first row with ink at or after y (h when none).
+int32_t inkfrom(const glyph& g, int32_t y) {
+  while (y < g.h && !g.row(y)) ++y;
+  return y;
+}
+
+// The letter past ASCII c of a font that lacks it: its base letter of the
+// font under the companion's mark, or the companion's glyph centred.
+glyph madeglyph(FT_Face face, int32_t ascent, FT_Face companion, int32_t cascent, int32_t c, int32_t cellx,
+                int32_t celly) {
+  glyph whole(cellx, celly), theirs(cellx, celly);
+  if (!glyphof(companion, static_cast<uint32_t>(c), cascent, theirs)) return whole;
+  int32_t first = 0, last = 0;
+  theirs.columns(first, last);
+  const char base = c >= 192 ? kbase[c - 192] : '-';
+  glyph mine(cellx, celly), plain(cellx, celly);
+  if (base != '-' && glyphof(face, static_cast<uint8_t>(base), ascent, mine) &&
+      glyphof(companion, static_cast<uint8_t>(base), cascent, plain)) {
+    glyph mark(cellx, celly);
+    int32_t shift = 0;
+    bool made = true;
+    if (base == 'c' || base == 'C') {
+      // The cedilla: the companion's ink below the baseline its letter lacks.
+      for (int32_t y = cascent; y < celly; ++y)
+        for (int32_t x = 0; x < cellx; ++x) mark.at(x, y) = theirs.at(x, y) && !plain.at(x, y);
+      shift = ascent - cascent;
+    } else {
+      // A mark above: the companion's first band of rows with ink, apart
+      // from the body under it; the base's own dot (i) goes.
+      const int32_t m0 = inkfrom(theirs, 0);
+      int32_t m1 = m0;
+      while (m1 < celly && theirs.row(m1)) ++m1;
+      const int32_t body = inkfrom(theirs, m1);
+      int32_t top = inkfrom(mine, 0);
+      if (base == 'i') {
+        int32_t end = top;
+        while (end < celly && mine.row(end)) ++end;
+        for (int32_t y = top; y < end; ++y)
+          for (int32_t x = 0; x < cellx; ++x) mine.at(x, y) = 0;
+        top = inkfrom(mine, end);
+      }
+      made = m1 < body && body < celly;
+      for (int32_t y = m0; made && y < m1; ++y)
+        for (int32_t x = 0; x < cellx; ++x) mark.at(x, y) = theirs.at(x, y);
+      // The gap between mark and body kept: a letter too tall for the mark
+      // above it loses a row of its body.
+      shift = top - body;
+      for (int32_t need = -(m0 + shift); made && need > 0; --need, ++shift) squash(mine, top++, ascent);
+    }
+    if (made) {
+      int32_t b0 = 0, b1 = 0, k0 = 0, k1 = 0;
+      mine.columns(b0, b1);
+      mark.columns(k0, k1);
+      whole.add(mine, 0, 0);
+      whole.add(mark, ((b0 + b1) - (k0 + k1)) / 2, shift);
+      return whole;
+    }
+  }
+  if (last >= first) whole.add(theirs, (cellx - (last - first + 1)) / 2 - first, 0);
+  return whole;
+}
+
+// Renders the font's character set into a 16-cell-wide 8-bit sheet:
+// palette entry 0 transparent, entry 1 opaque white, so the palette alpha
+// carries the ink.
+qx_tbitmap* rasterfont(FT_Library ft, const std::string& folder, const fontsource& s, std::string& notice) {
+  int32_t ascent = 0, cascent = 0;
+  FT_Face face = openfont(ft, folder, s.file, ascent);
+  FT_Face companion = face && s.companion ? openfont(ft, folder, s.companion, cascent) : nullptr;
   qx_tbitmap* sheet = nullptr;
-  // The baseline lies the font's ascent below the top of the cell.
-  int32_t ascent = 0;
-  if (face->num_fixed_sizes > 0 && FT_Select_Size(face, 0) == 0) {
-    ascent = static_cast<int32_t>(face->size->metrics.ascender >> 6);
-    constexpr int32_t kcolumns = 16, kcount = 96;
-    sheet = qx_bitmap_create(s.name, kcolumns * s.cellx, kcount / kcolumns * s.celly, 8);
+  if (face && (companion || !s.companion)) {
+    constexpr int32_t krows = (klast - kfirst + 1 + kcolumns - 1) / kcolumns;
+    sheet = qx_bitmap_create(s.name, kcolumns * s.cellx, krows * s.celly, 8);
   }
   if (sheet) {
     qx_bitmap_setpalette(sheet, 0, 0, 255, 255, 255);
     qx_bitmap_setpalette(sheet, 1, 255, 255, 255, 255);
     uint8_t* pic = qx_bitmap_getpicture(sheet);
     int32_t pitch = qx_bitmap_getsizex(sheet);
-    for (int32_t code = 32; code < 128; ++code) {
-      FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
-      if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) continue;
-      const FT_Bitmap& g = face->glyph->bitmap;
-      if (g.pixel_mode != FT_PIXEL_MODE_MONO) continue;
-      // Ink of the glyph in cell coordinates, clipped to the cell.
-      std::vector<uint8_t> cell(size_t(s.cellx) * s.celly, 0);
-      int32_t top = ascent - face->glyph->bitmap_top;
-      for (uint32_t r = 0; r < g.rows; ++r)
-        for (uint32_t k = 0; k < g.width; ++k) {
-          if (!(g.buffer[r * g.pitch + k / 8] >> (7 - k % 8) & 1)) continue;
-          int32_t x = face->glyph->bitmap_left + static_cast<int32_t>(k), y = top + static_cast<int32_t>(r);
-          if (x >= 0 && y >= 0 && x < s.cellx && y < s.celly) cell[size_t(y) * s.cellx + x] = 1;
-        }
-      int32_t shift = 0;
+    for (int32_t code = kfirst; code <= klast; ++code) {
+      if (!qx_charset_isprintable(code)) continue;
+      glyph cell(s.cellx, s.celly);
+      if (!glyphof(face, static_cast<uint32_t>(code), ascent, cell) && code > 127 && companion)
+        cell = madeglyph(face, ascent, companion, cascent, code, s.cellx, s.celly);
+      int32_t shift = 0, last = 0;
       if (s.leftalign) {
-        shift = s.cellx;
-        for (int32_t y = 0; y < s.celly; ++y)
-          for (int32_t x = 0; x < s.cellx; ++x)
-            if (cell[size_t(y) * s.cellx + x]) shift = std::min(shift, x);
-        if (shift == s.cellx) shift = 0;
+        cell.columns(shift, last);
+        if (last < shift) shift = 0;
       }
-      int32_t cx = (code - 32) % 16 * s.cellx, cy = (code - 32) / 16 * s.celly;
+      int32_t cx = (code - kfirst) % kcolumns * s.cellx, cy = (code - kfirst) / kcolumns * s.celly;
       for (int32_t y = 0; y < s.celly; ++y)
-        for (int32_t x = shift; x < s.cellx; ++x)
-          pic[size_t(cy + y) * pitch + cx + x - shift] = cell[size_t(y) * s.cellx + x];
+        for (int32_t x = shift; x < s.cellx; ++x) pic[size_t(cy + y) * pitch + cx + x - shift] = cell.at(x, y);
     }
-    std::string line = std::string(s.file) + " (" + property(face, "FONT") + ")\n";
-    for (const char* key : {"COPYRIGHT", "NOTICE"}) {
-      std::string v = property(face, key);
-      if (!v.empty()) line += "  " + v + "\n";
+    for (FT_Face f : {face, companion}) {
+      if (!f) continue;
+      std::string line = std::string(f == face ? s.file : s.companion) + " (" + property(f, "FONT") + ")\n";
+      for (const char* key : {"COPYRIGHT", "NOTICE"}) {
+        std::string v = property(f, key);
+        if (!v.empty()) line += "  " + v + "\n";
+      }
+      if (notice.find(line) == std::string::npos) notice += line;
     }
-    if (notice.find(line) == std::string::npos) notice += line;
   }
-  FT_Done_Face(face);
+  if (companion) FT_Done_Face(companion);
+  if (face) FT_Done_Face(face);
   return sheet;
 }
 
@@ -664,7 +811,7 @@ qx_tbitmap* rasterfont(FT_Library ft, const std::string& folder, const fontsourc
 constexpr char klicences[] =
     "\nLicences, as the X11 misc font families state them:\n\n"
     "4x6 (misc-misc): \"Public domain font.  Share and enjoy.\"\n\n"
-    "clR8x12 and clB8x12 (schumacher-misc):\n"
+    "clR8x12, clB8x12 and clR6x12 (schumacher-misc):\n"
     "    Copyright 1989 Dale Schumacher, dal@syntel.mn.org\n"
     "                   399 Beacon Ave.\n"
     "                   St. Paul, MN  55104-3527\n\n"
@@ -710,10 +857,12 @@ int main(int argc, char** argv) {
   FT_Library ft = nullptr;
   if (FT_Init_FreeType(&ft) != 0) return 1;
   const fontsource kfonts[4] = {
-      {"4x6.pcf.gz", "winbox/font_morvatinlow.lmd", "font_morvatinlow", 4, 6, false},
-      {"clB8x12.pcf.gz", "winbox/font_morvatinbold.lmd", "font_morvatinbold", 8, 12, false},
-      {"clR8x12.pcf.gz", "winbox/font_morvatinmonospaced.lmd", "font_morvatinmonospaced", 8, 12, false},
-      {"clR8x12.pcf.gz", "winbox/font_morvatinproportional.lmd", "font_morvatinproportional", 8, 12, true},
+      {"4x6.pcf.gz", "winbox/font_morvatinlow.lmd", "font_morvatinlow", 4, 6, false, nullptr},
+      {"clB8x12.pcf.gz", "winbox/font_morvatinbold.lmd", "font_morvatinbold", 8, 12, false, "clR6x12.pcf.gz"},
+      {"clR8x12.pcf.gz", "winbox/font_morvatinmonospaced.lmd", "font_morvatinmonospaced", 8, 12, false,
+       "clR6x12.pcf.gz"},
+      {"clR8x12.pcf.gz", "winbox/font_morvatinproportional.lmd", "font_morvatinproportional", 8, 12, true,
+       "clR6x12.pcf.gz"},
   };
   std::string notice =
       "The toolkit fonts of the engine's file image are drawn from these X11 misc\n"

@@ -170,8 +170,7 @@ void qx_eng3d_printfont2d(float x, float y, const char* text, int32_t colour) {
   const int32_t perrow = f->bitmap->sizex / f->cellx;
   int32_t penx = qx_ftoi(x) - 4 * length, peny = qx_ftoi(y) - 6;
   for (int32_t n = 0; n < length; ++n) {
-    int32_t c = static_cast<unsigned char>(text[n]);
-    if (c < 32 || c > 127) c = '.';
+    const int32_t c = qx_bitmap_fontcode(*f, static_cast<uint8_t>(text[n]));
     const int32_t cell = c - 32, left = (cell % perrow) * f->cellx, top = (cell / perrow) * f->celly;
     if (top + f->celly <= f->bitmap->sizey) {
       for (int32_t j = 0; j < f->celly; ++j)

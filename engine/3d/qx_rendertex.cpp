@@ -43,8 +43,9 @@ void immentry() {
     if (!done) immfill<R, C, L, B>();
 }
 
-#define QX_RENDER_IMMTWINOF(name, shader, r, ...)                   \
-  QX_RENDER_IMMTWIN_##r(template <> constexpr qx_trenderimmfiller \
+// Every twin is defined, whether or not a route reaches it.
+#define QX_RENDER_IMMTWINOF(name, shader, r, ...)                                    \
+  QX_RENDER_IMMTWIN_##r(template <> [[maybe_unused]] constexpr qx_trenderimmfiller \
                             immtwin<&qx_render_fill##name> = &qx_render_immfill##name;)
 QX_RENDER_TEXTURED(QX_RENDER_IMMTWINOF)
 #undef QX_RENDER_IMMTWINOF

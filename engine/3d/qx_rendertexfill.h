@@ -61,10 +61,12 @@ struct texture {
   const uint8_t* palette;  // 256 entries of alpha, red, green, blue
 };
 
-const qx_trendertexture* recordof(const qx_tmaterial3d* slot) {
+// Inline: some objects that include this reach them only through templates
+// they do not instantiate.
+inline const qx_trendertexture* recordof(const qx_tmaterial3d* slot) {
   return slot ? static_cast<const qx_trendertexture*>(slot->handle3d) : nullptr;
 }
-const qx_trendertexture* recordof(const qx_teng3dface* face, int32_t channel) {
+inline const qx_trendertexture* recordof(const qx_teng3dface* face, int32_t channel) {
   return recordof(face->material[channel]);
 }
 

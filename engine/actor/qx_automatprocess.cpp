@@ -18,8 +18,8 @@ enum : int32_t {
   kWayTurning, kFighting, kProtecting, kHurt, kDying, kDead, kHeld, kStateCount
 };
 
-// Actor animation event bits.
-constexpr int32_t kEventKey = 2;  // the animation's event key was reached
+// Actor animation event bits: 2 when the animation's event key was
+// reached (no state here waits for it), and this one.
 constexpr int32_t kEventEnd = 4;  // the animation passed its end
 
 void slot(qx_tautomat* a, int32_t s) { a->nextgroupanim = a->groupanim[s]; }

@@ -38,6 +38,7 @@
 
 #include <cstdint>
 
+#include "qx_charset.h"
 #include "qx_types.h"
 
 // Pixel layout of a raw picture: rows from the top, each row sizex pixels
@@ -326,14 +327,27 @@ void qx_bitmap_vflip(qx_tbitmap* bitmap);
 // ---- The toolkit's font table, read by qx_bitmap_drawtext ----
 
 // One font: a sheet of character cells from code 32 on, left to right and
-// top to bottom, sheet width / cellx cells per row.
+// top to bottom, sheet width / cellx cells per row. The toolkit's own sheets
+// hold every code to 255 (the cells of 128 to 159 empty); a sheet of the 96
+// ASCII cells alone is a font too.
 struct qx_twbfont {
   qx_tbitmap* bitmap;   // the sheet (the toolkit keeps it 8-bit and unpacked)
   int32_t cellx;        // cell width in pixels
   int32_t celly;        // cell height in pixels
   int32_t proportional; // 0 fixed pitch, 1 proportional
-  uint8_t width[128];   // advance in pixels of each character code
+  uint8_t width[256];   // advance in pixels of each character code
 };
+// The code whose cell is drawn for the character c, and whose advance it
+// takes: c itself when the character set draws it (qx_charset_isprintable)
+// and the sheet holds its cell, else '.'. Every drawer of the fonts asks
+// here.
+inline int32_t qx_bitmap_fontcode(const qx_twbfont& f, int32_t c) {
+  if (!qx_charset_isprintable(c)) return '.';
+  if (!f.bitmap || f.cellx <= 0 || f.celly <= 0) return c;
+  const int32_t perrow = f.bitmap->sizex / f.cellx;
+  if (perrow <= 0) return c;
+  return static_cast<int64_t>((c - 32) / perrow + 1) * f.celly <= f.bitmap->sizey ? c : '.';
+}
 // The toolkit owns the table (it sits above this module) and hands over
 // where it keeps it at install: the addresses of its array pointer and of
 // its count, read at every call, since the array moves as it grows. Null

@@ -101,8 +101,7 @@ void qx_bitmap_drawtext(qx_tbitmap* destination, int32_t x, int32_t y, const cha
   const int32_t perrow = f->bitmap->sizex / f->cellx;
   memo m;
   for (const char* p = text; *p; ++p) {
-    int32_t c = static_cast<signed char>(*p);
-    if (c < 32 || c > 127) c = '.';
+    const int32_t c = qx_bitmap_fontcode(*f, static_cast<uint8_t>(*p));
     qx_bitmap_blit(destination, x, y, (c - 32) % perrow * f->cellx, (c - 32) / perrow * f->celly, f->cellx, f->celly,
                    f->bitmap, mode, factora, factorr, factorg, factorb, &m);
     x += f->width[c];

@@ -187,7 +187,8 @@ int32_t qx_groundgenerator_ginstall(qx_tkesclass* c);
   X(qx_groundgenerator_getmodelanglemax) X(qx_groundgenerator_setmodelanglemax)                                 \
   X(qx_groundgenerator_getmodelflag) X(qx_groundgenerator_setmodelflag) X(qx_groundgenerator_getmodelanglestep) \
   X(qx_groundgenerator_setmodelanglestep)
-// A script's load of a file it does not read says which file and why.
+// A script's load of a file it does not read says which file and why; the
+// tool's Load goes through it too.
 void qx_groundgenerator_scriptload(const char* name);
 template <> inline constexpr auto qx_kes_bindscript<qx_groundgenerator_load> = &qx_groundgenerator_scriptload;
 // "none" empties the two fields.

@@ -11,6 +11,7 @@
 #include "qx_driver.h"
 #include "qx_file.h"
 #include "qx_groundgenerator.h"
+#include "qx_kesread.h"
 #include "qx_keyboard.h"
 #include "qx_limnar.h"
 #include "qx_scn3d.h"
@@ -91,8 +92,8 @@ qx_tbitmap* loadedfile(const char* title, const char* types) {
 
 qx_tscn3d* loadedscene() {
   char path[512];
-  if (!choosefile("Select model", "scn", path) || qx_file_getsize(path) <= 0) return nullptr;
-  return qx_scn3d_load(path);
+  if (!choosefile("Select model", "scn", path)) return nullptr;
+  return QX_KES_READSAID(qx_scn3d_load, path);
 }
 
 int32_t choosetexture(const char* title) {
@@ -121,7 +122,7 @@ void saveorload(bool save) {
   char path[512];
   if (!choosefile(save ? "Save ground generator" : "Load ground generator", "gnd", path)) return;
   if (save) qx_groundgenerator_save(path);
-  else qx_groundgenerator_load(path);
+  else qx_groundgenerator_scriptload(path);
 }
 
 bool tested(qx_twbwindow* w, const char* name) { return qx_winbox_windowtestressource(w, name) != 0; }
@@ -237,10 +238,11 @@ void qx_groundgenerator_launch() {
   state.lights = state.occluders = 1;
   for (;;) {
     qx_keyboard_inkey();
-    // A save of a button that failed is shown with its file and why.
-    const int32_t mark = qx_file_getnotwritten()->count;
+    // A save or load of a button that failed is shown with its file and why.
+    const int32_t mark = qx_file_getnotwritten()->count, readmark = qx_file_getnotread()->count;
     actions(w);
     qx_winbox_notwritten(mark);
+    qx_winbox_notread(readmark);
     qx_winbox_windowdisplay(w);
     thumbnails(w);
     int32_t x = 0, y = 0;

@@ -5,6 +5,7 @@
 
 #include "qx_array.h"
 #include "qx_base.h"
+#include "qx_baseed.h"
 #include "qx_baseedbuilder.h"
 #include "qx_bitmap.h"
 #include "qx_builderfile.h"
@@ -28,6 +29,8 @@ constexpr char kSource[] = QX_SOURCE(qx_wbuilder);
 constexpr int32_t kmessagecolour = 0x8000;  // dark red (128, 0, 0) in RGB565
 constexpr int32_t kblockwords = 89;
 constexpr int32_t ksurfacewords = 13;
+// What a file that opens and holds no grid is not.
+constexpr char kgridcontent[] = "damaged or not a world builder file";
 
 qx_twbuilder state;
 
@@ -297,7 +300,7 @@ void printfailure(const char* text) { qx_winbox_printcolorconsol(text, kmessagec
 constexpr qx_tbaseedbuilder kEditorBuilder = [] {
   qx_tbaseedbuilder b{};
   b.free = qx_wbuilder_free;
-  b.load = qx_wbuilder_load;
+  b.load = qx_wbuilder_scriptload;
   b.save = qx_wbuilder_save;
   b.installdisplay = qx_wbuilder_installdisplay;
   b.uninstalldisplay = qx_wbuilder_uninstalldisplay;
@@ -417,8 +420,7 @@ void qx_wbuilder_savechunck(int32_t handle) {
 void qx_wbuilder_load(const char* name) { qx_builder_loadfile(name, "WBUI", qx_wbuilder_loadchunck); }
 
 void qx_wbuilder_scriptload(const char* name) {
-  qx_builder_scriptloadfile("qx_wbuilder_load", name, "WBUI", qx_wbuilder_loadchunck,
-                            "damaged or not a world builder file");
+  qx_builder_scriptloadfile("qx_wbuilder_load", name, "WBUI", qx_wbuilder_loadchunck, kgridcontent);
 }
 
 void qx_wbuilder_loadchunck(int32_t handle, int32_t limit, int32_t start) {
@@ -458,13 +460,25 @@ void qx_wbuilder_loadchunck(int32_t handle, int32_t limit, int32_t start) {
   qx_wbuilder_check();
 }
 
+namespace {
+
+// The level's grid file follows the grid: the project's save writes the grid
+// there, and lists it in the level's key (the file the grid was last read
+// from or written to).
+void gridfile() { qx_str_copy(qx_baseed_getstate()->wbuilderfilename, state.filename); }
+
+}  // namespace
+
 void qx_wbuilder_editorsaveas() {
   char name[512] = {};
   qx_winbox_fileselect("Save world builder", "wbr", name, -1, -1);
   if (qx_str_cmpcase(name, "") == 0) return;
   // Whole: the folder the selector left current changes again.
-  qx_file_getfullname(state.filename, name);
-  qx_wbuilder_save(state.filename);
+  char full[512];
+  qx_file_getfullname(full, name);
+  if (qx_wbuilder_save(full) != 0) return;
+  qx_str_copy(state.filename, full);
+  gridfile();
 }
 
 void qx_wbuilder_editorsave() {
@@ -473,16 +487,22 @@ void qx_wbuilder_editorsave() {
     return;
   }
   qx_file_backup(state.filename);
-  qx_wbuilder_save(state.filename);
+  if (qx_wbuilder_save(state.filename) == 0) gridfile();
 }
 
 void qx_wbuilder_editorload() {
   char name[512] = {};
   qx_winbox_fileselect("Load world builder", "wbr", name, -1, -1);
   if (qx_str_cmpcase(name, "") == 0) return;
-  qx_wbuilder_free();
-  qx_wbuilder_load(name);
+  // A file that holds no grid is said (the file and why) and leaves the
+  // grid as it was.
+  const uint32_t shortages = qx_lowmem_getnbshortage();
+  if (!qx_builder_loadfile(name, "WBUI", qx_wbuilder_loadchunck)) {
+    qx_file_reportread("qx_wbuilder_load", name, 1, 0, kgridcontent, shortages);
+    return;
+  }
   qx_file_getfullname(state.filename, name);
+  gridfile();
 }
 
 // ---- Script operations ----

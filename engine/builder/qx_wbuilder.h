@@ -138,7 +138,11 @@ void qx_wbuilder_load(const char* name);
 // BLOC of the wrong size leaves it without blocks (one line). Blocks of
 // older versions are converted; the references are checked afterwards.
 void qx_wbuilder_loadchunck(int32_t handle, int32_t limit, int32_t start);
-// The editor window's file commands, through the file selector.
+// The editor window's file commands, through the file selector. A file
+// that holds no grid is said (the file and why) and leaves the grid as it
+// was. The file a grid is read from or written to becomes the level
+// editor's grid file (wbuilderfilename), which the project's save writes
+// and lists with the level.
 void qx_wbuilder_editorload();
 void qx_wbuilder_editorsave();
 void qx_wbuilder_editorsaveas();
@@ -256,7 +260,8 @@ void qx_wbuilder_scriptcheck();
 template <> inline constexpr auto qx_kes_bindscript<qx_wbuilder_check> = &qx_wbuilder_scriptcheck;
 // A save that fails, even by a shortage, answers -1.
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_wbuilder_save> = -1;
-// A script's load of a file it does not read says which file and why.
+// A script's load of a file it does not read says which file and why; the
+// level editor loads a project level's grid through it too.
 void qx_wbuilder_scriptload(const char* name);
 template <> inline constexpr auto qx_kes_bindscript<qx_wbuilder_load> = &qx_wbuilder_scriptload;
 // The bitmap import frees the picture it is given (qx_hold.h).

@@ -133,10 +133,12 @@ bool runmenu(int32_t code) {
   int32_t k = item;
   for (const menuitem& m : kmenu) {
     if (std::strcmp(m.title, menu->titles[title].title) != 0 || --k != 0) continue;
-    const int32_t mark = qx_file_getnotwritten()->count;
+    const int32_t mark = qx_file_getnotwritten()->count, readmark = qx_file_getnotread()->count;
     if (m.plain) m.plain();
     else if (m.onlevel) m.onlevel(win.level);
     else if (std::strcmp(m.item, "Exit") == 0) return false;
+    // A load of the item that failed is shown with its file and why.
+    qx_winbox_notread(readmark);
     // A save of the item that failed is shown with its file and why, and
     // remembered for the close; a save that works forgets it.
     if (qx_file_getnotwritten()->count != mark) {

@@ -123,6 +123,8 @@ uint32_t qx_crunch_touchpackdestination(const qx_tkesvalues& v);
   X(qx_crunch_scriptpack, 2, qx_kes_extent(qx_crunch_touchpackdestination).writes())                             \
   X(qx_crunch_scriptunpack, 0, qx_kes_fixed(1)) X(qx_crunch_scriptunpack, 1, qx_kes_count(2).writes())
 QX_CRUNCH_TOUCHES(QX_KES_TOUCH)
-// Source and destination are required; missing ones answer -1.
+// Source and destination are required; missing ones answer -1. A call the
+// binding refuses answers -1 too, as the operations' own failures do.
 template <> inline constexpr uint32_t qx_kes_bindchecked<qx_crunch_scriptpack> = 5;
 template <> inline constexpr int32_t qx_kes_bindfailure<qx_crunch_scriptpack> = -1;
+template <> inline constexpr int32_t qx_kes_bindfailure<qx_crunch_scriptunpack> = -1;

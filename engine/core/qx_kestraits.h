@@ -32,6 +32,11 @@ inline constexpr int32_t qx_kes_bindlaterfailure = qx_kes_bindfailure<F>;
 // Bit n set: parameter n is a name, read as the operand's text as written.
 template <auto F>
 inline constexpr uint32_t qx_kes_bindnames = 0;
+// Bit n set: parameter n (a text by value) is read to its end however long
+// (a message shown whole, which cuts what it cannot hold where the reader
+// sees it), not cut at 511 characters.
+template <auto F>
+inline constexpr uint32_t qx_kes_bindwhole = 0;
 // True: a null first record is passed on (the operation handles it).
 template <auto F>
 inline constexpr bool qx_kes_bindnullok = false;

@@ -151,7 +151,7 @@ QX_STR_BYREF(QX_STR_BYREFTRAITS)
 
 // What each operation touches of its text by reference: what it reads of
 // it (up to its end) and what it writes there, the text it makes and its
-// end, which is what the Part's operations copy; never more than a whole
+// end, which is what the operations copy; never more than a whole
 // text. Where the text made depends on more than lengths (a number's
 // digits, a pattern found or not, a part of a path) it is made first in a
 // scratch text (the extents below).

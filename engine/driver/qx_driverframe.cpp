@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_charset.h"
 #include "qx_driver.h"
 #include "qx_driverreset.h"
 #include "qx_lowdriver.h"
@@ -270,7 +271,10 @@ void dispatch(const qx_tinputevent& e) {
       keep(e);
       break;
     case QX_INPUT_CHAR:
-      pushtyped(e.a);
+      // A character comes as its code point (the window system's text, a
+      // recording): typed as its byte of the engine's character set, or
+      // not at all when the set lacks it.
+      if (int32_t code = qx_charset_fromunicode(static_cast<uint32_t>(e.a)); code > 0) pushtyped(code);
       keep(e);
       break;
     case QX_INPUT_ACTIVATE:

@@ -15,6 +15,7 @@
 #include "qx_base.h"
 #include "qx_baseed.h"
 #include "qx_eventbox.h"
+#include "qx_kesread.h"
 #include "qx_light.h"
 #include "qx_obj3d.h"
 #include "qx_path.h"
@@ -166,7 +167,7 @@ void qx_baseed_importassetfromscn3d(qx_tbase* level, qx_tscn3d* scene) {
     char path[512] = {};
     qx_winbox_fileselect("Select scene to import", "scn", path, -1, -1);
     if (!path[0]) return;
-    scene = qx_scn3d_load(path);
+    scene = QX_KES_READSAID(qx_scn3d_load, path);
     if (!scene) return;
   }
   int32_t count = qx_scn3d_getnbobj3d(scene);

@@ -8,6 +8,7 @@
 #include "qx_baseed.h"
 #include "qx_field.h"
 #include "qx_file.h"
+#include "qx_kesread.h"
 #include "qx_mem.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
@@ -44,8 +45,9 @@ void qx_baseed_importbasefield(qx_tbase* level) {
 void qx_baseed_insertworld3d(qx_tbase* level) {
   if (!level) return;
   char path[512];
-  if (!askfile("Select world3d", "wld", path) || qx_file_getsize(path) <= 0) return;
-  if (qx_tworld3d* world = qx_world3d_load(path, nullptr)) qx_base_insertworld3d(level, world);
+  if (!askfile("Select world3d", "wld", path)) return;
+  if (qx_tworld3d* world = QX_KES_READSAID(qx_world3d_load, path, qx_tworld3duserreader{nullptr}))
+    qx_base_insertworld3d(level, world);
 }
 
 void qx_baseed_insertkez(qx_tbase* level) {
@@ -71,11 +73,14 @@ void qx_baseed_insertkez(qx_tbase* level) {
   qx_file_close(handle);
 }
 
+// A scene that does not load is said and leaves the helper model there.
 void qx_baseed_loadhelpermodel() {
-  qx_scn3d_free(qx_baseed_gethelpermodel());
-  qx_baseed_sethelpermodel(nullptr);
   char path[512];
-  if (askfile("Load helper model", "scn", path)) qx_baseed_sethelpermodel(qx_scn3d_load(path));
+  if (!askfile("Load helper model", "scn", path)) return;
+  qx_tscn3d* helper = QX_KES_READSAID(qx_scn3d_load, path);
+  if (!helper) return;
+  qx_scn3d_free(qx_baseed_gethelpermodel());
+  qx_baseed_sethelpermodel(helper);
 }
 
 void qx_baseed_importtexture(qx_tbase* level) {

@@ -7,6 +7,8 @@
 // were given, and free it only once the new one has loaded: a cancelled
 // dialog or a file that does not load gives the given level back untouched
 // (the caller stores the result either way, so the unsaved level survives).
+// A file that does not load is said with the file and why, noted for the
+// box the editor mode shows after the command.
 //
 // A level that replaces the one being edited (new, loaded, closed) is not
 // the level a project's key lists: listedfilename is emptied with it.
@@ -20,6 +22,8 @@
 #include "qx_base.h"
 #include "qx_baseed.h"
 #include "qx_file.h"
+#include "qx_kesread.h"
+#include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_winboxgui.h"
@@ -43,17 +47,22 @@ void repair(qx_tbase* level) {
   qx_world3d_check(qx_base_getworld3d(level));
 }
 
-// Load and safe load. Null when the load failed (nothing changed then).
+// Load and safe load. Null when the load failed (nothing changed then;
+// the file and why said).
 qx_tbase* loadchosen(const char* path, bool safe) {
   if (safe) {
+    const uint32_t shortages = qx_lowmem_getnbshortage();
     int32_t handle = -1;
     qx_file_open(path, &handle, QX_FILE_READ);
     qx_tfileowner owned(handle);
     bool failed = qx_file_lasterror() != 0;
     if (handle >= 0) qx_file_close(handle);
-    if (failed) return nullptr;
+    if (failed) {
+      qx_file_reportread("qx_base_load", path, 1, 0, qx_kes_bindreads<qx_base_load>.content, shortages);
+      return nullptr;
+    }
   }
-  qx_tbase* loaded = qx_base_load(path);
+  qx_tbase* loaded = QX_KES_READSAID(qx_base_load, path);
   if (!loaded) return nullptr;
   repair(loaded);
   if (safe) {
@@ -147,7 +156,7 @@ void qx_baseed_mergebase(qx_tbase* level) {
   if (!level) return;
   char path[512];
   if (!choose("Select base", path)) return;
-  qx_tbase* other = qx_base_load(path);
+  qx_tbase* other = QX_KES_READSAID(qx_base_load, path);
   if (!other) return;
   qx_base_merge(level, other);
   qx_base_free(other);

@@ -67,8 +67,8 @@ void slide(camera& c, float s, int32_t t, int32_t dx, int32_t dy) {
 // What each loop's hint line says.
 const char* const kHints[] = {
     "Move view: mouse turns, left button forward, right back, middle slides; wheel, + and - speed. Escape ends.",
-    "Rotate view: mouse turns round the point ahead, left button nearer, right farther; + and - speed. "
-    "Escape ends.",
+    ("Rotate view: mouse turns round the point ahead, left button nearer, right farther; + and - speed. "
+     "Escape ends."),
     "Pan view: mouse slides the view, left button forward, right back, wheel; + and - speed. Escape ends.",
 };
 

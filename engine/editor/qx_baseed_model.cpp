@@ -9,6 +9,7 @@
 #include "qx_baseed.h"
 #include "qx_baseedobject.h"
 #include "qx_field.h"
+#include "qx_kesread.h"
 #include "qx_keyboard.h"
 #include "qx_model.h"
 #include "qx_scn3d.h"
@@ -50,7 +51,7 @@ qx_tscn3d* askscene(char* path) {
   path[0] = 0;
   qx_winbox_fileselect("Select scene", "scn", path, -1, -1);
   if (!path[0]) return nullptr;
-  return qx_scn3d_load(path);
+  return QX_KES_READSAID(qx_scn3d_load, path);
 }
 
 bool usedbyactor(qx_tbase* level, int32_t model) {

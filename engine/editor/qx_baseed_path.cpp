@@ -6,6 +6,7 @@
 #include "qx_base.h"
 #include "qx_baseed.h"
 #include "qx_baseedobject.h"
+#include "qx_kesread.h"
 #include "qx_keyboard.h"
 #include "qx_path.h"
 #include "qx_scn3d.h"
@@ -129,7 +130,7 @@ void qx_baseed_pathimport(qx_tbase* level) {
   char file[512] = "";
   qx_winbox_fileselect("Select scene", "scn", file, -1, -1);
   if (!file[0]) return;
-  qx_tscn3d* scene = qx_scn3d_load(file);
+  qx_tscn3d* scene = QX_KES_READSAID(qx_scn3d_load, file);
   if (!scene) return;
   if (qx_scn3d_getnbcameraanim(scene) == 0) {
     qx_scn3d_free(scene);

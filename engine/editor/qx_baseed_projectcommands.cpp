@@ -14,11 +14,15 @@
 // loaded from (or listed under) takes the level's new file when it was
 // saved under another name, and a level file under the working directory
 // that no key names gets the next key, so that Project > Load offers it
-// again. A level whose file lies outside the project's folder is written
+// again; its world-builder grid is listed the same way. A level whose file lies outside the project's folder is written
 // where the project lists it (said in a box), or named in the folder. The level and grid file names are
 // kept whole, so that the project's save writes where the level was loaded
 // or saved, whatever folder is current. A level the load cannot open is
 // said in a request box, and so is a project name that names no file.
+//
+// Project > Load lets the open project go only once the file chosen holds
+// a project: a load cancelled or refused (said with the file and why)
+// leaves the project and its level as they were, unsaved work included.
 //
 // A save asked for that fails never costs the level: the level is written
 // before the project, which names it only once written, and a close, a load,
@@ -44,6 +48,8 @@
 #include "qx_filereplace.h"
 #include "qx_grapheditor.h"
 #include "qx_kescompiler.h"
+#include "qx_kesread.h"
+#include "qx_lowmem.h"
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_morvatinentry.h"
@@ -74,7 +80,7 @@ bool readonly(const char* reason) {
 // only, the question is the words "<what> is read only, do you want to
 // retry?".
 std::string retryquestion(const char* what) {
-  const qx_tfilenotwritten* last = qx_file_getnotwritten();
+  const qx_tfilefailed* last = qx_file_getnotwritten();
   std::string reason = last->reason;
   const bool locked = readonly(last->reason);
   if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
@@ -146,46 +152,63 @@ std::string keyelement(const char* text) {
   return quoted ? qx_kes_quotefield(text) : std::string(text);
 }
 
-// The level key whose level file (element 0, whole) is the file; -1 for none.
-int32_t keyoffile(qx_tbaseedstate* s, const char* file) {
+// The level key whose element (0 the level file, 1 the grid), whole, is
+// the file; -1 for none.
+int32_t keyoffile(qx_tbaseedstate* s, const char* file, int32_t at = 0) {
   char element[512], key[32];
   const int32_t n = levelkeys(s->projectfield);
   for (int32_t k = 0; file[0] && k < n; ++k) {
     qx_str_copy(key, "level");
     qx_str_appenddec(key, k);
-    qx_baseed_element(qx_field_getnamedkeyvalue(s->projectfield, key), 0, element);
+    if (!qx_baseed_element(qx_field_getnamedkeyvalue(s->projectfield, key), at, element) || !element[0]) continue;
     qx_file_getfullname(element, element);
     if (std::strcmp(element, file) == 0) return k;
   }
   return -1;
 }
 
-// The project names the file the level was last written to, under the
-// working directory: the key that lists the level (it was loaded from it or
-// listed by a save) is given the level's file in place of the one it named,
-// its grid and helper model kept; a level no key lists gets the next key,
-// so that Project > Load offers it again. A key that names the file already
-// is the level's.
+// The project names the files its level was last written to, under the
+// working directory, the level's and its world-builder grid's alike: the
+// key that lists the level (it was loaded from it or listed by a save) is
+// given the level's file in place of the one it named, and the grid's file
+// (the one the grid was last read from or written to) in place of its grid,
+// its helper model kept; a level no key lists gets the next key, with its
+// grid, so that Project > Load offers them again. A grid another level's
+// key lists stays that level's (a level made or loaded after that one does
+// not take its grid), and one outside the project's folder leaves the
+// key's grid as it was. A key that names the files already is the level's.
 void listlevel(qx_tbaseedstate* s) {
-  char relative[512], key[32];
+  char relative[512], key[32], grid[512];
   if (!s->projectfield || !inproject(s, s->basefilename, relative)) return;
-  if (keyoffile(s, s->basefilename) < 0) {
-    std::string value = keyelement(relative);
-    const int32_t own = keyoffile(s, s->listedfilename);
-    qx_str_copy(key, "level");
-    qx_str_appenddec(key, own >= 0 ? own : levelkeys(s->projectfield));
-    if (own >= 0) {
-      char grid[512], helper[512];
-      const char* before = qx_field_getnamedkeyvalue(s->projectfield, key);
-      if (!qx_baseed_element(before, 1, grid)) grid[0] = 0;
-      if (!qx_baseed_element(before, 2, helper)) helper[0] = 0;
-      if (grid[0] || helper[0]) value += "," + keyelement(grid);
-      if (helper[0]) value += "," + keyelement(helper);
-    }
-    if (value.size() >= 512) return;
-    if (own >= 0) qx_field_setnamedkeyvalue(s->projectfield, key, value.c_str());
-    else qx_field_insertkey(s->projectfield, key, value.c_str(), "string");
+  const bool hasgrid = s->wbuilderfilename[0] && inproject(s, s->wbuilderfilename, grid);
+  int32_t k = keyoffile(s, s->basefilename);
+  const bool named = k >= 0;
+  if (!named) k = keyoffile(s, s->listedfilename);
+  const bool fresh = k < 0;
+  if (fresh) k = levelkeys(s->projectfield);
+  const int32_t gridkey = hasgrid ? keyoffile(s, s->wbuilderfilename, 1) : -1;
+  const bool ownsgrid = hasgrid && (gridkey < 0 || gridkey == k);
+  qx_str_copy(key, "level");
+  qx_str_appenddec(key, k);
+  char level[512] = {}, before[512] = {}, helper[512] = {};
+  if (!fresh) {
+    const char* value = qx_field_getnamedkeyvalue(s->projectfield, key);
+    qx_baseed_element(value, 0, level);
+    if (!qx_baseed_element(value, 1, before)) before[0] = 0;
+    if (!qx_baseed_element(value, 2, helper)) helper[0] = 0;
   }
+  // A key that names the level and its grid already stays as it is.
+  if (named && (!ownsgrid || std::strcmp(grid, before) == 0)) {
+    qx_str_copy(s->listedfilename, s->basefilename);
+    return;
+  }
+  const char* listedgrid = ownsgrid ? grid : before;
+  std::string value = keyelement(named ? level : relative);
+  if (listedgrid[0] || helper[0]) value += "," + keyelement(listedgrid);
+  if (helper[0]) value += "," + keyelement(helper);
+  if (value.size() >= 512) return;
+  if (fresh) qx_field_insertkey(s->projectfield, key, value.c_str(), "string");
+  else qx_field_setnamedkeyvalue(s->projectfield, key, value.c_str());
   qx_str_copy(s->listedfilename, s->basefilename);
 }
 
@@ -223,18 +246,21 @@ bool intoproject(qx_tbaseedstate* s) {
   return named;
 }
 
-// A level key's file that gives no level, said: not made yet, or not a
-// level file.
-void tellnolevel(const char* file) {
-  char text[1024];
-  if (qx_file_getsize(file) <= 0)
+// A level key's level, loaded. A file not made yet is said as such (the
+// project lists a level before its first save); any other that gives no
+// level is said with the file and why, as every load that fails.
+qx_tbase* loadlisted(const char* element, const char* file) {
+  const char* problem = qx_file_getreadproblem(file, 0);
+  if (problem && std::strcmp(problem, std::strerror(ENOENT)) == 0) {
+    char text[1024];
     std::snprintf(text, sizeof text,
                   "The level file does not exist yet:\n%.500s\nMake the level (File > New base): Project > Save "
                   "writes it there.",
                   file);
-  else
-    std::snprintf(text, sizeof text, "The level file cannot be loaded:\n%.500s", file);
-  qx_winbox_request(text, -1, -1);
+    qx_winbox_request(text, -1, -1);
+    return nullptr;
+  }
+  return QX_KES_READSAID(qx_base_load, element);
 }
 
 // The level chosen from the project's "level0", "level1" ... keys: its
@@ -267,8 +293,7 @@ void loadchosenlevel(qx_tbaseedstate* s) {
   qx_baseed_element(value, 0, element);
   if (qx_baseed_safefilename(element, "qx_baseed_loadprojectfile")) {
     qx_file_getfullname(s->basefilename, element);
-    s->base = qx_base_load(element);
-    if (!s->base) tellnolevel(s->basefilename);
+    s->base = loadlisted(element, s->basefilename);
     // The key lists this level: its next save under another name is
     // listed in the key's place.
     qx_str_copy(s->listedfilename, s->basefilename);
@@ -280,7 +305,7 @@ void loadchosenlevel(qx_tbaseedstate* s) {
   }
   qx_baseed_element(value, 2, element);
   if (element[0] && qx_baseed_safefilename(element, "qx_baseed_loadprojectfile")) {
-    if (qx_tscn3d* helper = qx_scn3d_load(element)) qx_baseed_sethelpermodel(helper);
+    if (qx_tscn3d* helper = QX_KES_READSAID(qx_scn3d_load, element)) qx_baseed_sethelpermodel(helper);
   }
 }
 
@@ -289,14 +314,14 @@ void loadchosenlevel(qx_tbaseedstate* s) {
 // "castle" is castle/castle.prj in the workspaces folder). Said in a
 // request box when neither is there.
 bool findproject(char* path) {
-  if (qx_file_getsize(path) > 0) return true;
+  if (!qx_file_getreadproblem(path, 1)) return true;
   char folder[512], own[1024];
   qx_str_getfiledirectory(folder, path);
   if (!folder[0]) {
     char stem[512];
     qx_str_getfilename(stem, path);
     std::snprintf(own, sizeof own, "%s/%s", stem, path);
-    if (stem[0] && std::strlen(own) < 512 && qx_file_getsize(own) > 0) {
+    if (stem[0] && std::strlen(own) < 512 && !qx_file_getreadproblem(own, 1)) {
       qx_str_copy(path, own);
       return true;
     }
@@ -415,11 +440,14 @@ bool written(int32_t mark) {
 }
 
 // The question before an open project is freed (closed, another loaded or
-// made, the editor left), and its save on Ok. True when it may be freed:
-// no project, Cancel (the designer's choice), or all written; false when a
-// save failed (said).
+// made, the editor left), asked only when letting it go would lose work,
+// and its save on Ok. True when it may be freed: no project, nothing to
+// lose, Cancel (the designer's choice), or all written; false when a save
+// failed (said).
 bool savedasked() {
-  if (!qx_baseed_getstate()->projectfield ||
+  // A project that would be saved as it is, level and grid alike, is not
+  // asked about: letting it go loses nothing.
+  if (!qx_baseed_getstate()->projectfield || !qx_baseed_unsaved() ||
       qx_winbox_request("Do you want to save your project and level?", -1, -1) != 0)
     return true;
   const int32_t mark = qx_file_getnotwritten()->count;
@@ -492,12 +520,24 @@ void qx_baseed_saveprojectfile() {
 
 qx_tbase* qx_baseed_loadprojectfile(qx_tbase* level) {
   qx_tbaseedstate* s = qx_baseed_getstate();
-  if (level && level == s->base) level = nullptr;
-  // A save that failed keeps the project and its level open.
-  if (!qx_baseed_closeprojectasked()) return s->base;
+  // The open project and its level are let go only once a project file is
+  // chosen that holds a project: a load cancelled or refused (said) leaves
+  // them as they were, the level being edited given back.
+  const bool editing = level && level == s->base;
   char path[512] = {};
   qx_winbox_fileselect("Load project", "prj", path, -1, -1);
-  if (!path[0] || !findproject(path)) return level;
+  if (!path[0] || !findproject(path)) return editing ? s->base : level;
+  char full[512];
+  qx_file_getfullname(full, path);
+  const uint32_t shortages = qx_lowmem_getnbshortage();
+  if (!qx_baseed_holdsproject(full)) {
+    qx_file_reportread("qx_baseed_loadprojectfile", full, 1, 0, "not a project file", shortages);
+    return editing ? s->base : level;
+  }
+  // A save that failed keeps the project and its level open.
+  if (!qx_baseed_closeprojectasked()) return s->base;
+  if (editing) level = nullptr;
+  qx_str_copy(path, full);
   enterfolderof(path);
   qx_baseed_loadproject(level, path);
   qx_str_copy(s->projectfilename, path);
@@ -525,9 +565,7 @@ int32_t qx_baseed_leave() {
   // the level is the work to keep: offered for saving when it differs from
   // its file, or holds anything and has none.
   if (s->projectfield) {
-    // A project that would be saved as it is, level and all, is not asked
-    // about: leaving loses nothing.
-    if (qx_baseed_unsaved() && !savedasked()) return -1;
+    if (!savedasked()) return -1;
   } else if (s->base && qx_baseed_unsaved() &&
              qx_winbox_request("Do you want to save your level?", -1, -1) == 0) {
     const int32_t mark = qx_file_getnotwritten()->count;

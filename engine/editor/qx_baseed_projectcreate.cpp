@@ -4,20 +4,28 @@
 // the project file), and the update that adds the standard entries a
 // project lacks.
 //
-// The name the user types becomes a folder. A name dialog closed without
-// "Ok" (its close box, or no input that can come) ends the command with
-// nothing made. A name that is not one plain folder name, a project of that
+// The name the user types becomes a folder, in small letters with "_" for
+// each blank; a name that changes so is shown and asked about first. A
+// name dialog closed without "Ok" (its close box, or no input that can
+// come), or the changed name not taken, ends the command with nothing
+// made. A name that is not one plain folder name, a project of that
 // name already there, or a folder that cannot be made or entered, ends the
 // command before anything is written, said in a request box (and in red on
-// the console). The workspaces folder is made when it is missing, as on a
-// fresh install. The project file is <name>.prj, the type the project
-// commands list, so that Project > Load opens it again.
+// the console). All of it is settled before the open project is let go
+// (asked whether to save it): a creation refused or cancelled leaves the
+// open project and level as they were, unsaved work included. The
+// workspaces folder is made when it is missing, as on a fresh install. The
+// project file is <name>.prj, the type the project commands list, so that
+// Project > Load opens it again.
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "qx_baseed.h"
 #include "qx_baseedproject.h"
+#include "qx_charset.h"
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_morvatinname.h"
@@ -96,6 +104,27 @@ bool makefolder(const char* name) {
   return true;
 }
 
+// The folders a creation made that were not there before (named whole),
+// taken away again, last first, when the creation is given up.
+struct made {
+  std::vector<std::string> folders;
+  bool make(const char* name) {
+    char full[512];
+    qx_file_getfullname(full, name);
+    char here[512];
+    qx_file_getcurrentdirectory(here);
+    const bool there = qx_file_setcurrentdirectory(name) == 0;
+    qx_file_setcurrentdirectory(here);
+    if (!makefolder(name)) return false;
+    if (!there) folders.emplace_back(full);
+    return true;
+  }
+  void unmake() {
+    for (auto f = folders.rbegin(); f != folders.rend(); ++f) qx_file_deletedirectory(f->c_str());
+    folders.clear();
+  }
+};
+
 // Appends a script entry of that name, set up with flags, location and
 // compiled file name.
 void addentry(const char* name, int32_t flags, const char* location, const char* kexname) {
@@ -124,24 +153,33 @@ void qx_baseed_projectcreate() {
   if (qx_winbox_request("This will create a new Morvatin Qx project into workspaces, do you want to continue?", -1,
                         -1) != 0)
     return;
-  qx_tbaseedstate* s = qx_baseed_getstate();
-  // A save asked for that failed keeps the open project: nothing is made.
-  if (!qx_baseed_closeprojectasked()) return;
   if (qx_winbox_request("Set the new project name, press Ok to continue.", -1, -1) != 0) return;
   char name[512] = "project_name";
   // A name dialog closed without "Ok" (its close box, or no input that can
   // come) makes nothing.
   if (qx_winbox_stringmodifyclosed("Enter the new project name", name, -1, -1) != 0) return;
   name[511] = 0;
+  char typed[512];
+  qx_str_copy(typed, name);
   for (char* p = name; *p; ++p) {
-    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p + 32);
+    *p = static_cast<char>(qx_charset_lower(static_cast<uint8_t>(*p)));
     if (*p == ' ') *p = '_';
   }
   if (!plainname(name)) {
     refuse("The project name must be one folder name.", name);
     return;
   }
-  char where[512], file[512];
+  // The folder's name is the name in small letters, "_" for each blank:
+  // shown to the designer before anything is made.
+  if (std::strcmp(typed, name) != 0) {
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "The project's folder is named in small letters, with \"_\" for each blank:\n%.500s\n"
+                  "Create the project under that name?",
+                  name);
+    if (qx_winbox_request(text, -1, -1) != 0) return;
+  }
+  char where[512], file[512], folder[512];
   qx_file_setcurrentdirectory(qx_morvatin_getstartupdirectory());
   qx_file_getfullname(where, "../workspaces");
   if (!makefolder("../workspaces") || qx_file_setcurrentdirectory("../workspaces") != 0) {
@@ -159,16 +197,30 @@ void qx_baseed_projectcreate() {
     refuse("A project of that name exists: load it with Project > Load, or create one of another name.", where);
     return;
   }
-  if (!makefolder(name) || qx_file_setcurrentdirectory(name) != 0) {
+  // The folders are made while the open project is still there: a creation
+  // refused leaves the work open as it was.
+  made fresh;
+  if (!fresh.make(name) || qx_file_setcurrentdirectory(name) != 0) {
+    fresh.unmake();
     refuse("The project folder cannot be made: the project is not created.", where);
     return;
   }
-  for (const char* folder : kfolders)
-    if (!makefolder(folder)) {
-      qx_file_getfullname(where, folder);
+  qx_file_getcurrentdirectory(folder);
+  for (const char* sub : kfolders)
+    if (!fresh.make(sub)) {
+      qx_file_getfullname(where, sub);
+      fresh.unmake();
       refuse("A folder of the project cannot be made: the project is not created.", where);
       return;
     }
+  // A save asked for that failed keeps the open project: nothing is made,
+  // the folders made for the new one go again.
+  if (!qx_baseed_closeprojectasked()) {
+    fresh.unmake();
+    return;
+  }
+  qx_tbaseedstate* s = qx_baseed_getstate();
+  qx_file_setcurrentdirectory(folder);
   qx_str_copy(s->projectfilename, name);
   qx_str_append(s->projectfilename, ".prj");
   qx_file_getcurrentdirectory(s->workingdirectory);

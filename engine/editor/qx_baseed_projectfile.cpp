@@ -358,6 +358,22 @@ qx_tbase* loadproject(qx_tbase* level, const char* filename, int32_t* read) {
 
 }  // namespace
 
+bool qx_baseed_holdsproject(const char* filename) {
+  const int32_t size = filename ? qx_file_getsize(filename) : 0;
+  if (size <= 0) return false;
+  int32_t h = -1;
+  qx_file_open(filename, &h, QX_FILE_READ);
+  qx_tfileowner owned(h);
+  if (h < 0) return false;
+  bool found = false;
+  {
+    qx_filechunckscope root(h, size, "PRJT", 0);
+    found = root.found();
+  }
+  qx_file_close(h);
+  return found;
+}
+
 qx_tbase* qx_baseed_loadproject(qx_tbase* level, const char* filename) {
   int32_t read = 1;
   return loadproject(level, filename, &read);

@@ -16,6 +16,7 @@
 #include "qx_driver.h"
 #include "qx_eng3d.h"
 #include "qx_field.h"
+#include "qx_kesread.h"
 #include "qx_keyboard.h"
 #include "qx_morvatinrender.h"
 #include "qx_mouse.h"
@@ -128,7 +129,7 @@ void qx_baseed_scn3dinsertcamera(qx_tscn3d* scene) {
   char path[512] = "";
   qx_winbox_fileselect("Select scene", "scn", path, -1, -1);
   if (!path[0]) return;
-  if (qx_tscn3d* loaded = qx_scn3d_load(path)) {
+  if (qx_tscn3d* loaded = QX_KES_READSAID(qx_scn3d_load, path)) {
     qx_scn3d_check(loaded);
     qx_scn3d_insertcameraanim(scene, qx_scn3d_getnbcameraanim(scene), loaded);
     qx_scn3d_free(loaded);

@@ -7,6 +7,8 @@
 // cancelled selector or a file that does not read gives the given object
 // back and leaves its file name alone, so an unsaved world or scene is
 // never lost to a mistaken click (the caller stores the result either way).
+// A file that does not read is said with the file and why, noted for the
+// box the editor mode shows after the command.
 #include <cstring>
 
 #include "qx_actor.h"
@@ -18,6 +20,7 @@
 #include "qx_eng3d.h"
 #include "qx_file.h"
 #include "qx_keyboard.h"
+#include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_morvatinrender.h"
 #include "qx_mouse.h"
@@ -54,14 +57,34 @@ bool choose(const char* title, const char* filter, char* path) {
   return path[0] != 0;
 }
 
-qx_tscn3d* readscene(const char* path, format f) {
+// What a file of each format that opens and gives no scene is not.
+constexpr const char* kscenecontent[] = {"damaged or not a scene file", "damaged or not an AXA scene file",
+                                         "damaged or not a Wavefront OBJ file", "damaged or not an RTG file",
+                                         "not a scene file the editor reads (.scn, .axa, .obj, .rtg)"};
+
+// The scene the file holds in the format; null when it gives none, said
+// with the file and why under the command's name (the editor mode shows it
+// in a box).
+qx_tscn3d* readscene(const char* operation, const char* path, format f) {
+  const uint32_t shortages = qx_lowmem_getnbshortage();
+  qx_tscn3d* read = nullptr;
   switch (f) {
-    case kScn: return qx_scn3d_load(path);
-    case kAxa: return qx_baseed_callbuilder(&qx_tbaseedbuilder::importaxa, path);
-    case kObj: return qx_baseed_callbuilder(&qx_tbaseedbuilder::importobj, path);
-    case kRtg: return qx_baseed_callbuilder(&qx_tbaseedbuilder::importrtg, path);
-    default: return nullptr;
+    case kScn: read = qx_scn3d_load(path); break;
+    case kAxa: read = qx_baseed_callbuilder(&qx_tbaseedbuilder::importaxa, path); break;
+    case kObj: read = qx_baseed_callbuilder(&qx_tbaseedbuilder::importobj, path); break;
+    case kRtg: read = qx_baseed_callbuilder(&qx_tbaseedbuilder::importrtg, path); break;
+    default: break;
   }
+  if (!read) qx_file_reportread(operation, path, 1, 0, kscenecontent[f], shortages);
+  return read;
+}
+
+// The world the file holds; null when it gives none, said as above.
+qx_tworld3d* readworld(const char* operation, const char* path) {
+  const uint32_t shortages = qx_lowmem_getnbshortage();
+  qx_tworld3d* read = qx_world3d_load(path, nullptr);
+  if (!read) qx_file_reportread(operation, path, 1, 0, qx_kes_bindreads<qx_world3d_load>.content, shortages);
+  return read;
 }
 
 // Writes the scene in the format of its extension; false for a format the
@@ -81,13 +104,6 @@ bool writescene(qx_tscn3d* scene, const char* path) {
   }
 }
 
-void notread(const char* path) {
-  char line[600];
-  qx_str_copy(line, "Could not read ");
-  qx_str_append(line, path);
-  qx_winbox_printerrorconsol(line);
-}
-
 }  // namespace
 
 // ---- Worlds ----
@@ -103,11 +119,8 @@ qx_tworld3d* qx_baseed_buildworld3d(qx_tworld3d* world) {
   } else {
     char path[512];
     if (!choose("Load 3d scene", "scn", path)) return world;
-    scene = qx_scn3d_load(path);
-    if (!scene) {
-      notread(path);
-      return world;
-    }
+    scene = readscene("qx_baseed_buildworld3d", path, kScn);
+    if (!scene) return world;
   }
   if (world) {
     qx_world3d_free(world);
@@ -122,11 +135,8 @@ qx_tworld3d* qx_baseed_loadworld3d(qx_tworld3d* world) {
   if (!qx_baseed_mayfree(world, "qx_baseed_loadworld3d")) return world;
   char path[512];
   if (!choose("Load world3d", "wld", path)) return world;
-  qx_tworld3d* loaded = qx_world3d_load(path, nullptr);
-  if (!loaded) {
-    notread(path);
-    return world;
-  }
+  qx_tworld3d* loaded = readworld("qx_baseed_loadworld3d", path);
+  if (!loaded) return world;
   qx_tbaseedstate* s = qx_baseed_getstate();
   if (world) qx_world3d_free(world);
   qx_str_copy(s->world3dfilename, path);
@@ -165,20 +175,8 @@ void qx_baseed_mergeworld3duserdata(qx_tworld3d* world) {
   if (!world) return;
   char path[512];
   if (!choose("Select world3d", "wld", path)) return;
-  int32_t handle = -1;
-  qx_file_open(path, &handle, QX_FILE_READ);
-  qx_tfileowner owned(handle);
-  bool failed = qx_file_lasterror() != 0;
-  if (handle >= 0) qx_file_close(handle);
-  if (failed) {
-    notread(path);
-    return;
-  }
-  qx_tworld3d* other = qx_world3d_load(path, nullptr);
-  if (!other) {
-    notread(path);
-    return;
-  }
+  qx_tworld3d* other = readworld("qx_baseed_mergeworld3duserdata", path);
+  if (!other) return;
   int32_t size = 0;
   void* data = nullptr;
   qx_world3d_getuserdata(other, &size, &data);
@@ -200,11 +198,8 @@ qx_tscn3d* qx_baseed_loadscn3d(qx_tscn3d* scene) {
   if (!qx_baseed_mayfree(scene, "qx_baseed_loadscn3d")) return scene;
   char path[512];
   if (!choose("Load scn3d", "scn,axa,obj,rtg", path)) return scene;
-  qx_tscn3d* loaded = readscene(path, formatof(path));
-  if (!loaded) {
-    notread(path);
-    return scene;
-  }
+  qx_tscn3d* loaded = readscene("qx_baseed_loadscn3d", path, formatof(path));
+  if (!loaded) return scene;
   qx_tbaseedstate* s = qx_baseed_getstate();
   if (scene) qx_scn3d_free(scene);
   qx_str_copy(s->scn3dfilename, path);
@@ -234,8 +229,7 @@ void qx_baseed_mergescn3d(qx_tscn3d* scene) {
   char path[512];
   if (!choose("Select scene", "scn,axa,obj,rtg", path)) return;
   format f = formatof(path);
-  qx_tscn3d* other = readscene(path, f == kOther ? kScn : f);
-  if (!other) notread(path);
+  qx_tscn3d* other = readscene("qx_baseed_mergescn3d", path, f == kOther ? kScn : f);
   if (!scene) {
     if (other) qx_scn3d_free(other);
     return;
@@ -252,11 +246,8 @@ qx_tscn3d* qx_baseed_importscn3d(qx_tscn3d* scene) {
   char path[512];
   if (!choose("Import 3d scene file", "axa,obj,rtg", path)) return scene;
   format f = formatof(path);
-  qx_tscn3d* loaded = readscene(path, f == kObj || f == kRtg ? f : kAxa);
-  if (!loaded) {
-    notread(path);
-    return scene;
-  }
+  qx_tscn3d* loaded = readscene("qx_baseed_importscn3d", path, f == kObj || f == kRtg ? f : kAxa);
+  if (!loaded) return scene;
   qx_tbaseedstate* s = qx_baseed_getstate();
   if (scene) qx_scn3d_free(scene);
   s->scn3dfilename[0] = 0;

@@ -50,3 +50,6 @@ int32_t qx_baseed_writefile(const char* operation, const char* name, const void*
 // false when the save the designer asked for failed, which a box said:
 // the project and its level stay open, nothing freed.
 bool qx_baseed_closeprojectasked();
+// Whether the file holds a project: its root chunk PRJT is there (the
+// project's own chunks are not read).
+bool qx_baseed_holdsproject(const char* filename);

@@ -42,7 +42,8 @@ struct filestate {
   int replaceerror = 0;           // errno of the driver's refusal of the last replacement, 0 for others
   char openproblem[160] = {};     // why the last qx_file_open failed
   void (*closehook)(int32_t handle) = nullptr;
-  qx_tfilenotwritten notwritten = {};  // the last save said not written
+  qx_tfilefailed notwritten = {};  // the last save said not written
+  qx_tfilefailed notread = {};     // the last read said not read
 };
 filestate g;
 
@@ -513,17 +514,24 @@ void qx_file_abandon(int32_t handle) {
 
 void qx_file_setclosehook(void (*hook)(int32_t handle)) { g.closehook = hook; }
 
-void qx_file_notenotwritten(const char* path, const char* why) {
-  qx_tfilenotwritten& n = g.notwritten;
+namespace {
+
+// One failure more in the record: the file whole from the root (the folder
+// current at the time may not be current when the screen shows it) and why.
+void note(qx_tfilefailed& n, const char* path, const char* why) {
   ++n.count;
-  // Whole from the root: the folder current at the save may not be
-  // current when the screen shows it.
   if (path && path[0]) qx_file_getfullname(n.path, path);
   else n.path[0] = 0;
   std::snprintf(n.reason, sizeof n.reason, "%s", n.path[0] ? (why ? why : "") : "no file named");
 }
 
-const qx_tfilenotwritten* qx_file_getnotwritten() { return &g.notwritten; }
+}  // namespace
+
+void qx_file_notenotwritten(const char* path, const char* why) { note(g.notwritten, path, why); }
+
+const qx_tfilefailed* qx_file_getnotwritten() { return &g.notwritten; }
+
+const qx_tfilefailed* qx_file_getnotread() { return &g.notread; }
 
 const char* qx_file_getreadproblem(const char* path, int32_t emptyok) {
   if (!path || !path[0]) return "no file named";
@@ -549,6 +557,7 @@ void qx_file_saynotread(const char* operation, const char* path, const char* why
     std::snprintf(text, sizeof text, "%s() error: file not read: no file named", operation ? operation : "");
   qx_winbox_printerrorconsol(text);
   qx_keshook_adderror();
+  note(g.notread, path, why);
 }
 
 void qx_file_reportread(const char* operation, const char* path, int32_t failed, int32_t emptyok,

@@ -121,21 +121,24 @@ int32_t qx_file_replacetaken();
 // Why the last replacement that failed did (the system's reason: "Permission
 // denied", "File too large", ...); "" before any failed.
 const char* qx_file_getreplaceproblem();
-// The last save said not written, kept for the screen to show: the file
-// (named from the root, cut at 511 bytes) and why, as the console lines
-// gave them. count grows by one with each failure said, so a command that
-// notes it before it starts knows afterwards whether one of its saves
-// failed.
-struct qx_tfilenotwritten {
-  int32_t count;     // saves said not written since the program started
+// The last save said not written, or read said not read, kept for the
+// screen to show: the file (named from the root, cut at 511 bytes) and why,
+// as the console lines gave them. count grows by one with each failure
+// said, so a command that notes it before it starts knows afterwards
+// whether one of its saves (or reads) failed.
+struct qx_tfilefailed {
+  int32_t count;     // failures said since the program started
   char path[512];    // the file of the last one; "" when it named none
   char reason[160];  // why: the system's reason, or "no file named"
 };
 // Notes a save said not written (qx_filereplace says it) in the record
-// above. Not a script operation.
+// of saves. Not a script operation.
 void qx_file_notenotwritten(const char* path, const char* why);
-// The record above; never null. Not a script operation.
-const qx_tfilenotwritten* qx_file_getnotwritten();
+// The record of saves; never null. Not a script operation.
+const qx_tfilefailed* qx_file_getnotwritten();
+// The record of reads, noted by qx_file_saynotread, the one line every read
+// that failed is said by; never null. Not a script operation.
+const qx_tfilefailed* qx_file_getnotread();
 // Why a file of the name cannot be read whole, in words for a person: "no
 // file named" for an empty name; when it does not open, the system's
 // reason ("No such file or directory", "Is a directory", "Permission
@@ -147,7 +150,8 @@ const char* qx_file_getreadproblem(const char* path, int32_t emptyok);
 // The console line of a read that failed: "<operation>() error: file not
 // read: <path>: <why>" ("... file not read: no file named" for an empty
 // path) as an error line (a text console's standard error); the failure
-// counts among the running command's errors. Not a script operation.
+// counts among the running command's errors, and is noted in the record of
+// reads (qx_file_getnotread). Not a script operation.
 void qx_file_saynotread(const char* operation, const char* path, const char* why);
 // A read of the named file that failed (failed != 0), or that answered as if
 // it read (failed == 0), said as above when there is a why: the file's

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "qx_bitmapblend.h"
+#include "qx_charset.h"
 #include "qx_keyboard.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
@@ -61,9 +62,6 @@ int32_t syntaxstep(const char* text, int32_t i, int32_t& state) {
       return ksymbolcolour;
   }
 }
-
-// The glyph of a printable code (others count as '.').
-int32_t glyphcode(uint8_t c) { return c < 32 || c > 127 ? '.' : c; }
 
 // Draws one glyph cell of the font at (x, y) tinted by an RGB565 colour.
 void drawglyph(const qx_twbfont& f, int32_t perrow, int32_t code, int32_t x, int32_t y, int32_t colour) {
@@ -206,7 +204,7 @@ void print(const char* text, int32_t x, int32_t y, int32_t font, int32_t colour,
   const tinted* tint = nullptr;
   int32_t tintcolour = 0;
   for (int32_t i = 0; text[i]; ++i) {
-    int32_t code = password ? '*' : glyphcode(static_cast<uint8_t>(text[i]));
+    int32_t code = qx_bitmap_fontcode(*f, password ? '*' : static_cast<uint8_t>(text[i]));
     int32_t c = syntax && !password ? syntaxstep(text, i, state) : colour;
     if (g.screen && (!tint || c != tintcolour)) {
       tint = tintfor(c);
@@ -319,7 +317,7 @@ struct lineedit {
       case khome: cursor = 0; break;
       case kend: cursor = length; break;
       default:
-        if (code < 32 || code > 127) break;
+        if (!qx_charset_isprintable(code)) break;
         if (!insert && cursor < length) text[cursor++] = static_cast<char>(code);
         else insertcode(text, length, cursor, code);
     }
@@ -432,6 +430,6 @@ int32_t qx_winbox_inputfontdynamic(char* text, int32_t width, int32_t x, int32_t
   int32_t key = qx_keyboard_inkey();
   if (key == kenter) return 1;
   if (key == kbackspace && length > 0) text[length - 1] = 0;
-  if (key >= 32 && key <= 127) insertcode(text, length, cursor, key);
+  if (qx_charset_isprintable(key)) insertcode(text, length, cursor, key);
   return 0;
 }

@@ -421,6 +421,11 @@ void qx_winbox_pictureerror(const char* file);
 // by the command around it. 1 when the box was shown, else 0. Not a script
 // operation.
 int32_t qx_winbox_notwritten(int32_t mark, const char* after = nullptr);
+// The same for a read that failed since mark (qx_file_getnotread: every
+// read said by qx_file_saynotread): "The file could not be read:", the file
+// and why, the count when more than one failed, then the line after. The
+// tool or command that offered the load shows it. Not a script operation.
+int32_t qx_winbox_notread(int32_t mark, const char* after = nullptr);
 // The system information window, until it is closed.
 void qx_winbox_system();
 // Draws the screen-top bar, waits for a button and answers as menudynamic.
@@ -814,7 +819,8 @@ void qx_winbox_wbeditordelete(qx_twbeditorwindow* window, int32_t index);
 int32_t qx_winbox_wbeditorsave(const qx_twbeditorwindow* window, const char* filename, int32_t backup);
 // Reads the statements into the window, the old list freed first: what the
 // file holds in order is taken, statements missing keep the window's values,
-// resources not reached stay empty. 0, or -1 when the file cannot be read.
+// resources not reached stay empty. 0, or -1 when the file cannot be read
+// or holds no window (its first statement, wbeditor_start, missing).
 int32_t qx_winbox_wbeditorload(qx_twbeditorwindow* window, const char* filename);
 // Writes the C section and the Kes section that build the window to an
 // open file: 0, or -1 when a write failed.
@@ -908,6 +914,9 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_winbox_texteditorins
 // A script passes its buffer as an address (declared below).
 template <> inline constexpr uint32_t qx_kes_bindarrays<qx_winbox_texteditorcreatefrombuffer> = 1;
 template <> inline constexpr bool qx_kes_bindnullok<qx_winbox_freemenu> = true;
+// The request box shows a script's message whole, cutting what it cannot
+// hold with its mark.
+template <> inline constexpr uint32_t qx_kes_bindwhole<qx_winbox_request> = 1;
 // Gadgets keep the script variables they are given and edit them while the
 // window lives: those int pointers pass the variables' own addresses, not
 // values by reference.

@@ -55,7 +55,8 @@ void prepare(qx_tbitmap* sheet) {
   qx_bitmap_crunch(sheet, 0);
 }
 
-// Advances of codes 32 to 127. A proportional glyph is measured from its
+// Advances of the codes the font draws (qx_bitmap_fontcode; the others
+// take the advance of '.'). A proportional glyph is measured from its
 // rightmost column with ink (a palette entry of non-zero alpha): that
 // column + 3, at most the cell; a glyph without ink, or one whose cell lies
 // outside the sheet, is a full cell.
@@ -65,7 +66,8 @@ void measure(qx_twbfont& f) {
   int32_t perrow = f.cellx > 0 ? sizex / f.cellx : 0;
   const uint8_t* pixels = qx_bitmap_getpicture(f.bitmap);
   const uint8_t* palette = qx_bitmap_getptrpalette(f.bitmap);
-  for (int32_t c = 32; c < 128; ++c) {
+  for (int32_t c = 32; c < 256; ++c) {
+    if (qx_bitmap_fontcode(f, c) != c) continue;
     int32_t advance = f.cellx;
     if (f.proportional == 1 && perrow > 0 && pixels && qx_bitmap_getbitpixel(f.bitmap) == 8) {
       int32_t x0 = (c - 32) % perrow * f.cellx, y0 = (c - 32) / perrow * f.celly;
@@ -202,8 +204,7 @@ int32_t qx_winbox_getfonttype(int32_t index) { return validfont(index) ? S.fonts
 
 int32_t qx_winbox_getfontcellsize(int32_t index, int32_t code) {
   if (!validfont(index)) return 0;
-  if (code < 32 || code > 127) code = '.';
-  return S.fonts[index].width[code];
+  return S.fonts[index].width[qx_bitmap_fontcode(S.fonts[index], code)];
 }
 
 int32_t qx_winbox_getfonttextsize(int32_t index, const char* text) {

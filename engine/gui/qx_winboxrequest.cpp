@@ -21,9 +21,9 @@
 
 namespace {
 
-// The failures of the file layer's count shown in a box so far: each is
-// shown once, however many commands around it ask.
-int32_t notwrittenshown = 0;
+// The failures of the file layer's counts (saves, reads) shown in a box so
+// far: each is shown once, however many commands around it ask.
+int32_t notwrittenshown = 0, notreadshown = 0;
 
 // The text's first letter in capitals, as a sentence begins.
 std::string sentence(const char* text) {
@@ -173,18 +173,33 @@ void qx_winbox_pictureerror(const char* file) {
   qx_winbox_request(text.c_str(), -1, -1);
 }
 
-int32_t qx_winbox_notwritten(int32_t mark, const char* after) {
-  const qx_tfilenotwritten* last = qx_file_getnotwritten();
-  const int32_t from = std::max(mark, notwrittenshown);
+namespace {
+
+// The box of the failures of a record since mark not shown yet: the head
+// line, the last file and why, how many failed when more than one did (what
+// each was: "saves", "reads"), then the line after. 1 when it was shown.
+int32_t failedbox(const qx_tfilefailed* last, int32_t mark, int32_t* shown, const char* head, const char* what,
+                  const char* after) {
+  const int32_t from = std::max(mark, *shown);
   if (last->count <= from) return 0;
-  notwrittenshown = last->count;
-  std::string text = "The file could not be written:\n";
+  *shown = last->count;
+  std::string text = std::string(head) + "\n";
   text += last->path[0] ? std::string(last->path) + "\n" + sentence(last->reason) + "." : "No file was named.";
   if (last->count - from > 1)
-    text += "\n" + std::to_string(last->count - from) + " saves failed: the console names each.";
+    text += "\n" + std::to_string(last->count - from) + " " + what + " failed: the console names each.";
   if (after && after[0]) text += std::string("\n") + after;
   qx_winbox_request(text.c_str(), -1, -1);
   return 1;
+}
+
+}  // namespace
+
+int32_t qx_winbox_notwritten(int32_t mark, const char* after) {
+  return failedbox(qx_file_getnotwritten(), mark, &notwrittenshown, "The file could not be written:", "saves", after);
+}
+
+int32_t qx_winbox_notread(int32_t mark, const char* after) {
+  return failedbox(qx_file_getnotread(), mark, &notreadshown, "The file could not be read:", "reads", after);
 }
 
 int32_t qx_winbox_request(const char* text, int32_t x, int32_t y) {

@@ -19,7 +19,9 @@
 //                              operand's text as written for parameters
 //                              marked as names (qx_kes_bindnames), or its
 //                              address when marked by reference
-//                              (qx_kes_bindarrays)
+//                              (qx_kes_bindarrays), or to its end however
+//                              long for parameters marked whole
+//                              (qx_kes_bindwhole)
 //   T* (T not int32_t, uint32_t or float), const T*
 //                              an address, of which the operation reads or
 //                              writes what the entry declares beside its
@@ -69,6 +71,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -77,13 +80,14 @@
 #include "qx_file.h"
 #include "qx_hold.h"
 #include "qx_kesarg.h"
+#include "qx_kesread.h"
 #include "qx_kestools.h"
 #include "qx_lowmem.h"
 #include "qx_owner.h"
 #include "qx_plugin.h"
 
 // The traits a module specialises for its entries (qx_kes_bindfailure,
-// qx_kes_bindnames, qx_kes_bindnullok, qx_kes_bindarrays, qx_kes_bindresult,
+// qx_kes_bindnames, qx_kes_bindwhole, qx_kes_bindnullok, qx_kes_bindarrays, qx_kes_bindresult,
 // qx_kes_bindreads)
 // are declared in qx_kestraits.h, so a module header can specialise them.
 
@@ -268,10 +272,40 @@ struct sourceline {
   void back(int32_t) {}
 };
 
+// A text by value read to its end (a parameter marked by qx_kes_bindwhole):
+// where the value is the address of a text in a block in use, its
+// characters up to its end, or up to the block's; otherwise (a literal, an
+// operand's own text, a plug-in's call) as any text by value.
+struct wholetext {
+  static constexpr int32_t kind = VALUE;
+  std::string text;
+  void read(int32_t n) {
+    uint32_t a = 0;
+    if (!qx_kes_ispluginargument()) qx_kes_getargumentvoid(n, &a);
+    const char* p = static_cast<const char*>(address(a));
+    const uint32_t room = p ? qx_lowmem_scriptroom(p) : 0;
+    if (room > 511) {
+      text.assign(p, strnlen(p, room));
+      return;
+    }
+    char value[512] = {};
+    qx_kes_getargumentstring(n, value);
+    text = value;
+  }
+  const char* pass() { return text.c_str(); }
+  void back(int32_t) {}
+};
+
 // The argument kind of parameter I of F.
 template <auto F, class T, size_t I>
 struct pick {
   using type = argument<T, ((qx_kes_bindnames<F> >> I) & 1) != 0, ((qx_kes_bindarrays<F> >> I) & 1) != 0>;
+};
+template <auto F, class T, size_t I>
+  requires(((qx_kes_bindwhole<F> >> I) & 1) != 0)
+struct pick<F, T, I> {
+  static_assert(std::is_same_v<T, const char*>, "a text read whole is a text by value");
+  using type = wholetext;
 };
 template <auto F, class T, size_t I>
   requires(qx_kes_bindsource<F> >= 0 && I == static_cast<size_t>(qx_kes_bindsource<F>))
@@ -367,10 +401,17 @@ bool measure(const char* operation, A& arg, uint32_t* length, const void** text,
   }
 }
 
+// Whether a declaration holds a computed part (its extent or offset): a
+// test of the pointer it holds, whichever function that names.
+template <class F>
+constexpr bool computed(F f) {
+  return f != nullptr;
+}
+
 // The elements a declaration touches with these arguments.
 inline uint64_t elementsof(const qx_tkestouch& t, const qx_tkesvalues& v) {
   uint64_t n = t.fixed;
-  if (t.extent) {
+  if (computed(t.extent)) {
     n = t.extent(v);
   } else if (t.form == QX_KESTOUCH_TEXT) {
     int64_t characters = v.length[t.text];
@@ -403,7 +444,7 @@ bool touches(const char* operation, A& arg, const qx_tkesvalues& v, const char* 
     uintptr_t at = reinterpret_cast<uintptr_t>(p);
     if constexpr (t.start >= 0)
       at += static_cast<uintptr_t>(v.number[t.start] * static_cast<int64_t>(elementof<P>()));
-    if (t.offset) at += static_cast<uintptr_t>(t.offset(v) * static_cast<int64_t>(elementof<P>()));
+    if (computed(t.offset)) at += static_cast<uintptr_t>(t.offset(v) * static_cast<int64_t>(elementof<P>()));
     return qx_lowmem_scripttouch(operation, p ? reinterpret_cast<const void*>(at) : nullptr, n * elementof<P>(),
                                  t.write, file, line);
   } else {
@@ -495,35 +536,52 @@ resultof<F, Native> failed(int32_t at) {
   else return static_cast<resultof<F, Native>>(at == 0 ? qx_kes_bindfailure<F> : qx_kes_bindlaterfailure<F>);
 }
 
-template <auto F, const char* File, const char* Name, int32_t Line, bool Native>
-resultof<F, Native> run();
-
-// What the bytes of a file that opened were not: the operation's own words
-// when it has some, else the entry's.
-inline const char* contentreason(const char* (*reason)(), const char* content) {
-  const char* why = reason ? reason() : nullptr;
-  return why && why[0] ? why : content;
-}
-
-// After a script's call of an entry that reads a file by name
-// (qx_kes_bindreads): the failed read said with the file and why.
-template <auto F, class R>
-void saidread(const char* operation, const char* path, [[maybe_unused]] const R& result, uint32_t shortages) {
-  constexpr qx_tkesbindread reads = qx_kes_bindreads<F>;
-  bool failed = false;
-  if constexpr (std::is_pointer_v<R>) failed = result == nullptr;
-  else if constexpr (std::is_integral_v<R>) failed = result == static_cast<R>(reads.failure);
-  if (!failed && !reads.unopened) return;
-  qx_file_reportread(operation, path, failed ? 1 : 0, reads.emptyok ? 1 : 0, contentreason(reads.reason, reads.content),
-                     shortages);
-}
+template <auto F>
+struct outcome;
+template <auto F, const char* File, const char* Name, int32_t Line>
+outcome<F> run(bool native);
 
 // Whether the operation said its shortage of memory itself, as a save not
 // written for want of memory (with its file) since count saves had been:
 // the binding does not say it again.
 inline bool saidshortage(int32_t count) {
-  const qx_tfilenotwritten* last = qx_file_getnotwritten();
+  const qx_tfilefailed* last = qx_file_getnotwritten();
   return last->count != count && std::strcmp(last->reason, "not enough memory") == 0;
+}
+
+// What the call of F came to: the operation's own result (none for a void
+// operation), or the argument at which the call was refused.
+template <auto F>
+struct outcome {
+  using R = typename traits<F>::result;
+  std::conditional_t<std::is_void_v<R>, std::monostate, R> value{};
+  int32_t refused = -1;
+};
+
+// The operation's result as the binding hands it back: to the machine, or
+// to a plug-in (Native: a void result as a native pointer).
+template <auto F, bool Native>
+resultof<F, Native> converted(const outcome<F>& o) {
+  using R = typename traits<F>::result;
+  using out = resultof<F, Native>;
+  constexpr int32_t kind = kindof<F>();
+  if (o.refused >= 0) return failed<F, Native>(o.refused);
+  if constexpr (std::is_void_v<R>) {
+    return out{};
+  } else {
+    const R r = o.value;
+    if constexpr (kind == QX_KES_VOID && std::is_pointer_v<R>) {
+      if constexpr (Native) return const_cast<void*>(static_cast<const void*>(r));
+      else return qx_is32(r) ? qx_to32(r) : qx_addr32{0};
+    } else if constexpr (kind == QX_KES_VOID) {
+      if constexpr (Native) return qx_from32(static_cast<qx_addr32>(r));
+      else return static_cast<qx_addr32>(r);
+    } else if constexpr (std::is_pointer_v<R>) {
+      return 0;  // registered as int: the text operations' bindings answer 0
+    } else {
+      return static_cast<out>(r);
+    }
+  }
 }
 
 // The binding of F: the value it returns to the machine (or to a plug-in,
@@ -531,7 +589,8 @@ inline bool saidshortage(int32_t count) {
 // operation that runs short of memory (a request the heap refused without
 // ending the program, or a std::bad_alloc the operation did not turn into
 // its own failure) fails with its failure result and the script's error,
-// and the script goes on.
+// and the script goes on. Both callers share the checks and the call (run,
+// made once per entry), which cost the most to compile.
 template <auto F, const char* File, const char* Name, int32_t Line, bool Native>
 resultof<F, Native> call() {
   std::conditional_t<Native, std::monostate, scriptcall> running;
@@ -539,7 +598,7 @@ resultof<F, Native> call() {
   const uint32_t shortages = qx_lowmem_getnbshortage();
   const int32_t notwritten = qx_file_getnotwritten()->count;
   try {
-    resultof<F, Native> r = run<F, File, Name, Line, Native>();
+    resultof<F, Native> r = converted<F, Native>(run<F, File, Name, Line>(Native));
     if (!qx_kes_bindsaysshortage<F> && qx_lowmem_getnbshortage() != shortages && !saidshortage(notwritten))
       qx_kestools_reportshortage(File, Line, Name);
     return r;
@@ -549,16 +608,18 @@ resultof<F, Native> call() {
   }
 }
 
-template <auto F, const char* File, const char* Name, int32_t Line, bool Native>
-resultof<F, Native> run() {
+// The checks of a call of F, and the call. For a plug-in (native) a failed
+// read by name is not said: the plug-in has the result.
+template <auto F, const char* File, const char* Name, int32_t Line>
+[[gnu::noinline]] outcome<F> run(bool native) {
   using T = traits<F>;
   using R = typename T::result;
-  constexpr int32_t kind = kindof<F>();
-  using out = resultof<F, Native>;
+  using out = outcome<F>;
+  (void)native;
   return [&]<size_t... I>(std::index_sequence<I...>) -> out {
     std::tuple<typename pick<F, std::tuple_element_t<I, typename T::args>, I>::type...> a;
     (std::get<I>(a).read(static_cast<int32_t>(I)), ...);
-    auto failure = [&](auto at) -> out { return failed<F, Native>(at); };
+    auto failure = [&](auto at) -> out { return out{{}, static_cast<int32_t>(at)}; };
     static_assert((declared<F, I, std::tuple_element_t<I, decltype(a)>>() && ...),
                   "every parameter handing the operation an address declares what it touches (QX_KES_TOUCH), "
                   "and no other does");
@@ -643,7 +704,7 @@ resultof<F, Native> run() {
     }
     // An entry that reads a file by name: the name, and the shortages so
     // far (a read that ran short was said as a shortage).
-    constexpr int32_t read = Native ? -1 : qx_kes_bindreads<F>.name;
+    constexpr int32_t read = qx_kes_bindreads<F>.name;
     if constexpr (read >= 0)
       static_assert(std::is_same_v<std::tuple_element_t<static_cast<size_t>(read), typename T::args>, const char*>,
                     "the name of a file read is a text");
@@ -651,7 +712,8 @@ resultof<F, Native> run() {
     // A block a record holds, handed to the script: marked as the holder's.
     constexpr qx_tkesholds holds = qx_kes_bindholds<F>;
     [[maybe_unused]] auto handheld = [&](const void* handed) {
-      if constexpr (!Native && holds.at != -2) {
+      if constexpr (holds.at != -2) {
+        if (native) return;
         const void* holder = nullptr;
         ((static_cast<int32_t>(I) == holds.by ? (holder = pointerof(std::get<I>(a)), 0) : 0), ...);
         qx_owner_markblock(handed, qx_towner{QX_OWNER_HELD, holds.module, holder});
@@ -666,8 +728,9 @@ resultof<F, Native> run() {
       F(std::get<I>(a).pass()...);
       (std::get<I>(a).back(static_cast<int32_t>(I)), ...);
       if constexpr (holds.at >= 0) handheld(pointerof(std::get<static_cast<size_t>(holds.at)>(a)));
-      if constexpr (read >= 0) saidread<F>(Name, std::get<read>(a).pass(), std::monostate{}, shortages);
-      return 0;
+      if constexpr (read >= 0)
+        if (!native) saidread<F>(Name, std::get<read>(a).pass(), std::monostate{}, shortages);
+      return out{};
     } else {
       R r = F(std::get<I>(a).pass()...);
       (std::get<I>(a).back(static_cast<int32_t>(I)), ...);
@@ -677,18 +740,9 @@ resultof<F, Native> run() {
       } else if constexpr (holds.at >= 0) {
         handheld(pointerof(std::get<static_cast<size_t>(holds.at)>(a)));
       }
-      if constexpr (read >= 0) saidread<F>(Name, std::get<read>(a).pass(), r, shortages);
-      if constexpr (kind == QX_KES_VOID && std::is_pointer_v<R>) {
-        if constexpr (Native) return const_cast<void*>(static_cast<const void*>(r));
-        else return qx_is32(r) ? qx_to32(r) : qx_addr32{0};
-      } else if constexpr (kind == QX_KES_VOID) {
-        if constexpr (Native) return qx_from32(static_cast<qx_addr32>(r));
-        else return static_cast<qx_addr32>(r);
-      } else if constexpr (std::is_pointer_v<R>) {
-        return 0;  // registered as int: the text operations' bindings answer 0
-      } else {
-        return static_cast<out>(r);
-      }
+      if constexpr (read >= 0)
+        if (!native) saidread<F>(Name, std::get<read>(a).pass(), r, shortages);
+      return out{r, -1};
     }
   }(std::make_index_sequence<T::count>{});
 }

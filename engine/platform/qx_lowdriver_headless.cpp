@@ -168,14 +168,54 @@ uint32_t crc32of(const uint8_t* p, size_t n, uint32_t crc = 0xFFFFFFFFu) {
   return crc;
 }
 
+// A whole file written through the file slots this table starts from
+// (posix's): into a temporary beside it, put in the file's place only once
+// every byte went out, so a dump that fails leaves the file as it was and
+// no temporary behind.
+struct wholefile {
+  const qx_tlowdriver* files = qx_lowdriver_posix();
+  char temporary[512] = {};
+  void* stream = nullptr;
+  bool ok = false;
+  explicit wholefile(const char* path) {
+    stream = path && path[0] ? files->filecreatetemporary(path, temporary) : nullptr;
+    ok = stream != nullptr;
+  }
+  wholefile(const wholefile&) = delete;
+  wholefile& operator=(const wholefile&) = delete;
+  ~wholefile() {
+    if (!stream) return;
+    files->fileclose(stream);
+    files->filekill(temporary);
+  }
+  void write(const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    while (ok && n > 0) {
+      const int32_t part = static_cast<int32_t>(std::min<size_t>(n, size_t{1} << 30));
+      ok = files->filewrite(stream, b, part) == part;
+      b += part;
+      n -= static_cast<size_t>(part);
+    }
+  }
+  // 0 once the file holds every byte written, else -1.
+  int32_t finish(const char* path) {
+    if (!stream) return -1;
+    const bool closed = files->fileclose(stream) == 0;
+    stream = nullptr;
+    if (ok && closed && files->filereplace(temporary, path) == 0) return 0;
+    files->filekill(temporary);
+    return -1;
+  }
+};
+
 // A PNG written piece by piece to its file, each chunk's CRC gathered as
 // its bytes go out (frames are megabytes: no copy of them is made).
 struct pngwriter {
-  FILE* f;
+  wholefile& out;
   uint32_t crc = 0;
   void raw(const void* p, size_t n) {
     crc = crc32of(static_cast<const uint8_t*>(p), n, crc);
-    std::fwrite(p, 1, n, f);
+    out.write(p, n);
   }
   void be32(uint32_t v) {
     const uint8_t b[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
@@ -224,14 +264,9 @@ void dumppng() {
     for (size_t i = at; i < end; ++i) a += bytes[i], b += a;
     a %= 65521, b %= 65521;
   }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    services()->printconsol("qx_lowdriver_headless error: cannot write the frame file:");
-    services()->printconsol(path.c_str());
-    return;
-  }
-  pngwriter png{f};
-  std::fwrite("\x89PNG\r\n\x1a\n", 1, 8, f);
+  wholefile out(path.c_str());
+  pngwriter png{out};
+  out.write("\x89PNG\r\n\x1a\n", 8);
   png.begin("IHDR", 13);
   png.be32(static_cast<uint32_t>(H.sizex));
   png.be32(static_cast<uint32_t>(H.sizey));
@@ -254,7 +289,10 @@ void dumppng() {
   png.end();
   png.begin("IEND", 0);
   png.end();
-  std::fclose(f);
+  if (out.finish(path.c_str()) != 0) {
+    services()->printconsol("qx_lowdriver_headless error: cannot write the frame file:");
+    services()->printconsol(path.c_str());
+  }
 }
 
 // The frame numbers of QX_HEADLESS_DUMPFRAMES ("12,40,..."), sorted; a
@@ -430,8 +468,8 @@ int32_t hl_soundreset() {
   return qx_sounddevice_soundreset();
 }
 
-void putle(std::FILE* f, uint32_t v, int32_t bytes) {
-  for (int32_t i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
+void putle(std::vector<uint8_t>& out, uint32_t v, int32_t bytes) {
+  for (int32_t i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
 }
 
 qx_tlowdriver build() {
@@ -539,23 +577,28 @@ const int16_t* qx_lowdriver_headless_capturedata(int32_t* frames) {
 }
 
 int32_t qx_lowdriver_headless_capturesave(const char* path) {
-  std::FILE* f = path ? std::fopen(path, "wb") : nullptr;
-  if (!f) return -1;
-  std::lock_guard<std::mutex> lock(Sound.lock);
-  const uint32_t data = static_cast<uint32_t>(Sound.capture.size() * 2);
-  std::fwrite("RIFF", 1, 4, f);
-  putle(f, 36 + data, 4);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  putle(f, 16, 4);
-  putle(f, 1, 2);  // PCM
-  putle(f, 2, 2);  // stereo
-  putle(f, QX_SOUNDDEVICE_RATE, 4);
-  putle(f, QX_SOUNDDEVICE_RATE * 4, 4);
-  putle(f, 4, 2);
-  putle(f, 16, 2);
-  std::fwrite("data", 1, 4, f);
-  putle(f, data, 4);
-  for (int16_t v : Sound.capture) putle(f, static_cast<uint16_t>(v), 2);
-  bool ok = !std::ferror(f);
-  return std::fclose(f) == 0 && ok ? 0 : -1;
+  std::vector<uint8_t> wav;
+  {
+    std::lock_guard<std::mutex> lock(Sound.lock);
+    const uint32_t data = static_cast<uint32_t>(Sound.capture.size() * 2);
+    auto tag = [&wav](const char* t) { wav.insert(wav.end(), t, t + 4); };
+    wav.reserve(44 + data);
+    tag("RIFF");
+    putle(wav, 36 + data, 4);
+    tag("WAVE");
+    tag("fmt ");
+    putle(wav, 16, 4);
+    putle(wav, 1, 2);  // PCM
+    putle(wav, 2, 2);  // stereo
+    putle(wav, QX_SOUNDDEVICE_RATE, 4);
+    putle(wav, QX_SOUNDDEVICE_RATE * 4, 4);
+    putle(wav, 4, 2);
+    putle(wav, 16, 2);
+    tag("data");
+    putle(wav, data, 4);
+    for (int16_t v : Sound.capture) putle(wav, static_cast<uint16_t>(v), 2);
+  }
+  wholefile out(path);
+  out.write(wav.data(), wav.size());
+  return out.finish(path);
 }

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "qx_arena.h"
+#include "qx_charset.h"
 #include "qx_lowdriver.h"
 #include "qx_lowdriver_net.h"
 
@@ -312,8 +313,12 @@ std::string resolvecase(const std::string& path) {
   return out;
 }
 
-// "\" becomes "/", runs of separators become one, and a missing path is
-// looked up again without regard to case.
+// "\\" becomes "/", runs of separators become one, the letters past ASCII
+// become UTF-8 (qx_charset.h), and a missing path is looked up again
+// without regard to case. A name that exists only as its bytes stand (a
+// file an older program named in Latin-1) is taken as they stand. A name
+// whose system form does not fit a text becomes empty, so that no
+// operation reaches a file of a name cut short: -1, errno ENAMETOOLONG.
 int32_t px_convertnametofilesystem(char* name) {
   if (!name) return -1;
   std::string s;
@@ -322,22 +327,28 @@ int32_t px_convertnametofilesystem(char* name) {
     if (c == '/' && !s.empty() && s.back() == '/') continue;
     s += c;
   }
-  std::string r = resolvecase(s);
-  if (r.size() < size_t(kTextSize)) s = r;
-  settext(name, s);
+  std::string r = resolvecase(qx_charset_tosystem(s.data(), s.size()));
+  if (!exists(r) && r != s && exists(s)) r = s;
+  if (r.size() >= size_t(kTextSize)) {
+    name[0] = 0;
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  settext(name, r);
   return 0;
 }
 
-// Every run of "\" and "/" becomes one "/".
+// Every run of "\\" and "/" becomes one "/", and a UTF-8 name the engine's
+// character set can hold becomes its bytes (qx_charset.h).
 int32_t px_convertnamefromfilesystem(char* name) {
   if (!name) return -1;
-  int32_t w = 0;
+  std::string s;
   for (int32_t i = 0; i < kTextSize && name[i]; ++i) {
     char c = name[i] == '\\' ? '/' : name[i];
-    if (c == '/' && w > 0 && name[w - 1] == '/') continue;
-    name[w++] = c;
+    if (c == '/' && !s.empty() && s.back() == '/') continue;
+    s += c;
   }
-  if (w < kTextSize) name[w] = 0;
+  settext(name, qx_charset_fromsystem(s.data(), s.size()));
   return 0;
 }
 

@@ -206,7 +206,8 @@ int32_t qx_morvatin_main();
 // else 0: the program's end says it by its status. Not a script operation.
 int32_t qx_morvatin_endedshort();
 // Draws the project tree (unless the option morvatin_viewmode is 2); with
-// redraw 1 also the menu bar and one frame of the level editor's 3D view.
+// redraw 1 the whole screen, cleared first: the menu bar, the tree and one
+// frame of the level editor's 3D view.
 // Outside the mode (no tree window, no menu bar) only the 3D view is drawn.
 void qx_morvatin_display(int32_t redraw);
 // Handles the mouse press just read on the tree and the 3D view: the 3D

@@ -564,13 +564,13 @@ void choosegraph() {
 
 // A name edited in place in the text dialog (the toolkit keeps it within
 // its 512-byte record).
-void rename(const char* title, char* name) {
+void editname(const char* title, char* name) {
   if (name) qx_winbox_stringmodify(title, name, -1, -1);
 }
 void pathfindname(int32_t i) {
   auto* level = static_cast<qx_tbase*>(current(OP(qx_baseed_getptrbase)));
   if (level && i >= 0 && i < level->pathfindcount && level->pathfinds[i])
-    rename("Pathfind name", level->pathfinds[i]->name);
+    editname("Pathfind name", level->pathfinds[i]->name);
 }
 
 int32_t special(int32_t which, int32_t index) {
@@ -605,10 +605,10 @@ int32_t special(int32_t which, int32_t index) {
       return 1;
     case QX_MORVATIN_SPECIAL_WORLDNAME:
       if (auto* world = static_cast<qx_tworld3d*>(current(OP(qx_baseed_getptrworld3d))))
-        rename("World3d name", world->name);
+        editname("World3d name", world->name);
       return 1;
     case QX_MORVATIN_SPECIAL_SCENENAME:
-      if (auto* scene = static_cast<qx_tscn3d*>(current(OP(qx_baseed_getptrscn3d)))) rename("Scn3d name", scene->name);
+      if (auto* scene = static_cast<qx_tscn3d*>(current(OP(qx_baseed_getptrscn3d)))) editname("Scn3d name", scene->name);
       return 1;
     default:
       return 0;
@@ -829,10 +829,10 @@ constexpr int32_t kShortTurns = 8;
 // A command that runs short of memory is that command's error: what the
 // editor holds (the level, the world, the scene) stays, and the mode goes
 // on; the views are drawn again. A save the command started that failed is
-// shown in a box with its file and why, unless the tool that ran it showed
-// it already.
+// shown in a box with its file and why, and so is a load that failed (what
+// was open stays open), unless the tool that ran it showed it already.
 int32_t qx_morvatin_runentry(const qx_tmorvatinentry* e, int32_t index) {
-  const int32_t mark = qx_file_getnotwritten()->count;
+  const int32_t mark = qx_file_getnotwritten()->count, readmark = qx_file_getnotread()->count;
   int32_t done = 1;
   try {
     done = runentry(e, index);
@@ -840,6 +840,7 @@ int32_t qx_morvatin_runentry(const qx_tmorvatinentry* e, int32_t index) {
     shortage(e->op >= 0 ? qx_morvatin_getopname(e->op) : "qx_morvatin_runentry");
   }
   qx_winbox_notwritten(mark);
+  qx_winbox_notread(readmark);
   return done;
 }
 

@@ -20,6 +20,7 @@
 #include "qx_obj3drec.h"
 #include "qx_path.h"
 #include "qx_pathfind.h"
+#include "qx_screen.h"
 #include "qx_skin.h"
 #include "qx_sound.h"
 #include "qx_str.h"
@@ -298,7 +299,13 @@ void qx_morvatin_rowtext(const char* text, char* out) {
 }
 
 void qx_morvatin_display(int32_t redraw) {
-  if (redraw == 1 && S.menu) qx_winbox_drawmenu(S.menu);
+  // In the mode the screen is the mode's: drawn again, it is drawn whole,
+  // from a clear screen, so that nothing a tool drew (outside its window,
+  // in the rows between the bar and the views) stays behind.
+  if (redraw == 1 && S.menu) {
+    qx_screen_clear();
+    qx_winbox_drawmenu(S.menu);
+  }
   if (viewmode() != 2 && S.tree) {
     qx_winbox_windowdisplay(S.tree);
     box b = treebox();

@@ -3,6 +3,7 @@
 // without a window (queued work, tests) runs the same rules as one with.
 #include <cstring>
 
+#include "qx_charset.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_winboxeditor.h"
@@ -138,16 +139,33 @@ void qx_winbox_editorinit(qx_twinboxeditor* e, qx_ttexteditor* document, int32_t
   e->savedtext = qx_winbox_editortextprint(e);
 }
 
-uint32_t qx_winbox_editortextprint(qx_twinboxeditor* e) {
-  uint32_t print = 2166136261u;
+uint64_t qx_winbox_editortextprint(qx_twinboxeditor* e) {
+  // Each step is one to one for a given print (an odd multiplier, then the
+  // high half folded in): texts that differ in one word print apart.
+  auto mix = [](uint64_t print, uint64_t word) {
+    print = (print ^ word) * 0x9E3779B97F4A7C15ull;
+    return print ^ print >> 32;
+  };
+  uint64_t print = 0x243F6A8885A308D3ull;
   // Empty lines at the end are no text (the editor keeps one line at
   // least).
   int32_t n = e->document ? count(e) : 0;
   for (const char* last; n > 0 && (!(last = qx_winbox_editorline(e, n - 1)) || !last[0]);) --n;
   for (int32_t i = 0; i < n; ++i) {
-    for (const char* c = qx_winbox_editorline(e, i); c && *c; ++c)
-      print = (print ^ static_cast<unsigned char>(*c)) * 16777619u;
-    print = (print ^ '\n') * 16777619u;
+    const char* c = qx_winbox_editorline(e, i);
+    // Lines stand a cell apart, too far for the processor to fetch the next
+    // ones by itself: asked for a few lines ahead.
+    if (i + QX_EDITOR_FETCHAHEAD < n) __builtin_prefetch(qx_winbox_editorline(e, i + QX_EDITOR_FETCHAHEAD));
+    const size_t length = c ? strnlen(c, QX_TEXTEDITOR_LINESIZE) : 0;
+    size_t at = 0;
+    for (uint64_t word; at + 8 <= length; at += 8) {
+      std::memcpy(&word, c + at, 8);
+      print = mix(print, word);
+    }
+    uint64_t rest = 0;
+    if (at < length) std::memcpy(&rest, c + at, length - at);
+    // The line's end: its length, never a zero word (an empty line counts).
+    print = mix(mix(print, rest), ~static_cast<uint64_t>(length));
   }
   return print;
 }
@@ -270,7 +288,7 @@ void qx_winbox_editoract(qx_twinboxeditor* e, int32_t code, int32_t menucode) {
     case QX_EDITOR_END: c.column = qx_winbox_editorlength(e, c.line); return;
     default: break;
   }
-  if (code >= 32 && code <= 127) {
+  if (qx_charset_isprintable(code)) {
     if (edit) type(e, code, false);
     return;
   }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "qx_winboxgui.h"
 
@@ -48,6 +49,7 @@ enum : int32_t {
   QX_EDITOR_READONLY = 1,
   QX_EDITOR_SELECT = 2,
   QX_EDITOR_MAXCOLUMN = 511,  // a line holds at most this many characters
+  QX_EDITOR_FETCHAHEAD = 16,  // lines a walk over every line asks the memory for ahead of the one it reads
 };
 
 struct qx_twinboxeditor {
@@ -73,7 +75,10 @@ struct qx_twinboxeditor {
   int32_t linemax;           // the vertical scroller's upper bound: the line count
   int32_t columnmax;         // the horizontal one's: the cursor line's length + 1
   char status[512];
-  uint32_t savedtext;        // qx_winbox_editortextprint when opened, loaded or saved
+  uint64_t savedtext;        // qx_winbox_editortextprint when opened, loaded or saved
+  // The screen as it was before an editor as tall as the screen cleared it
+  // (empty for a smaller one): put back when the editor closes.
+  std::vector<uint8_t> under;
 };
 
 // ---- The window (qx_winboxeditorwindow.cpp) ----
@@ -82,8 +87,10 @@ struct qx_twinboxeditor {
 // then columns are kept within 48..510 and rows within 12..65535.
 void qx_winbox_editorsize(int32_t* columns, int32_t* rows);
 // Makes the record's window titled so at (x, y); false when it cannot be
-// made. Close kills it.
-bool qx_winbox_editoropen(qx_twinboxeditor* e, const char* title, int32_t x, int32_t y);
+// made. An editor as tall as the screen (whole) takes it whole: the screen
+// is cleared around its window, so that nothing under it shows cut at its
+// edges, and put back as it was when it closes. Close kills the window.
+bool qx_winbox_editoropen(qx_twinboxeditor* e, const char* title, int32_t x, int32_t y, bool whole);
 void qx_winbox_editorclose(qx_twinboxeditor* e);
 // One drawn pass without input: the window, the status and the visible
 // lines with their pictures.
@@ -96,10 +103,12 @@ void qx_winbox_editorinit(qx_twinboxeditor* e, qx_ttexteditor* document, int32_t
                           int32_t flags);
 // Frees the queue.
 void qx_winbox_editorfree(qx_twinboxeditor* e);
-// A print of the document's lines (FNV-1a over each line and a line feed,
-// empty lines at the end left out): what tells a text changed since it was
-// opened, loaded or saved.
-uint32_t qx_winbox_editortextprint(qx_twinboxeditor* e);
+// A print of the document's lines (each line's bytes eight at a time, then
+// its length, each step a one-to-one mix of the print; empty lines at the
+// end left out): what tells a text changed since it was opened, loaded or
+// saved. Made whenever the editor opens a document, so it reads a line in
+// a few steps rather than one step a byte.
+uint64_t qx_winbox_editortextprint(qx_twinboxeditor* e);
 // Appends a code; false when the heap refuses it.
 bool qx_winbox_editorpush(qx_twinboxeditor* e, int32_t code);
 void qx_winbox_editorpushmove(qx_twinboxeditor* e, int32_t column, int32_t line);

@@ -643,8 +643,12 @@ bool qx_winbox_editorsearch(qx_twinboxeditor* e, bool replace) {
     e->overwrite = overwrite ? 1 : e->overwrite;
     return false;
   }
-  for (int32_t line = C().line; line < count(e); ++line) {
+  const int32_t lines = count(e);
+  for (int32_t line = C().line; line < lines; ++line) {
     const char* text = qx_winbox_editorline(e, line);
+    // Lines stand a cell apart, too far for the processor to fetch the next
+    // ones by itself: asked for a few lines ahead.
+    if (line + QX_EDITOR_FETCHAHEAD < lines) __builtin_prefetch(qx_winbox_editorline(e, line + QX_EDITOR_FETCHAHEAD));
     int32_t at = occurrence(text, line == C().line ? C().column : 0, e->find, length, e->matchcase != 0);
     if (at < 0) continue;
     // Only the first occurrence of a line is tried: one inside a word sends

@@ -38,8 +38,13 @@ void box(int32_t x, int32_t y, int32_t w, int32_t h, int32_t rgb565) {
 
 }  // namespace
 
-bool qx_winbox_editoropen(qx_twinboxeditor* e, const char* title, int32_t x, int32_t y) {
+bool qx_winbox_editoropen(qx_twinboxeditor* e, const char* title, int32_t x, int32_t y, bool whole) {
   int32_t w = e->columns, h = e->rows;
+  auto* screen = static_cast<const uint8_t*>(qx_screen_getbuffer());
+  if (whole && screen && qx_screen_getsize() > 0) {
+    e->under.assign(screen, screen + qx_screen_getsize());
+    qx_screen_clear();
+  }
   qx_tbitmap* content = qx_winbox_windowcreatebitmap(title, 4 * w + 23, 6 * h + 18, 1, qx_winbox_getcolor1(),
                                                      qx_winbox_getcolor2(), qx_winbox_getcolor3());
   qx_twinboxmenu* menu = qx_winbox_editormenu();
@@ -47,6 +52,7 @@ bool qx_winbox_editoropen(qx_twinboxeditor* e, const char* title, int32_t x, int
   if (!e->window) {
     qx_bitmap_free(content);
     qx_winbox_freemenu(menu);
+    qx_winbox_editorclose(e);
     return false;
   }
   qx_winbox_windowcreatewhiteboxressource(e->window, "Editor", "", 2, 10, 4 * w + 6, 6 * h + 1, 0);
@@ -61,6 +67,11 @@ bool qx_winbox_editoropen(qx_twinboxeditor* e, const char* title, int32_t x, int
 void qx_winbox_editorclose(qx_twinboxeditor* e) {
   qx_winbox_windowkill(e->window);
   e->window = nullptr;
+  // The screen put back as the editor found it, while it is the same size.
+  auto* screen = static_cast<uint8_t*>(qx_screen_getbuffer());
+  if (screen && !e->under.empty() && static_cast<int64_t>(e->under.size()) == qx_screen_getsize())
+    std::memcpy(screen, e->under.data(), e->under.size());
+  e->under.clear();
 }
 
 namespace {
@@ -284,10 +295,13 @@ int32_t qx_winbox_texteditor(const char* title, qx_ttexteditor** slot, int32_t x
     qx_winbox_printerrorconsol("qx_winbox_texteditor() error: not enough memory to hold the lines");
     return 0;
   }
+  // Rows following the screen's height make an editor that takes the
+  // screen whole.
+  const bool whole = h == -1;
   qx_winbox_editorsize(&w, &h);
   qx_twinboxeditor e;
   qx_winbox_editorinit(&e, *slot, w, h, flags);
-  if (qx_winbox_editoropen(&e, title ? title : "", x, y)) {
+  if (qx_winbox_editoropen(&e, title ? title : "", x, y, whole)) {
     while (!e.leaving) pass(&e);
     qx_winbox_editorclose(&e);
   }

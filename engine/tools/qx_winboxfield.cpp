@@ -21,6 +21,7 @@
 #include "qx_file.h"
 #include "qx_grapheditor.h"
 #include "qx_kescompiler.h"
+#include "qx_kesread.h"
 #include "qx_kestools.h"
 #include "qx_mouse.h"
 #include "qx_plugin.h"
@@ -217,13 +218,17 @@ void savefield(editor& e, bool ask) {
   qx_winbox_notwritten(mark);
 }
 
+// A file that holds no field is shown with the file and why, and leaves
+// the field and its file name as they were.
 void load(editor& e) {
   char path[512] = {};
   qx_winbox_fileselect("Load field", "fld", path, -1, -1);
   if (!path[0]) return;
-  qx_str_copy(e.filename, path);
-  qx_tfield* loaded = qx_field_load(path);
+  const int32_t mark = qx_file_getnotread()->count;
+  qx_tfield* loaded = QX_KES_READSAID(qx_field_load, path);
+  qx_winbox_notread(mark);
   if (!loaded) return;
+  qx_str_copy(e.filename, path);
   qx_field_free(e.field);
   e.field = loaded;
   if (e.selected >= count(e)) e.selected = -1;

@@ -221,10 +221,9 @@ bool findtext(reader& r, const char* keyword, char* text) {
   return true;
 }
 
-// The statements in their written order; false once the file has ended.
-bool readwindow(reader& r, qx_twbeditorwindow* w) {
-  int32_t version = 0;
-  if (!findnumber(r, "wbeditor_start", &version)) return false;
+// The statements after the first ("wbeditor_start", of the version) in
+// their written order; false once the file has ended.
+bool readwindow(reader& r, qx_twbeditorwindow* w, int32_t version) {
   if (!findnumber(r, "wbeditor_sizex", &w->sizex)) return false;
   if (w->sizex < 8) w->sizex = 8;
   if (!findnumber(r, "wbeditor_sizey", &w->sizey)) return false;
@@ -350,7 +349,10 @@ int32_t qx_winbox_wbeditorload(qx_twbeditorwindow* window, const char* filename)
   reader r{-1, qx_file_getsize(filename), 0};
   qx_file_open(filename, &r.handle, QX_FILE_READ);
   if (r.handle < 0) return -1;
-  readwindow(r, window);
+  // A file without the window's first statement holds no design.
+  int32_t version = 0;
+  const bool started = findnumber(r, "wbeditor_start", &version);
+  if (started) readwindow(r, window, version);
   qx_file_close(r.handle);
-  return 0;
+  return started ? 0 : -1;
 }

@@ -17,6 +17,7 @@
 #include "qx_driver.h"
 #include "qx_file.h"
 #include "qx_keyboard.h"
+#include "qx_lowmem.h"
 #include "qx_morvatinentry.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
@@ -338,11 +339,22 @@ bool choosefile(const char* title, char* path) {
   return path[0] != 0;
 }
 
+// A file that holds no window is said with the file and why, and leaves
+// the design and its file name as they were.
 void load() {
   char path[512];
   if (!choosefile("Load resource", path)) return;
+  qx_twbeditorwindow read{};
+  qx_winbox_wbeditorreset(&read);
+  const uint32_t shortages = qx_lowmem_getnbshortage();
+  if (qx_winbox_wbeditorload(&read, path) != 0) {
+    qx_winbox_wbeditorfree(&read);
+    qx_file_reportread("qx_winbox_wbeditorload", path, 1, 0, "not a window resource file", shortages);
+    return;
+  }
+  qx_winbox_wbeditorfree(&S.design);
+  S.design = read;
   qx_str_copy(S.filename, path);
-  qx_winbox_wbeditorload(&S.design, S.filename);
 }
 
 void saveas() {
@@ -397,10 +409,11 @@ bool barcommand(int32_t code) {
   for (const entry& e : kEntries)
     if (code == qx_winbox_getmenu(S.bar, e.title, e.item)) {
       takeclicks();
-      // A save of the item that failed is shown with its file and why.
-      const int32_t mark = qx_file_getnotwritten()->count;
+      // A save or load of the item that failed is shown with its file and why.
+      const int32_t mark = qx_file_getnotwritten()->count, readmark = qx_file_getnotread()->count;
       e.action();
       qx_winbox_notwritten(mark);
+      qx_winbox_notread(readmark);
     }
   if (code == qx_winbox_getmenu(S.bar, "File", "Exit")) return qx_winbox_request(kQuestion, -1, -1) == 0;
   return false;

@@ -50,10 +50,10 @@ constexpr ge_levelkit_line kExplained = {"labotarndialog", "0w6es0m0", "n00_pe04
 constexpr ge_levelkit_line kCode = {"labotarndialog", "w1w5j69m", "n00_pe04_dg_xp04", "n01_de02c"};
 constexpr ge_levelkit_line kThanks = {"labotarndialog", "5d4d0v22", "n00_pe03_dg_xp05", "n01_bg004b"};
 constexpr ge_levelkit_line kKeypadfirst = {"labotarndialog", "xh9o1l1u", "n00_pe04_dg_xp02", "n01_bg004b"};
-// Said over the vault the code opened, the map found in it on the table.
+// Said over the vault the code opened, then with the map found in it.
 constexpr ge_levelkit_line kSolved[] = {
     {"labotarndialog", "1c0896c7", "n00_pe03_dg_xp06", "n01_bg009b"},
-    {"labotarndialog", "65fkix8p", "n00_pe03_dg_xp06", "n01_bg009b"},
+    {"labotarndialog", "65fkix8p", "n00_pe03_dg_xp06", "n01_bg009c"},
 };
 
 // The questions' background and speaker frame.

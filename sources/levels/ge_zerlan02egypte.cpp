@@ -36,10 +36,11 @@ constexpr ge_levelkit_line kLakeclosed = {"egypte01dialogue", "i038q0e3", "n00_p
 constexpr ge_levelkit_line kPlants = {"egypte01dialogue", "h0uoi7c9", "n00_pe03_dg_xp12", "n02_de01e"};
 constexpr ge_levelkit_line kPhotozone = {"egypte01dialogue", "r8c0x4d0", "n00_pe02_dg_xp09", "n02_de01e"};
 constexpr ge_levelkit_line kStall = {"egypte01dialogue", "9r0h2m5t", "n00_pe02_dg_xp07", "n02_de01e"};
-constexpr ge_levelkit_line kWrongphoto = {"egypte01dialogue", "aq5y4i2k", "n00_pe02_dg_xp13", "n02_de01e"};
-constexpr ge_levelkit_line kPhotofound = {"egypte01dialogue", "g07d5z32", "n00_pe03_dg_xp21", "n02_de01e"};
-constexpr ge_levelkit_line kPhotovendor = {"egypte01dialogue", "t6yxq6b6", "n02_pe10_dg_xp08", "n02_de01d"};
-constexpr ge_levelkit_line kPhotoafter = {"egypte01dialogue", "995vg9g3", "n00_pe03_dg_xp22", "n02_de01e"};
+// Said over the stall's photos seen close, the vendor beside them.
+constexpr ge_levelkit_line kWrongphoto = {"egypte01dialogue", "aq5y4i2k", "n00_pe02_dg_xp13", "n02_vg003"};
+constexpr ge_levelkit_line kPhotofound = {"egypte01dialogue", "g07d5z32", "n00_pe03_dg_xp21", "n02_vg003"};
+constexpr ge_levelkit_line kPhotovendor = {"egypte01dialogue", "t6yxq6b6", "n02_pe10_dg_xp08", "n02_vg003"};
+constexpr ge_levelkit_line kPhotoafter = {"egypte01dialogue", "995vg9g3", "n00_pe03_dg_xp22", "n02_vg003"};
 constexpr ge_levelkit_line kHandedover = {"egypte01dialogue", "q3c4j9ri", "n00_pe03_dg_xp24", "n02_de01e"};
 
 constexpr ge_levelkit_line kAgentgreeting = {"egypte01dialogue", "7nd1p8an", "n02_pe11_dg_xp01", "n02_de01c"};

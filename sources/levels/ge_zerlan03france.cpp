@@ -54,9 +54,11 @@ constexpr ge_levelkit_line kBeforeprints[] = {{"france01dialogue", "l856ie2h", "
 constexpr ge_levelkit_line kPrintsanswers[] = {{"france01dialogue", "b43vnpmb", "n00_pe03_dg_xp05", "n03_de01d"},
                                                {"france01dialogue", "o775172i", "n00_pe03_dg_xp07", "n03_de01d"}};
 
-// The guard's line over the hall as it is: the curator gone (n03_de02d),
-// or still waiting by the entrance (n03_de02e).
+// The guard's line over the hall as it is: the curator gone and the
+// statuette taken (n03_de02d), the curator gone and the statuette still in
+// its showcase (n03_de02f), or the curator still waiting (n03_de02e).
 constexpr ge_levelkit_line kGuard[] = {{"france02dialogue", "8r764979", "n00_pe02_dg_xp30", "n03_de02d"},
+                                       {"france02dialogue", "8r764979", "n00_pe02_dg_xp30", "n03_de02f"},
                                        {"france02dialogue", "8r764979", "n00_pe02_dg_xp30", "n03_de02e"}};
 // The curator speaks over the hall with him in it, by the entrance
 // (n03_de02e).
@@ -70,7 +72,10 @@ constexpr ge_levelkit_line kStatuettetaken[] = {{"france02dialogue", "42oz1u58",
 // The greeting: first and later, while the curator waits and after.
 constexpr ge_levelkit_line kGreetingwaiting[] = {{"france02dialogue", "29ml3m23", "n03_pe10_dg_xp01", "n03_de02e"},
                                                  {"france02dialogue", "z95930we", "n03_pe10_dg_xp01", "n03_de02e"}};
-constexpr ge_levelkit_line kGreetingafter[] = {{"france02dialogue", "y1q2t84f", "n00_pe02_dg_xp29", "n03_de02d"},
+// Once the curator is gone: over the statuette in its showcase, or taken.
+constexpr ge_levelkit_line kGreetingafter[] = {{"france02dialogue", "y1q2t84f", "n00_pe02_dg_xp29", "n03_de02f"},
+                                               {"france02dialogue", "z8n27cd3", "n00_pe03_dg_xp35", "n03_de02f"}};
+constexpr ge_levelkit_line kGreetingtaken[] = {{"france02dialogue", "y1q2t84f", "n00_pe02_dg_xp29", "n03_de02d"},
                                                {"france02dialogue", "z8n27cd3", "n00_pe03_dg_xp35", "n03_de02d"}};
 
 // ---- Mails ----
@@ -360,7 +365,7 @@ void ge_zerlan03france::onhallexit() {
 }
 
 void ge_zerlan03france::onguard() {
-  ge_levelkit_say(kGuard[curatorwaiting ? 1 : 0]);
+  ge_levelkit_say(kGuard[curatorwaiting ? 2 : statuettetaken ? 0 : 1]);
   ge_levelkit_disable(hall, {"n03_de02_zc05"});
 }
 
@@ -447,7 +452,7 @@ void ge_zerlan03france::greetingzone(const char* zone) {
 }
 
 void ge_zerlan03france::greeting() {
-  const ge_levelkit_line* lines = curatorwaiting ? kGreetingwaiting : kGreetingafter;
+  const ge_levelkit_line* lines = curatorwaiting ? kGreetingwaiting : statuettetaken ? kGreetingtaken : kGreetingafter;
   ge_levelkit_say(lines[curatorgreeted ? 1 : 0]);
   curatorgreeted = 1;
 }

@@ -103,14 +103,15 @@ constexpr ge_levelkit_line kDrawerhint[] = {scholar("3bg3m9u4", "n04_pe11_dg_xp0
 constexpr ge_levelkit_line kAnswered2[] = {hero("7p61q75c", "n00_pe02_dg_xp38"), hero("22pq38n0", "n00_pe03_dg_xp41")};
 constexpr ge_levelkit_line kLibraryagain = hero("z7pe8l1w", "n00_pe02_dg_xp39");
 // The library.
-constexpr ge_levelkit_line kButtonfirst = hero("9d2m64y5", "n00_pe02_dg_xp36");
+// Said in the library, over its shelves.
+constexpr ge_levelkit_line kButtonfirst = shelves("9d2m64y5", "n00_pe02_dg_xp36");
 constexpr ge_levelkit_line kBooklines[2][2] = {
     {shelves("35oykw9g", "n00_pe02_dg_xp39"), shelves("2yqklt1n", "n00_pe03_dg_xp42")},
     {openshelves("35oykw9g", "n00_pe02_dg_xp39"), openshelves("2yqklt1n", "n00_pe03_dg_xp42")}};
 constexpr ge_levelkit_line kDrawerlines[] = {openshelves("1a40174l", "n00_pe02_dg_xp39"),
                                              openshelves("p8llcr02", "n00_pe03_dg_xp43"),
                                              openshelves("i8jkb330", "n00_pe02_dg_xp40")};
-constexpr ge_levelkit_line kMazelost = hero("xlnu8a85", "n00_pe02_dg_xp32");
+constexpr ge_levelkit_line kMazelost = shelves("xlnu8a85", "n00_pe02_dg_xp32");
 // The hand-over of the key.
 constexpr ge_levelkit_line kHandover[] = {hero("6ht07irr", "n00_pe02_dg_xp36"), scholar("4e0p4i46", "n04_pe11_dg_xp08")};
 constexpr ge_levelkit_line kHandoverafter[] = {hero("5o9x46oa", "n00_pe02_dg_xp36"),

@@ -85,8 +85,12 @@ constexpr ge_levelkit_line kRoom1[] = {{"inde02dialogue", "t51077k8", "n00_pe03_
                                        {"inde02dialogue", "t51077k8", "n00_pe03_dg_xp26", "n06_de02f"}};
 constexpr ge_levelkit_line kRoom3 = {"inde02dialogue", "15t44g3x", "n00_pe02_dg_xp45", "n06_de02d"};
 constexpr ge_levelkit_line kRoom3waiting = {"inde02dialogue", "187r58cx", "n00_pe03_dg_xp22", "n06_de02f"};
-constexpr ge_levelkit_line kRoom4first = {"inde02dialogue", "9003836v", "n00_pe03_dg_xp27", "n06_de02e"};
-constexpr ge_levelkit_line kRoom4again = {"inde02dialogue", "9hn58s0c", "n00_pe02_dg_xp10", "n06_de02e"};
+// The bed's lines over the room with the princess in it (n06_de02g), or
+// once she waits in the garden (n06_de02e).
+constexpr ge_levelkit_line kRoom4first[] = {{"inde02dialogue", "9003836v", "n00_pe03_dg_xp27", "n06_de02g"},
+                                            {"inde02dialogue", "9003836v", "n00_pe03_dg_xp27", "n06_de02e"}};
+constexpr ge_levelkit_line kRoom4again[] = {{"inde02dialogue", "9hn58s0c", "n00_pe02_dg_xp10", "n06_de02g"},
+                                            {"inde02dialogue", "9hn58s0c", "n00_pe02_dg_xp10", "n06_de02e"}};
 constexpr ge_levelkit_line kWardrobe[] = {{"inde02dialogue", "tg7u24p0", "n00_pe02_dg_xp41", "n06_de02d"},
                                           {"inde02dialogue", "tg7u24p0", "n00_pe02_dg_xp41", "n06_de02f"}};
 constexpr ge_levelkit_line kPrincessdone = {"inde02dialogue", "3i40d056", "n06_pe11_dg_xp09", "n06_de02c"};
@@ -385,11 +389,11 @@ void ge_zerlan06inde::onroom3() { ge_levelkit_say(princesswaiting ? kRoom3waitin
 
 void ge_zerlan06inde::onroom4() {
   if (!zone4clicked) {
-    ge_levelkit_say(kRoom4first);
+    ge_levelkit_say(kRoom4first[princesswaiting ? 1 : 0]);
     zone4clicked = 1;
     return;
   }
-  ge_levelkit_say(kRoom4again);
+  ge_levelkit_say(kRoom4again[princesswaiting ? 1 : 0]);
   ge_levelkit_disable(mainpage2, {"n06_de02_zc04"});
 }
 

@@ -9,7 +9,8 @@ runs as a user runs one (`zerlan writers.kes`) once for each place:
   written        a folder that can be written: every writer answers success,
                  its file is replaced, and the run ends with status 0;
   read-only      the folder mounted read-only (a mount namespace of the run's
-                 own: the run is root, whom permission bits do not stop);
+                 own, in a user namespace where the run is root, whom
+                 permission bits do not stop);
   missing        a folder that is not there (the save records' folder where
                  a plain file stands in its path);
   folder         a folder where each file would be;
@@ -48,7 +49,9 @@ into the stream between the console lines, never replacing the file; and
 every writer that adds to its target, onto those names while the logs hold
 bytes already: each log ends with its old bytes once, then the new ones.
 Each check is printed, then "N passed, N failed"; exit status 0 when every
-check holds.
+check holds. Where the system refuses the namespaces the mounting places
+are said skipped, and the run ends with the skip status (77) when every
+other check holds.
 """
 import os
 import re
@@ -61,7 +64,7 @@ import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qx_display_common import check as checked, finish  # noqa: E402
+from qx_display_common import NOMOUNTS, check as checked, finish, ownmounts, skip  # noqa: E402
 from qx_console_shortage import TABLE, UNFILL, fill  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from qx_sourcefiles import code, readsources  # noqa: E402
@@ -376,11 +379,14 @@ def run(zerlan, place, reason):
         if mount:
             # The mounts live in a namespace of the run's own; the memory
             # file system is copied out before the namespace ends.
+            own = ownmounts()
+            if own is None:
+                skip(place, NOMOUNTS)
+                return
             after = "; status=$?; cp -a out/. after/; exit $status" if place == "full disk" else ""
             if place == "full disk":
                 os.mkdir(os.path.join(folder, "after"))
-            command = ["unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
-                       '%s && "$0" writers.kes%s' % (mount, after), zerlan]
+            command = own + ["/bin/sh", "-c", '%s && "$0" writers.kes%s' % (mount, after), zerlan]
         try:
             done = subprocess.run(command, cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                   stdin=subprocess.DEVNULL, timeout=LIMIT)

@@ -15,6 +15,15 @@ import time
 
 BARS = [0x0000, 0xF800, 0x07E0, 0x001F, 0xFFE0, 0x07FF, 0xF81F, 0xFFFF]
 results = []
+skipped = []
+
+# A mount namespace of the run's own, inside a user namespace of its own in
+# which the run is root: a user who is not root mounts there as well.
+OWNMOUNTS = ["unshare", "--user", "--map-root-user", "--mount", "--propagation", "private"]
+# What a check says, and CTest's skip status it ends with, when the system
+# refuses such namespaces (scripts/skips.py lists the skip with this reason).
+NOMOUNTS = "no mount namespace of its own: the system refuses unshare --user --map-root-user --mount"
+SKIPPED = 77
 
 
 def check(ok, what):
@@ -46,9 +55,30 @@ def near(got, want):
     return max(abs(a - b) for a, b in zip(got, want)) <= 8
 
 
+def skip(what, why):
+    """A part of the check that a setting of the machine keeps from running:
+    said on a line of its own, "SKIPPED: <why>", with what it is."""
+    skipped.append(what)
+    print("SKIPPED: %s\n  (%s)" % (why, what), flush=True)
+
+
+def ownmounts():
+    """The command that runs what follows it in a mount namespace of its
+    own; None when the system refuses one."""
+    if not hasattr(ownmounts, "probed"):
+        probe = subprocess.run(OWNMOUNTS + ["/bin/true"], capture_output=True, text=True)
+        ownmounts.probed = probe.returncode == 0
+        if not ownmounts.probed:
+            print("unshare: " + probe.stderr.strip(), flush=True)
+    return list(OWNMOUNTS) if ownmounts.probed else None
+
+
 def finish():
-    """Prints "N passed, N failed" and ends with the verdict."""
+    """Prints "N passed, N failed" and ends with the verdict: a failure
+    fails; a part skipped ends with the skip status."""
     print("%d passed, %d failed" % (results.count(True), results.count(False)))
+    if results and all(results) and skipped:
+        sys.exit(SKIPPED)
     sys.exit(0 if results and all(results) else 1)
 
 

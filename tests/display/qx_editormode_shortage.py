@@ -25,16 +25,20 @@ copy must not go where it went: "taken", where an earlier recovery.bse
 stands beside the program and recovery.1.bse is a link to the designer's
 real level elsewhere (the copy is made as recovery.2.bse, the earlier copy
 and the linked level keep their bytes, the link stays); and "read-only",
-the program's folder mounted read-only (a mount namespace of the run's own:
-the run is root, whom permission bits do not stop), where the copy goes to
-the user's data folder (XDG_DATA_HOME/zerlan/recovery.bse) and is said
-with that name.
-Exit status 0 when every k holds; each failure is printed.
+the program's folder mounted read-only (a mount namespace of the run's own,
+in a user namespace where the run is root, whom permission bits do not
+stop), where the copy goes to the user's data folder
+(XDG_DATA_HOME/zerlan/recovery.bse) and is said with that name.
+Exit status 0 when every k holds; each failure is printed. Where the system
+refuses the namespaces the read-only place is said skipped, and the run
+ends with the skip status (77) when everything else holds.
 """
 import os
 import subprocess
 import sys
 import tempfile
+
+from qx_display_common import NOMOUNTS, SKIPPED, ownmounts, skip, skipped
 
 # The arena the heap grows in, and how much of it the filling leaves to the
 # heap's growth: the bytes left are k and at most that.
@@ -152,8 +156,11 @@ def run(zerlan, k, place="beside"):
                 f.write(LINKED)
             os.symlink("../real.bse", os.path.join(bin_, "recovery.1.bse"))
         elif place == "read-only":
-            command = ["unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
-                       '%s && exec "$0" --editor' % READONLY, program]
+            own = ownmounts()
+            if own is None:
+                skip(name, NOMOUNTS)
+                return None
+            command = own + ["/bin/sh", "-c", '%s && exec "$0" --editor' % READONLY, program]
         try:
             done = subprocess.run(command, cwd=folder, env=env, stdout=subprocess.PIPE,
                                   stderr=subprocess.STDOUT, timeout=LIMIT)
@@ -205,11 +212,13 @@ def main():
     check("the grid holds a run that ended by its questions", 0 in ends.values())
     short = [k for k, status in ends.items() if status == 1]
     for place in ("taken", "read-only") if short else ():
-        check("%s: ends for want of memory" % place, run(zerlan, short[0], place) == 1)
+        status = run(zerlan, short[0], place)
+        if status is not None:  # None: skipped
+            check("%s: ends for want of memory" % place, status == 1)
     for f in failures:
         print("FAIL: " + f)
     print("%d failures" % len(failures))
-    sys.exit(1 if failures else 0)
+    sys.exit(1 if failures else SKIPPED if skipped else 0)
 
 
 main()

@@ -76,7 +76,10 @@ Then, under a window manager, in a fourth run:
    fourth run, File > Save as base of names no file can be made of ("dir/",
    ".", "..") is refused in the box that says why, and the selector stays
    open with the name as typed, mended there ("dir/" and "trail." writes
-   trail.bse).
+   trail.bse). A name in letters past ASCII typed by key events, "salle
+   élevée", saved as base: written in UTF-8 on disk, listed by the selector
+   as typed (its row the same letters as the name typed into its line,
+   each é with its accent), loaded by two clicks on its row.
 12. The project names the file its level was last written to: level one
    saved as base outside the project, then Project > Save writes it where
    the project lists it (a box says so); saved as base under another name
@@ -84,10 +87,24 @@ Then, under a window manager, in a fourth run:
    the program started again and the row loaded gives the level last
    saved.
 
+13. A refused Project > Create (a name that exists) and File > Load base
+   of an empty and of a text file each show a box with the reason and keep
+   the loaded level, its unsaved light saved by the File > Exit after.
+
 Names and paths are typed at a person's pace (60 to 200 ms a key) and at
 20 ms a key; each typed name is found as the file it named, nothing lost.
 Prints one line per check and "N passed, N failed".
-Usage: qx_editormode_walk.py program editor-script
+
+The walk is three runs from fresh folders of their own, each a CTest test,
+which run side by side (a walk mostly waits on the window):
+  project  steps 1 to 5 and 11 to 13: the project made, loaded, saved under
+           names with blanks, its levels listed where last written, the
+           refusals that keep the work;
+  names    the project made as in step 1, then steps 5 to 7 and the names of
+           step 11 typed in every tool's selector;
+  aside    steps 8 to 10 under a window manager, with the failed save.
+Usage: qx_editormode_walk.py program editor-script [project|names|aside]
+(all three, one after the other, when no part is named)
 """
 import contextlib
 import os
@@ -227,7 +244,7 @@ def crop(window, box):
 
 
 def level(window, folder, project):
-    """Part 1: the level made and saved."""
+    """Step 1: the level made and saved."""
     levels = os.path.join(project, "levels")
     menu(window, 0, 0)  # File > New base
     menu(window, 1, 0, 0)  # Edit > Model > Insert
@@ -284,7 +301,7 @@ def level(window, folder, project):
 
 
 def reload(window, project, first):
-    """Part 2 (in the second run): the project and its level loaded, the
+    """Step 2 (in the second run): the project and its level loaded, the
     level saved again under a typed name."""
     menu(window, 2, 0)  # Project > Load
     choose(window, row(3))  # the project's folder
@@ -303,7 +320,7 @@ def reload(window, project, first):
 
 
 def worldbuilder(window, project, log):
-    """Part 3: a grid painted, generated, saved and loaded again."""
+    """Step 3: a grid painted, generated, saved and loaded again."""
     menu(window, 2, 15)  # Project > World builder
     click(window, WB_FILE)
     click(window, WB_NEW)
@@ -367,7 +384,7 @@ def corner(window):
 
 
 def imageeditor(window, folder):
-    """Part 4: a BMP opened, drawn on, saved and opened again."""
+    """Step 4: a BMP opened, drawn on, saved and opened again."""
     picture, other = os.path.join(folder, "pic.bmp"), os.path.join(folder, "other.bmp")
     original = Image.open(picture).convert("RGB")
     menu(window, 5, 6)  # Tools > Limnar
@@ -441,7 +458,7 @@ def requested(window, log, action, text, what):
 
 
 def needs(window, log):
-    """Part 5, on a fresh start: the world builder and the test run say
+    """Step 5, on a fresh start: the world builder and the test run say
     that they need a level."""
     requested(window, log, lambda: menu(window, 2, 15), "There is no level for the world builder.",
               "Project > World builder with no level")
@@ -449,7 +466,7 @@ def needs(window, log):
 
 
 def testrun(window):
-    """Part 5: File > Test base on the level: a line across the bottom
+    """Step 5: File > Test base on the level: a line across the bottom
     says that Escape ends the run; Escape brings the editor back."""
     strip = (0, MODE[1] - 16, MODE[0], MODE[1])
     away(window)
@@ -475,7 +492,7 @@ def testrun(window):
 
 
 def byname(window, log, folder):
-    """Part 5, in a run of its own: Project > Load with the project's name
+    """Step 5, in a run of its own: Project > Load with the project's name
     typed in the selector that opens in workspaces/ loads the project from
     its own folder; a name that is nowhere is said."""
     workspaces = os.path.join(folder, "workspaces")
@@ -496,7 +513,7 @@ def byname(window, log, folder):
 
 
 def typednames(window, log, folder):
-    """Part 6: the image editor's typed names, the type row left at lmd."""
+    """Step 6: the image editor's typed names, the type row left at lmd."""
     bitmaps = os.path.join(folder, "workspaces", "walk", "bitmaps")
     Image.new("RGB", (8, 8), (20, 200, 60)).save(os.path.join(folder, "picture.png"))
     menu(window, 5, 6)  # Tools > Limnar
@@ -522,7 +539,7 @@ def typednames(window, log, folder):
 
 
 def typedfolders(window, log, folder):
-    """Part 7: names typed with their folders keep them; a name of a type
+    """Step 7: names typed with their folders keep them; a name of a type
     the command does not take is refused, with the reason in a box."""
     mine, files = os.path.join(folder, "mine"), os.path.join(folder, "files")
     menu(window, 0, 5)  # File > Save as base
@@ -909,11 +926,12 @@ def looselevel(folder, zerlan, log):
 
 def firstlevel(folder):
     """The file of the project's first level key (the row Project > Load
-    offers first): the level saved last in that row."""
+    offers first, its level file before the grid): the level saved last in
+    that row."""
     project = os.path.join(folder, "workspaces", "walk")
     prj = os.path.join(project, "walk.prj")
     rows = levelkeys(prj) if os.path.exists(prj) else []
-    return os.path.join(project, rows[0] if rows else os.path.join("levels", "level01.bse"))
+    return os.path.join(project, rows[0].split(",")[0] if rows else os.path.join("levels", "level01.bse"))
 
 
 def loadedunchanged(folder, zerlan, log):
@@ -1189,6 +1207,62 @@ def badnames(window, log, folder):
     check(not hidden, "no file named only by dots and an extension, nor a doubled dot: %s" % hidden)
 
 
+def inked(shot, box, width):
+    """The dark pixels (text in black or blue) of a box as offsets from the
+    top-left of their ink, within width pixels of its left."""
+    part = shot.convert("RGB").crop(box)
+    dots = [(x, y) for y in range(part.size[1]) for x in range(part.size[0])
+            if part.getpixel((x, y))[0] < 100 and part.getpixel((x, y))[1] < 100]
+    if not dots:
+        return set()
+    x0, y0 = min(d[0] for d in dots), min(d[1] for d in dots)
+    return {(x - x0, y - y0) for x, y in dots if x - x0 < width}
+
+
+def latinname(window, log, folder):
+    """A name in letters past ASCII, typed with real key events: File > Save
+    as base of "salle élevée" writes levels/salle élevée.bse, its name in
+    UTF-8 on disk. File > Load base lists it: the same name typed into the
+    selector's line shows the same letters as one of its rows (each é with
+    its accent), and two clicks on that row load it."""
+    name = "salle \u00e9lev\u00e9e"
+    levels = os.path.join(folder, "workspaces", "walk", "levels").encode()
+    menu(window, 0, 5)  # File > Save as base: the project's levels/ typed, then the name
+    click(window, LINE)
+    typed(levels.decode() + "/", 20)
+    # xdotool binds a letter its keyboard lacks to a spare key while it
+    # types it: a key at a time, it would let the binding go before the
+    # program reads the key; one run at a person's pace keeps it.
+    typed(name, 150)
+    click(window, SELECT)
+    saved = os.path.join(levels, (name + ".bse").encode("utf-8"))
+    check(waitfor(lambda: os.path.exists(saved), 20) and not os.path.exists(os.path.join(levels, (name + ".bse").encode("latin-1"))),
+          "Save as base of \"%s\" typed: levels/%s.bse, named in UTF-8 on disk" % (name, name))
+    menu(window, 0, 2)  # File > Load base: the selector in levels/
+    settle(window)
+    click(window, LINE)
+    typed(name + ".bse", 150)
+    away(window)
+    shot = screenshot(window)
+    width = 8 * len(name) - 2
+    line = inked(shot, (LINE[0] - 276, LINE[1] - 6, LINE[0] - 80, LINE[1] + 7), width)
+    found = [i for i in range(12) if line and inked(shot, (203, 206 + 12 * i, 400, 218 + 12 * i), width) == line]
+    # Each é of the line with ink above its letter's body: its accent.
+    accents = all(any(x in range(8 * k - 1, 8 * k + 7) and y < 3 for x, y in line) for k in (6, 10))
+    check(len(found) == 1 and accents, "the selector lists it as typed: row %s the same letters as the line, "
+          "each \u00e9 with its accent (%s)" % (found, accents))
+    for _ in range(len(name) + 4):
+        xdo("key", "BackSpace")
+        time.sleep(0.03)
+    if found:
+        failed = saidtimes(log, "error")
+        choose(window, row(found[0]))
+        settle(window, 8)
+        check(saidtimes(log, "error") == failed, "two clicks on its row load levels/%s.bse, nothing said" % name)
+    else:
+        click(window, SELECTOR_CLOSE)
+
+
 def lastwritten(folder, zerlan, log):
     """The project names the file its level was last written to. Project >
     Load of levels/level one.bse, the level renamed "newer" (File > Set
@@ -1261,6 +1335,56 @@ def lastwritten(folder, zerlan, log):
         leaves(window, proc, log, "the moved level loaded and saved as a probe")
 
 
+def refusedwork(folder, zerlan, log):
+    """A refused Create and failed loads keep the open work: Project > Load
+    of the project's first level, a light added; Project > Create of the
+    name "walk" says the project exists, asks nothing about saving, and
+    leaves the views and the tree as they were; File > Load base of an
+    empty .bse and of a text file each shows a box with the file and why,
+    the screen as it was after Ok. File > Exit asks to save: Ok writes the
+    level with the light (the run ends with status 1, reads having
+    failed)."""
+    level01 = firstlevel(folder)
+    lights = [n for n, _ in placed(level01)[0]].count("No_name") if os.path.exists(level01) else -1
+    empty, notes = os.path.join(folder, "empty.bse"), os.path.join(folder, "notes.bse")
+    open(empty, "wb").close()
+    with open(notes, "w") as f:
+        f.write("A level? No: a note about one.\n")
+    with running(folder, zerlan, log) as (proc, window):
+        if window is None:
+            return
+        projectload(window, 0)
+        menu(window, 1, 2, 0)  # Edit > Light > Insert
+        click(window, LIGHT_CLOSE)
+        away(window)
+        shown = screenshot(window)
+        asked = saidtimes(log, SAVE_QUESTION)
+        prj = os.path.join(folder, "workspaces", "walk", "walk.prj")
+        requested(window, log, lambda: create(window, "walk", 20),
+                  "A project of that name exists: load it with Project > Load, or create one of another name.\n" +
+                  prj, "Project > Create of a project that exists")
+        away(window)
+        share = differing(screenshot(window), shown)
+        check(saidtimes(log, SAVE_QUESTION) == asked and share < 0.01,
+              "the refused Create asked nothing about saving; the views and the tree as they were (%.4f differ)" %
+              share)
+        for path, why in ((empty, "Empty file"), (notes, "Damaged or not a level file")):
+            requested(window, log, lambda: (menu(window, 0, 2), nameinline(window, path, "fast")),
+                      "The file could not be read:\n%s\n%s." % (path, why),
+                      "File > Load base of %s" % os.path.basename(path))
+            away(window)
+            share = differing(screenshot(window), shown)
+            check(share < 0.01, "the level as it was after the failed load (%.4f differ)" % share)
+        menu(window, 0, 23)  # File > Exit
+        click(window, REQUEST_OK)  # "Do you want to quit Morvatin?"
+        check(waitfor(lambda: saidtimes(log, SAVE_QUESTION) > asked, 10), "File > Exit asks to save the light")
+        click(window, REQUEST_OK)
+        check(ended(proc) == 1, "saved and ended, status 1 after the failed reads (%s)" % proc.returncode)
+    after = [n for n, _ in placed(level01)[0]].count("No_name") if os.path.exists(level01) else -2
+    check(lights >= 0 and after == lights + 1, "the light added before the refusals saved in the level (%d, was %d)" %
+          (after, lights))
+
+
 def fixtures(folder):
     with open(os.path.join(folder, "cube.obj"), "w") as f:
         for x, y, z in ((-64, -64, -64), (64, -64, -64), (64, 64, -64), (-64, 64, -64),
@@ -1306,73 +1430,93 @@ def session(folder, zerlan, log, body):
             proc.wait()
 
 
-def main(program, script):
-    with tempfile.TemporaryDirectory() as folder:
-        zerlan = freshcopy(folder, program, script)
-        fixtures(folder)
-        project = os.path.join(folder, "workspaces", "walk")
-        log = open(os.path.join(folder, "output.txt"), "w+")
-        first = []
-        start = time.time()
-        try:
-            def making(window):
-                picks(window)
-                needs(window, log)
-                create(window, "walk", pace=human)
-                prj = os.path.join(project, "walk.prj")
-                check(waitfor(lambda: os.path.exists(prj)), "Project > Create: the typed name, workspaces/walk/walk.prj")
-                check(os.path.exists(prj) and b"level01.bse" not in open(prj, "rb").read(),
-                      "the new project lists no level")
-                first.append(level(window, folder, project))
-                check(b"levels/level01.bse" in open(prj, "rb").read(), "Project > Save lists the saved level")
-                testrun(window)
+def making(folder, log, project, first):
+    """Step 1's run: the project made and its first level saved."""
+    def body(window):
+        picks(window)
+        needs(window, log)
+        create(window, "walk", pace=human)
+        prj = os.path.join(project, "walk.prj")
+        check(waitfor(lambda: os.path.exists(prj)), "Project > Create: the typed name, workspaces/walk/walk.prj")
+        check(os.path.exists(prj) and b"level01.bse" not in open(prj, "rb").read(),
+              "the new project lists no level")
+        first.append(level(window, folder, project))
+        check(b"levels/level01.bse" in open(prj, "rb").read(), "Project > Save lists the saved level")
+        testrun(window)
+    return body
 
-            session(folder, zerlan, log, making)
 
-            def again(window):
-                reload(window, project, first[0] if first else None)
-                worldbuilder(window, project, log)
-                gridclose(window, log)
-                imageeditor(window, folder)
+def projectpart(folder, zerlan, log, project):
+    first = []
+    session(folder, zerlan, log, making(folder, log, project, first))
 
-            session(folder, zerlan, log, again)
-            loadedunchanged(folder, zerlan, log)
-            spacename(folder, zerlan, log)
-            earlierbuild(folder, zerlan, log)
-            lastwritten(folder, zerlan, log)
+    def again(window):
+        reload(window, project, first[0] if first else None)
+        worldbuilder(window, project, log)
+        gridclose(window, log)
+        imageeditor(window, folder)
 
-            def names(window):
-                byname(window, log, folder)
-                typednames(window, log, folder)
-                typedfolders(window, log, folder)
-                badnames(window, log, folder)
-                colourdialog(window)
-                scriptload(window, log)
+    session(folder, zerlan, log, again)
+    loadedunchanged(folder, zerlan, log)
+    spacename(folder, zerlan, log)
+    earlierbuild(folder, zerlan, log)
+    lastwritten(folder, zerlan, log)
+    refusedwork(folder, zerlan, log)
 
-            session(folder, zerlan, log, names)
-            failedsave(folder, zerlan, log)
 
-            manager = windowmanager()
+def namespart(folder, zerlan, log, project):
+    session(folder, zerlan, log, making(folder, log, project, []))
+
+    def names(window):
+        byname(window, log, folder)
+        typednames(window, log, folder)
+        typedfolders(window, log, folder)
+        badnames(window, log, folder)
+        latinname(window, log, folder)
+        colourdialog(window)
+        scriptload(window, log)
+
+    session(folder, zerlan, log, names)
+
+
+def asidepart(folder, zerlan, log, project):
+    failedsave(folder, zerlan, log)
+    manager = windowmanager()
+    try:
+        def beside(window):
+            aside(window)
+            groundgenerator(window, folder)
+
+        session(folder, zerlan, log, beside)
+        closing(folder, zerlan, log)
+        looselevel(folder, zerlan, log)
+        closeaside(folder, zerlan, log)
+        fullscreen(folder, zerlan, log)
+    finally:
+        if manager:
+            manager.kill()
+            manager.wait()
+
+
+PARTS = {"project": projectpart, "names": namespart, "aside": asidepart}
+
+
+def main(program, script, parts):
+    for part in parts:
+        with tempfile.TemporaryDirectory() as folder:
+            zerlan = freshcopy(folder, program, script)
+            fixtures(folder)
+            project = os.path.join(folder, "workspaces", "walk")
+            log = open(os.path.join(folder, "output.txt"), "w+")
+            start = time.time()
             try:
-                def beside(window):
-                    aside(window)
-                    groundgenerator(window, folder)
-
-                session(folder, zerlan, log, beside)
-                closing(folder, zerlan, log)
-                looselevel(folder, zerlan, log)
-                closeaside(folder, zerlan, log)
-                fullscreen(folder, zerlan, log)
+                PARTS[part](folder, zerlan, log, project)
             finally:
-                if manager:
-                    manager.kill()
-                    manager.wait()
-        finally:
-            print("the walk took %.0f s" % (time.time() - start))
-            log.seek(0)
-            print(log.read()[-1500:])
-            log.close()
+                print("the walk's %s part took %.0f s" % (part, time.time() - start))
+                log.seek(0)
+                print(log.read()[-1500:])
+                log.close()
 
 
-main(sys.argv[1], sys.argv[2])
+main(sys.argv[1], sys.argv[2], sys.argv[3:4] or list(PARTS))
 finish()

@@ -53,6 +53,9 @@ import qx_gamedata_linepictures as linepictures  # noqa: E402
 
 # The level kit every level uses: always the game's own.
 KIT = pathlib.Path(__file__).resolve().parents[2] / "sources/levels/ge_levelkit.hpp"
+# The plain tables a level may share with the minigames, read when it
+# includes them.
+SHARED = [pathlib.Path(__file__).resolve().parents[2] / "sources/minigames/ge_minigame_places.hpp"]
 # Two pictures show the same view of a place when at least this many of the
 # place's things stand in both at the same spot (boxes sharing this much).
 SAMEVIEW, SAMESPOT = 2, 0.5
@@ -289,6 +292,10 @@ class Observer:
         scenes[place] = Scene(present, states, gone)
         return self.store(scenes)
 
+    def looked(self, env, where, clicked):
+        """A wait: the screens hold what the lines before left there."""
+        return None
+
     def shown(self, env, where):
         """The scene's pages shown between the lines."""
         scenes = self.scenes(env)
@@ -343,7 +350,9 @@ def levels(root):
     found = []
     for source in sorted(pathlib.Path(root, "sources/levels").glob("ge_zerlan*.cpp")):
         program = levelcode.Program()
-        for path in (KIT, source.with_suffix(".hpp"), source):
+        text = source.read_text(encoding="utf-8")
+        shared = [p for p in SHARED if f'#include "{p.name}"' in text]
+        for path in [KIT] + shared + [source.with_suffix(".hpp"), source]:
             if path.exists():
                 levelcode.read(program, path.read_text(encoding="utf-8"), str(path.relative_to(path.parents[2])))
         entries = sorted(program.classes)
@@ -367,8 +376,7 @@ def main(argv):
     faults, met, played = [], 0, 0
     for where, source, program, entries in levels(root):
         observer = Observer(manifest, pictures, pages, faults)
-        player = levelplay.Player(program, observer, lambda page: zones.get(page, set()), manifest.full,
-                                  manifest.offscreen, where)
+        player = levelplay.Player(program, observer, lambda page: zones.get(page, set()), manifest.pictures, where)
         try:
             for entry in entries:
                 player.play(entry)

@@ -24,12 +24,16 @@ Faults, one a line:
   person above the name) nor behind a thing drawn in front that hides
   the cut (a desk, a counter): a person cut off in mid-air;
 - a person standing whole (not climbing) whose feet are on no ground of
-  the picture (a floor, sand, grass, snow, a road), or, in a picture laid
+  the picture (a floor, sand, grass, snow, a road) nor below its bottom
+  edge (a close-up of a place cuts people off there), or, in a picture laid
   over a scene (the pages a level loads together), on no ground of that
   scene; a person who is part of another drawing (a photo, a crowd)
   stands on that drawing and is left to it;
 - a picture a script slides over the screen, not itself a whole screen,
   drawn without a transparent surround: it carries a box around it;
+- a person standing whole in a picture slid over the screen, whose feet
+  where the slide ends are on no ground of the slid picture nor of the
+  pictures under it;
 - a picture of people with a transparent surround that a script zooms in
   or out drawn whole (mode 0, its alpha ignored), whose surround is not
   the colour of one ground of the picture under it that holds the zoom's
@@ -207,7 +211,7 @@ def peoplefaults(manifest, drawn):
                     faults.append(f"{file}: {person} drawn {'from the waist up' if framing == 'bust' else 'close'} "
                                   f"ends at y {box[3]}, inside the picture ({h} high) and in no frame")
             elif framing != "climbing" and file not in overlaid and (record["ground"] or not alpha):
-                if not onground(box[0], box[2], box[3], record["ground"]):
+                if bottom < h - SLACK and not onground(box[0], box[2], box[3], record["ground"]):
                     faults.append(f"{file}: {person} stands with the feet at y {box[3]}, on no ground")
     return faults
 
@@ -218,27 +222,45 @@ SLIDES = {"slide", "ge_levelkit_slide", "slidemode"}
 ZOOMS = {"zoomin", "zoomout"}
 
 
-class Script(lineboxes.Script):
+class Script(linepictures.Script):
     """The sources read as scripts, keeping every slide and zoom with the
     pictures the drawing screen held under it."""
 
-    def __init__(self, text, manifest, game):
-        super().__init__(text, manifest, game)
+    def __init__(self, text, manifest):
+        super().__init__(text, manifest)
         self.moved = []  # (call, file, args, pictures under it)
 
     def call(self, name, raw, args):
         helper = self.helpers.get(name)
         if (name in SLIDES or name in ZOOMS) and not (helper and name not in self.expanding) and args:
             s = self.screens
-            under = [(f, *self.at.get((s.draw, f), (0, 0))) for f in s.held.get(s.draw, []) if f != args[0]]
+            under = [(f, x, y) for f, x, y in s.placed(s.draw) if f and f != args[0] and None not in (x, y)]
             self.moved.append((name, args[0], args, under))
         return super().call(name, raw, args)
 
 
-def movefaults(manifest, drawn, sources, linemanifest, game):
+def slidfeet(where, file, x, y, under, drawn):
+    """The people standing in a picture slid to (x, y): on a ground of its
+    own or of a picture under it."""
+    faults, record = [], drawn.get(file, {})
+    if x >= SCREEN[0] or y >= SCREEN[1] or x + 1 <= -SCREEN[0]:
+        return faults
+    for person, framing, box, _, within in record.get("person", []):
+        if framing in ("bust", "closeup", "climbing") or within != "-":
+            continue
+        if onground(box[0], box[2], box[3], record.get("ground", [])):
+            continue
+        if not any(onground(box[0] + x, box[2] + x, box[3] + y, drawn.get(f, {}).get("ground", []), px, py)
+                   for f, px, py in under):
+            faults.append(f"{where}: {file} slid to ({x},{y}) over {' + '.join(f for f, _, _ in under) or 'nothing'}: "
+                          f"{person} stands with the feet at y {box[3] + y}, on no ground")
+    return faults
+
+
+def movefaults(manifest, drawn, sources, linemanifest):
     faults = []
     for where, text in sources:
-        script = Script(linepictures.uncomment(text), linemanifest, game)
+        script = Script(linepictures.uncomment(text), linemanifest)
         script.captions()
         for name, file, args, under in script.moved:
             if not isinstance(file, str) or file not in manifest.pictures:
@@ -247,6 +269,8 @@ def movefaults(manifest, drawn, sources, linemanifest, game):
             if name in SLIDES and (w, h) != SCREEN and not alpha:
                 faults.append(f"{where}: {file} is slid over the screen without a transparent surround: a box "
                               f"around it")
+            if name in SLIDES and len(args) >= 5 and all(isinstance(v, int) for v in args[3:5]):
+                faults += slidfeet(where, file, args[3], args[4], under, drawn)
             if name in ZOOMS and alpha and drawn.get(file, {}).get("person") and len(args) >= 11 and \
                     args[-1] == 0 and all(isinstance(v, int) for v in args[1:7]):
                 x0, y0, x1, y1, a, b = args[1:7]
@@ -273,10 +297,9 @@ def main(argv):
     with tempfile.TemporaryDirectory() as work:
         drawn = readdrawn(lineboxes.drawnrecord(tool, manifestpath, drawnpath, work))
     sources = [(where, linepictures.uncomment(text)) for where, text in qx_gamedata_names.readsources(root, pretend)]
-    game = lineboxes.Game(*lineboxes.fontcell(manifestpath))
     faults = usefaults(manifest, uses(sources, manifest))
     faults += peoplefaults(manifest, drawn)
-    faults += movefaults(manifest, drawn, sources, linepictures.Manifest(manifestpath), game)
+    faults += movefaults(manifest, drawn, sources, linepictures.Manifest(manifestpath))
     for fault in dict.fromkeys(faults):
         print(fault)
     people = sum(len(r["person"]) for r in drawn.values())

@@ -15,8 +15,12 @@ Counters past WIDEN become unknown, so that every run ends.
 What a player meets is told to an observer as it happens, with the run's
 state: each dialogue line (its key and background), each caption typed
 over the story's screens (the pictures the drawing screen holds), each
-time the scene's pages are shown (the loaded pages), each page loaded and
-unloaded. The observer keeps what it remembers in the run's state (its
+wait the player looks through (timed, or for a click), each time the
+scene's pages are shown (the loaded pages), each page loaded and
+unloaded. What each screen holds is followed as a stack of layers, the
+pictures each drawing call lays at its place and the texts typed over
+them (qx_gamedata_layers.py, the one table of what the framework's calls
+draw). The observer keeps what it remembers in the run's state (its
 world), so that runs that differ in it are played on their own.
 
 The game's and the engine's calls the levels make are modelled by name
@@ -24,6 +28,11 @@ The game's and the engine's calls the levels make are modelled by name
 play with its file and line, so that a new call is never skipped in
 silence.
 """
+import pathlib
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import qx_gamedata_layers as layers  # noqa: E402
 
 # The largest number a variable keeps: the levels count a few things (a
 # try, a step, a mask), and a counter beyond is unknown.
@@ -181,6 +190,7 @@ class Env:
         e = Env.__new__(Env)
         e.members, e.globals, e.frames = {}, {}, []
         e.pages, e.disabled, e.items = (), {}, frozenset()
+        # held: each screen's stack of layers (qx_gamedata_layers.py).
         e.click, e.leave, e.depth, e.held, e.draw, e.world = None, 0, 0, ((), ()), 1, None
         return e
 
@@ -205,17 +215,18 @@ def isnum(v):
 class Player:
     """Plays a level's Program. observer: an object with line(env, where,
     key, portrait, background), caption(env, where, key, pictures),
-    shown(env, where), loaded(env, where, page) and unloaded(env, where,
-    page), each returning the new world (or None for no change); zones: a
-    page's zone names; full, offscreen: whether a picture covers the
-    screen, whether a picture at x, y is off it (as the line check's
-    manifest tells, for what the story's screens hold)."""
+    looked(env, where, clicked), shown(env, where), loaded(env, where,
+    page) and unloaded(env, where, page), each returning the new world (or
+    None for no change); zones: a page's zone names; pictures: {file:
+    (width, height, alpha, ...)}, the manifest's pictures (what the
+    story's screens hold: where a picture covers the screen or leaves
+    it)."""
 
-    def __init__(self, program, observer, zones, full, offscreen, where):
+    def __init__(self, program, observer, zones, pictures, where):
         self.p = program
         self.observer = observer
         self.zones = zones
-        self.full, self.offscreen = full, offscreen
+        self.pictures = pictures
         self.where = where
         self.visited = {}
         self.rest = []        # the statements still to run: (statements, index)
@@ -223,7 +234,12 @@ class Player:
         self.readcache = {}
         self.context = []
         self.line = 0
+        self.sites = []       # the lines of the calls the run is in, outermost first
         self.cache = {}  # the file's constants, valued once
+
+    def picturesize(self, file):
+        entry = self.pictures.get(file)
+        return entry[:2] if entry else None
 
     # ---- entry ----
     def play(self, function):
@@ -718,10 +734,12 @@ class Player:
         after), called from e: [(env, value returned)]."""
         self.context.append(id(e))
         saved = self.line
+        self.sites.append(saved)
         try:
             results = self.execute(stmt, env)
         finally:
             self.context.pop()
+            self.sites.pop()
             self.line = saved
         out = []
         for en, signal in results:
@@ -1085,6 +1103,7 @@ class Player:
         not chosen until a zone is tested, or the call a level waits for
         taken on the pocket device. [] when this state was met here
         before."""
+        showscene(env)
         if self.seen(("frame", id(e)), env):
             return []
         env.click = Undecided()
@@ -1198,54 +1217,57 @@ def step(kind):
     return make
 
 
-def put(player, env, screen, file):
-    if not isinstance(file, str) or not file.startswith("bitmaps/") or screen not in (0, 1):
+def drawing(player, env, name, args):
+    """What a framework call leaves on the drawing screen, by the layers'
+    table: a picture laid at its place (its file and place as the code
+    gives them, None where the play cannot know them), one taken away, a
+    text typed (told as a caption), the screen darkened."""
+    screen = env.draw
+    if name in layers.UNREAD:
+        player.fail(f"a call of {name}, which draws what the play does not follow")
+    if screen not in (0, 1):
         return
     held = list(env.held)
-    if player.full(file):
-        held[screen] = (file,)
-    elif file not in held[screen]:
-        held[screen] = held[screen] + (file,)
+    laid = layers.layout(name, args, player.picturesize)
+    if laid is not None:
+        held[screen] = layers.lay(held[screen], ("picture",) + laid, player.pictures)
+    gone = layers.taken(name, args)
+    if gone is not None:
+        held[screen] = layers.take(held[screen], gone)
+    if name in layers.DARKENS:
+        held[screen] = ()
+    text = layers.typed(name, args)
+    if text is not None:
+        held[screen] = held[screen] + (("text",) + text,)
     env.held = tuple(held)
+    if text is not None:
+        player.tell(env, "caption", text[0], tuple(f for f in layers.files(env.held[screen]) if f))
 
 
-def takeaway(player, env, screen, file):
-    held = list(env.held)
-    held[screen] = tuple(f for f in held[screen] if f != file)
-    env.held = tuple(held)
-
-
-def slidden(player, env, file, x, y):
-    if isnum(x) and isnum(y) and player.offscreen(file, x, y):
-        takeaway(player, env, env.draw, file)
-    else:
-        put(player, env, env.draw, file)
-
-
-def caption(player, env, key):
-    player.tell(env, "caption", key, env.held[env.draw])
+def looked(player, env, clicked):
+    """A wait the player looks through: timed, or until a click (the
+    click hint shown)."""
+    player.tell(env, "looked", clicked)
 
 
 def ncutscene(player, env, args, e):
+    """The level kit's cut scene: each step as the kit plays it, through
+    the framework's call it makes."""
     steps = args[0]
     count = args[1] if len(args) > 1 and isnum(args[1]) else len(steps)
     for s in steps[:count]:
         if not isinstance(s, Step):
             player.fail(f"a cut scene's step {s!r}")
-        s = s.args
-        kind = s[0]
-        if kind == "view":
-            env.draw = s[1]
-            put(player, env, s[1], s[2])
-        elif kind == "flat":
-            env.draw = s[1]
-            put(player, env, s[1], s[2])
-        elif kind == "caption":
-            caption(player, env, s[1])
-        elif kind == "lowcaption":
-            caption(player, env, s[1])
-        elif kind == "slide":
-            slidden(player, env, s[1], s[4], s[5])
+        kind, args = s.args[0], list(s.args[1:])
+        step = layers.KITSTEPS.get(kind)
+        if step is None:
+            player.fail(f"a cut scene's step of kind {kind}")
+        if step[0] == "draw":
+            if step[1] is not None:
+                env.draw = args[step[1]]
+            drawing(player, env, step[2], step[3](args))
+        elif step[0] == "wait":
+            looked(player, env, layers.kitwait(args))
     return [(env, None)]
 
 
@@ -1373,9 +1395,35 @@ def nenable(player, env, args, e):
     return zonestate(player, env, args, True)
 
 
+def showscene(env):
+    """The modules draw the pages of the current modal level (the scene,
+    the pages over it) on the drawing screen: it holds them alone (the
+    pages loaded then: scenepages(env))."""
+    if env.draw in (0, 1):
+        held = list(env.held)
+        held[env.draw] = (("pages", None),)
+        env.held = tuple(held)
+
+
+def scenepages(env):
+    """The pages the modules draw: those of the current modal level."""
+    return tuple(p for p in env.pages if env.disabled.get(p, (None, -1))[1] == env.depth)
+
+
 def nredraw(player, env, args, e):
+    showscene(env)
     player.tell(env, "shown")
     return [(env, None)]
+
+
+def nrender(player, env, args, e):
+    """A dialogue page run on screen 0 (ge_levelkit_render): the screen
+    holds its page."""
+    if isinstance(args[0], str):
+        held = list(env.held)
+        held[0] = (("pages", (f"pages/{args[0]}.pge",)),)
+        env.held = tuple(held)
+    return ran(env)
 
 
 def nsnprintf(player, env, args, e):
@@ -1460,29 +1508,25 @@ def nsetscreen(player, env, args, e):
     return [(env, None)]
 
 
-def nput(player, env, args, e):
-    put(player, env, env.draw, args[0])
-    return [(env, None)]
+def ndraw(name):
+    """A framework call that draws: what it leaves, by the layers' table."""
+    def draw(player, env, args, e):
+        drawing(player, env, name, args)
+        return [(env, None)]
+    return draw
 
 
-def nslide(player, env, args, e):
-    slidden(player, env, args[0], args[3], args[4])
-    return [(env, None)]
+def nwait(clicked, value):
+    """A wait the player looks through, answering value (a click's)."""
+    def wait(player, env, args, e):
+        looked(player, env, clicked)
+        return [(env, value)]
+    return wait
 
 
-def nzoomout(player, env, args, e):
-    takeaway(player, env, env.draw, args[0])
-    return [(env, None)]
-
-
-def nstrand(player, env, args, e):
-    put(player, env, env.draw, args[-1] if len(args) == 2 else args[0])
-    return [(env, None)]
-
-
-def ntext(player, env, args, e):
-    caption(player, env, args[0])
-    return [(env, None)]
+# The language the player plays in: each of the four, the run splitting.
+def nlanguage(player, env, args, e):
+    return [(env.copy(), code) for code in ("fr", "uk", "es") ] + [(env, "de")]
 
 
 # The calls whose arguments show nothing: what is passed to them alone is
@@ -1505,7 +1549,7 @@ NATIVES = {
     "ge_levelkit_load": nload, "ge_levelkit_unload": nunload, "ge_levelkit_loop": nloop,
     "ge_levelkit_chained": nchained, "ge_levelkit_eachown": neachown, "ge_levelkit_holds": nholds,
     "ge_levelkit_disable": ndisable, "ge_levelkit_enable": nenable, "ge_levelkit_redraw": nredraw,
-    "ge_levelkit_render": nran, "ge_levelkit_waitclick": one, "ge_levelkit_call": nran,
+    "ge_levelkit_render": nrender, "ge_levelkit_waitclick": nwait(True, 1), "ge_levelkit_call": nran,
     "ge_levelkit_addmail": none, "ge_levelkit_music": unknown, "ge_levelkit_loopsound": unknown,
     "ge_levelkit_sound": none, "ge_levelkit_ambience": none, "ge_levelkit_stop": none, "ge_levelkit_ring": none,
     "ge_levelkit_exit": none, "ge_levelkit_exitnamed": none, "ge_levelkit_zonecursor": none,
@@ -1513,12 +1557,11 @@ NATIVES = {
     "ge_levelkit_shortwait": none, "ge_levelkit_engine": obj, "ge_levelkit_quit": zeronative,
     "ge_levelkit_resetexit": nresetexit, "ge_levelkit_attemptpoints": unknown, "ge_levelkit_failedsince": unknown,
     "ge_levelkit_view": step("view"), "ge_levelkit_flat": step("flat"), "ge_levelkit_present": step("present"),
-    "ge_levelkit_display": step("display"), "ge_levelkit_caption": step("caption"),
-    "ge_levelkit_lowcaption": step("lowcaption"), "ge_levelkit_wait": step("wait"), "ge_levelkit_click": step("wait"),
+    "ge_levelkit_display": step("display"), "ge_levelkit_caption": step("caption"), "ge_levelkit_wait": step("wait"),
     "ge_levelkit_slide": step("slide"),
     # The game's singletons and free functions.
     "getinstance": obj, "peekinstance": obj, "deleteinstance": none, "newquestion": none,
-    "getsoundvolume": unknown, "getmusicvolume": unknown, "snprintf": nsnprintf, "ge_clickhint_wait": one,
+    "getsoundvolume": unknown, "getmusicvolume": unknown, "snprintf": nsnprintf, "ge_clickhint_wait": nwait(True, 1),
     "ge_clickhint_draw": none,
     "qx_sound_play2d": unknown, "qx_sound_uncache": none, "qx_mouse_resetpower": none, "qx_driver_gettimer": unknown,
     "qx_screen_getsizex": unknown, "qx_screen_getsizey": unknown, "qx_screen_getbuffer": unknown,
@@ -1528,17 +1571,16 @@ NATIVES = {
 
 METHODS = {
     # The engine.
-    "loadpage": nloadpage, "unloadpage": nunloadpage, "displaymodules": nredraw, "viewpicture": nput,
-    "setscreen": nsetscreen, "setdisplayscreen": none, "present": none, "wait": unknown, "pushlevel": npush,
-    "poplevel": npop, "runpage": nran, "resetexit": nresetexit, "exitloop": nexitloop, "frame": nframe,
-    "isquit": zeronative, "getlanguage": obj, "addmodule": none, "removemodule": none, "run": nran,
+    "loadpage": nloadpage, "unloadpage": nunloadpage, "displaymodules": nredraw, "viewpicture": ndraw("viewpicture"),
+    "setscreen": nsetscreen, "setdisplayscreen": none, "present": none, "wait": nwait(False, ANY),
+    "pushlevel": npush, "poplevel": npop, "runpage": nran, "resetexit": nresetexit, "exitloop": nexitloop,
+    "frame": nframe, "isquit": zeronative, "getlanguage": nlanguage, "addmodule": none, "removemodule": none,
+    "run": nran,
     "exec_setmoduleflagdisplay": none, "exec_setmoduleflagenabled": none, "exec_resetmoduleflagdisplay": none,
     "exec_resetmoduleflagenabled": none, "handclick": none,
-    # The effects.
-    "progressivetext": ntext, "slidealpha": none, "slidealphashrink": none, "slidealphacorner": none,
-    "slidealphashrinkcorner": none, "slide": nslide, "slidemode": nslide, "drawflatsprite": nput,
-    "drawalphasprite": nput, "zoomin": nput, "zoomout": nzoomout, "strandin": nstrand, "strandinkeyed": nstrand,
-    "strandinkeyedclosing": nstrand, "showzoompage": none, "showsprite": none,
+    # The effects: every call the layers' table classes (an unread one
+    # stops the play where it is called).
+    **{name: ndraw(name) for name in layers.CLASSED},
     # The game.
     "askquestion": nranunknown, "askquestion2": nranunknown, "showchoicepage": nranunknown,
     "playdialogue": nplaydialogue,

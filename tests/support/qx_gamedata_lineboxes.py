@@ -1,41 +1,68 @@
 #!/usr/bin/env python3
-"""No line's box over a face, nor over what the line names.
+"""Nothing laid over a picture hides a face, what the line names, or a
+caption's words.
 
 Usage: qx_gamedata_lineboxes.py TOOL MANIFEST ROOT DRAWN [--pretend TEXT]
 
-A line is read in a white box the game draws over its picture, and a
-screen that waits for a click says so in a band (the click hint): neither
-may cover the face of anyone in the picture, nor a thing the line names.
+Over the picture a player looks at, the game lays a line's white box, the
+click hint's band (on a screen that waits for a click), the speaker's
+portrait in the corner, and other pictures: slid in, zoomed, grown, a
+card, a portrait, a ticket, a treasure. None of them may cover the face
+of anyone in a picture under it, nor the words of a caption typed before
+it (a picture laid over a line still on the screen), nor more than a
+tenth of a thing a line on the screen names (unless the layer over it
+shows that thing itself: a close-up of it), in every place and language
+it is shown.
 
-The lines are those the line check reads (qx_gamedata_linepictures.py):
-every dialogue line of the sources, over its background, and every
-caption typed over the story's and the levels' pictures, each over the
-pictures the drawing screen holds, where the script drew or slid them.
+What each screen holds is followed as a stack of layers, drawn by the
+game's own code through one table of the framework's drawing calls
+(qx_gamedata_layers.py): the pictures at the places the calls give, and
+the texts typed over them. The levels (ROOT/sources/levels/ge_zerlan*.cpp)
+are played on every way a player can go through them
+(qx_gamedata_levelplay.py), so that a place the code takes from a table
+or a loop is known; the story outside them (the opening, the minigames'
+portrait cards, and every other source: sources and
+brisolgameengine/sources) is read in order as scripts, their helpers and
+the level kit's and the minigames' shared helpers read through their
+bodies where they are called (a function with parameters is read only
+there, a declaration never); the briefings' records pair their two
+pictures with their two captions, a minigame's card kept in a table is
+drawn by the shared helper from its record. A source function that types
+no line is no story script, and is left out. The player looks at a screen when a
+text is typed on it, and through each wait (timed, or for a click: then
+with the click hint): the whole stack is judged then.
+
 The boxes are placed as the game places them, read from its code: a
-dialogue line's box where the dialogue types it (ge_game::playdialogue),
-a caption's where its call puts it (low captions stand on their last
-line), each box as wide as its cells of font 0 and as high as the rows of
-the line's longest language (the generator wraps every text with the
-game's font metrics: TOOL --list, "text KEY FONT CELLS ROWS WIDTH"); the
-click hint's band centred low on the screen, stepping above or below the
-box where the box stands in its way (ge_clickhint), as wide as its
-widest language.
+dialogue line's box where the dialogue types it (ge_game::playdialogue,
+with the speaker's portrait at the corner), a caption's where its call
+puts it (low captions stand on their last line), each box as wide as its
+cells of font 0 and as high as the rows of the line's longest language
+(the generator wraps every text with the game's font metrics: TOOL
+--list, "text KEY FONT CELLS ROWS WIDTH"); the click hint's band centred
+low on the screen, stepping above or below the boxes where they stand in
+its way (ge_clickhint), as wide as its widest language. A picture drawn as
+a copy hides its whole rectangle; blended or keyed, what its opaque
+pixels cover.
 
-Where each picture puts its faces and things is what the generator
-records while it draws them (DRAWN, the record beside the archive,
-morvatin.drawn.txt: "face FILE PERSON X1 Y1 X2 Y2 WITHIN", "thing FILE
-THING X1 Y1 X2 Y2"; the faces of people painted in a painting or printed
-in a photo belong to that thing, the faces counted are those of the
-people in the place); what a line names comes from its says line in the
-manifest (the things seen, not those aside or gone; a person it names is
-seen by the face, which no box may cover anyway). DRAWN may be --draw:
-the data set is drawn into a temporary folder first (for small
-manifests). A dialogue line's speaker is drawn over the picture's corner
-too (the portrait): it may cover neither.
+Where each picture puts its faces and things, and what its opaque pixels
+cover, is what the generator records while it draws them (DRAWN, the
+record beside the archive, morvatin.drawn.txt: "face FILE PERSON X1 Y1 X2
+Y2 WITHIN", "thing FILE THING X1 Y1 X2 Y2", "cover FILE X1 Y1 X2 Y2"; the
+faces of people painted in a painting or printed in a photo belong to
+that thing, the faces counted are those of the people in the place); what
+a line names comes from its says line in the manifest (the things seen,
+not those aside or gone; a person it names is seen by the face, which
+nothing may cover anyway). DRAWN may be --draw: the data set is drawn
+into a temporary folder first (for small manifests).
 
-Faults, one a line: a line whose box, band or portrait covers a face, or
-hides more than a tenth of a thing it names (each place it is drawn);
-a line drawn at another width than the manifest fits its text to.
+Faults, one a line:
+- a box, band, portrait or picture over a face, over a caption's words,
+  or hiding (with the layers over it) more than a tenth of a thing a line
+  on the screen names;
+- a picture laid whose file, place or drawing mode the code computes at
+  run time, a drawing call the readers do not know (the play stops at
+  it), a line the generator does not list, a line drawn at another width
+  than the manifest fits its text to.
 --pretend adds TEXT as if a source held it. Exits 1 when there is a
 fault.
 """
@@ -46,6 +73,10 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import qx_gamedata_continuity as continuity  # noqa: E402
+import qx_gamedata_layers as layers  # noqa: E402
+import qx_gamedata_levelcode as levelcode  # noqa: E402
+import qx_gamedata_levelplay as levelplay  # noqa: E402
 import qx_gamedata_linepictures as linepictures  # noqa: E402
 import qx_gamedata_names  # noqa: E402
 
@@ -78,11 +109,10 @@ class Game:
         # A caption asked at one of two heights stands on its last line.
         low = read(effect, r"y == (\d+) \|\| y == (\d+) \? (\d+) : y", "the low captions' line")
         self.lowat, self.lowline = set(low[:2]), low[2]
-        self.dialogue = read("sources/flow/ge_game_calls.cpp", r"textmonologue\(key, (\d+), (\d+), (\d+),",
+        # A dialogue line: its box, and the speaker's portrait at its place.
+        self.dialogue = read("sources/flow/ge_game_calls.cpp",
+                             r"textmonologue\(key, (\d+), (\d+), (\d+), portraitfile, (\d+), (\d+),",
                              "the dialogue's place")
-        self.lowcaption = read("sources/levels/ge_levelkit.hpp",
-                               r"ge_levelkit_lowcaption\(const char\* key\) \{\s*return ge_levelkit_caption\(key, "
-                               r"(\d+), (\d+), (\d+)\)", "the low caption's place")
         self.briefing = read("sources/flow/ge_game_story.cpp",
                              r"progressivetext\(pairs\[i\]\[1\][^,]*, (\d+), (\d+), (\d+),", "the briefings' place")
         hint = "sources/screens/ge_clickhint.cpp"
@@ -136,75 +166,342 @@ def describe(b):
     return f"({b[0]},{b[1]})-({b[2]},{b[3]})"
 
 
-# ---- Where the script puts its pictures ----
+def moved(box, x, y):
+    return (box[0] + x, box[1] + y, box[2] + x, box[3] + y)
 
-# The framework's calls that leave a picture on the drawing screen at a
-# place: (the argument of the file, of x and of y; None: at 0,0).
-PLACES = {"viewpicture": (0, None, None), "ge_levelkit_view": (1, None, None), "ge_levelkit_flat": (1, 2, 3),
-          "drawflatsprite": (0, 1, 2), "drawalphasprite": (0, 1, 2), "zoomin": (0, 3, 4), "slide": (0, 3, 4),
-          "ge_levelkit_slide": (0, 3, 4), "slidemode": (0, 3, 4), "strandin": (1, None, None),
-          "strandinkeyed": (1, None, None), "strandinclosing": (0, None, None), "strandinkeyedclosing": (0, None, None)}
-# The calls that type a caption: the arguments of its key, x, y and cells.
-CAPTIONS = {"progressivetext": (0, 1, 2, 3), "ge_levelkit_caption": (0, 1, 2, 3)}
+
+def joined(labels):
+    return " and ".join(labels) if len(labels) < 3 else ", ".join(labels[:-1]) + " and " + labels[-1]
+
+
+# ---- The rule ----
+
+class Layer:
+    """A layer of a screen as the player sees it: what it hides, the faces
+    and things of its picture where they stand (and the picture's file),
+    or the box of a line's words with its key and what it names."""
+
+    def __init__(self, label, cover, faces=(), things=(), file=None, key=None, names=()):
+        self.label, self.cover, self.faces, self.things, self.file = label, cover, faces, things, file
+        self.words, self.key, self.names = (cover if key else None), key, names
+        self.shows = {name.split(":")[0] for name, _ in things}
+
+
+class Judge:
+    """Holds each screen the player looks at to the rule."""
+
+    def __init__(self, manifest, game, texts, drawn, people):
+        self.manifest, self.game, self.texts = manifest, game, texts
+        self.drawn, self.people = drawn, people
+        self.faults = {}    # (where, what is hidden): (the fault, the share hidden)
+        self.judged = set()
+        self.looks = 0
+
+    def fault(self, where, what, subject=None, share=0):
+        """A fault at a place; of those hiding one subject (a face, a
+        line's words, a thing) at one place, the one that hides the most."""
+        key = (where, subject or what)
+        if key not in self.faults or share > self.faults[key][1]:
+            self.faults[key] = (what, share)
+
+    def named(self, key):
+        """The things the line of the key names in view (people left out:
+        their faces are kept in view anyway)."""
+        seen, _, _ = self.manifest.says.get(key, ([], [], None))
+        return {thing for thing, state in seen if state != linepictures.GONE} - self.people
+
+    def textbox(self, where, key, x, y, cells, rises):
+        """The box of a text typed at the place its call asks for, as
+        high as the rows of its longest language; None (a fault said) when
+        the generator does not list the text or fits it otherwise."""
+        if not isinstance(key, str) or not all(isinstance(v, int) for v in (x, y, cells)):
+            self.fault(where, f"a line is typed where the code computes at run time ({key}, {x}, {y}, {cells})")
+            return None
+        if key not in self.texts:
+            self.fault(where, f"line {key} is typed, and the generator lists no text {key} drawn in a place")
+            return None
+        font, fitcells, rows, _ = self.texts[key]
+        if font != 0 or fitcells != cells:
+            self.fault(where, f"line {key} is drawn {cells} cells wide; the manifest fits it to {fitcells}")
+        return self.game.box(x, y, cells, rows, rises)
+
+    def picture(self, where, file, x, y, drawn):
+        """A picture layer where it stands; None (a fault said) when the
+        code does not tell its file, place or mode."""
+        if file is None:
+            self.fault(where, "a picture the code names at run time is laid over the screen: "
+                              "the check cannot tell which")
+            return None
+        entry = self.manifest.pictures.get(file)
+        if entry is None:
+            return None
+        if x is None or y is None:
+            self.fault(where, f"{file} is laid where the code computes at run time: the check cannot place it")
+            return None
+        if drawn is None:
+            self.fault(where, f"{file} is drawn in a mode the check does not know")
+            return None
+        w, h = entry[0], entry[1]
+        record = self.drawn.get(file, {})
+        cover = record.get("cover") if drawn == layers.KEYED and entry[2] else None
+        cover = moved(cover if cover else (0, 0, w, h), x, y)
+        faces = [(name, moved(box, x, y)) for name, box in record.get("face", [])]
+        things = [(name, moved(box, x, y)) for name, box in record.get("thing", [])]
+        return Layer(f"{file} {describe(cover)}", cover, faces, things, file=file)
+
+    def stack(self, where, held):
+        """The layers of a screen's stack (qx_gamedata_layers.py)."""
+        found = []
+        for layer in held:
+            if layer[0] == "pages":
+                found += [self.picture(where, self.manifest.backgrounds[page], *self.manifest.pageplaces[page],
+                                       layers.KEYED) for page in layer[1] if page in self.manifest.backgrounds]
+                continue
+            if layer[0] == "picture":
+                item = self.picture(where, *layer[1:])
+            else:
+                key, x, y, cells, rises = layer[1:]
+                box = self.textbox(where, key, x, y, cells, rises)
+                item = Layer(f"line {key}'s box {describe(box)}", box, key=key, names=self.named(key)) if box else None
+            found.append(item)
+        return [item for item in found if item is not None]
+
+    def click(self, items):
+        """The click hint's band, clear of the boxes on the screen."""
+        band = self.texts.get(CLICKKEY)
+        if not band:
+            return []
+        box = self.game.band(band[3], [i.words for i in items if i.words])
+        return [Layer(f"the click hint {describe(box)}", box)]
+
+    def look(self, where, held, clicked, portrait=None):
+        """The player looks at a screen: its stack, the speaker's portrait
+        of a dialogue line at its place, and the click hint on a screen
+        waiting for a click, held to the rule."""
+        self.looks += 1
+        sign = (held, clicked, portrait)
+        if sign in self.judged:
+            return
+        self.judged.add(sign)
+        items = self.stack(where, held)
+        if portrait is not None:
+            item = self.picture(where, portrait[0], portrait[1], portrait[2], layers.KEYED)
+            if item is not None:
+                items.append(Layer(f"the speaker's portrait {describe(item.cover)}", item.cover))
+        if clicked:
+            items += self.click(items)
+        self.rule(where, items)
+
+    def rule(self, where, items):
+        """Each layer over those under it, lowest first: a face it is the
+        first to cover, a line's words a picture is the first to cover; then
+        each thing a line on the screen names, hidden by all the layers over
+        it together (unless one of them shows that thing itself)."""
+        for j, over in enumerate(items):
+            for i in range(j):
+                under = items[i]
+                between = [b.cover for b in items[i + 1:j]]
+                for name, face in under.faces:
+                    if overlap(over.cover, face) and not any(overlap(b, face) for b in between):
+                        self.fault(where, f"{over.label} over {under.file} covers {name}'s face {describe(face)}",
+                                   ("face", under.file, name, face))
+                if under.words and over.file and overlap(over.cover, under.words) and \
+                        not any(overlap(b, under.words) for b in between):
+                    self.fault(where, f"{over.label} covers the words of line {under.key} {describe(under.words)}",
+                               ("words", under.key))
+        names = set().union(*(i.names for i in items))
+        for i, under in enumerate(items):
+            for thing, box in under.things:
+                name = thing.split(":")[0]
+                above = items[i + 1:]
+                if name not in names or any(name in a.shows for a in above):
+                    continue
+                covers = [a for a in above if overlap(a.cover, box)]
+                share = hidden(box, [a.cover for a in covers])
+                if share > SEEN:
+                    labels = [a.label for a in covers]
+                    what = (f"{joined(labels)} over {under.file} hide{'s' if len(labels) == 1 else ''} "
+                            f"{round(100 * share)}% of {name} {describe(box)}")
+                    self.fault(where, what, ("thing", under.file, name, box), share)
+
+    def dialogue(self, where, key, portrait, background):
+        """A dialogue line: its background, the line's box and the
+        speaker's portrait at its corner, then a click."""
+        x, y, cells, px, py = self.game.dialogue
+        self.look(where, (("picture", background, 0, 0, layers.COPY), ("text", key, x, y, cells, False)), True,
+                  (portrait, px, py) if portrait else None)
+
+
+# ---- The levels, played ----
+
+class Observer:
+    """Judges what the level play meets: each dialogue line, each screen
+    a caption is typed on, each wait."""
+
+    def __init__(self, judge):
+        self.judge = judge
+        self.player = None
+
+    def at(self, where):
+        """The place in the level, with the line of the call it is in (a
+        level's helper is called from many)."""
+        site = self.player.sites[-1] if self.player and self.player.sites else None
+        return f"{where} (called at line {site})" if site and not where.endswith(f":{site}") else where
+
+    def line(self, env, where, key, portrait, background):
+        self.judge.dialogue(self.at(where), key, f"bitmaps/{portrait}.lmd", f"bitmaps/{background}.lmd")
+
+    def held(self, env):
+        """The drawing screen's stack, the scene's pages as they stand."""
+        return tuple(("pages", levelplay.scenepages(env)) if layer == ("pages", None) else layer
+                     for layer in env.held[env.draw])
+
+    def caption(self, env, where, key, pictures):
+        self.judge.look(self.at(where), self.held(env), False)
+
+    def looked(self, env, where, clicked):
+        self.judge.look(self.at(where), self.held(env), clicked)
+
+    def shown(self, env, where):
+        return None
+
+    def loaded(self, env, where, page):
+        return None
+
+    def unloaded(self, env, where, page):
+        return None
+
+
+def playlevels(judge, manifest, manifestpath, root):
+    """Every level played on every way through it; the count of levels."""
+    _, zones = continuity.readpages(manifestpath)
+    found = continuity.levels(root)
+    for where, source, program, entries in found:
+        observer = Observer(judge)
+        player = levelplay.Player(program, observer, lambda page: zones.get(page, set()), manifest.pictures, where)
+        observer.player = player
+        try:
+            for entry in entries:
+                player.play(entry)
+        except (levelplay.Stop, levelcode.SourceError) as e:
+            judge.fault(str(e), "the play stops there")
+    return len(found)
+
+
+# ---- The story outside the levels, read in order ----
+
 # The calls that wait for a click and show the click hint.
-CLICKS = {"ge_clickhint_wait", "ge_levelkit_waitclick", "ge_levelkit_click", "waitforclick"}
+CLICKS = {"ge_clickhint_wait", "waitforclick"}
+# The shared helpers a story script calls from other sources: the
+# minigames' cards (a card with the speaker's portrait and a line).
+SHARED = ("sources/minigames/ge_minigame_helper.cpp",)
+SHAREDHELPERS = []
+
+
+def sharedhelpers():
+    if not SHAREDHELPERS:
+        found = {}
+        for path in SHARED:
+            found.update(linepictures.helpers(linepictures.uncomment((GAME / path).read_text(encoding="utf-8"))))
+        SHAREDHELPERS.append(found)
+    return SHAREDHELPERS[0]
+
+
+# A record of a minigame's portrait card: its card, portrait and key.
+CARD = re.compile(r'\{\s*"(bitmaps/[^"]+)"\s*,\s*"(bitmaps/[^"]+)"\s*,\s*"([a-z0-9]{8})"\s*\}')
+# A function's definition: its name (qualified or not) and parameters.
+FUNCTION = re.compile(r"(?<![\w:])(?:[\w:<>]+[\s*&]+)+([\w:~]+)\s*\(([^()]*)\)\s*(?:const\s*)?(?:override\s*)?\{")
+
+
+# A function's declaration: its parameters.
+DECLARATION = re.compile(r"(?<![\w:])(?!return\b|else\b|new\b|delete\b|case\b)[\w:<>]+[\s*&]+[\w:~]+\s*\(([^()]*)\)\s*"
+                         r"(?:const\s*)?;")
+
+
+def declared(params):
+    """Whether the parameters are declared (each a type and a name)."""
+    return all(len(re.findall(r"\w+", p)) >= 2 for p in params.split(",")) if params.strip() else False
 
 
 class Script(linepictures.Script):
-    """The line check's reading of a story script, keeping where each
-    picture stands and where each caption is typed."""
+    """A source read as a story script: each function in order, its
+    helpers read through their bodies where they are called (and not on
+    their own), each screen judged where the player looks at it; the
+    function's faults kept when it types a line."""
 
-    def __init__(self, text, manifest, game):
+    def __init__(self, text, manifest, game, judge, where):
         super().__init__(text, manifest)
-        self.game = game
-        self.at = {}           # (screen, file): (x, y)
-        self.typed = []        # (key, [(file, x, y)], (x, y, cells), rises, clicked)
-        self.pending = None    # the caption typed last, until a click
+        self.game, self.judge, self.where = game, judge, where
+        for name, helper in sharedhelpers().items():
+            self.helpers.setdefault(name, helper)
         # The source's own functions without parameters that wait for a
-        # click (the line check reads only those with parameters through).
+        # click.
         self.clicks = CLICKS | {name for name, body in re.findall(r"(\w+)\(\)\s*(?:const\s*)?\{([^{}]*)\}", self.text)
-                                if any(re.search(r"\b" + c + r"\(", body) for c in CLICKS)}
+                                if any(re.search(r"\b" + c + r"\(", body) for c in CLICKS | {"ge_levelkit_click"})}
+        self.clicks.add("ge_levelkit_click")
+        # The source's functions with parameters, from their heads to the
+        # end of their bodies: read where they are called, with what the
+        # call gives them.
+        self.bodies = [(m.start(), linepictures.bodyend(self.text, m.end() - 1))
+                       for m in FUNCTION.finditer(self.text)
+                       if m.group(1).split("::")[-1] not in linepictures.KEYWORDS
+                       and m.group(2).strip() not in ("", "void")]
+        # A function declared (a header's), its parameters named: no call.
+        self.bodies += [(m.start(), m.end()) for m in DECLARATION.finditer(self.text) if declared(m.group(1))]
+        self.pending = Judge(manifest, game, judge.texts, judge.drawn, judge.people)
+        self.typed = False
+
+    def skips(self, position):
+        return any(start <= position < end for start, end in self.bodies)
+
+    def newfunction(self):
+        """A function's end: its faults count when it typed a line."""
+        if self.typed:
+            for (where, subject), (what, share) in self.pending.faults.items():
+                self.judge.fault(where, what, subject, share)
+            self.judge.looks += self.pending.looks
+        self.pending.faults, self.pending.judged, self.pending.looks = {}, set(), 0
+        self.typed = False
+        super().newfunction()
+
+    def look(self, clicked):
+        self.pending.look(self.where, self.screens.held[self.screens.draw], clicked)
 
     def call(self, name, raw, args):
-        s = self.screens
-        if name in self.clicks or (name in ("wait", "ge_levelkit_wait") and args[:2] == [0, 1]):
-            if self.pending is not None:
-                self.pending[4] = True
-                self.pending = None
-            return super().call(name, raw, args)
         helper = self.helpers.get(name)
-        if helper and name not in self.expanding:
+        if helper and name not in self.expanding and name not in self.clicks:
             return super().call(name, raw, args)
-        if name in PLACES and args:
-            f, xa, ya = PLACES[name]
-            screen = args[0] if name in ("ge_levelkit_view", "ge_levelkit_flat") else s.draw
-            file = args[f] if len(args) > f else None
-            x = args[xa] if xa is not None and len(args) > xa else 0
-            y = args[ya] if ya is not None and len(args) > ya else 0
-            if isinstance(file, str) and isinstance(x, int) and isinstance(y, int):
-                self.at[(screen, file)] = (x, y)
-        key = None
-        if name in CAPTIONS and len(args) > 3:
-            k, xa, ya, ca = CAPTIONS[name]
-            key, place = args[k], (args[xa], args[ya], args[ca])
-        elif name == "ge_levelkit_lowcaption" and args:
-            key, place = args[0], tuple(self.game.lowcaption)
-        before = len(self.found)
+        if name in self.clicks or (name in ("wait", "ge_levelkit_wait") and args[:2] == [0, 1]):
+            return self.look(True)
+        if name in ("wait", "ge_levelkit_wait"):
+            return self.look(False)
+        if name in layers.UNKNOWN or name in layers.UNREAD:
+            self.pending.fault(self.where, f"a call of {name}, a drawing the check does not know")
         super().call(name, raw, args)
-        if key is not None and len(self.found) > before and all(isinstance(v, int) for v in place):
-            held = [(f, *self.at.get((s.draw, f), (0, 0))) for f in self.found[-1][1]]
-            self.pending = [key, held, place, True, False]
-            self.typed.append(self.pending)
+
+    def drawing(self, name, args):
+        super().drawing(name, args)
+        if layers.typed(name, args) is not None:
+            self.typed = True
+            self.look(False)
 
     def captions(self):
         self.scan(self.text, {}, True)
+        self.newfunction()
+        # A minigame's portrait card kept in a table ({card, portrait,
+        # key}): drawn by the shared helper, then read on a click.
+        for record in CARD.findall(self.text):
+            self.call("ge_minigame_portraitcard", list(record), list(record))
+            self.look(True)
+            self.newfunction()
         # A briefing's record: its two pictures, then their two captions,
         # each over its picture at the briefing's place, read on a click.
+        x, y, cells = self.game.briefing
         for pictures, keys in re.findall(r'\{\s*("bitmaps/[^"]+"\s*,\s*"bitmaps/[^"]+")\s*\}\s*,\s*'
                                          r'\{\s*("\w{8}"\s*,\s*"\w{8}")\s*\}', self.text):
             for picture, key in zip(re.findall(linepictures.STRING, pictures), re.findall(linepictures.STRING, keys)):
-                self.typed.append([key[1:-1], [(picture[1:-1], 0, 0)], tuple(self.game.briefing), True, True])
-        return self.typed
+                self.judge.look(self.where, (("picture", picture[1:-1], 0, 0, layers.COPY),
+                                             ("text", key[1:-1], x, y, cells, True)), True)
 
 
 # A dialogue line's portrait: the name after its key, in every form a
@@ -233,13 +530,17 @@ def readlisted(tool, manifest):
 
 
 def readdrawn(path):
-    """{file: [(what, name, (x1, y1, x2, y2))]} of the faces and things,
-    and the things that are people, anywhere."""
+    """{file: {"face": [(person, box)], "thing": [(thing, box)], "cover":
+    box}} of the faces of the people in the place, the things and what
+    the opaque pixels cover; and the things that are people, anywhere."""
     drawn, people = {}, set()
     for line in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
         words = line.split()
         if words[:1] == ["thing"] or (words[:1] == ["face"] and words[7:8] == ["-"]):
-            drawn.setdefault(words[1], []).append((words[0], words[2], tuple(int(v) for v in words[3:7])))
+            drawn.setdefault(words[1], {}).setdefault(words[0], []).append(
+                (words[2], tuple(int(v) for v in words[3:7])))
+        if words[:1] == ["cover"]:
+            drawn.setdefault(words[1], {})["cover"] = tuple(int(v) for v in words[2:6])
         if words[:1] == ["thing"] and words[7:8] == ["person"]:
             people.add(words[2].split(":")[0])
     return drawn, people
@@ -262,6 +563,12 @@ def fontcell(manifest):
     sys.exit("qx_gamedata_lineboxes: the manifest has no font")
 
 
+# A level's source, played rather than read; the framework's, which holds
+# the drawing calls rather than a story.
+LEVEL = re.compile(r"^sources/levels/ge_zerlan[^/]*\.cpp$")
+FRAMEWORK = "brisolgameengine/"
+
+
 def main(argv):
     tool, manifestpath, root, drawnpath = argv[1:5]
     pretend = argv[6] if len(argv) > 6 and argv[5] == "--pretend" else None
@@ -270,44 +577,23 @@ def main(argv):
     texts = readlisted(tool, manifestpath)
     with tempfile.TemporaryDirectory() as work:
         drawn, people = readdrawn(drawnrecord(tool, manifestpath, drawnpath, work))
-    # Every line: (where, key, pictures with their places, (x, y, cells),
-    # rises, clicked).
-    lines = []
+    judge = Judge(manifest, game, texts, drawn, people)
+    played = playlevels(judge, manifest, manifestpath, root)
+    read = 0
     for where, text in qx_gamedata_names.readsources(root, pretend):
+        if LEVEL.search(where) or where.startswith(FRAMEWORK):
+            continue
         text = linepictures.uncomment(text)
         portraits = portraitsof(text)
-        lines += [(where, key, [(f"bitmaps/{background}.lmd", 0, 0)], tuple(game.dialogue), False, True,
-                   portraits.get(key)) for key, background in linepictures.dialoguelines(text)]
-        lines += [(where, *typed, None) for typed in Script(text, manifest, game).captions()]
-    click = texts.get(CLICKKEY)
-    faults = []
-    for where, key, pictures, (x, y, cells), rises, clicked, portrait in lines:
-        font, fitcells, rows, _ = texts.get(key, (0, cells, 1, 0))
-        if font != 0 or fitcells != cells:
-            faults.append(f"{where}: line {key} is drawn {cells} cells wide; the manifest fits it to {fitcells}")
-        box = game.box(x, y, cells, rows, rises)
-        boxes = [("box", box)] + ([("click hint", game.band(click[3], [box]))] if clicked and click else [])
-        if portrait in manifest.pictures:
-            # The speaker's portrait, laid over the picture at its corner.
-            boxes.append(("portrait", (0, 0, manifest.pictures[portrait][0], manifest.pictures[portrait][1])))
-        seen = {thing for thing, state in manifest.says.get(key, ([], [], None))[0] if state != linepictures.GONE}
-        for file, px, py in pictures:
-            for what, name, (x1, y1, x2, y2) in drawn.get(file, []):
-                shown = (x1 + px, y1 + py, x2 + px, y2 + py)
-                if what == "face":
-                    faults += [f"{where}: line {key} over {file}: its {label} {describe(b)} covers {name}'s face "
-                               f"{describe(shown)}" for label, b in boxes if overlap(b, shown)]
-                elif name.split(":")[0] in seen - people and hidden(shown, [b for _, b in boxes]) > SEEN:
-                    share = round(100 * hidden(shown, [b for _, b in boxes]))
-                    over = [label for label, b in boxes if overlap(b, shown)]
-                    named = " and ".join(over) if len(over) < 3 else ", ".join(over[:-1]) + " and " + over[-1]
-                    faults.append(f"{where}: line {key} over {file}: its {named} "
-                                  f"hide{'s' if len(over) == 1 else ''} {share}% of {name.split(':')[0]} "
-                                  f"{describe(shown)}")
-    for fault in dict.fromkeys(faults):
-        print(fault)
-    print(f"{len(lines)} lines' boxes laid over their pictures")
-    return 1 if faults else 0
+        for key, background in linepictures.dialoguelines(text):
+            judge.dialogue(where, key, portraits.get(key), f"bitmaps/{background}.lmd")
+        Script(text, manifest, game, judge, where).captions()
+        read += 1
+    for (where, _), (what, _) in judge.faults.items():
+        print(f"{where}: {what}")
+    print(f"{played} levels played and {read} sources read: {judge.looks} looks at a screen judged")
+    return 1 if judge.faults else 0
+
 
 
 if __name__ == "__main__":

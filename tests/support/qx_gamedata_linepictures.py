@@ -53,6 +53,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import qx_gamedata_layers as layers  # noqa: E402
 import qx_gamedata_names  # noqa: E402
 
 LANGUAGES = ("fr", "uk", "es", "de")
@@ -82,6 +83,7 @@ class Manifest:
         self.says = {}       # key: (seen [(thing, state or GONE)], aside [thing], where)
         self.asidestates = {}  # key: the states its asides are given
         self.backgrounds = {}  # page file: its background picture
+        self.pageplaces = {}   # page file: where its picture stands on the screen
         for number, raw in enumerate(pathlib.Path(path).read_text(encoding="utf-8").splitlines(), 1):
             words = shlex.split(raw, comments=True)
             if not words:
@@ -95,6 +97,11 @@ class Manifest:
             elif words[0] == "page":
                 background = "bitmaps/" + words[3]
                 self.backgrounds[words[1]] = background
+                # A page smaller than the screen is centred, then moved by
+                # its offset.
+                offx, _, offy = options.get("offset", "0,0").partition(",")
+                self.pageplaces[words[1]] = ((1024 - int(words[4])) // 2 + int(offx),
+                                             (768 - int(words[5])) // 2 + int(offy))
                 self.pictures.setdefault(background, (int(words[4]), int(words[5]), False, "backdrop", options))
             elif words[0] == "key":
                 names = [w for w in words[1:] if "=" not in w]
@@ -116,6 +123,12 @@ class Manifest:
                             asidestates |= {state} - {""}
                     elif w.startswith("gone="):
                         seen += [(thing, GONE) for thing in w[5:].split(",")]
+                    elif w.startswith("arriving="):
+                        # Said to come: named, not there yet.
+                        aside += w[9:].split(",")
+                    elif w.split("=")[0] in ("held", "on", "under"):
+                        # Where things stand: the whereabouts check's.
+                        continue
                     else:
                         thing, _, state = w.partition(":")
                         seen.append((thing, state))
@@ -132,6 +145,10 @@ class Manifest:
         """An opaque picture covering the screen: drawn, it hides what was there."""
         entry = self.pictures.get(file)
         return entry is not None and entry[0] >= 1024 and entry[1] >= 768 and not entry[2]
+
+    def size(self, file):
+        entry = self.pictures.get(file)
+        return entry[:2] if entry else None
 
     def offscreen(self, file, x, y):
         entry = self.pictures.get(file)
@@ -221,9 +238,10 @@ def value(arg, constants):
 
 
 class Screens:
-    """What the two screens hold while a script runs: the pictures drawn on
-    each since the last one covering it; screen 1 starts from the scene a
-    level has loaded, when there is one."""
+    """What the two screens hold while a script runs: each a stack of the
+    pictures laid on it and the texts typed over them since the last
+    picture covering it (qx_gamedata_layers.py); screen 1 starts from the
+    scene a level has loaded, when there is one."""
 
     def __init__(self, manifest):
         self.manifest = manifest
@@ -231,30 +249,41 @@ class Screens:
         self.reset()
 
     def reset(self):
-        self.held = {0: [], 1: [self.scene] if self.scene else []}
+        self.held = {0: (), 1: (("picture", self.scene, 0, 0, layers.COPY),) if self.scene else ()}
         self.draw = 1
 
-    def put(self, screen, file):
-        if not isinstance(file, str) or not file.startswith("bitmaps/") or screen not in self.held:
-            return
-        if self.manifest.full(file):
-            self.held[screen] = [file]
-        elif file not in self.held[screen]:
-            self.held[screen].append(file)
+    def drawing(self, name, args):
+        """What a framework call leaves on the drawing screen; the text it
+        typed, (key, x, y, cells, rises), or None."""
+        stack = self.held[self.draw]
+        laid = layers.layout(name, args, self.manifest.size)
+        if laid is not None:
+            stack = layers.lay(stack, ("picture",) + laid, self.manifest.pictures)
+        gone = layers.taken(name, args)
+        if gone is not None:
+            stack = layers.take(stack, gone)
+        if name in layers.DARKENS:
+            stack = ()
+        text = layers.typed(name, args)
+        if text is not None:
+            stack = stack + (("text",) + text,)
+        self.held[self.draw] = stack
+        return text
 
-    def take(self, screen, file):
-        if screen in self.held and file in self.held[screen]:
-            self.held[screen].remove(file)
+    def files(self, screen):
+        """The pictures the screen holds that the reader could name."""
+        return [f for f in layers.files(self.held[screen]) if f]
+
+    def placed(self, screen):
+        """(file, x, y) of the pictures the screen holds, lowest first."""
+        return [(l[1], l[2], l[3]) for l in self.held[screen] if l[0] == "picture"]
 
 
-# The framework's calls, as a script makes them (a level's own helpers are
-# read through their bodies): pictures drawn (on the screen given first as
-# a number, else on the drawing screen), slid in or out, shown by a curtain
-# or a zoom; the drawing screen chosen; texts typed or drawn; scene pages
-# loaded and unloaded.
-DRAWS = {"viewpicture", "ge_levelkit_view", "ge_levelkit_flat", "drawflatsprite", "drawalphasprite", "zoomin"}
-SLIDES = {"slide", "ge_levelkit_slide", "slidemode"}
-TEXTS = {"ge_levelkit_caption", "progressivetext", "drawtext"}
+# The framework's calls, as a script makes them (a level's own helpers and
+# the level kit's are read through their bodies): pictures laid, taken
+# away, texts typed (the layers' table: qx_gamedata_layers.py), the level
+# kit's cut-scene steps as its cut scene plays them; the drawing screen
+# chosen; scene pages loaded and unloaded.
 PAGES = {"loadpage", "ge_levelkit_load", "ge_levelkit_setup"}
 UNLOADS = {"ge_levelkit_teardown", "ge_levelkit_unload"}
 HELPER = re.compile(r"(?<![\w:])(?:constexpr\s+)?[\w:<>]+[\s*&]+(\w+)\s*\(([^()]*)\)\s*(?:const\s*)?\{")
@@ -263,6 +292,37 @@ HELPER = re.compile(r"(?<![\w:])(?:constexpr\s+)?[\w:<>]+[\s*&]+(\w+)\s*\(([^()]
 TABLE = re.compile(r"constexpr\s+ge_levelkit_step\s+(k\w+)\s*\[\w*\]\s*=\s*\{")
 PLAYS = re.compile(r"\bge_levelkit_cutscene\(\s*(k\w+)\s*\)")
 KEYWORDS = {"if", "for", "while", "switch", "return", "else", "do"}
+
+
+def helpers(text):
+    """{name: (parameters, body)} of the text's functions with parameters,
+    each parameter's name with its default value (... when it has none)."""
+    found = {}
+    for m in HELPER.finditer(text):
+        params = []
+        for p in m.group(2).split(","):
+            declared, _, default = p.partition("=")
+            if declared.strip():
+                params.append((declared.split()[-1].lstrip("*&"), value(default.strip(), {}) if default else ...))
+        if m.group(1) in KEYWORDS or not params:
+            continue
+        found[m.group(1)] = (params, text[m.end() - 1:bodyend(text, m.end() - 1)])
+    return found
+
+
+# The level kit's header: its steps' makers are the framework's calls the
+# readers know (qx_gamedata_layers.KITSTEPS); its other helpers make steps
+# from them at the kit's own places.
+KIT = pathlib.Path(__file__).resolve().parents[2] / "sources/levels/ge_levelkit.hpp"
+KITHELPERS = []
+
+
+def kithelpers():
+    if not KITHELPERS:
+        found = helpers(uncomment(KIT.read_text(encoding="utf-8")))
+        KITHELPERS.append({name: h for name, h in found.items()
+                           if name[len("ge_levelkit_"):] not in layers.KITSTEPS})
+    return KITHELPERS[0]
 
 
 def bodyend(text, brace):
@@ -297,17 +357,10 @@ class Script:
         self.constants = {name: literal[1:-1] for name, literal in CONSTANT.findall(self.text)}
         self.scenes = {name: self.constants.get(page, page.strip('"')) for name, page in re.findall(
             r"ge_levelkit_scene\s+(k\w+)\s*=\s*\{\s*" + STRING + r"\s*,\s*(" + STRING + r"|k\w+)", self.text)}
-        self.helpers = {}
-        for m in HELPER.finditer(self.text):
-            # Each parameter's name and default value (... when it has none).
-            params = []
-            for p in m.group(2).split(","):
-                declared, _, default = p.partition("=")
-                if declared.strip():
-                    params.append((declared.split()[-1].lstrip("*&"), value(default.strip(), {}) if default else ...))
-            if m.group(1) in KEYWORDS or not params:
-                continue
-            self.helpers[m.group(1)] = (params, self.text[m.end() - 1:bodyend(self.text, m.end() - 1)])
+        # The level kit's helpers (a low caption: a caption at the kit's
+        # place), then the source's own.
+        self.helpers = dict(kithelpers())
+        self.helpers.update(helpers(self.text))
         self.expanding = []
         self.screens = Screens(manifest)
         self.found = []
@@ -323,10 +376,20 @@ class Script:
         for call in CALL.finditer(text):
             while boundaries and boundaries[0] < call.start():
                 boundaries.pop(0)
-                self.screens.reset()
+                self.newfunction()
+            if top and self.skips(call.start()):
+                continue
             raw = arguments(text, call.end() - 1)
             args = [bindings[a] if a in bindings else value(a, self.constants) for a in raw]
             self.call(call.group(1), raw, args)
+
+    def newfunction(self):
+        """A function's head, or the end of the one before."""
+        self.screens.reset()
+
+    def skips(self, position):
+        """Whether the call at the position is left out of the reading."""
+        return False
 
     def call(self, name, raw, args):
         s = self.screens
@@ -348,38 +411,38 @@ class Script:
             self.scan(body, bindings, False)
             self.expanding.pop()
             return
-        if not args:
-            return
-        if name == "setscreen" and args[0] in s.held:
+        if name == "setscreen" and args and args[0] in s.held:
             s.draw = args[0]
-        elif name in DRAWS:
-            screen, file = (args[0], args[1]) if isinstance(args[0], int) and len(args) > 1 else (s.draw, args[0])
-            if screen in s.held:
-                s.draw = screen
-                s.put(screen, file)
-        elif name in SLIDES and len(args) >= 5:
-            x, y = args[3], args[4]
-            if isinstance(x, int) and isinstance(y, int) and self.manifest.offscreen(args[0], x, y):
-                s.take(s.draw, args[0])
-            else:
-                s.put(s.draw, args[0])
-        elif name in ("strandin", "strandinkeyed") and len(args) == 2:
-            s.put(s.draw, args[1])
-        elif name in ("strandinclosing", "strandinkeyedclosing"):
-            s.put(s.draw, args[0])
-        elif name == "zoomout":
-            s.take(s.draw, args[0])
-        elif name in TEXTS or name == "ge_levelkit_lowcaption":
-            if isinstance(args[0], str) and args[0] in self.manifest.keys:
-                self.found.append((args[0], list(s.held[s.draw])))
-        elif name in PAGES:
+        elif name.startswith("ge_levelkit_") and name[len("ge_levelkit_"):] in layers.KITSTEPS:
+            self.kitstep(name[len("ge_levelkit_"):], args)
+        elif name in layers.CLASSED:
+            self.drawing(name, args)
+        elif name in PAGES and raw:
             first = raw[0].strip("{} ").split(",")[0].strip()
             page = self.scenes.get(first) or value(first, self.constants)
             if self.background(page):
                 s.scene = self.background(page)
-                s.put(1, s.scene)
+                s.held[1] = layers.lay(s.held[1], ("picture", s.scene, 0, 0, layers.COPY), self.manifest.pictures)
         elif name in UNLOADS:
             s.scene = None
+
+    def kitstep(self, kind, args):
+        """A step of the level kit's cut scene, as the kit plays it."""
+        step = layers.KITSTEPS[kind]
+        if step[0] == "draw" and len(args) >= 2:
+            if step[1] is not None:
+                if args[step[1]] not in self.screens.held:
+                    return
+                self.screens.draw = args[step[1]]
+            self.drawing(step[2], step[3](args + [None] * 8))
+
+    def drawing(self, name, args):
+        """A framework call drawing on the drawing screen; a text it types
+        with a key of the manifest is a caption over the pictures there."""
+        s = self.screens
+        text = s.drawing(name, args)
+        if text is not None and isinstance(text[0], str) and text[0] in self.manifest.keys:
+            self.found.append((text[0], s.files(s.draw)))
 
     def captions(self):
         self.scan(self.text, {}, True)

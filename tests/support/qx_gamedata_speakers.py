@@ -14,7 +14,9 @@ generator's table of people, or the robot); the people who speak in the
 game are those the portraits name. The picture behind a line shows the
 speakers its shape names (a story picture's PERSON@..., a level picture's
 PERSON, and, for a page's background, the people of the page's zones;
-several joined by '+', a framing or pose after a colon). Whoever speaks in
+several joined by '+', a framing or pose after a colon; a view of a page's
+place, the people of that page and of the pages it lays over it, but
+those it leaves out). Whoever speaks in
 a place is drawn in the picture behind the line, standing there or as the
 close-up the picture is: a line over a picture of someone else, or of
 nobody, contradicts it. The player and the two companions who travel with
@@ -65,7 +67,7 @@ def speakerlines(text):
 def readmanifest(manifest):
     """The speaker of each portrait picture, and the speakers each picture
     shows (by file under bitmaps/)."""
-    speakers, shapes, pages = {}, {}, []
+    speakers, shapes, pages, names, views = {}, {}, [], {}, []
     for raw in pathlib.Path(manifest).read_text(encoding="utf-8").splitlines():
         words = shlex.split(raw, comments=True)
         if len(words) < 2:
@@ -74,8 +76,14 @@ def readmanifest(manifest):
         if words[0] == "picture":
             if options.get("role") == "portrait":
                 speakers[words[1]] = options.get("shape", "")
-            shapes[words[1]] = (options.get("role"), options.get("shape", ""))
+            if options.get("role") == "view":
+                views.append((words[1], options.get("shape", "")))
+            else:
+                shapes[words[1]] = (options.get("role"), options.get("shape", ""))
         elif words[0] == "page" and len(words) >= 4:
+            names[words[2]] = "bitmaps/" + words[3]
+            if "view" in options:
+                views.append(("bitmaps/" + words[3], options["view"]))
             pages.append(["bitmaps/" + words[3], options.get("shape", "")])
         elif words[0] == "zone" and pages and "object" in options:
             pages[-1].append(options["object"])
@@ -93,6 +101,19 @@ def readmanifest(manifest):
         shown.setdefault(file, set())
         for kind in shape.split() + zones:
             shown[file] |= kindpeople(kind, people)
+    # A view: its page's people and those of the pages it lays over it,
+    # with the ones it brings in, but the ones it leaves out.
+    for file, words in views:
+        page, *changes = words.split()
+        found = set(shown.get(names.get(page), set()))
+        for word in changes:
+            if word.startswith("+"):
+                found |= shown.get(names.get(word[1:]), set())
+            elif word.startswith("-"):
+                found -= kindpeople(word[1:], people)
+            elif "@" in word:
+                found |= kindpeople(word.split("@")[0], people)
+        shown[file] = shown.get(file, set()) | found
     return speakers, shown
 
 

@@ -4,11 +4,31 @@ import os
 import re
 
 
-def code(text):
-    """The text without its comments and string literals, lines kept."""
-    text = re.sub(r"/\*.*?\*/", lambda m: "\n" * m.group(0).count("\n"), text, flags=re.S)
-    text = re.sub(r'"(?:\\.|[^"\\\n])*"', '""', text)
-    return re.sub(r"//[^\n]*", "", text)
+# The pieces of C++ source that are not code, read left to right, so that
+# whichever starts first wins: "/*" inside a text starts no comment, and a
+# quote inside a comment starts no text. (The look-ahead lets the search
+# pass over most characters at once.)
+TOKENS = re.compile(r"""(?=[/"'RuUL])(?:
+    (?P<line>//[^\n]*)
+  | (?P<block>/\*.*?(?:\*/|\Z))
+  | (?P<raw>\b(?:u8|[uUL])?R"(?P<delim>[^()\\\s"]{0,16})\(.*?\)(?P=delim)")
+  | (?P<text>(?:\b(?:u8|[uUL]))?"(?:\\.|[^"\\\n])*")
+  | (?P<char>(?<![\w'])(?:u8|[uUL])?'(?:\\.|[^'\\\n])+'))
+""", re.S | re.X)
+
+
+def code(text, keeptexts=False):
+    """The text without its comments and string literals (each text left as
+    "", unless keeptexts), lines kept."""
+    def blank(found):
+        kind = found.lastgroup if found.lastgroup != "delim" else "raw"
+        piece = found.group(0)
+        if kind in ("line", "block"):
+            return "\n" * piece.count("\n")
+        if keeptexts:
+            return piece
+        return '""' + "\n" * piece.count("\n") if kind in ("raw", "text") else "' '"
+    return TOKENS.sub(blank, text)
 
 
 def lines(text):

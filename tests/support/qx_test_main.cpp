@@ -24,6 +24,7 @@
 #include "qx_profile.h"
 #include "qx_scn3dlive.h"
 #include "qx_sys.h"
+#include "qx_test_disabled.h"
 
 namespace {
 
@@ -217,5 +218,6 @@ int main(int argc, char** argv) {
   testing::UnitTest::GetInstance()->listeners().Append(new freshstate);
   testing::UnitTest::GetInstance()->listeners().Append(new threadsleft);
   testing::UnitTest::GetInstance()->listeners().Append(new scenesleft);
+  qx_test_saydisabled();
   return RUN_ALL_TESTS();
 }

@@ -11,6 +11,7 @@
 #include "qx_gamedata_levels.h"
 #include "qx_gamedata_minigame.h"
 #include "qx_gamedata_objects.h"
+#include "qx_gamedata_views.h"
 #include "qx_gamedata_map.h"
 #include "qx_gamedata_search.h"
 #include "qx_gamedata_story.h"
@@ -397,12 +398,13 @@ void drawground(qx_gamedata_canvas& c, const qx_gamedata_art& art, const std::ve
 }
 
 void drawbackdrop(qx_gamedata_canvas& c, const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
-  drawground(c, art, spots);
   if (levelground(art, spots)) {
-    for (const qx_gamedata_spot& s : spots)
-      if (!s.object.empty()) qx_gamedata_drawlevelobject(c, s.object, s.x1, s.y1, s.x2, s.y2);
+    // A scene: its place as the page describes it, drawn as every view of
+    // it is (qx_gamedata_views.h).
+    qx_gamedata_drawview(c, qx_gamedata_pageplace(art.shape, spots, c.w, c.h));
     return;
   }
+  drawground(c, art, spots);
   for (const qx_gamedata_spot& s : spots) {
     if (s.button) {
       // The button's shadow, so it sits on the page.
@@ -685,6 +687,12 @@ std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
   if (qx_gamedata_issearchrole(art.role)) return qx_gamedata_searchcheck(art);
   if (qx_gamedata_islevelrole(art.role)) return qx_gamedata_levelcheck(art);
   if (qx_gamedata_isstoryrole(art.role)) return qx_gamedata_storycheck(art);
+  if (qx_gamedata_isviewrole(art.role)) {
+    qx_gamedata_viewspec spec;
+    if (std::string fault = qx_gamedata_readview(art.shape, &spec); !fault.empty()) return fault;
+    if (art.alpha) return "a view shows its place whole: no alpha";
+    return qx_gamedata_viewfits(spec.zoom, art.w, art.h);
+  }
   if (art.role == "portrait" && !art.show.empty() && !qx_gamedata_portraitcheck(art.shape, art.show).empty())
     return qx_gamedata_portraitcheck(art.shape, art.show);
   if (qx_gamedata_istreasurerole(art.role)) return qx_gamedata_treasurecheck(art);

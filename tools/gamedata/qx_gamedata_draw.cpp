@@ -96,14 +96,27 @@ void qx_gamedata_gradient(qx_gamedata_canvas& c, qx_gamedata_rgb top, qx_gamedat
   }
 }
 
-void qx_gamedata_fill(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2, qx_gamedata_rgb colour,
-                      const qx_gamedata_inside& inside) {
+namespace {
+
+// The fill of every shape: each pixel of the box sampled kSamples times a
+// side by the inside test, and covered by the share of samples inside. A
+// pixel whose samples all lie where whole says the shape holds everything
+// (given the box of its first and last samples) is covered whole without
+// asking the test.
+template <class Inside, class Whole>
+void fillwith(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2, qx_gamedata_rgb colour,
+              const Inside& inside, const Whole& whole) {
   const int32_t left = std::max(0, static_cast<int32_t>(std::floor(x1)));
   const int32_t top = std::max(0, static_cast<int32_t>(std::floor(y1)));
   const int32_t right = std::min(c.w - 1, static_cast<int32_t>(std::ceil(x2)));
   const int32_t bottom = std::min(c.h - 1, static_cast<int32_t>(std::ceil(y2)));
+  constexpr double first = 0.5 / kSamples, last = (kSamples - 0.5) / kSamples;
   for (int32_t y = top; y <= bottom; ++y)
     for (int32_t x = left; x <= right; ++x) {
+      if (whole(x + first, y + first, x + last, y + last)) {
+        qx_gamedata_blend(c, x, y, colour, 255);
+        continue;
+      }
       int32_t hits = 0;
       for (int32_t sy = 0; sy < kSamples; ++sy)
         for (int32_t sx = 0; sx < kSamples; ++sx)
@@ -112,15 +125,35 @@ void qx_gamedata_fill(qx_gamedata_canvas& c, double x1, double y1, double x2, do
     }
 }
 
+template <class Inside>
+void fillwith(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2, qx_gamedata_rgb colour,
+              const Inside& inside) {
+  fillwith(c, x1, y1, x2, y2, colour, inside, [](double, double, double, double) { return false; });
+}
+
+}  // namespace
+
+void qx_gamedata_fill(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2, qx_gamedata_rgb colour,
+                      const qx_gamedata_inside& inside) {
+  fillwith(c, x1, y1, x2, y2, colour, inside);
+}
+
 void qx_gamedata_roundrect(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2, double radius,
                            qx_gamedata_rgb colour) {
   radius = std::min({radius, (x2 - x1) / 2, (y2 - y1) / 2});
-  qx_gamedata_fill(c, x1, y1, x2, y2, colour, [=](double x, double y) {
-    if (x < x1 || x > x2 || y < y1 || y > y2) return false;
-    const double dx = std::max({x1 + radius - x, 0.0, x - (x2 - radius)});
-    const double dy = std::max({y1 + radius - y, 0.0, y - (y2 - radius)});
-    return dx * dx + dy * dy <= radius * radius;
-  });
+  // Inside the rectangle less its rounded corners' band every sample is in.
+  const double inx1 = x1 + radius, inx2 = x2 - radius, iny1 = y1 + radius, iny2 = y2 - radius;
+  fillwith(
+      c, x1, y1, x2, y2, colour,
+      [=](double x, double y) {
+        if (x < x1 || x > x2 || y < y1 || y > y2) return false;
+        const double dx = std::max({x1 + radius - x, 0.0, x - (x2 - radius)});
+        const double dy = std::max({y1 + radius - y, 0.0, y - (y2 - radius)});
+        return dx * dx + dy * dy <= radius * radius;
+      },
+      [=](double xa, double ya, double xb, double yb) {
+        return radius >= 0 && xa >= inx1 && xb <= inx2 && ya >= iny1 && yb <= iny2;
+      });
 }
 
 void qx_gamedata_block(qx_gamedata_canvas& c, const qx_gamedata_area& a, double fx1, double fy1, double fx2, double fy2,
@@ -130,14 +163,14 @@ void qx_gamedata_block(qx_gamedata_canvas& c, const qx_gamedata_area& a, double 
 
 void qx_gamedata_disc(qx_gamedata_canvas& c, double cx, double cy, double rx, double ry, qx_gamedata_rgb colour) {
   if (rx <= 0 || ry <= 0) return;
-  qx_gamedata_fill(c, cx - rx, cy - ry, cx + rx, cy + ry, colour, [=](double x, double y) {
+  fillwith(c, cx - rx, cy - ry, cx + rx, cy + ry, colour, [=](double x, double y) {
     const double dx = (x - cx) / rx, dy = (y - cy) / ry;
     return dx * dx + dy * dy <= 1.0;
   });
 }
 
 void qx_gamedata_ring(qx_gamedata_canvas& c, double cx, double cy, double r, double thickness, qx_gamedata_rgb colour) {
-  qx_gamedata_fill(c, cx - r, cy - r, cx + r, cy + r, colour, [=](double x, double y) {
+  fillwith(c, cx - r, cy - r, cx + r, cy + r, colour, [=](double x, double y) {
     const double d = std::hypot(x - cx, y - cy);
     return d <= r && d >= r - thickness;
   });
@@ -146,7 +179,7 @@ void qx_gamedata_ring(qx_gamedata_canvas& c, double cx, double cy, double r, dou
 void qx_gamedata_line(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2, double thickness,
                       qx_gamedata_rgb colour) {
   const double half = thickness / 2, dx = x2 - x1, dy = y2 - y1, length = dx * dx + dy * dy;
-  qx_gamedata_fill(c, std::min(x1, x2) - half, std::min(y1, y2) - half, std::max(x1, x2) + half,
+  fillwith(c, std::min(x1, x2) - half, std::min(y1, y2) - half, std::max(x1, x2) + half,
                    std::max(y1, y2) + half, colour, [=](double x, double y) {
                      const double t = length > 0 ? std::clamp(((x - x1) * dx + (y - y1) * dy) / length, 0.0, 1.0) : 0;
                      return std::hypot(x - (x1 + t * dx), y - (y1 + t * dy)) <= half;
@@ -161,7 +194,7 @@ void qx_gamedata_polygon(qx_gamedata_canvas& c, const std::vector<double>& xy, q
     x1 = std::min(x1, xy[2 * i]), x2 = std::max(x2, xy[2 * i]);
     y1 = std::min(y1, xy[2 * i + 1]), y2 = std::max(y2, xy[2 * i + 1]);
   }
-  qx_gamedata_fill(c, x1, y1, x2, y2, colour, [&xy, n](double x, double y) {
+  fillwith(c, x1, y1, x2, y2, colour, [&xy, n](double x, double y) {
     bool in = false;  // even-odd crossings of a ray to the right
     for (size_t i = 0, j = n - 1; i < n; j = i++) {
       const double xi = xy[2 * i], yi = xy[2 * i + 1], xj = xy[2 * j], yj = xy[2 * j + 1];

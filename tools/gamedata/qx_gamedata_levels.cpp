@@ -624,11 +624,34 @@ void qx_gamedata_drawlevelobject(qx_gamedata_canvas& c, const std::string& kind,
 }
 
 void qx_gamedata_drawroom(qx_gamedata_canvas& c) {
-  qx_gamedata_gradient(c, kWall, qx_gamedata_mix(kWall, pal::dusk, 40));
-  const double floor = c.h * 0.72;
-  qx_gamedata_roundrect(c, 0, floor, c.w, c.h, 0, kFloor);
-  qx_gamedata_line(c, 0, floor, c.w, floor, 3, kDarkwood);
-  qx_gamedata_whereground(c, 0, floor, c.w, c.h, kFloor);
+  qx_gamedata_drawroomin(c, {0, 0, static_cast<double>(c.w), static_cast<double>(c.h)});
+}
+
+void qx_gamedata_drawroomin(qx_gamedata_canvas& c, const qx_gamedata_area& a) {
+  // The wall darkening downwards row by row, the floor under it.
+  const int32_t top = std::max(0, static_cast<int32_t>(a.y1)), bottom = std::min(c.h, static_cast<int32_t>(a.y2));
+  const int32_t left = std::max(0, static_cast<int32_t>(a.x1)), right = std::min(c.w, static_cast<int32_t>(a.x2));
+  const double span = a.h() > 1 ? a.h() - 1 : 1;
+  for (int32_t y = top; y < bottom; ++y) {
+    const qx_gamedata_rgb row =
+        qx_gamedata_mix(kWall, qx_gamedata_mix(kWall, pal::dusk, 40), static_cast<int32_t>((y - a.y1) * 100 / span));
+    for (int32_t x = left; x < right; ++x) qx_gamedata_blend(c, x, y, row, 255);
+  }
+  const double floor = a.y(0.72);
+  qx_gamedata_roundrect(c, a.x1, floor, a.x2, a.y2, 0, kFloor);
+  qx_gamedata_line(c, a.x1, floor, a.x2, floor, 3, kDarkwood);
+  qx_gamedata_whereground(c, a.x1, floor, a.x2, a.y2, kFloor);
+}
+
+bool qx_gamedata_levelisground(const std::string& kind) {
+  const object* o = findobject(kind);
+  return o && o->ground;
+}
+
+void qx_gamedata_drawlevelground(qx_gamedata_canvas& c, const std::string& kind, const qx_gamedata_area& a) {
+  const object* o = findobject(kind);
+  if (o && o->ground) o->draw(c, {a.x1, a.y1, a.x2, a.y2});
+  else qx_gamedata_drawroomin(c, a);
 }
 
 bool qx_gamedata_islevelrole(const std::string& role) { return role == "levelobject"; }

@@ -36,8 +36,14 @@ std::string qx_gamedata_levelpointer(const std::string& kind);
 // The object drawn into the rectangle.
 void qx_gamedata_drawlevelobject(qx_gamedata_canvas& c, const std::string& kind, double x1, double y1, double x2,
                                  double y2);
-// The room behind a scene's objects.
+// The room behind a scene's objects, filling the canvas or the area.
 void qx_gamedata_drawroom(qx_gamedata_canvas& c);
+void qx_gamedata_drawroomin(qx_gamedata_canvas& c, const qx_gamedata_area& a);
+// True when KIND is a place of its own (a garden, a hall, a street) that
+// fills a scene in place of the room; the ground KIND, or the room when it
+// is none, drawn into the area.
+bool qx_gamedata_levelisground(const std::string& kind);
+void qx_gamedata_drawlevelground(qx_gamedata_canvas& c, const std::string& kind, const qx_gamedata_area& a);
 
 bool qx_gamedata_islevelrole(const std::string& role);
 std::string qx_gamedata_levelcheck(const qx_gamedata_art& art);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "qx_gamedata_sites1112.h"
+
 namespace pal = qx_gamedata_palette;
 
 namespace {
@@ -35,6 +37,12 @@ bool parse(const std::string& shape, std::string* name, int32_t* number) {
 }
 
 void drawkey(qx_gamedata_canvas& c, const area& q, int32_t n) {
+  // The fifth is the Incas' stone key, the same one its door shows set in
+  // it.
+  if (n == 5) {
+    qx_gamedata_ruins_stonekey(c, q.u(0.1), q.v(0.02), q.u(0.9), q.v(0.98));
+    return;
+  }
   const qx_gamedata_rgb metal = n % 2 ? pal::gold : kSilver;
   const double t = q.s * 0.09, by = q.v(0.5);
   // The bow: a ring, a square, a loop on a cross, a trefoil, a diamond.

@@ -986,12 +986,12 @@ void drawone(qx_gamedata_canvas& c, const person& who, const how& is, const qx_g
   const double s = std::min(a.h() / shown, a.w() / 2.6);
   const place p{a.x(0.5), a.y2 - bottom * s, s, stature};
   // The face, ears to ears and crown to chin, as much as the framing shows
-  // (none from behind); the framing's end of the body: the feet of a whole
-  // person, the edge of a bust or a close-up.
+  // (from behind, the head where the face would be: what a picture laid
+  // over the person must leave in view all the same); the framing's end of
+  // the body: the feet of a whole person, the edge of a bust or a close-up.
   const bool bust = is.frame == framing::bust;
-  if (is.pose != stance::climbing)
-    qx_gamedata_whereface(c, who.key, bust ? std::max(a.x1, p.x(-0.47)) : p.x(-0.47), p.y(0),
-                          bust ? std::min(a.x2, p.x(0.47)) : p.x(0.47), bust ? std::min(p.y(1.04), a.y2) : p.y(1.04));
+  qx_gamedata_whereface(c, who.key, bust ? std::max(a.x1, p.x(-0.47)) : p.x(-0.47), p.y(0),
+                        bust ? std::min(a.x2, p.x(0.47)) : p.x(0.47), bust ? std::min(p.y(1.04), a.y2) : p.y(1.04));
   // A whole person by the pose, as the people's words name them.
   static const char* const kFramings[] = {"bust", "closeup", "whole"};
   static const char* const kPoses[] = {"standing",   "seated",  "running", "climbing", "lamp",
@@ -1018,6 +1018,12 @@ void drawone(qx_gamedata_canvas& c, const person& who, const how& is, const qx_g
                           is.frame == framing::whole ? kPoses[static_cast<int32_t>(is.pose)]
                                                      : kFramings[static_cast<int32_t>(is.frame)],
                           drawn, a.y2);
+  // The hands, where what the person holds lies: those a bust shows; a
+  // close-up shows none.
+  if (is.frame == framing::closeup || is.pose == stance::climbing) return;
+  for (const point& h : limbsof(is.pose, widthsof(who.body)).hand)
+    if (is.frame != framing::bust || p.y(h.y) < a.y2)
+      qx_gamedata_wherehand(c, who.key, p.x(h.x - 0.45), p.y(h.y - 0.45), p.x(h.x + 0.45), p.y(h.y + 0.45));
 }
 
 }  // namespace

@@ -80,13 +80,13 @@ const shown kShown[] = {
     {"stall", "stall statuette souvenirs"},
     {"tiles", "tiles map medal"},
     // The swords of the hall and the shrine; the orange and cherry trees;
-    // the Incas' fitted stones, in a wall or laid as a path; the basilica
-    // under its domes.
+    // the Incas' fitted stones, in a wall or laid as a path (a floor, stone
+    // by stone); the basilica under its domes.
     {"katana", "sword"},
     {"orangetree", "trees"},
     {"cherrytree", "trees"},
     {"incawall", "wall stones"},
-    {"stonepath", "stones"},
+    {"stonepath", "stones floor stone"},
     {"basilica", "basilica domes"},
     // A cloister, its monastery seen from outside, the crypt under it: its
     // walls, the panel slid aside on the keypad, the
@@ -129,27 +129,27 @@ const shown kShown[] = {
     {"shrineinside", "shrine"},
     {"print", "paper mountain shrine dojo seal"},
     // The Inca ruins and the huts by them; the keeper, an old man; their
-    // sealed door in its doorway of fitted stones, shut and open; the
-    // hall behind it, seen through it and from inside, its torches,
-    // the golden sun at its end; a pile of fallen stones; the note of the
-    // safe stones.
+    // sealed door in its doorway of fitted stones, shut and open (the floor
+    // of stones beyond it); the hall behind it, seen through it and from
+    // inside, its torches, the golden sun at its end; a pile of fallen
+    // stones; the note of the safe stones, a plan of that floor.
     {"incaruins", "ruins hut"},
     {"keeper", "keeper elder"},
     {"darkhall", "door:open chamber"},
     {"incadoor", "door:shut wall stones"},
-    {"incadooropen", "door:open wall stones"},
+    {"incadooropen", "door:open wall stones floor"},
     {"incahall", "chamber"},
     {"torch", "lamp"},
     {"sundisc", "sun:golden treasure"},
     {"rubble", "stones"},
-    {"incanote", "note stones"},
+    {"incanote", "note stones floor"},
     // Headquarters: its hall, the eight treasures set out and shown each in
     // its showcase, a camera's flashes.
     {"hqhall", "chamber"},
     // A fountain's basin holds its water.
     {"fountain", "fountain water"},
     {"treasures", "treasure"},
-    {"showcases", "showcase treasure"},
+    {"showcases", "showcase:full treasure"},
     {"flash", "flashes"},
     // The collector's composers in stone.
     {"composerpipe", "statue composer pipe"},
@@ -181,7 +181,11 @@ const shown kShown[] = {
     {"crossing", "lake water shore sky sun cliff door:shut"},
     {"stonechamber", "chamber wall ceiling"},
     {"rubble", "rubble stones"},
-    {"glyphs", "hieroglyphs"},
+    {"glyphs", "hieroglyphs stone"},
+    // The carved stone of the savannah, its niche in it; the robot, his
+    // antenna on his head.
+    {"niche", "niche stone"},
+    {"robot", "robot antenna"},
     {"chamberglyphs", "hieroglyphs scarab papyrus ankh"},
     {"photo", "photo grandfather temple"},
     {"museumoffice", "office museum wall"},

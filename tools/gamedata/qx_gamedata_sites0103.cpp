@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "gamedata/qx_gamedata_people.h"
 #include "gamedata/qx_gamedata_where.h"
@@ -314,16 +315,29 @@ void lake(qx_gamedata_canvas& c, const area& a, bool dawn, bool farshore) {
   qx_gamedata_polygon(c, {a.x(0), a.y(kHorizon), a.x(0.2), a.y(kHorizon - 0.025), a.x(0.45), a.y(kHorizon - 0.012),
                           a.x(0.7), a.y(kHorizon - 0.03), a.x(1), a.y(kHorizon - 0.015), a.x(1), a.y(kHorizon)},
                       bank);
-  if (farshore) {
-    cliff(c, {a.x(0.5), a.y(0.2), a.x(1), a.y(kHorizon + 0.02)});
-    block(c, a, 0.68, 0.38, 0.8, kHorizon + 0.06, 2, qx_gamedata_mix(kStone, pal::cream, 25));
-    block(c, a, 0.7, 0.42, 0.78, kHorizon + 0.06, 1, qx_gamedata_mix(kShade, kDoorway, 40));
-    qx_gamedata_line(c, a.x(0.74), a.y(0.42), a.x(0.74), a.y(kHorizon + 0.06), 2, kDoorway);
-  }
+  // The far shore's cliff, and the stone door at its foot half under the
+  // lake: its upper half above the water, the rest seen faint through it.
+  constexpr double kSunk = 0.14;
+  if (farshore) cliff(c, {a.x(0.5), a.y(0.2), a.x(1), a.y(kHorizon + 0.02)});
   const qx_gamedata_rgb deep = dawn ? qx_gamedata_rgb{86, 92, 146} : kWater;
   const qx_gamedata_rgb near = dawn ? qx_gamedata_rgb{64, 104, 150} : qx_gamedata_mix(kWater, pal::ink, 15);
-  for (double y = kHorizon; y < 0.74; y += 0.01)
-    block(c, a, 0, y, 1, y + 0.011, 0, qx_gamedata_mix(deep, near, static_cast<int32_t>(100 * (y - kHorizon) / 0.18)));
+  {
+    // The lake, a thing of its own where the far shore's door stands in it.
+    std::optional<qx_gamedata_wherething> water;
+    if (farshore) water.emplace(c, "shorewater");
+    for (double y = kHorizon; y < 0.74; y += 0.01)
+      block(c, a, 0, y, 1, y + 0.011, 0, qx_gamedata_mix(deep, near, static_cast<int32_t>(100 * (y - kHorizon) / 0.18)));
+  }
+  if (farshore) {
+    const qx_gamedata_wherething door(c, "door");
+    block(c, a, 0.68, 0.38, 0.8, kHorizon + 0.01, 2, qx_gamedata_mix(kStone, pal::cream, 25));
+    block(c, a, 0.7, 0.42, 0.78, kHorizon + 0.01, 1, qx_gamedata_mix(kShade, kDoorway, 40));
+    qx_gamedata_line(c, a.x(0.74), a.y(0.42), a.x(0.74), a.y(kHorizon), 2, kDoorway);
+    block(c, a, 0.68, kHorizon, 0.8, kHorizon + kSunk, 2, qx_gamedata_mix(deep, kStone, 30));
+    block(c, a, 0.7, kHorizon, 0.78, kHorizon + kSunk - 0.02, 1, qx_gamedata_mix(deep, kDoorway, 35));
+    for (double y = kHorizon + 0.01; y < kHorizon + kSunk; y += 0.035)
+      qx_gamedata_line(c, a.x(0.66), a.y(y), a.x(0.82), a.y(y), 2, qx_gamedata_mix(deep, pal::cream, 30));
+  }
   for (double y = kHorizon + 0.012; y < 0.68; y += 0.03)
     block(c, a, sx - 0.035 + (y - kHorizon) * 0.2, y, sx + 0.035 - (y - kHorizon) * 0.2, y + 0.004, 0,
           qx_gamedata_mix(sun, deep, 45));

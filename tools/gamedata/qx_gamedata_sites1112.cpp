@@ -237,11 +237,21 @@ void qx_gamedata_ruins_incadoor(qx_gamedata_canvas& c, double x1, double y1, dou
   for (const double y : {0.25, 0.75}) block(c, d, 0.06, y, 0.94, y + 0.05, 0, qx_gamedata_mix(kBronze, pal::ink, 20));
 }
 
-// The same doorway open: the leaf swung in, the dark beyond.
+// The same doorway open: the leaf swung in, the dark beyond, and in it the
+// floor of stones laid over the pit, rows of slabs with gaps between them.
 void qx_gamedata_ruins_incadooropen(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
   doorway(c, a);
   trapezoid(c, a, qx_gamedata_mix(pal::ink, pal::night, 40));
+  const qx_gamedata_rgb slab = qx_gamedata_mix(kGranite, pal::night, 35);
+  for (int32_t row = 0; row < 3; ++row) {
+    // The opening widens from 0.28-0.72 at its top to 0.2-0.8 at its foot.
+    const double top = 0.66 + row * 0.11, widen = 0.08 * (top - 0.12) / 0.88;
+    const double left = 0.28 - widen + 0.02, width = (0.44 + 2 * widen - 0.04) / 4;
+    for (int32_t i = 0; i < 4; ++i)
+      if ((i + row) % 3 != 1)
+        block(c, a, left + i * width + 0.008, top, left + (i + 1) * width - 0.008, top + 0.08, 1, slab);
+  }
   const qx_gamedata_rgb wood{112, 74, 44};
   qx_gamedata_polygon(c, {a.x(0.28), a.y(0.12), a.x(0.38), a.y(0.2), a.x(0.38), a.y(0.94), a.x(0.2), a.y(1)}, wood);
 }

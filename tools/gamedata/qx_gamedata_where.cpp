@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "gamedata/qx_gamedata_people.h"
 #include "gamedata/qx_gamedata_shows.h"
@@ -98,6 +99,12 @@ void qx_gamedata_whereface(const qx_gamedata_canvas& c, const std::string& perso
     r.lines.push_back("face " + person + numbers({b[0], b[1], b[2], b[3]}) + " " + within(person));
 }
 
+void qx_gamedata_wherehand(const qx_gamedata_canvas& c, const std::string& person, double x1, double y1, double x2,
+                           double y2) {
+  int32_t b[4];
+  if (recorded(c) && clamp(c, x1, y1, x2, y2, b)) r.lines.push_back("hand " + person + numbers({b[0], b[1], b[2], b[3]}));
+}
+
 void qx_gamedata_whereperson(const qx_gamedata_canvas& c, const std::string& person, const std::string& framing,
                              const qx_gamedata_extent& drawn, double bottom) {
   if (!recorded(c) || drawn.x2 <= drawn.x1) return;
@@ -116,4 +123,50 @@ void qx_gamedata_whereground(const qx_gamedata_canvas& c, double x1, double y1, 
 
 void qx_gamedata_wheresurround(const qx_gamedata_canvas& c, qx_gamedata_rgb colour) {
   if (recorded(c)) r.lines.push_back("surround " + rgb(colour));
+}
+
+std::vector<std::string> qx_gamedata_wherenested(const std::function<void()>& draw) {
+  recording saved = r;
+  r = {};
+  r.on = saved.on;
+  draw();
+  std::vector<std::string> lines = std::move(r.lines);
+  r = std::move(saved);
+  return lines;
+}
+
+void qx_gamedata_wherelay(const qx_gamedata_canvas& c, const std::vector<std::string>& lines, double dx, double dy) {
+  if (!recorded(c)) return;
+  for (const std::string& line : lines) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string word; in >> word;) w.push_back(word);
+    // Where the box's four numbers stand, and a feet line after them.
+    size_t at = 0;
+    if (w[0] == "thing" || w[0] == "face" || w[0] == "hand") at = 2;
+    else if (w[0] == "person") at = 3;
+    else if (w[0] == "ground") at = 1;
+    else continue;
+    int32_t b[4];
+    if (!clamp(c, std::stod(w[at]) + dx, std::stod(w[at + 1]) + dy, std::stod(w[at + 2]) + dx,
+               std::stod(w[at + 3]) + dy, b))
+      continue;
+    for (size_t i = 0; i < 4; ++i) w[at + i] = std::to_string(b[i]);
+    if (w[0] == "person") w[at + 4] = std::to_string(static_cast<int32_t>(std::lround(std::stod(w[at + 4]) + dy)));
+    std::string out = w[0];
+    for (size_t i = 1; i < w.size(); ++i) out += " " + w[i];
+    r.lines.push_back(out);
+  }
+}
+
+std::string qx_gamedata_wherecover(const std::string& file, const qx_gamedata_canvas& c) {
+  int32_t x1 = c.w, y1 = c.h, x2 = 0, y2 = 0;
+  for (int32_t y = 0; y < c.h; ++y)
+    for (int32_t x = 0; x < c.w; ++x)
+      if (c.alpha[static_cast<size_t>(y) * static_cast<size_t>(c.w) + static_cast<size_t>(x)] >= 128) {
+        x1 = std::min(x1, x), y1 = std::min(y1, y);
+        x2 = std::max(x2, x + 1), y2 = std::max(y2, y + 1);
+      }
+  if (x2 <= x1) x1 = y1 = x2 = y2 = 0;
+  return "cover " + file + numbers({x1, y1, x2, y2});
 }

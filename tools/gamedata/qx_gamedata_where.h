@@ -8,7 +8,8 @@
 //       when the thing is a person, or people drawn together
 //   face PERSON X1 Y1 X2 Y2 WITHIN
 //       a person's face, ears to ears and crown to chin, as much of it as
-//       the picture shows, and the drawing the person is part of (a
+//       the picture shows (of a person seen from behind, the head), and
+//       the drawing the person is part of (a
 //       painting, a photo: its kind), or "-" for a person drawn as such
 //   person PERSON FRAMING X1 Y1 X2 Y2 BOTTOM WITHIN
 //       a person drawn: the framing (bust, closeup, or whole in a pose:
@@ -17,6 +18,9 @@
 //       whole person, the edge a bust or a close-up is cut at), and the
 //       drawing the person is part of (a photo, a crowd: its kind), or the
 //       person's own ("-")
+//   hand PERSON X1 Y1 X2 Y2
+//       where one of a person's hands is, what the person holds lying
+//       there (none for a close-up)
 //   ground X1 Y1 X2 Y2 COLOUR
 //       what people stand on: a room's floor, the sand, grass or snow of a
 //       story picture, a street's pavement; COLOUR "R,G,B" when it is of
@@ -24,6 +28,11 @@
 //   surround R,G,B
 //       the colour under a transparent surround (what a drawing that
 //       ignores the picture's alpha shows there)
+//   cover X1 Y1 X2 Y2
+//       a picture with a transparent surround: the box of its pixels at
+//       least half opaque, what it hides of the screen when it is drawn
+//       keyed or blended (drawn as a copy, or without a surround, a
+//       picture hides its whole rectangle)
 //
 // The generator writes these lines, each after the picture's file, beside
 // the archive it makes (morvatin.drawn.txt beside morvatin.dat): the checks
@@ -31,6 +40,7 @@
 // own canvas is recorded, never a layer a drawing composes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +52,15 @@ void qx_gamedata_wherestart();
 void qx_gamedata_wherecanvas(const qx_gamedata_canvas& c);
 // Ends the recording: its lines, each "WHAT FILE ..." as above.
 std::vector<std::string> qx_gamedata_wherestop(const std::string& file);
+
+// What a drawing records into a canvas of its own (a picture laid into the
+// one being recorded): its lines, without the file; the recording of the
+// picture goes on after it as before.
+std::vector<std::string> qx_gamedata_wherenested(const std::function<void()>& draw);
+// Lays such lines into the picture recorded, if c is its canvas: moved by
+// (dx, dy), clamped to c, what falls outside it left out, a surround
+// dropped (the picture's own is what shows around it).
+void qx_gamedata_wherelay(const qx_gamedata_canvas& c, const std::vector<std::string>& lines, double dx, double dy);
 
 // A thing drawn while the object lives: its box is the extent of what its
 // drawing blends into the canvas.
@@ -63,7 +82,11 @@ void qx_gamedata_whereface(const qx_gamedata_canvas& c, const std::string& perso
                            double y2);
 void qx_gamedata_whereperson(const qx_gamedata_canvas& c, const std::string& person, const std::string& framing,
                              const qx_gamedata_extent& drawn, double bottom);
+void qx_gamedata_wherehand(const qx_gamedata_canvas& c, const std::string& person, double x1, double y1, double x2,
+                           double y2);
 // A ground of one colour, or of several (mixed).
 void qx_gamedata_whereground(const qx_gamedata_canvas& c, double x1, double y1, double x2, double y2,
                              qx_gamedata_rgb colour, bool mixed = false);
 void qx_gamedata_wheresurround(const qx_gamedata_canvas& c, qx_gamedata_rgb colour);
+// The cover line of a finished picture with a transparent surround.
+std::string qx_gamedata_wherecover(const std::string& file, const qx_gamedata_canvas& c);

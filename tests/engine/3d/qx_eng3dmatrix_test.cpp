@@ -1,6 +1,6 @@
 // Matrices against Eigen: products (also into one of their inputs),
 // inverses, the three angle orders from the elementary rotations and back,
-// and the projections on the Parts' cases.
+// and the projections on worked cases.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>

@@ -1,6 +1,6 @@
 // The point-array transforms on arrays of the script arena, their checks of
 // the block's arrays, the script bindings' refusal of records that do not
-// lie whole in the arena, and the sphere classification on the Parts' cases.
+// lie whole in the arena, and the sphere classification on worked cases.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,6 +1,6 @@
 // Animation keys against Eigen's quaternions: the product, the transposed
 // matrix convention, matrix to quaternion (the conjugate, within the fast
-// root's error) and angles to quaternion; interpolation on the Parts' cases.
+// root's error) and angles to quaternion; interpolation on worked cases.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>

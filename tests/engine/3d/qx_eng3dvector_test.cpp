@@ -1,4 +1,4 @@
-// Vector geometry on the Parts' cases: directions and angles, spline,
+// Vector geometry on worked cases: directions and angles, spline,
 // gravity, rebound, distances (with the fast root), the projections and the
 // reflection-map coordinates; skew lines checked against a closest pair
 // found by brute force.

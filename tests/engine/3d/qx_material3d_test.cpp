@@ -344,7 +344,7 @@ TEST_F(qx_material3d, mate_from_python_rewritten_byte_identical_and_read_back) {
   EXPECT_EQ(qx_material3d_load(cpp.c_str()), nullptr);
 }
 
-// Damaged and partial MATE chunks: the Part's messages, null, no crash.
+// Damaged and partial MATE chunks: the module's messages, null, no crash.
 TEST_F(qx_material3d, mate_damaged_or_partial) {
   const std::string path = folder.folder + "m.mat";
   matpython(kMatWriteMate, path + " none 5977");
@@ -465,7 +465,7 @@ for kind in range(5):
   qx_material3d_free(m);
 }
 
-// Damaged cache files: the Part's messages; a negative version gives no
+// Damaged cache files: the module's messages; a negative version gives no
 // texture, everything else rewrites the file and answers afresh.
 TEST_F(qx_material3d, cache_file_damaged) {
   qx_material3d_setcachedtexturedirectory((folder.folder + "/").c_str());
@@ -782,7 +782,8 @@ TEST_F(qx_material3d_dialog, clicks_set_every_setting_with_its_clamp) {
 // ---- Script bindings ----
 
 namespace {
-// The Part's list in order; the pointer-valued ones are marked 2.
+// The bindings in their registration order; the pointer-valued ones are
+// marked 2.
 const std::vector<std::pair<const char*, int32_t>> kMatBindings = {
     {"qx_material3d_ginstall", 0}, {"qx_material3d_getparentclass", 2}, {"qx_material3d_setparentclass", 0},
     {"qx_material3d_new", 2}, {"qx_material3d_create", 2}, {"qx_material3d_load", 2},

@@ -186,7 +186,7 @@ TEST_F(qx_groundgeneratorwindow, models_inserted_edited_and_deleted) {
   gadget(102, 77);
   gadget(102, 77);
   gadget(102, 77);  // cancelled
-  gadget(102, 77);  // no such file
+  gadget(102, 77);  // no such file: said in a box
   whenpolled([] {
     ASSERT_EQ(G.nbmodel, 2);
     EXPECT_FLOAT_EQ(G.models[1].radius, 5.0f);
@@ -214,11 +214,12 @@ TEST_F(qx_groundgeneratorwindow, models_inserted_edited_and_deleted) {
   });
   run();
   const std::vector<std::string> titles = dialogs->titles();
-  ASSERT_EQ(titles.size(), 7u);
-  EXPECT_EQ(titles[4], "Select model to edit");
-  EXPECT_EQ(titles[5], "Select model to delete");
-  EXPECT_EQ(titles[6], kCloseQuestion) << "a model is still held";
-  EXPECT_EQ(dialogs->log[4].rows, (std::vector<std::string>{"tree", "rock"}));
+  ASSERT_EQ(titles.size(), 8u);
+  EXPECT_EQ(titles[4], "The file could not be read:\n" + folder.folder + "missing.scn\nNo such file or directory.");
+  EXPECT_EQ(titles[5], "Select model to edit");
+  EXPECT_EQ(titles[6], "Select model to delete");
+  EXPECT_EQ(titles[7], kCloseQuestion) << "a model is still held";
+  EXPECT_EQ(dialogs->log[5].rows, (std::vector<std::string>{"tree", "rock"}));
 }
 
 // The dialog alone: "Close" keeps the values too, a bad index opens

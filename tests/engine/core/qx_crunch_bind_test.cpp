@@ -71,8 +71,9 @@ TEST_F(qx_crunch_bind, pack_and_unpack_round_trip_from_a_script) {
 
 // What pack and unpack touch is checked against the block each span lies
 // in: a source, a destination or a size past a block is refused with the
-// span's size and the script's error, the pair and the buffers untouched;
-// the same calls with room enough work.
+// span's size and the script's error; the refused call answers -1 and
+// leaves the size, both pointers and the destination as they were. The
+// same calls with room enough work.
 TEST(qx_crunch_spans, spans_past_their_block_are_refused) {
   qx_test_heap heap;  // blocks to go by
   qx_test_kesfresh machine;
@@ -117,6 +118,8 @@ TEST(qx_crunch_spans, spans_past_their_block_are_refused) {
       {"an unpacking one byte short", n, source, packed, out + 1,
        "qx_crunch_unpack() error: no room for 16 bytes in a block in use"},
   };
+  // The bytes from an address to the end of its block.
+  auto tail = [](const uint8_t* at) { return std::string(reinterpret_cast<const char*>(at), qx_lowmem_scriptroom(at)); };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     std::memset(out, 0, n);
@@ -124,14 +127,24 @@ TEST(qx_crunch_spans, spans_past_their_block_are_refused) {
     qx_kes_setvariablevoid(3 * 6 + 2, qx_to32(r.into));
     qx_kes_setvariableint(3 * 7, r.size);
     qx_kes_setvariablevoid(3 * 10 + 2, qx_to32(r.unpacked));
+    const std::string into = tail(r.into), unpacked = tail(r.unpacked);
     const std::vector<std::string> lines = qx_test_console([&] { qx_kes_execute(c, 0, 0, 0, 0); });
     const std::string text = qx_test_joined(lines);
     if (!r.says) {
       EXPECT_EQ(qx_kes_getvariableint(3 * 9), 0) << text;
       EXPECT_EQ(qx_kes_getvariableint(3 * 11), 0) << text;
       EXPECT_EQ(std::string(reinterpret_cast<char*>(out), n), "0123456789abcdef");
+    } else if (std::string(r.says).starts_with("qx_crunch_pack()")) {
+      EXPECT_NE(text.find(r.says), std::string::npos) << text;
+      EXPECT_EQ(qx_kes_getvariableint(3 * 9), -1) << text;
+      EXPECT_EQ(qx_kes_getvariableint(qx_kes_getnamedvariable(c, "size")), r.size) << "the size left as it was";
+      EXPECT_EQ(tail(r.into), into) << "nothing packed into the destination";
     } else {
       EXPECT_NE(text.find(r.says), std::string::npos) << text;
+      EXPECT_EQ(qx_kes_getvariableint(3 * 11), -1) << text;
+      EXPECT_EQ(qx_kes_getvariablevoid(qx_kes_getnamedvariable(c, "src")), qx_to32(r.into)) << "the source left";
+      EXPECT_EQ(qx_kes_getvariablevoid(qx_kes_getnamedvariable(c, "dst")), qx_to32(r.unpacked)) << "the destination left";
+      EXPECT_EQ(tail(r.unpacked), unpacked) << "nothing unpacked into the destination";
     }
   }
   for (uint8_t* b : blocks) qx_lowmem_dealloc(b, "crunch_bind", __LINE__);

@@ -132,7 +132,7 @@ TEST(qx_keyset, a_set_of_many_chunks_finds_what_an_ordered_set_finds) {
       const auto p = s.lowerbound(probe);
       const auto it = m.lower_bound(probe);
       ASSERT_EQ(s.atend(p), it == m.end()) << probe;
-      if (it != m.end()) ASSERT_EQ(s.at(p), *it) << probe;
+      if (it != m.end()) { ASSERT_EQ(s.at(p), *it) << probe; }
       ASSERT_EQ(s.keybefore(p), it == m.begin() ? 0 : *std::prev(it)) << probe;
     }
   });

@@ -131,7 +131,7 @@ TEST_F(qx_mem_f, a_checked_room_ends_with_its_block) {
     const uint32_t room = qx_lowmem_scriptroom(block + 10);
     EXPECT_EQ(qx_lowmem_scripttouch("test", block + 10, usable - 10, true, kMemtag, 8), !c.freed);
     EXPECT_EQ(qx_lowmem_scripttouch("test", block + 10, 1, true, kMemtag, 9), room >= 1);
-    if (c.freed) EXPECT_LT(room, usable - 10);
+    if (c.freed) { EXPECT_LT(room, usable - 10); }
     for (void* cell : cells) qx_mem_dealloc(cell, kMemtag, 10);
     if (!c.freed) qx_mem_dealloc(block, kMemtag, 11);
     qx_mem_dealloc(other, kMemtag, 12);

@@ -571,7 +571,7 @@ TEST(qx_str, path_parts) {
     EXPECT_EQ(e.str(), r.extension) << r.path;
     parseseed("path" + std::to_string(&r - rows), r.path, r.extension);
   }
-  // Parts written over their own path.
+  // A path's parts written over the path itself.
   strbuffer self("a/b.c");
   qx_str_getfileextension(self, self);
   EXPECT_EQ(self.str(), "c");

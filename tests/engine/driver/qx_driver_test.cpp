@@ -432,8 +432,19 @@ TEST(qx_driver, name_conversion) {
       {"a\\\\\\b/", "a/b/", "a/b/"},
       {"/x//y", "/x/y", "/x/y"},
       {"", "", ""},
+      // Letters past ASCII: Latin-1 in the engine, UTF-8 on the system.
+      {"caf\xE9\\\xFC", "caf\xC3\xA9/\xC3\xBC", "caf\xE9/\xFC"},
+      {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xE9"},
+      // Kept as the system wrote them: characters the set lacks (Cyrillic,
+      // a control of 128 to 159), and a name whose bytes would read back
+      // as UTF-8 ("\xC3\xA9" from "Ã©").
+      {"\xD0\x9C\xD0\xB8\xD1\x80", "\xD0\x9C\xD0\xB8\xD1\x80", "\xD0\x9C\xD0\xB8\xD1\x80"},
+      {"a\xC2\x85", "a\xC2\x85", "a\xC2\x85"},
+      {"\xC3\x83\xC2\xA9", "\xC3\x83\xC2\xA9", "\xC3\x83\xC2\xA9"},
   };
+  int32_t seed = 0;
   for (auto c : cases) {
+    qx_test_fuzzseed("charset_names", "name" + std::to_string(seed++), qx_test_bytes(c.in));
     char t[512], f[512];
     std::strcpy(t, c.in);
     std::strcpy(f, c.in);
@@ -442,6 +453,57 @@ TEST(qx_driver, name_conversion) {
     EXPECT_STREQ(t, c.tofs) << c.in;
     EXPECT_STREQ(f, c.fromfs) << c.in;
   }
+}
+
+// Names past ASCII meet the disk in UTF-8 and come back in Latin-1: a file
+// made by its Latin-1 name has the UTF-8 name, the listing gives the Latin-1
+// name, which opens it again, and so does its UTF-8 name. A name the
+// listing keeps as the system wrote it opens the file it names; a file an
+// older program named in Latin-1 opens by that name. A name whose UTF-8
+// form passes the text's room makes no file.
+TEST(qx_driver, names_past_ascii_meet_the_system_in_utf8) {
+  tempdir dir;
+  dir.enter();
+  int32_t size = 0;
+  void* f = qx_driver_fileopen("salle \xE9lev\xE9" "e.bse", 0, &size);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(qx_driver_filewrite(f, "level", 5), 5);
+  qx_driver_fileclose(f);
+  EXPECT_EQ(readfile("salle \xC3\xA9lev\xC3\xA9" "e.bse"), "level") << "the UTF-8 name on disk";
+  writefile("\xD0\x9C.txt", "cyrillic");
+  writefile("\xC3\x83\xC2\xA9.txt", "a-tilde copyright");
+  writefile("\xC3\xA9.txt", "e-acute");
+  writefile("old\xE9.txt", "latin-1 on disk");
+  std::vector<std::string> listed;
+  char name[512];
+  for (qx_driver_getfirstfile(name); name[0]; qx_driver_getnextfile(name)) listed.push_back(name);
+  qx_driver_closegetfile();
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"old\xE9.txt", "salle \xE9lev\xE9" "e.bse", "\xC3\x83\xC2\xA9.txt",
+                                               "\xD0\x9C.txt", "\xE9.txt"}));
+  // Each name listed opens its own file again.
+  const std::string content[] = {"latin-1 on disk", "level", "a-tilde copyright", "cyrillic", "e-acute"};
+  for (size_t i = 0; i < listed.size() && i < 5; ++i) {
+    f = qx_driver_fileopen(listed[i].c_str(), 1, &size);
+    ASSERT_NE(f, nullptr) << listed[i];
+    std::string bytes(static_cast<size_t>(size), 0);
+    EXPECT_EQ(qx_driver_fileread(f, bytes.data(), size), size);
+    qx_driver_fileclose(f);
+    EXPECT_EQ(bytes, content[i]) << listed[i];
+  }
+  f = qx_driver_fileopen("salle \xC3\xA9lev\xC3\xA9" "e.bse", 1, &size);
+  EXPECT_NE(f, nullptr) << "a UTF-8 name (a script's, the command line's) names the same file";
+  if (f) qx_driver_fileclose(f);
+  EXPECT_NE(qx_driver_createdirectory("\xE9t\xE9"), 0);
+  struct stat st;
+  EXPECT_EQ(stat("\xC3\xA9t\xC3\xA9", &st), 0);
+  // 300 letters fit the text; their UTF-8 does not: no file of a cut name.
+  const std::string wide(300, '\xE9');
+  EXPECT_EQ(qx_driver_fileopen(wide.c_str(), 0, &size), nullptr);
+  size_t files = 0;
+  for (qx_driver_getfirstfile(name); name[0]; qx_driver_getnextfile(name)) ++files;
+  qx_driver_closegetfile();
+  EXPECT_EQ(files, 5u);
 }
 
 // Open modes, sizes, reads and writes, seeks, delete; a "\"-separated name
@@ -1530,8 +1592,8 @@ TEST(qx_driver, record_writes_are_refused_while_another_copy_holds_the_save_fold
       const std::string file = home.file("zerlan");
       const std::string old = readfile(file);
       int other = -1;
-      if (h == thisprogram) ASSERT_EQ(qx_driver_locksavefolder(), 1);
-      if (h == another) ASSERT_EQ(otherlock(home.folder, &other), 1);
+      if (h == thisprogram) { ASSERT_EQ(qx_driver_locksavefolder(), 1); }
+      if (h == another) { ASSERT_EQ(otherlock(home.folder, &other), 1); }
       int32_t result = 0;
       const std::vector<std::string> said = qx_test_printed([&] { result = w.run(); });
       if (h == another) {

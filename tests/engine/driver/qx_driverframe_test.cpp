@@ -164,9 +164,18 @@ TEST_F(qx_driverframe, events_before_the_first_mode_set_are_default_processing) 
     frame();
     EXPECT_EQ(qx_driver_inkey(), k.code) << k.scan;
   }
-  push(QX_INPUT_CHAR, 'a');
-  frame();
-  EXPECT_EQ(qx_driver_inkey(), 'a');
+  // A character comes as its code point and is typed as its byte of the
+  // engine's character set (Latin-1); one the set lacks is not typed at all,
+  // nor a control of 128 to 159, whose codes are the function keys'.
+  struct { int32_t point, code; } typed[] = {
+      {'a', 'a'}, {0xE9, 0xE9}, {0xDF, 0xDF}, {0xA1, 0xA1}, {0xFF, 0xFF}, {0x20AC, 0}, {0x153, 0}, {0x85, 0},
+      {0x80, 0}, {0x4E2D, 0}};
+  for (auto t : typed) {
+    push(QX_INPUT_CHAR, t.point);
+    frame();
+    EXPECT_EQ(qx_driver_inkey(), t.code) << t.point;
+    EXPECT_EQ(qx_driver_inkey(), 0) << t.point;
+  }
 }
 
 TEST_F(qx_driverframe, close_after_the_first_mode_set_ends_the_process) {
@@ -501,6 +510,9 @@ TEST_F(qx_driverframe, frames_dumped_as_png) {
       folder.folder + name, &ok);
   ASSERT_TRUE(ok) << out;
   EXPECT_EQ(out, "640 480 (248, 0, 0) (0, 252, 248)\n");
+  // Each frame written whole beside its place and put there: nothing else.
+  for (const std::string& file : qx_test_listfolder(folder.folder))
+    EXPECT_TRUE(file.size() == 16 && file.starts_with("frame-") && file.ends_with(".png")) << file;
 }
 
 // QX_HEADLESS_DUMPFRAMES: only the frames listed are written; a list that is

@@ -175,10 +175,10 @@ TEST_F(qx_baseed_projectcommands, load_offers_the_level_keys_and_loads_the_chose
     EXPECT_STREQ(st()->projectfilename, "game.prj");
     EXPECT_EQ(printed.size(), c.lines);
     EXPECT_EQ(qx_winbox_getnbselect(), 0);
-    // Closing asks to save, as a project is open; Cancel keeps the files.
+    // Nothing changed since the load: closing asks nothing.
     prjdialogs::asked.clear();
     qx_baseed_closeproject(nullptr);
-    EXPECT_EQ(prjdialogs::asked, std::vector<std::string>{"Do you want to save your project and level?"});
+    EXPECT_TRUE(prjdialogs::asked.empty()) << ::testing::PrintToString(prjdialogs::asked);
     EXPECT_EQ(st()->base, nullptr);
   }
   // A cancelled selector leaves no project and answers the level given.
@@ -314,11 +314,38 @@ TEST_F(qx_baseed_projectcommands, a_failed_save_keeps_the_project_and_its_level)
     void (*run)();
     const char* notasked;  // what the command goes on to ask once the project is closed
   };
+  // Load asks for the project first (this one), Create for the new
+  // project's name ("fresh", made beside the start-up folder "engine"):
+  // the save question comes once they are settled.
   const command commands[] = {
       {"leave", [] { EXPECT_EQ(qx_baseed_leave(), -1); }, nullptr},
       {"close", [] { qx_baseed_closeproject(nullptr); }, nullptr},
-      {"load", [] { EXPECT_EQ(qx_baseed_loadprojectfile(st()->base), st()->base); }, "Load project"},
-      {"create", qx_baseed_projectcreate, "Set the new project name, press Ok to continue."},
+      {"load",
+       [] {
+         prjdialogs::files = {"game.prj"};
+         EXPECT_EQ(qx_baseed_loadprojectfile(st()->base), st()->base);
+       },
+       "Select level"},
+      {"create",
+       [] {
+         std::filesystem::create_directory("engine");
+         char startup[512];
+         qx_str_copy(startup, qx_morvatin_getstartupdirectory());
+         qx_str_copy(qx_morvatin_getstartupdirectory(), (prjhere() + "engine/").c_str());
+         auto name = +[]() -> int32_t {
+           qx_str_copy(static_cast<char*>(qx_plugin_callbackgetvoidparameter(1)), "fresh");
+           return 0;
+         };
+         const std::string here = prjhere();
+         {
+           qx_test_hook typed("qx_winbox_stringmodifycb", name);
+           qx_baseed_projectcreate();
+         }
+         qx_str_copy(qx_morvatin_getstartupdirectory(), startup);
+         EXPECT_FALSE(std::filesystem::exists(here + "workspaces/fresh")) << "the folders made for it taken back";
+         qx_file_setcurrentdirectory(here.c_str());
+       },
+       nullptr},
   };
   prjdialogs::request = 0;
   for (const command& c : commands)
@@ -339,8 +366,7 @@ TEST_F(qx_baseed_projectcommands, a_failed_save_keeps_the_project_and_its_level)
                               ".\nNothing was closed: save under another name (File > Save as base), or try again.";
       EXPECT_EQ(std::count(prjdialogs::asked.begin(), prjdialogs::asked.end(), box), 1)
           << ::testing::PrintToString(prjdialogs::asked);
-      if (c.notasked)
-        EXPECT_EQ(std::count(prjdialogs::asked.begin(), prjdialogs::asked.end(), c.notasked), 0);
+      if (c.notasked) { EXPECT_EQ(std::count(prjdialogs::asked.begin(), prjdialogs::asked.end(), c.notasked), 0); }
       EXPECT_EQ(qx_field_getkeyindex(st()->projectfield, "level1"), -1) << "no level key for the unwritten file";
       const std::vector<uint8_t> prj = qx_test_readfile("game.prj");
       EXPECT_EQ(std::search(prj.begin(), prj.end(), n.file.begin(), n.file.end()), prj.end());
@@ -611,18 +637,158 @@ TEST_F(qx_baseed_projectcommands, a_level_without_a_file_is_named_and_listed_by_
   EXPECT_EQ(prjdialogs::rows, (std::vector<std::string>{"levels/level01.bse", "levels/castle.bse"}));
 }
 
-// A level key whose file does not load: said, and the project's save
-// leaves that file as it is (no level is being edited to put in its place).
+// A level key whose file does not load: said with the file and why (noted
+// for the editor mode's box), and the project's save leaves that file as it
+// is (no level is being edited to put in its place).
 TEST_F(qx_baseed_projectcommands, a_level_that_does_not_load_is_said_and_kept) {
   project({"broken.bse"}, "0");
   qx_test_writefile("broken.bse", qx_test_bytes("not a level"));
   prjdialogs::file = "game.prj";
   prjdialogs::row = 0;
+  const int32_t before = qx_file_getnotread()->count;
   EXPECT_EQ(qx_baseed_loadprojectfile(nullptr), nullptr);
-  EXPECT_EQ(prjdialogs::asked.back(), "The level file cannot be loaded:\n" + prjhere() + "broken.bse");
+  EXPECT_EQ(prjdialogs::asked.back(), "Select level");
+  EXPECT_EQ(qx_file_getnotread()->count, before + 1);
+  EXPECT_EQ(qx_file_getnotread()->path, prjhere() + "broken.bse");
+  EXPECT_STREQ(qx_file_getnotread()->reason, "damaged or not a level file");
   qx_baseed_saveprojectfile();
   EXPECT_EQ(qx_test_readfile("broken.bse"), qx_test_bytes("not a level"));
   EXPECT_FALSE(std::filesystem::exists("broken.bse.bak"));
+}
+
+// Project > Load lets the open project go only once the file chosen holds a
+// project: cancelled, a name that is nowhere, a file of text or an empty
+// one leave the project and its level as they were, the unsaved light
+// included, and nothing is asked about saving; the file that is no project
+// is said with the file and why.
+TEST_F(qx_baseed_projectcommands, a_refused_load_keeps_the_open_project_and_level) {
+  qx_test_writefile("text.prj", qx_test_bytes("not a project\n"));
+  qx_test_writefile("empty.prj", {});
+  const struct {
+    const char* answer;
+    const char* why;  // the read said failed; null: none
+  } cases[] = {{"", nullptr}, {"nowhere.prj", nullptr}, {"text.prj", "not a project file"}, {"empty.prj", "empty file"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    qx_baseed_freeproject();
+    const std::string here = levelproject();
+    qx_tfield* project = st()->projectfield;
+    qx_tbase* level = st()->base;
+    qx_base_insertlight(level, "lamp");
+    prjdialogs::asked.clear();
+    prjdialogs::files = {c.answer};
+    prjdialogs::request = 0;
+    const int32_t before = qx_file_getnotread()->count;
+    EXPECT_EQ(qx_baseed_loadprojectfile(level), level);
+    EXPECT_EQ(st()->projectfield, project);
+    EXPECT_EQ(st()->base, level);
+    EXPECT_EQ(qx_base_getnblight(level), 1);
+    EXPECT_EQ(qx_baseed_unsaved(), 1) << "still unsaved";
+    EXPECT_EQ(std::count(prjdialogs::asked.begin(), prjdialogs::asked.end(),
+                         "Do you want to save your project and level?"),
+              0);
+    EXPECT_EQ(qx_file_getnotread()->count, before + (c.why ? 1 : 0));
+    if (c.why) {
+      EXPECT_EQ(qx_file_getnotread()->path, here + c.answer);
+      EXPECT_STREQ(qx_file_getnotread()->reason, c.why);
+    }
+  }
+}
+
+// A save clears what it saved: right after Project > Save, closing,
+// loading and leaving let the project go without asking; a light added
+// after the save is asked about.
+TEST_F(qx_baseed_projectcommands, after_a_save_letting_go_asks_only_about_a_change) {
+  const struct {
+    const char* what;
+    void (*run)();
+  } commands[] = {
+      {"close", [] { qx_baseed_closeproject(nullptr); }},
+      {"load",
+       [] {
+         prjdialogs::files = {"game.prj"};
+         prjdialogs::row = -1;
+         qx_baseed_loadprojectfile(st()->base);
+       }},
+      {"leave", [] { EXPECT_EQ(qx_baseed_leave(), 0); }},
+  };
+  for (const auto& c : commands)
+    for (const bool changed : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (changed ? " after a change" : " right after the save"));
+      qx_baseed_freeproject();
+      levelproject();
+      qx_base_insertlight(st()->base, "lamp");
+      prjdialogs::files = {"one.bse"};  // the selector opens in levels/
+      qx_baseed_saveprojectfile();
+      ASSERT_EQ(qx_baseed_unsaved(), 0);
+      if (changed) qx_base_insertlight(st()->base, "later");
+      prjdialogs::asked.clear();
+      prjdialogs::request = -1;  // asked: not saved
+      c.run();
+      EXPECT_EQ(std::count(prjdialogs::asked.begin(), prjdialogs::asked.end(),
+                           "Do you want to save your project and level?"),
+                changed ? 1 : 0)
+          << ::testing::PrintToString(prjdialogs::asked);
+    }
+}
+
+// The grid of a level key saved by the world builder under another name is
+// the one Project > Save lists in that key, and the one loaded next time; a
+// grid the builder cannot load leaves the grid and its file as they were
+// (said); a new level's grid saved by the builder is listed with it.
+TEST_F(qx_baseed_projectcommands, the_project_lists_the_grid_the_world_builder_last_wrote) {
+  static std::vector<int32_t> sizes;
+  sizes = {3, 2, 256};
+  {
+    int32_t (*answer)() = [] {
+      qx_plugin_callbacksetintparameter(1, sizes.front());
+      sizes.erase(sizes.begin());
+      return 0;
+    };
+    qx_test_hook modify("qx_winbox_modifycb", answer);
+    qx_wbuilder_new();
+  }
+  std::filesystem::create_directories("levels");
+  ASSERT_EQ(qx_wbuilder_save("levels/grid.wbr"), 0);
+  qx_wbuilder_free();
+  qx_tbase* l = qx_baseed_newbase(nullptr);
+  qx_base_save(l, "levels/level01.bse");
+  qx_base_free(l);
+  st()->projectfield = qx_field_new();
+  qx_field_insertkey(st()->projectfield, "level0", "levels/level01.bse,levels/grid.wbr", "string");
+  qx_baseed_saveproject("game.prj");
+  qx_baseed_freeproject();
+  const std::string here = prjhere();
+  qx_test_writefile("levels/text.wbr", qx_test_bytes("no grid here"));
+  prjdialogs::file = "game.prj";
+  prjdialogs::row = 0;
+  qx_baseed_loadprojectfile(nullptr);
+  ASSERT_EQ(qx_wbuilder_getstate()->nbblockx, 3);
+  prjdialogs::files = {here + "levels/text.wbr"};
+  const int32_t before = qx_file_getnotread()->count;
+  qx_wbuilder_editorload();
+  EXPECT_EQ(qx_file_getnotread()->count, before + 1);
+  EXPECT_STREQ(qx_file_getnotread()->reason, "damaged or not a world builder file");
+  EXPECT_EQ(qx_wbuilder_getstate()->nbblockx, 3) << "the grid kept";
+  EXPECT_EQ(st()->wbuilderfilename, here + "levels/grid.wbr");
+  prjdialogs::files = {here + "levels/grid2.wbr"};
+  qx_wbuilder_editorsaveas();
+  EXPECT_EQ(st()->wbuilderfilename, here + "levels/grid2.wbr");
+  qx_baseed_saveprojectfile();
+  EXPECT_STREQ(qx_field_getnamedkeyvalue(st()->projectfield, "level0"), "levels/level01.bse,levels/grid2.wbr");
+  // A new level, its grid made anew and saved by the builder: listed with it.
+  st()->base = qx_baseed_newbase(st()->base);
+  prjdialogs::files = {here + "levels/grid3.wbr", here + "levels/two.bse"};
+  qx_wbuilder_editorsaveas();
+  qx_baseed_saveprojectfile();
+  EXPECT_STREQ(qx_field_getnamedkeyvalue(st()->projectfield, "level1"), "levels/two.bse,levels/grid3.wbr");
+  prjdialogs::request = -1;
+  qx_baseed_freeproject();
+  prjdialogs::row = 0;
+  qx_baseed_loadprojectfile(nullptr);
+  EXPECT_EQ(st()->wbuilderfilename, here + "levels/grid2.wbr") << "the grid last written loads next time";
+  EXPECT_EQ(qx_wbuilder_getstate()->nbblockx, 3);
+  qx_baseed_freeproject();
 }
 
 // A name typed in the selector that opens in the workspaces folder: the
@@ -724,7 +890,7 @@ TEST_F(qx_baseed_projectcommands, leaving_without_a_project_offers_an_unsaved_le
     EXPECT_EQ(st()->base, nullptr);
     EXPECT_EQ(prjdialogs::asked, c.asked);
     ASSERT_EQ(std::filesystem::exists("kept.bse"), c.written);
-    if (c.savedfirst) EXPECT_EQ(qx_test_readfile("kept.bse"), before) << "not written again";
+    if (c.savedfirst) { EXPECT_EQ(qx_test_readfile("kept.bse"), before) << "not written again"; }
     if (!c.written) continue;
     qx_tbase* kept = qx_base_load("kept.bse");
     ASSERT_NE(kept, nullptr);
@@ -930,7 +1096,7 @@ TEST_F(qx_baseed_projectcommands, leaving_with_nothing_changed_asks_nothing) {
     EXPECT_EQ(prjdialogs::asked, c.question);
     EXPECT_EQ(st()->projectfield, nullptr);
     EXPECT_EQ(st()->base, nullptr);
-    if (c.earlier && c.question.empty()) EXPECT_EQ(qx_test_readfile("level.bse"), file) << "the file left alone";
+    if (c.earlier && c.question.empty()) { EXPECT_EQ(qx_test_readfile("level.bse"), file) << "the file left alone"; }
   }
 }
 

@@ -51,6 +51,12 @@ struct newprojectanswers {
 constexpr char kNewProjectContinue[] = "This will create a new Morvatin Qx project into workspaces, do you want to continue?";
 constexpr char kNewProjectName[] = "Set the new project name, press Ok to continue.";
 constexpr char kNewProjectTitle[] = "Enter the new project name";
+// The question before a project is made under a name other than the one
+// typed.
+std::string folderquestion(const std::string& folder) {
+  return "The project's folder is named in small letters, with \"_\" for each blank:\n" + folder +
+         "\nCreate the project under that name?";
+}
 
 // The standard modules as the user's guide lists them.
 const char* const kStandardModules =
@@ -97,10 +103,11 @@ class qx_baseed_newproject : public qx_test_engine {
 };
 
 TEST_F(qx_baseed_newproject, a_new_project_in_the_workspaces) {
-  newprojectanswers::answers = {0, 0};
+  newprojectanswers::answers = {0, 0, 0};
   newprojectanswers::name = "My Game";
   qx_baseed_projectcreate();
-  EXPECT_EQ(newprojectanswers::asked, (std::vector<std::string>{kNewProjectContinue, kNewProjectName, kNewProjectTitle}));
+  EXPECT_EQ(newprojectanswers::asked,
+            (std::vector<std::string>{kNewProjectContinue, kNewProjectName, kNewProjectTitle, folderquestion("my_game")}));
   const std::vector<std::string> tree = {
       "my_game/", "my_game/basic/", "my_game/bin/", "my_game/bitmaps/", "my_game/levels/", "my_game/musics/",
       "my_game/my_game.prj", "my_game/projects/", "my_game/resources/", "my_game/resources/docs/",
@@ -194,6 +201,47 @@ TEST_F(qx_baseed_newproject, a_new_project_in_the_workspaces) {
   EXPECT_EQ(qx_field_getnbkey(st()->projectfield), static_cast<int32_t>(keys.size()));
 }
 
+// The folder is the name in small letters (the Latin-1 capitals too), "_"
+// for each blank, its letters past ASCII in UTF-8 on disk: a name that
+// changes so is shown and asked about before anything is made (Cancel makes
+// nothing); one that stays as typed is not asked about.
+TEST_F(qx_baseed_newproject, a_name_changed_for_its_folder_is_asked_about_first) {
+  struct naming {
+    const char* typed;       // Latin-1, as the name dialog holds it
+    const char* asked;       // the folder shown, null: not asked
+    int32_t answer;          // to that question
+    const char* folder;      // made in workspaces (UTF-8), null: none
+  };
+  const naming cases[] = {
+      {"walk", nullptr, 0, "walk"},
+      {"caf\xE9", nullptr, 0, "caf\xC3\xA9"},
+      {"My Game", "my_game", 0, "my_game"},
+      {"Caf\xE9, \"nord\" 2", "caf\xE9,_\"nord\"_2", 0, "caf\xC3\xA9,_\"nord\"_2"},
+      {"\xC9T\xC9 \xC0 \xD7", "\xE9t\xE9_\xE0_\xD7", 0, "\xC3\xA9t\xC3\xA9_\xC3\xA0_\xC3\x97"},
+      {"My Game", "my_game", -1, nullptr},
+  };
+  for (const naming& c : cases) {
+    SCOPED_TRACE(c.typed);
+    newprojectanswers::asked.clear();
+    newprojectanswers::answers = {0, 0, c.answer};
+    newprojectanswers::name = c.typed;
+    qx_baseed_projectcreate();
+    const std::vector<std::string> asked(newprojectanswers::asked.begin() + 3, newprojectanswers::asked.end());
+    EXPECT_EQ(asked, c.asked ? std::vector<std::string>{folderquestion(c.asked)} : std::vector<std::string>{});
+    const std::vector<std::string> made = workspace();
+    if (c.folder) {
+      EXPECT_TRUE(fs::is_directory(root / "workspaces" / c.folder / "levels"));
+      EXPECT_TRUE(fs::is_regular_file(root / "workspaces" / c.folder / (std::string(c.folder) + ".prj")));
+    } else {
+      EXPECT_TRUE(made.empty());
+    }
+    qx_baseed_freeproject();
+    fs::current_path(root);
+    fs::remove_all(root / "workspaces");
+    fs::create_directory(root / "workspaces");
+  }
+}
+
 // Update adds nothing twice, finds names without letter case, and takes
 // the engine folder from the project field ("." without the key).
 TEST_F(qx_baseed_newproject, update_adds_only_what_is_missing) {
@@ -220,33 +268,35 @@ TEST_F(qx_baseed_newproject, update_adds_only_what_is_missing) {
 // Cancel at either question, the name dialog closed without "Ok" (its close
 // box, or no input that can come), a name that is no single folder name, a
 // workspaces folder that cannot be made and a project of that name already
-// there: nothing is written, and what went wrong is told in a request box;
-// after the second question the old project is closed.
+// there: nothing is written, and what went wrong is told in a request box.
+// All of it comes before the open project is let go: it stays open, its
+// unsaved work with it, and is never asked about.
 TEST_F(qx_baseed_newproject, refused_names_and_folders_write_nothing) {
   struct refusal {
     const char* name;
-    std::deque<int32_t> answers;  // continue, save the open project, name
+    std::deque<int32_t> answers;  // continue, name
     const char* typed;
     const char* blocked;  // a file in the workspaces folder's place, or a project already there
     int32_t errors;       // red lines of the command
-    bool closed;          // the open project was closed
     const char* told;     // the start of the request box's text
     int32_t dialog = 0;   // the name dialog's answer
   };
   const refusal cases[] = {
-      {"cancel first", {-1}, "a", nullptr, 0, false, kNewProjectContinue},
-      {"cancel second", {0, -1, -1}, "a", nullptr, 0, true, kNewProjectName},
-      {"the name dialog closed", {0, -1, 0}, "closed", nullptr, 0, true, kNewProjectTitle, -1},
-      {"a slash", {0, -1, 0}, "a/b", nullptr, 1, true, "The project name must be one folder name.\na/b"},
-      {"a backslash", {0, -1, 0}, "a\\b", nullptr, 1, true, "The project name must be one folder name."},
-      {"dot dot", {0, -1, 0}, "..", nullptr, 1, true, "The project name must be one folder name."},
-      {"dots inside", {0, -1, 0}, "a..b", nullptr, 1, true, "The project name must be one folder name."},
-      {"a control character", {0, -1, 0}, "a\tb", nullptr, 1, true, "The project name must be one folder name."},
-      {"empty", {0, -1, 0}, "", nullptr, 1, true, "The project name must be one folder name."},
-      {"workspaces cannot be made", {0, -1, 0}, "fine", "workspaces", 1, true,
+      {"cancel first", {-1}, "a", nullptr, 0, kNewProjectContinue},
+      {"cancel second", {0, -1}, "a", nullptr, 0, kNewProjectName},
+      {"the name dialog closed", {0, 0}, "closed", nullptr, 0, kNewProjectTitle, -1},
+      {"a slash", {0, 0}, "a/b", nullptr, 1, "The project name must be one folder name.\na/b"},
+      {"a backslash", {0, 0}, "a\\b", nullptr, 1, "The project name must be one folder name."},
+      {"dot dot", {0, 0}, "..", nullptr, 1, "The project name must be one folder name."},
+      {"dots inside", {0, 0}, "a..b", nullptr, 1, "The project name must be one folder name."},
+      {"a control character", {0, 0}, "a\tb", nullptr, 1, "The project name must be one folder name."},
+      {"empty", {0, 0}, "", nullptr, 1, "The project name must be one folder name."},
+      {"workspaces cannot be made", {0, 0}, "fine", "workspaces", 1,
        "The workspaces folder cannot be made: the project is not created."},
-      {"a project of that name", {0, -1, 0}, "fine", "workspaces/fine/fine.prj", 1, true,
+      {"a project of that name", {0, 0}, "fine", "workspaces/fine/fine.prj", 1,
        "A project of that name exists: load it with Project > Load, or create one of another name."},
+      {"a folder of the project that cannot be made", {0, 0}, "fine", "workspaces/fine/levels", 1,
+       "A folder of the project cannot be made: the project is not created."},
   };
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,12 +316,24 @@ TEST_F(qx_baseed_newproject, refused_names_and_folders_write_nothing) {
       return line.rfind("qx_baseed_projectcreate() error: ", 0) == 0;
     });
     EXPECT_EQ(errors, c.errors);
-    EXPECT_EQ(st()->projectfield == nullptr, c.closed);
+    EXPECT_NE(st()->projectfield, nullptr) << "the open project stays";
+    EXPECT_EQ(std::count(newprojectanswers::asked.begin(), newprojectanswers::asked.end(),
+                         "Do you want to save your project and level?"),
+              0);
     EXPECT_STREQ(st()->projectfilename, "old.prj");
     EXPECT_EQ(st()->nbbasic, 0);
     EXPECT_EQ(newprojectanswers::asked.back().rfind(c.told, 0), 0u) << newprojectanswers::asked.back();
     if (c.blocked) {
       EXPECT_EQ(qx_test_readfile((root / c.blocked).string()), qx_test_bytes("kept"));
+      if (fs::is_directory(root / "workspaces")) {
+        // What stood there before, and nothing more: the folders made on
+        // the way were taken back.
+        const fs::path file = fs::path(c.blocked).lexically_relative("workspaces");
+        std::vector<std::string> stood;
+        for (fs::path p = file; !p.empty(); p = p.parent_path()) stood.push_back(p.string() + (p == file ? "" : "/"));
+        std::sort(stood.begin(), stood.end());
+        EXPECT_EQ(workspace(), stood);
+      }
       fs::remove_all(root / "workspaces");
       fs::create_directory(root / "workspaces");
     }

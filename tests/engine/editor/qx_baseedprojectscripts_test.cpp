@@ -2,14 +2,17 @@
 // list's ends, deleting, the recompile check through include chains,
 // header scripts and cycles, and the password's cipher over every source
 // against the Python cipher (qx_etxt_reference.cipher).
-#include <algorithm>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "qx_baseed.h"
 #include "qx_file.h"
+#include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_test_dialog.h"
@@ -59,6 +62,7 @@ class qx_baseed_projectscripts : public qx_test_engine {
     return i;
   }
   static qx_tbaseedbasic& entry(int32_t i) { return qx_baseed_getstate()->basic[i]; }
+  static void compiledcode(bool heap);
   static std::vector<std::string> linesof(int32_t i) {
     std::vector<std::string> out;
     qx_ttexteditor* d = qx_baseed_getindexedbasic(i);
@@ -450,8 +454,11 @@ TEST_F(qx_baseed_projectscripts, replace_by_a_text_file) {
 }
 
 // A script reads the compiled code as its size and address and hands a
-// block back: taken when it is a live engine block, refused otherwise.
-TEST_F(qx_baseed_projectscripts, scripts_get_and_set_the_compiled_code) {
+// block back: taken when it is a live engine block, refused otherwise, once
+// and with nothing else said. Where the heap knows where the block ends
+// (the heap manager installed, blocks of their own size, no free lists'
+// cells) the binding refuses it before the operation is called.
+void qx_baseed_projectscripts::compiledcode(bool heap) {
   const int32_t a = add("a.kes", {});
   auto* code = static_cast<uint8_t*>(qx_mem_copyalloc("CODE", 4, "test", __LINE__));
   qx_baseed_basicsetobject(a, 4, code);
@@ -467,14 +474,27 @@ TEST_F(qx_baseed_projectscripts, scripts_get_and_set_the_compiled_code) {
   std::vector<std::string> said = qx_test_console([&] { qx_kes_execute(k, 0, 0, 0, 0); });
   EXPECT_EQ(qx_kes_getvariableint(3 * 5), 4);
   EXPECT_EQ(qx_from32(qx_kes_getvariablevoid(3 * 6 + 2)), code);
-  // Refused once: by the binding when the heap manager knows the block, else
-  // by the operation itself; the script's error report follows when the
-  // script tools are installed. Either way, one refusal and no other line.
-  const std::string refusal =
-      qx_test_joined(std::vector<std::string>(said.begin(), std::find(said.begin(), said.end(), "Kes execution error detected:")));
-  const std::string name = "qx_baseed_basicsetobject() error: ";
-  EXPECT_EQ(refusal.rfind(name, 0), 0u) << refusal;
-  EXPECT_EQ(refusal.find(name, name.size()), std::string::npos) << "an address inside a block refused once: " << refusal;
+  // Refused by the binding when the heap knows where the block ends (an
+  // earlier test may have left such a heap installed), with the script's
+  // error report after it; else by the operation itself.
+  const bool known = qx_lowmem_scriptroom(other + 1) < 8;
+  if (heap) { ASSERT_TRUE(known) << "the heap knows where the block ends"; }
+  if (known) {
+    char refusal[120];
+    std::snprintf(refusal, sizeof refusal,
+                  "qx_baseed_basicsetobject() error: 8 bytes to read lie outside a block in use: 0x%08llx",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(other + 1)));
+    // The refusal, wrapped over the console's lines, then the report.
+    const auto report = std::find(said.begin(), said.end(), "Kes execution error detected:");
+    EXPECT_EQ(qx_test_joined(std::vector<std::string>(said.begin(), report)), refusal);
+    ASSERT_EQ(said.end() - report, 5) << ::testing::PrintToString(said);
+    EXPECT_EQ(report[1], "  Error KES namespace:\"Code\"");
+    EXPECT_EQ(report[2], "  Error KES line:2");
+    EXPECT_EQ(report[3], "  Error C file:\"../../sources/qx_baseed.cpp\"");
+    EXPECT_EQ(report[4].rfind("  Error C line:", 0), 0u) << report[4];
+  } else {
+    EXPECT_EQ(said, std::vector<std::string>{"qx_baseed_basicsetobject() error: not an engine block of that size!"});
+  }
   EXPECT_EQ(entry(a).object, code);
   qx_kes_setvariablevoid(3 * 7 + 2, qx_to32(other));
   said = qx_test_console([&] { qx_kes_execute(k, 0, 0, 0, 0); });
@@ -484,3 +504,22 @@ TEST_F(qx_baseed_projectscripts, scripts_get_and_set_the_compiled_code) {
   // The entry took the block over; the one it held is the caller's again.
   qx_mem_dealloc(code, "test", __LINE__);
 }
+
+TEST_F(qx_baseed_projectscripts, scripts_get_and_set_the_compiled_code) { compiledcode(false); }
+
+// The same under the heap manager, each block of its own size.
+class qx_baseed_projectscripts_heap : public qx_baseed_projectscripts {
+ protected:
+  void SetUp() override {
+    qx_lowmem_init(16 << 20);
+    qx_mem_nofreelist();
+    qx_baseed_projectscripts::SetUp();
+  }
+  void TearDown() override {
+    qx_baseed_projectscripts::TearDown();
+    qx_mem_usefreelist();
+    qx_lowmem_reset();
+  }
+};
+
+TEST_F(qx_baseed_projectscripts_heap, scripts_get_and_set_the_compiled_code) { compiledcode(true); }

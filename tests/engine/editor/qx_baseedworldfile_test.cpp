@@ -37,12 +37,15 @@ struct chooser {
   }
 };
 
-// The editor's own lines about a file it could not read or write (the
-// readers and converters say more of their own).
+// The editor's own lines about a file it could not read (the command's
+// "file not read" line, with the file and why) or write (the readers and
+// converters say more of their own).
 std::vector<std::string> editorlines(const std::vector<std::string>& said) {
   std::vector<std::string> mine;
   for (const std::string& line : said)
-    if (line.rfind("Could not read ", 0) == 0 || line.rfind("Scene not saved", 0) == 0) mine.push_back(line);
+    if ((line.rfind("qx_baseed_", 0) == 0 && line.find("() error: file not read: ") != std::string::npos) ||
+        line.rfind("Scene not saved", 0) == 0)
+      mine.push_back(line);
   return mine;
 }
 

@@ -26,13 +26,14 @@ struct member {
 // The members in the image's order; the sizes follow the toolkit's
 // geometry (title bar, scroller tracks and zones, 14 x 14 check box, the
 // button as high as font 1 plus 8, the picker's slider panel when doubled,
-// 60 icons 20 a row of 24 x 24, font sheets 16 cells a row).
+// 60 icons 20 a row of 24 x 24, font sheets 16 cells a row from code 32 to
+// 255).
 const member kmembers[] = {
     {"winbox/logomorvatin.lmd", 0, 0, 0},
-    {"winbox/font_morvatinlow.lmd", 16 * 4, 6 * 6, 8},
-    {"winbox/font_morvatinbold.lmd", 16 * 8, 6 * 12, 8},
-    {"winbox/font_morvatinmonospaced.lmd", 16 * 8, 6 * 12, 8},
-    {"winbox/font_morvatinproportional.lmd", 16 * 8, 6 * 12, 8},
+    {"winbox/font_morvatinlow.lmd", 16 * 4, 14 * 6, 8},
+    {"winbox/font_morvatinbold.lmd", 16 * 8, 14 * 12, 8},
+    {"winbox/font_morvatinmonospaced.lmd", 16 * 8, 14 * 12, 8},
+    {"winbox/font_morvatinproportional.lmd", 16 * 8, 14 * 12, 8},
     {"winbox/icons.lmd", 20 * 24, 3 * 24, 0},
     {"winbox/mainmenu.lmd", 0, 16, 0},
     {"winbox/submenuselect.lmd", 0, 12, 0},

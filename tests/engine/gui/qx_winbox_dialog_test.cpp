@@ -19,6 +19,7 @@
 #include "qx_test_dialog.h"
 #include "qx_test_files.h"
 #include "qx_test_gui.h"
+#include "qx_test_kes.h"
 #include "qx_winboxwrap.h"
 
 namespace {
@@ -384,6 +385,61 @@ TEST_F(qx_winbox_dialog, request_answers) {
   EXPECT_EQ(seen.ints[1], 12);
   EXPECT_EQ(seen.ints[2], 34);
   EXPECT_EQ(line(499), "Cancel.") << "nothing printed";
+}
+
+// A script's message reaches the box whole, however long (the box cuts what
+// it cannot hold, its last row the mark); a literal and a bare word are
+// their own text, as any text a script passes.
+std::vector<std::string> scriptrequests;
+int32_t scriptrequesthook() {
+  scriptrequests.emplace_back(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)));
+  return 0;
+}
+
+TEST_F(qx_winbox_dialog, a_script_message_reaches_the_box_whole) {
+  qx_test_kesfresh fresh;
+  qx_tkesclass* c = fresh.assemble("Ask",
+                                   "callcfunction qx_winbox_request, $a0, -1, -1\n"
+                                   "callcfunction qx_winbox_request, string::Sure, -1, -1\n"
+                                   "callcfunction qx_winbox_request, bareword, -1, -1\n"
+                                   "end 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_winbox_ginstall(c);
+  std::string message;
+  for (int32_t i = 0; message.size() < 10000; ++i) message += "word" + std::to_string(i % 10) + " ";
+  message.resize(10000);
+  char* block = static_cast<char*>(qx_mem_clearalloc(10001, __FILE__, __LINE__));
+  std::memcpy(block, message.data(), message.size());
+  scriptrequests.clear();
+  {
+    hookedcall h("qx_winbox_requestcb", reinterpret_cast<void (*)()>(scriptrequesthook));
+    EXPECT_EQ(qx_kes_execute(c, 0, 0, 0, qx_to32(block)), 0);
+  }
+  EXPECT_EQ(scriptrequests, (std::vector<std::string>{message, "Sure", "bareword"}));
+  // Shown, the script's box is the box of the whole text (as tall as the
+  // screen allows, its last row the mark), not that of its first 511
+  // characters.
+  qx_tkesclass* one = fresh.assemble("AskOnce", "callcfunction qx_winbox_request, $a0, -1, -1\nend 0\n");
+  ASSERT_NE(one, nullptr);
+  qx_winbox_ginstall(one);
+  const auto answered = [this](const std::string& text, const std::function<void()>& ask) {
+    const int32_t rows = static_cast<int32_t>(qx_winbox_wraptext(text.c_str(), 1, 2 * 280 - 6).size());
+    const int32_t room = std::max(qx_screen_getsizey() / 2 - 60, 48);
+    const int32_t extra = std::clamp((rows * 12 + 7) / 2, 48, room) - 48;
+    click(contentx(286) + 6, contenty(72 + extra) + 2 * (60 + extra) + 6);
+    play();
+    ask();
+    stop();
+    // The frame the box was answered in.
+    const qx_tlowdriversurface* f = qx_lowdriver_headless_getsurface();
+    return std::vector<uint8_t>(f->pixels, f->pixels + static_cast<size_t>(f->pitch) * f->sizey);
+  };
+  const std::vector<uint8_t> whole = answered(message, [&] { qx_winbox_request(message.c_str(), -1, -1); });
+  const std::string cut = message.substr(0, 511);
+  const std::vector<uint8_t> first = answered(cut, [&] { qx_winbox_request(cut.c_str(), -1, -1); });
+  EXPECT_FALSE(whole == first);
+  EXPECT_TRUE(answered(message, [&] { qx_kes_execute(one, 0, 0, 0, qx_to32(block)); }) == whole);
+  qx_mem_dealloc(block, __FILE__, __LINE__);
 }
 
 // A save that failed is shown once in a box with its file and why, as the

@@ -75,14 +75,27 @@ TEST_F(qx_winbox_font, glyphs_take_the_colour_and_bad_input_draws_nothing) {
   qx_winbox_printfont("Hi", 10, 20, 9, 0xF800);
   qx_winbox_printfont(nullptr, 10, 20, 1, 0xF800);
   EXPECT_TRUE(inks(0, 0, 640, 480).empty());
-  // A tab and a byte above 127 are drawn as '.'.
+  // A tab and a byte of 128 to 159 (no character) are drawn as '.'; a
+  // letter past ASCII as itself, in every font: an accent over its letter.
   std::vector<uint16_t> dots;
-  for (const char* s : {"a.b.", "a\tb\xC8"}) {
+  for (const char* s : {"a.b.", "a\tb\x85", "a\x9C" "b\x80"}) {
     clear();
     qx_winbox_printfont(s, 0, 0, 2, 0xFFFF);
     std::vector<uint16_t> now = screen();
     if (dots.empty()) dots = now;
     else EXPECT_TRUE(now == dots) << s;
+  }
+  for (int32_t font = 0; font < 4; ++font) {
+    SCOPED_TRACE(font);
+    std::vector<uint16_t> shown[3];
+    const char* texts[3] = {"\xE9", "e", "."};
+    for (int32_t i = 0; i < 3; ++i) {
+      clear();
+      qx_winbox_printfont(texts[i], 0, 0, font, 0xFFFF);
+      shown[i] = screen();
+    }
+    EXPECT_FALSE(shown[0] == shown[1]) << "e acute is not a plain e";
+    EXPECT_FALSE(shown[0] == shown[2]) << "e acute is not a dot";
   }
 }
 
@@ -250,7 +263,8 @@ TEST_F(qx_winbox_font, line_editor_keys) {
       {"overwrite at the end inserts", "abc", {1, 'd', 13}, "abcd"},
       {"escape keeps the edits", "abc", {'d', 27}, "abcd"},
       {"right stops at the end, end and home", "ab", {20, 20, 2, 3, 'c', 13}, "abc"},
-      {"other codes ignored", "ab", {5, 200, 13}, "ab"},
+      {"other codes ignored", "ab", {5, 0x85, 135, 256, 13}, "ab"},
+      {"letters past ASCII typed as they are", "ab", {0xE9, 0xDF, 0xC7, 13}, "ab\xE9\xDF\xC7"},
       {"511 characters, cursor inside: the last is dropped", s511, {2, 'Q', 13}, "Q" + s511.substr(0, 510)},
       {"511 characters, cursor at the end: nothing", s511, {'Q', 13}, s511},
       {"510 characters: the 511th is typed", s510, {'Q', 13}, s510 + "Q"},
@@ -292,6 +306,7 @@ TEST_F(qx_winbox_font, dynamic_editor_one_key_a_step) {
   } cases[] = {
       {"abc", 13, 1, "abc"}, {"abc", 'd', 0, "abcd"}, {"abc", 8, 0, "ab"},   {"abc", 4, 0, "abc"},
       {"abc", 19, 0, "abc"}, {"", 8, 0, ""},          {s511, 'x', 0, s511}, {s511.substr(0, 510), 'x', 0, s511.substr(0, 510) + "x"},
+      {"abc", 0xFC, 0, "abc\xFC"}, {"abc", 0x9F, 0, "abc"}, {"abc", 135, 0, "abc"},
   };
   for (const auto& c : cases) {
     char text[512] = {};

@@ -51,11 +51,14 @@ TEST_F(qx_winboxinstall, font_table_queries) {
   }
   EXPECT_EQ(qx_winbox_getnamedfont("FONT_MORVATINBOLD"), 3) << "names compare ignoring case";
   EXPECT_EQ(qx_winbox_getnamedfont("none"), -1);
-  for (int32_t code = 32; code < 128; ++code) EXPECT_EQ(qx_winbox_getfontcellsize(1, code), 8);
+  for (int32_t code = 32; code < 256; ++code)
+    EXPECT_EQ(qx_winbox_getfontcellsize(1, code), 8) << code;
   for (int32_t font = 0; font < 4; ++font) {
-    EXPECT_EQ(qx_winbox_getfontcellsize(font, 200), qx_winbox_getfontcellsize(font, '.'));
-    EXPECT_EQ(qx_winbox_getfontcellsize(font, 9), qx_winbox_getfontcellsize(font, '.'));
+    // No character: the advance of '.'; a letter past ASCII its own.
+    for (int32_t code : {9, 0x80, 0x9F, 256, -1})
+      EXPECT_EQ(qx_winbox_getfontcellsize(font, code), qx_winbox_getfontcellsize(font, '.')) << code;
   }
+  EXPECT_GT(qx_winbox_getfontcellsize(2, 0xC8), qx_winbox_getfontcellsize(2, '.')) << "È measured as itself";
   EXPECT_EQ(qx_winbox_getfontcellsize(2, ' '), 8) << "a glyph without ink is a full cell";
   EXPECT_LT(qx_winbox_getfontcellsize(2, 'i'), 8) << "the proportional font is narrow where its glyphs are";
   EXPECT_EQ(qx_winbox_getfonttextsize(1, "abc"), 24);
@@ -64,6 +67,40 @@ TEST_F(qx_winboxinstall, font_table_queries) {
   EXPECT_EQ(qx_winbox_getfonttextsize(7, "abc"), 0);
   std::string long600(600, 'w');
   EXPECT_EQ(qx_winbox_getfonttextsize(1, long600.c_str()), 512 * 8) << "at most 512 characters";
+}
+
+// Every built-in font draws the whole character set: each sign from 161
+// on has ink, and each accented letter is its letter with a mark (its cell
+// not the letter's). The cells of 128 to 159 are no glyphs.
+TEST_F(qx_winboxinstall, fonts_hold_the_letters_past_ascii) {
+  const char* bases = "AAAAAA-CEEEEIIII-NOOOOO--UUUUY--aaaaaa-ceeeeiiii-nooooo--uuuuy-y";
+  for (int32_t font = 0; font < 4; ++font) {
+    SCOPED_TRACE(font);
+    const qx_twbfont* f = qx_winbox_getfont(font);
+    ASSERT_NE(f, nullptr);
+    const int32_t perrow = f->bitmap->sizex / f->cellx;
+    const uint8_t* palette = qx_bitmap_getptrpalette(f->bitmap);
+    auto cell = [&](int32_t code) {
+      std::string ink;
+      const int32_t x0 = (code - 32) % perrow * f->cellx, y0 = (code - 32) / perrow * f->celly;
+      for (int32_t y = 0; y < f->celly; ++y)
+        for (int32_t x = 0; x < f->cellx; ++x)
+          ink += palette[4 * f->bitmap->picture[(y0 + y) * f->bitmap->sizex + x0 + x]] ? '#' : '.';
+      return ink;
+    };
+    const std::string blank(static_cast<size_t>(f->cellx * f->celly), '.');
+    for (int32_t code = 128; code < 256; ++code) {
+      EXPECT_EQ(qx_bitmap_fontcode(*f, code), code < 160 ? '.' : code) << code;
+      if (code > 160) {
+        EXPECT_NE(cell(code), blank) << code;
+      }
+    }
+    for (int32_t code = 192; code < 256; ++code) {
+      if (bases[code - 192] != '-') {
+        EXPECT_NE(cell(code), cell(bases[code - 192])) << code;
+      }
+    }
+  }
 }
 
 // A sheet measured by the install: a glyph's advance is its rightmost
@@ -81,12 +118,13 @@ TEST_F(qx_winboxinstall, inserted_fonts_are_measured_and_replaced_by_kind) {
   set('B', 7, 9, 1);
   set('C', 0, 0, 1);
   set('D', 6, 5, 2);
+  set('.', 0, 8, 1);
   int32_t index = qx_winbox_insertfont(sheet, 8, 10, 1);
   ASSERT_EQ(index, 4);
   struct {
     char code;
     int32_t advance;
-  } cases[] = {{'A', 5}, {'B', 8}, {'C', 3}, {'D', 8}, {' ', 8}};
+  } cases[] = {{'A', 5}, {'B', 8}, {'C', 3}, {'D', 8}, {' ', 8}, {'.', 3}};
   for (const auto& c : cases) EXPECT_EQ(qx_winbox_getfontcellsize(index, c.code), c.advance) << c.code;
   EXPECT_EQ(qx_winbox_insertfont(nullptr, 8, 8, 0), -1);
   EXPECT_EQ(qx_winbox_insertfont(qx_bitmap_create("odd", 8, 8, 8), 8, 8, 7), 5);
@@ -99,6 +137,7 @@ TEST_F(qx_winboxinstall, inserted_fonts_are_measured_and_replaced_by_kind) {
   qx_winbox_replacefont(wider, 9, 10, index, 1);
   EXPECT_EQ(qx_winbox_getfontsizex(index), 9);
   EXPECT_EQ(qx_winbox_getfontcellsize(index, 'A'), 5);
+  EXPECT_EQ(qx_winbox_getfontcellsize(index, 0xE9), 3) << "a sheet of the 96 ASCII cells: é takes the advance of .";
   EXPECT_STREQ(qx_winbox_getfontname(index), "wider");
   // A sheet narrower than its cell is not measured out of bounds.
   EXPECT_EQ(qx_winbox_insertfont(qx_bitmap_create("narrow", 4, 4, 8), 8, 8, 1), 6);

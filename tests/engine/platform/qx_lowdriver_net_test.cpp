@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -61,6 +62,17 @@ std::string listenaddress(int32_t port) {
   std::string address;
   qx_test_portheld(port, SOCK_STREAM, &address);
   return address;
+}
+
+// Bytes the socket sent that its peer's system has not acknowledged yet, and
+// bytes waiting in the socket to be read; -1 when the socket cannot say.
+int32_t unacknowledged(int fd) {
+  int n = -1;
+  return ioctl(fd, TIOCOUTQ, &n) == 0 ? n : -1;
+}
+int32_t unread(int fd) {
+  int n = -1;
+  return ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
 }
 
 // Polls a framed operation until it stops answering 2; 0 on time-out.
@@ -523,19 +535,26 @@ TEST_F(qx_lowdriver_net_threads, a_read_lands_only_in_its_own_buffer_when_collec
     int32_t size = 100, type = 0;
     ASSERT_EQ(qx_driver_networkread(p.client, &size, first.data(), &type), 2);
     if (arrived) {
-      // A second call leaves the read to the loop, which takes the message.
+      // A second call leaves the read to the loop, which takes the message:
+      // the client's system acknowledged every byte the server sent, and
+      // none waits in the client's socket, which only the loop reads now.
       ASSERT_EQ(qx_driver_networkread(p.client, &size, first.data(), &type), 2);
       EXPECT_EQ(poll([&] { return qx_driver_networkwrite(p.server, 8, "message!", 0); }), 1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      EXPECT_TRUE(qx_test_waitfor([&] { return unacknowledged(p.server->socket) == 0 && unread(p.client->socket) == 0; }))
+          << "the loop never took the message";
       EXPECT_EQ(first, bytes(300, 0xEE)) << "written while the caller was away";
     }
     size = r.room;
     bytes& later = r.other ? second : first;
     const int32_t result = qx_driver_networkread(p.client, &size, later.data(), &type);
-    if (!arrived) EXPECT_EQ(poll([&] { return qx_driver_networkwrite(p.server, 8, "message!", 0); }), 1);
+    if (!arrived) { EXPECT_EQ(poll([&] { return qx_driver_networkwrite(p.server, 8, "message!", 0); }), 1); }
     if (r.taken) {
+      // A message the loop took is collected by the call at once.
+      if (arrived) { EXPECT_EQ(result, 1); }
       EXPECT_NE(result, 3);
-      if (result == 2) EXPECT_EQ(poll([&] { return qx_driver_networkread(p.client, &size, first.data(), &type); }), 1);
+      if (result == 2) {
+        EXPECT_EQ(poll([&] { return qx_driver_networkread(p.client, &size, first.data(), &type); }), 1);
+      }
       EXPECT_EQ(size, 8);
       EXPECT_EQ(std::memcmp(first.data(), "message!", 8), 0);
       EXPECT_EQ(first[8], 0xEE);

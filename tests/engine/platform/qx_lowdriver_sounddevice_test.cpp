@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -260,4 +261,14 @@ TEST(qx_lowdriver_sounddevice, capture_saved_as_wav) {
   ASSERT_TRUE(ok) << out;
   EXPECT_EQ(out, "2 2 44100 " + std::to_string(frames) + " 1000 -2000 3000 -4000 1000 -2000\n");
   EXPECT_EQ(qx_lowdriver_headless_capturesave("/nonexistent-folder/mix.wav"), -1);
+  // The file is written whole beside its place and put there: a save over
+  // it replaces it, one onto a folder fails, and neither leaves anything
+  // else in the folder.
+  qx_lowdriver_headless_capturestop();
+  qx_lowdriver_headless_capturestart();
+  ASSERT_EQ(qx_lowdriver_headless_capturesave((folder.folder + "mix.wav").c_str()), 0);
+  EXPECT_EQ(qx_test_readfile(folder.folder + "mix.wav").size(), 44u) << "the header alone: nothing captured since";
+  ASSERT_TRUE(std::filesystem::create_directory(folder.folder + "dir.wav"));
+  EXPECT_EQ(qx_lowdriver_headless_capturesave((folder.folder + "dir.wav").c_str()), -1);
+  EXPECT_EQ(qx_test_listfolder(folder.folder), (std::vector<std::string>{"dir.wav", "mix.wav"}));
 }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <map>
 #include <stdexcept>
 #include <filesystem>
 #include <string>
@@ -20,6 +22,7 @@
 
 #include "qx_base.h"
 #include "qx_baseed.h"
+#include "qx_bitmap.h"
 #include "qx_field.h"
 #include "qx_kestools.h"
 #include "qx_lowdriver_headless.h"
@@ -458,7 +461,95 @@ TEST_F(qx_morvatinmain, a_press_taken_by_the_menus_does_not_reach_the_tree_or_th
     for (size_t k = 0; k < before.size(); ++k) toggled += before[k] != s->expand[k];
     EXPECT_EQ(toggled, c.toggled);
     EXPECT_EQ(count("qx_baseed_updatecursorpos(none)"), c.cursor);
-    if (c.call) EXPECT_EQ(count(c.call), 1);
+    if (c.call) { EXPECT_EQ(count(c.call), 1); }
+  }
+}
+
+// The operations run for real, counted while they run (a tool is open
+// while one is).
+int32_t toolsrunning = 0;
+void* toolsrun(int32_t op, void* o, int32_t a, int32_t b) {
+  ++toolsrunning;
+  qx_morvatin_setoprecorder(nullptr);
+  void* r = qx_morvatin_runop(op, o, a, b);
+  qx_morvatin_setoprecorder(toolsrun);
+  --toolsrunning;
+  return r;
+}
+
+// Every tool of the Tools menu opened and closed (its window's close box,
+// or the Exit of its own menu bar; every question answered Ok): the screen
+// is the one the mode drew before, whatever the tool drew outside its
+// window (the image editor its picture over the whole screen, where the
+// mode's bar ends) or left under it.
+TEST_F(qx_morvatinmain, every_tool_closed_leaves_the_screen_as_the_mode_draws_it) {
+  qx_test_hook request("qx_winbox_requestcb", reinterpret_cast<void (*)()>(mainrequest));
+  qx_morvatin_setoprecorder(toolsrun);
+  const qx_tmorvatinmenu* tools = qx_morvatin_getindexedmenu(5);
+  ASSERT_NE(tools, nullptr);
+  ASSERT_STREQ(tools->title, "Tools");
+  // The tools with a menu bar of their own at the screen's top: the item
+  // of its first title that leaves them.
+  const std::map<std::string, int32_t> barexit = {{"Graph editor", 6}, {"Window editor", 8}};
+  const auto frame = [] {
+    const qx_tlowdriversurface* f = qx_lowdriver_headless_getsurface();
+    return std::vector<uint8_t>(f->pixels, f->pixels + static_cast<size_t>(f->pitch) * f->sizey);
+  };
+  // The image editor shows a picture of its own (its Load, the selector
+  // answered): drawn from the screen's corner, under the mode's bar.
+  const std::string picture = folder.folder + "pic.bmp";
+  qx_tbitmap* drawn = qx_bitmap_create("pic", 64, 48, 16);
+  qx_bitmap_drawbox(drawn, 0, 0, 64, 48, 255, 200, 40, 90, 0, 255, 255, 255, 255);
+  ASSERT_EQ(qx_bitmap_savebmp(drawn, picture.c_str()), 0);
+  qx_bitmap_free(drawn);
+  std::unique_ptr<qx_test_hook> files;
+  const std::map<std::string, std::function<void()>> first = {{"Limnar", [&] {
+    qx_test_filehook::clear();
+    qx_test_filehook::paths.push_back(picture);
+    files = std::make_unique<qx_test_hook>("qx_winbox_fileselectcb", qx_test_filehook::answer);
+    click(215, 252);
+    script.frames.push_back({215, 252, 0, [&] { files.reset(); }});
+  }}};
+  for (int32_t i = 0; i < tools->count; ++i) {
+    const std::string name = tools->entries[i].item;
+    SCOPED_TRACE(name);
+    script = mainscript{};
+    std::vector<uint8_t> before, after;
+    int32_t closes = 0;
+    for (int32_t k = 0; k < 4; ++k) at(1000, 700);
+    script.frames.push_back({1000, 700, 0, [&] { before = frame(); }});
+    menu(5, i);
+    if (first.count(name)) first.at(name)();
+    // While a tool is open, it is closed; once the mode waits again, the
+    // pointer parked where it was and the screen read.
+    std::function<void()> watch = [&] {
+      const qx_twbwindow* shown = qx_winbox_getshownwindow();
+      const bool open = toolsrunning > 0 || (shown && shown != qx_morvatin_geteditstate()->tree);
+      std::vector<mainframe> next;
+      if (open && closes < 4) {
+        ++closes;
+        const auto bar = barexit.find(name);
+        int32_t x = 0, y = 0;
+        if (bar != barexit.end()) {
+          next = {{27, 8, 0, nullptr}, {27, 8, 1, nullptr}, {27, 8, -1, nullptr}};
+          x = 37, y = 18 + 10 + bar->second * ch() + ch() / 2;
+        } else {
+          ASSERT_NE(shown, nullptr);
+          auto* w = const_cast<qx_twbwindow*>(shown);
+          x = w->x + qx_winbox_windowgetframesizex(w) - 3, y = w->y + 3;
+        }
+        next.insert(next.end(), {{x, y, 0, nullptr}, {x, y, 1, nullptr}, {x, y, -1, nullptr}, {x, y, 0, watch}});
+      } else {
+        next = {{1000, 700, 0, nullptr}, {1000, 700, 0, nullptr}, {1000, 700, 0, [&] { after = frame(); }}};
+      }
+      script.frames.insert(script.frames.begin() + static_cast<long>(script.next), next.begin(), next.end());
+    };
+    script.frames.push_back({1000, 700, 0, watch});
+    exit(0);
+    EXPECT_EQ(run(), 0);
+    EXPECT_LT(closes, 4) << "the tool closed";
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(after == before);
   }
 }
 

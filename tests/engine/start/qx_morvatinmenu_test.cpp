@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_base.h"
 #include "qx_baseed.h"
 #include "qx_field.h"
 #include "qx_file.h"
@@ -20,6 +21,7 @@
 #include "qx_sys.h"
 #include "qx_test_dialog.h"
 #include "qx_test_engine.h"
+#include "qx_test_files.h"
 #include "qx_winboxgui.h"
 
 namespace {
@@ -498,6 +500,66 @@ TEST_F(qx_morvatinmenu, a_failed_save_of_a_command_is_shown_in_a_box) {
   qx_baseed_closebase(qx_baseed_getptrbase());
   qx_baseed_setptrbase(nullptr);
   qx_baseed_freeproject();
+}
+
+// A load a menu command starts that fails is shown in a box with the file
+// and why, once, and leaves what was open as it was: the level being edited
+// (its light unsaved) and the project. A load that works shows none.
+TEST_F(qx_morvatinmenu, a_failed_load_of_a_command_is_shown_in_a_box_and_keeps_the_work) {
+  qx_morvatin_setoprecorder(nullptr);
+  qx_test_hook files("qx_winbox_fileselectcb", qx_test_filehook::answer);
+  qx_test_hook request("qx_winbox_requestcb", savedbox);
+  char here[512];
+  qx_file_getcurrentdirectory(here);
+  qx_test_writefile("empty.bse", {});
+  qx_test_writefile("text.bse", qx_test_bytes("a level? no, a line of text\n"));
+  qx_test_writefile("text.prj", qx_test_bytes("a line of text\n"));
+  qx_test_writefile("text.scn", qx_test_bytes("a line of text\n"));
+  qx_tbase* good = qx_baseed_newbase(nullptr);
+  ASSERT_EQ(qx_base_save(good, "good.bse"), 0);
+  qx_base_free(good);
+  struct loadcase {
+    const char* title;
+    const char* item;
+    const char* file;  // answered to its selector
+    const char* why;   // the reason shown; null: it loads
+  } cases[] = {
+      {"File", "Load base", "empty.bse", "Empty file"},
+      {"File", "Load base", "text.bse", "Damaged or not a level file"},
+      {"File", "Load base", "missing.bse", "No such file or directory"},
+      {"File", "Safe load", "text.bse", "Damaged or not a level file"},
+      {"File", "Merge base", "text.bse", "Damaged or not a level file"},
+      {"Project", "Load", "text.prj", "Not a project file"},
+      {"Project", "Helper model", "text.scn", "Damaged or not a scene file"},
+      {"Scene", "Load", "text.scn", "Damaged or not a scene file"},
+      {"File", "Load base", "good.bse", nullptr},
+  };
+  for (const loadcase& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + " " + c.file);
+    qx_tbase* level = qx_baseed_newbase(nullptr);
+    qx_base_insertlight(level, "unsaved");
+    qx_baseed_setptrbase(level);
+    qx_baseed_getstate()->projectfield = qx_field_new();
+    qx_tfield* project = qx_baseed_getstate()->projectfield;
+    qx_test_filehook::clear();
+    qx_test_filehook::paths.push_back(c.file);
+    savedboxes.clear();
+    qx_morvatin_runentry(qx_morvatin_findentry(c.title, c.item, nullptr), 0);
+    const std::vector<std::string> want =
+        c.why ? std::vector<std::string>{"The file could not be read:\n" + std::string(here) + c.file + "\n" + c.why +
+                                         "."}
+              : std::vector<std::string>{};
+    EXPECT_EQ(savedboxes, want);
+    if (c.why) {
+      EXPECT_EQ(qx_baseed_getptrbase(), level) << "the level being edited stays";
+      EXPECT_EQ(qx_base_getnblight(level), 1);
+      EXPECT_EQ(qx_baseed_getstate()->projectfield, project) << "the project stays";
+    } else {
+      EXPECT_NE(qx_baseed_getptrbase(), level);
+    }
+    qx_baseed_freeproject();
+    qx_file_setcurrentdirectory(here);
+  }
 }
 
 // Exit asks; Cancel goes on (1: redraw); Ok has the level editor leave,

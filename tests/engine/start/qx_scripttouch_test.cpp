@@ -1067,8 +1067,12 @@ TEST_F(qx_scripttouch, every_free_of_a_record_refuses_a_second_free_with_its_mod
       // that keeps its records refuses it and the block stays the script's.
       void* const taker = qx_from32(qx_kes_getvariablevoid(3 * 7 + 2));
       const bool tookplace = taker == made.record;
-      if (keeps && !(sized && tookplace)) EXPECT_TRUE(qx_mem_isblock(taker)) << "the block taken between the frees was freed";
-      if (sized && tookplace) EXPECT_FALSE(qx_mem_isblock(taker)) << "the script's block of the size is freed as one";
+      if (keeps && !(sized && tookplace)) {
+        EXPECT_TRUE(qx_mem_isblock(taker)) << "the block taken between the frees was freed";
+      }
+      if (sized && tookplace) {
+        EXPECT_FALSE(qx_mem_isblock(taker)) << "the script's block of the size is freed as one";
+      }
       if (qx_mem_isblock(taker)) qx_mem_dealloc(taker, "scripttouch", __LINE__);
       made.after();
       const std::string text = qx_test_joined(said);
@@ -1080,12 +1084,13 @@ TEST_F(qx_scripttouch, every_free_of_a_record_refuses_a_second_free_with_its_mod
       EXPECT_EQ(qx_kes_getvariableint(3 * 9), 77) << text;
       EXPECT_EQ(qx_kes_getvariableint(3 * 8), 77) << "the script goes on after the second free\n" << text;
       qx_lowmem_checkall(__FILE__, __LINE__);
-      if (counted) EXPECT_EQ(qx_lowmem_getnumblock(), blocks) << "what the walk made is let go";
+      if (counted) { EXPECT_EQ(qx_lowmem_getnumblock(), blocks) << "what the walk made is let go"; }
       if (refusals.size() == 2 && live) {
         // Another kind of the module's records: refused both times, and
         // kept.
-        if (!words.empty())
+        if (!words.empty()) {
           for (const std::string& r : refusals) EXPECT_EQ(r, words + address) << text;
+        }
         continue;
       }
       // The first free takes it: nothing said, the record gone; the second

@@ -342,7 +342,7 @@ TEST_F(qx_limnar_state_f, typed_names_keep_their_extension) {
       qx_bitmap_free(loaded);
     }
     EXPECT_EQ(SS.filename, c.file);
-    if (!c.magic.empty()) EXPECT_EQ(bytes(c.file).substr(0, c.magic.size()), c.magic);
+    if (!c.magic.empty()) { EXPECT_EQ(bytes(c.file).substr(0, c.magic.size()), c.magic); }
     std::vector<std::string> said;
     for (const auto& a : dialogs->log)
       if (a.title.rfind("The picture", 0) == 0) said.push_back(a.title);

@@ -298,6 +298,42 @@ TEST_F(qx_winboxeditor, find_tries_the_first_occurrence_of_each_line) {
   }
 }
 
+// The text's print tells a text changed since it was opened: any byte, at
+// any place of a word, a line's length, where lines split; not the empty
+// lines the editor keeps at the end.
+TEST_F(qx_winboxeditor, the_text_print_changes_with_the_text) {
+  const std::vector<std::string> base = {"label main", "  x = 12345678", "1234567812345678"};
+  struct printcase {
+    const char* name;
+    std::vector<std::string> lines;
+    bool same;
+  } cases[] = {
+      {"the same lines", base, true},
+      {"empty lines after them", {"label main", "  x = 12345678", "1234567812345678", "", ""}, true},
+      {"the first byte", {"Label main", "  x = 12345678", "1234567812345678"}, false},
+      {"a word's first byte", {"label main", "  x = 12X45678", "1234567812345678"}, false},
+      {"the last byte", {"label main", "  x = 12345678", "1234567812345679"}, false},
+      {"a space at a line's end", {"label main ", "  x = 12345678", "1234567812345678"}, false},
+      {"a line split", {"label", " main", "  x = 12345678", "1234567812345678"}, false},
+      {"a line split after a word", {"label main", "  x = 12345678", "12345678", "12345678"}, false},
+      {"two lines joined", {"label main  x = 12345678", "1234567812345678"}, false},
+      {"an empty line between", {"label main", "", "  x = 12345678", "1234567812345678"}, false},
+      {"an empty line before", {"", "label main", "  x = 12345678", "1234567812345678"}, false},
+      {"the lines in another order", {"  x = 12345678", "label main", "1234567812345678"}, false},
+  };
+  open(base, 0, 0);
+  const uint64_t print = qx_winbox_editortextprint(&e);
+  EXPECT_EQ(e.savedtext, print) << "the print of the text opened";
+  for (const printcase& k : cases) {
+    SCOPED_TRACE(k.name);
+    qx_winbox_editorfree(&e);
+    qx_winbox_texteditorfree(e.document);
+    e = {};
+    open(k.lines, 0, 0);
+    EXPECT_EQ(qx_winbox_editortextprint(&e) == print, k.same);
+  }
+}
+
 // A replacement is text: bytes that are key codes elsewhere (Delete, Enter,
 // Escape, F5) are inserted as they are. OVR comes back after it.
 TEST_F(qx_winboxeditor, replacement_bytes_are_inserted_as_text) {

@@ -163,6 +163,58 @@ TEST_F(qx_winboxeditorwindow, keys_typed_before_a_menu_click_are_taken_first) {
   qx_winbox_texteditorfree(d);
 }
 
+// An editor as tall as the screen (rows -1) takes it whole: around its
+// window the screen is clear while it is open (nothing under it shows cut
+// at its edges), and as it was once it closes. A smaller editor leaves the
+// screen around it as it is.
+TEST_F(qx_winboxeditorwindow, an_editor_as_tall_as_the_screen_takes_it_whole) {
+  qx_test_hook ask("qx_winbox_requestcb", editoranswers::request);
+  const int32_t sw = qx_screen_getsizex(), sh = qx_screen_getsizey();
+  auto* screen = static_cast<uint16_t*>(qx_screen_getbuffer());
+  for (int32_t i = 0; i < sw * sh; ++i) screen[i] = static_cast<uint16_t>(0x1234 + i % 977);
+  const pixels drawn(screen, screen + sw * sh);
+  struct size {
+    int32_t columns, rows;
+    bool whole;
+  } sizes[] = {{-1, -1, true}, {kColumns, -1, true}, {kColumns, kRows, false}};
+  for (const size& z : sizes) {
+    SCOPED_TRACE(z.rows);
+    int32_t w = z.columns, h = z.rows;
+    qx_winbox_editorsize(&w, &h);
+    const place p = window(2 * (4 * w + 23) + 2, 2 * (6 * h + 18) + 20);
+    qx_ttexteditor* d = editordocument({"text"});
+    pixels open;
+    int32_t frame[4] = {}, mouse[2] = {};
+    whenpolled([&] {
+      open = grab();
+      auto* w = const_cast<qx_twbwindow*>(qx_winbox_getshownwindow());
+      frame[0] = w->x, frame[1] = w->y;
+      frame[2] = w->x + qx_winbox_windowgetframesizex(w), frame[3] = w->y + qx_winbox_windowgetframesizey(w);
+      mouse[0] = qx_mouse_getposx(), mouse[1] = qx_mouse_getposy();
+    });
+    close(p);
+    play();
+    qx_winbox_texteditor("Basic editor", &d, -1, -1, z.columns, z.rows, 0);
+    stop();
+    ASSERT_FALSE(open.empty());
+    // Outside the window's frame, and clear of the pointer.
+    int32_t cleared = 0, kept = 0, outside = 0;
+    for (int32_t y = 0; y < sh; ++y)
+      for (int32_t x = 0; x < sw; ++x) {
+        if (x >= frame[0] && x < frame[2] && y >= frame[1] && y < frame[3]) continue;
+        if (x >= mouse[0] - 32 && x < mouse[0] + 32 && y >= mouse[1] - 32 && y < mouse[1] + 32) continue;
+        ++outside;
+        const size_t at = static_cast<size_t>(y) * sw + x;
+        cleared += open[at] == 0;
+        kept += open[at] == drawn[at];
+      }
+    ASSERT_GT(outside, 0);
+    EXPECT_EQ(z.whole ? cleared : kept, outside);
+    EXPECT_TRUE(pixels(screen, screen + sw * sh) == drawn) << "the screen as it was, once closed";
+    qx_winbox_texteditorfree(d);
+  }
+}
+
 // Select mode: a click in the text ends the editor with 1 and the clicked
 // cell in the start-up cursor; the close box ends it at once with 0.
 TEST_F(qx_winboxeditorwindow, select_mode_returns_the_clicked_cell) {

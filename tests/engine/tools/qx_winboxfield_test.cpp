@@ -61,9 +61,11 @@ int32_t fieldfile() {
   return 0;
 }
 
+// The quit question counted; any other box kept among the titles.
 int32_t fieldrequest() {
-  EXPECT_STREQ(static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0)), "Do you want to quit field editor?");
-  ++fieldhooks.requests;
+  const std::string text = static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0));
+  if (text == "Do you want to quit field editor?") ++fieldhooks.requests;
+  else fieldhooks.titles.push_back(text);
   return 0;
 }
 
@@ -338,13 +340,15 @@ TEST_F(qx_winboxfield, unreadable_load_and_cancels_leave_the_field) {
   }
   qx_tfield* f = fieldmake({{"a", "1", ""}});
   fieldhooks.paths = {"bad.fld", "", "", "out.fld"};
-  // A Load that reads nothing and the cancelled selectors change nothing;
-  // the last Save as writes the field as it was.
+  // A Load that reads nothing (said in a box, the file and why) and the
+  // cancelled selectors change nothing; the last Save as writes the field
+  // as it was.
   load(), saveas(), load(), saveas();
   closeeditor();
   ASSERT_EQ(run(f), f);
   EXPECT_EQ(fielddescribe(fieldkeys(f)), "a=1() ");
-  EXPECT_EQ(fieldhooks.titles, (std::vector<std::string>{"Load field", "Save field", "Load field", "Save field"}));
+  const std::string box = "The file could not be read:\n" + folder.folder + "bad.fld\nDamaged or not a field file.";
+  EXPECT_EQ(fieldhooks.titles, (std::vector<std::string>{"Load field", box, "Save field", "Load field", "Save field"}));
   qx_tfield* reread = qx_field_load("out.fld");
   ASSERT_NE(reread, nullptr);
   EXPECT_EQ(fielddescribe(fieldkeys(reread)), "a=1() ");

@@ -319,9 +319,15 @@ TEST_F(qx_winboxwindoweditor, test_until_escape_or_close_box_and_window_property
 
 // Save writes to the file loaded, keeping a ".bak" copy; New forgets the
 // file, so the next Save asks for a name; cancelled selectors change
-// nothing.
+// nothing; a Load of a file that holds no window is said in a box with the
+// file and why and keeps the design and its file.
 TEST_F(qx_winboxwindoweditor, load_save_new_and_cancelled_selectors) {
   loaddesign({{5, 1, 2, "Number"}});
+  qx_test_writefile(folder.folder + "notes.rsc", qx_test_bytes("some notes, no window\n"));
+  dialogs->paths.push_back(folder.folder + "notes.rsc");
+  menu(0, 2);  // Load of the notes: refused
+  std::vector<weitem> kept;
+  snapshot(&kept);
   menu(0, 3);  // Save: over start.rsc
   menu(0, 1);  // New
   std::vector<weitem> fresh;
@@ -333,12 +339,17 @@ TEST_F(qx_winboxwindoweditor, load_save_new_and_cancelled_selectors) {
   exitok();
   run();
   EXPECT_TRUE(fresh.empty());
+  EXPECT_EQ(kept, (std::vector<weitem>{{5, 1, 2, "Number"}}));
   EXPECT_EQ(readback("start.rsc"), (std::vector<weitem>{{5, 1, 2, "Number"}}));
   EXPECT_EQ(readback("start.rsc.bak"), (std::vector<weitem>{{5, 1, 2, "Number"}}));
-  std::vector<std::string> files;
+  std::vector<std::string> files, boxes;
   for (const auto& a : dialogs->log)
-    if (a.title != "Do you want to quit window editor?") files.push_back(a.title + " " + a.rows[0]);
-  EXPECT_EQ(files, (std::vector<std::string>{"Load resource rsc", "Save resource rsc", "Load resource rsc"}));
+    if (a.title.rfind("The file could not be read:", 0) == 0) boxes.push_back(a.title);
+    else if (a.title != "Do you want to quit window editor?") files.push_back(a.title + " " + a.rows[0]);
+  EXPECT_EQ(files, (std::vector<std::string>{"Load resource rsc", "Load resource rsc", "Save resource rsc",
+                                             "Load resource rsc"}));
+  EXPECT_EQ(boxes, std::vector<std::string>{"The file could not be read:\n" + folder.folder +
+                                            "notes.rsc\nNot a window resource file."});
   // The normalised fields were saved with it.
   qx_twbeditorwindow w{};
   ASSERT_EQ(qx_winbox_wbeditorload(&w, "start.rsc"), 0);

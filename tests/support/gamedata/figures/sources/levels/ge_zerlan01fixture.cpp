@@ -14,4 +14,8 @@ void moves() {
   effect->zoomout("bitmaps/night.lmd", 300, 280, 168, 424, 50, 50, 250, kShrink, volume, 0);
   engine->viewpicture("bitmaps/lawn.lmd");
   effect->zoomout("bitmaps/runner.lmd", 300, 280, 168, 424, 50, 50, 250, kShrink, volume, 0);
+  engine->viewpicture("bitmaps/lawn.lmd");
+  effect->slide("bitmaps/walker.lmd", 1024, 300, 400, 300, 250, kSlide, volume, 0);
+  engine->viewpicture("bitmaps/lawn.lmd");
+  effect->slide("bitmaps/walker.lmd", 1024, -250, 400, -250, 250, kSlide, volume, 0);
 }

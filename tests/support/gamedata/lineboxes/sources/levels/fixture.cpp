@@ -23,3 +23,39 @@ constexpr ge_levelkit_step kPhoto[] = {
     ge_levelkit_lowcaption("aa09wide"),
     ge_levelkit_click(),
 };
+
+// A story told outside the levels, read in order: a card zoomed in over
+// Lina's face (fault), then a drawing the check does not know (fault).
+void story() {
+  ge_effect* effect = ge_effect::getinstance();
+  effect->drawflatsprite("bitmaps/hall.lmd", 0, 0);
+  effect->zoomin("bitmaps/card.lmd", 0, 0, 400, 250, 50, 50, 250, "", 0, 0);
+  effect->progressivetext("ab04capt", 10, 500, 20, "", 0, 1);
+  ge_clickhint_wait();
+  effect->doubleslide("bitmaps/card.lmd", "bitmaps/card.lmd", 1024, 0, 0, 0, 250, "", 0);
+}
+
+// Fault: a story whose card stands where the code computes it.
+void computed() {
+  ge_effect* effect = ge_effect::getinstance();
+  const int32_t x = 700;
+  effect->drawflatsprite("bitmaps/hall.lmd", 0, 0);
+  effect->slide("bitmaps/card.lmd", 1024, 40, x, 40, 250, "", 0, 0);
+  effect->progressivetext("ab04capt", 10, 500, 20, "", 0, 1);
+}
+
+// Kept: a screen that types no line (a minigame's own board) is no story.
+void board() {
+  ge_effect* effect = ge_effect::getinstance();
+  const int32_t x = 400;
+  effect->drawflatsprite("bitmaps/hall.lmd", 0, 0);
+  effect->slide("bitmaps/card.lmd", 1024, 40, x, 40, 250, "", 0, 0);
+  ge_clickhint_wait();
+}
+
+// Fault: a minigame's card kept in a table, its speaker's portrait over
+// Lina's face.
+struct card {
+  const char *picture, *portrait, *key;
+};
+constexpr card kCards[] = {{"bitmaps/cornercard.lmd", "bitmaps/face.lmd", "aa02lina"}};

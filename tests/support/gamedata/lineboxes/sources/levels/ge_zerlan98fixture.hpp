@@ -1,0 +1,18 @@
+// The fixture's level: a hall where Lina stands beside a chest.
+#pragma once
+
+#include <cstdint>
+
+class ge_effect;
+class ge_gameengine;
+class ge_page;
+
+class ge_zerlan98fixture : public qx_singleton<ge_zerlan98fixture> {
+ public:
+  ge_zerlan98fixture();
+
+ private:
+  ge_gameengine* engine = nullptr;
+  ge_effect* effect = nullptr;
+  ge_page* page = nullptr;
+};

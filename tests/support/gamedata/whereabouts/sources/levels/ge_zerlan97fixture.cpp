@@ -1,0 +1,21 @@
+// The fixture's lines, written as the levels write them, each over a
+// picture of where its words say things stand. Each fault below is the
+// one fault of its line.
+#include "ge_levelkit.hpp"
+
+namespace {
+
+// Kept: the statuette in the curator's hand; the fault: on its plinth.
+constexpr ge_levelkit_line kHeld = {"halldialogue", "aa00held", "face", "held"};
+constexpr ge_levelkit_line kPlinth = {"halldialogue", "aa01held", "face", "plinth"};
+// Kept: the shrine on the summit; the fault: in the sky beside it.
+constexpr ge_levelkit_line kSummit = {"halldialogue", "aa02sumt", "face", "summit"};
+constexpr ge_levelkit_line kBeside = {"halldialogue", "aa03sumt", "face", "beside"};
+// Kept: the door half under the lake; the fault: standing dry above it.
+constexpr ge_levelkit_line kSunk = {"halldialogue", "aa04sunk", "face", "sunk"};
+constexpr ge_levelkit_line kDry = {"halldialogue", "aa05sunk", "face", "dry"};
+// The fault: the director drawn while on her way; kept: not there yet.
+constexpr ge_levelkit_line kCome = {"halldialogue", "aa06come", "face", "withorla"};
+constexpr ge_levelkit_line kComing = {"halldialogue", "aa07come", "face", "withoutorla"};
+
+}  // namespace
