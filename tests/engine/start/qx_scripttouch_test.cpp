@@ -1177,7 +1177,9 @@ void twrawrefused(const std::vector<std::string>& said, const void* block, const
         << r;
     bool named = false;
     for (const std::string& w : words) named = named || r.find(w) != std::string::npos;
-    if (inheap) EXPECT_TRUE(named) << "the owner named: " << words[0] << "\n" << r;
+    if (inheap) {
+      EXPECT_TRUE(named) << "the owner named: " << words[0] << "\n" << r;
+    }
   }
   EXPECT_EQ(qx_kes_getvariableint(3 * 9), kTwRaws) << "the script goes on after each\n" << text;
 }
@@ -1213,7 +1215,9 @@ TEST_F(qx_scripttouch, every_record_freed_or_moved_raw_is_refused_naming_its_mod
         m.after();  // its own free
         qx_lowmem_checkall(__FILE__, __LINE__);
         qx_kes_free(c);
-        if (counted) EXPECT_EQ(qx_lowmem_getnumblock(), blocks) << "its own free let go of all";
+        if (counted) {
+          EXPECT_EQ(qx_lowmem_getnumblock(), blocks) << "its own free let go of all";
+        }
         kinds += counted;
       }
     }
@@ -1538,7 +1542,9 @@ TEST_F(qx_scripttouch, every_block_a_record_holds_handed_out_is_refused_to_raw_f
       m.after();  // the holder's own free, and the block's with it
       qx_lowmem_checkall(__FILE__, __LINE__);
       qx_kes_free(c);
-      if (counted) EXPECT_EQ(qx_lowmem_getnumblock(), blocks) << "the holder let go of all";
+      if (counted) {
+        EXPECT_EQ(qx_lowmem_getnumblock(), blocks) << "the holder let go of all";
+      }
     }
 }
 
