@@ -235,6 +235,43 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
     PASS_REGULAR_EXPRESSION "sources/levels/fixture.cpp: line aa00door stands over bitmaps/bare.lmd, a backdrop with nothing on it\nsources/levels/fixture.cpp: caption aa08capt is typed over no picture the check can find\ncaption aa09capt: no source types it over a picture\n[^\n]*gamedata.txt:44: says aa06door, which no line says\nline aa03door names door in French, nothing in English, nothing in Spanish, nothing in German\nline aa03door names door in French. the manifest does not say it\nline aa04door names door in French. the manifest does not say it\nline aa04door names door in [^\n]*\nline aa04door names door in [^\n]*\nline aa04door names door in [^\n]*\nline aa05door names door in French, nothing in English, door in Spanish, door in German\n[^\n]*gamedata.txt:42: line aa05door does not name door in English\nline aa21door calls a thing golden in [A-Za-z]+[^\n]*gamedata.txt:68 gives nothing golden\nline aa21door calls a thing golden in [A-Za-z]+[^\n]*gamedata.txt:68 gives nothing golden\nline aa21door calls a thing golden in [A-Za-z]+[^\n]*gamedata.txt:68 gives nothing golden\nline aa21door calls a thing golden in [A-Za-z]+[^\n]*gamedata.txt:68 gives nothing golden\n[^\n]*gamedata.txt:70: line aa22door does not call anything golden in [A-Za-z]+\n[^\n]*gamedata.txt:70: line aa22door does not call anything golden in [A-Za-z]+\n[^\n]*gamedata.txt:70: line aa22door does not call anything golden in [A-Za-z]+\n[^\n]*gamedata.txt:70: line aa22door does not call anything golden in [A-Za-z]+\nline aa23door calls things golden in French, nothing in English, nothing in Spanish, nothing in German\n[^\n]*gamedata.txt:72: line aa23door does not call anything golden in [A-Za-z]+\n[^\n]*gamedata.txt:72: line aa23door does not call anything golden in [A-Za-z]+\n[^\n]*gamedata.txt:72: line aa23door does not call anything golden in [A-Za-z]+\nsources/levels/fixture.cpp: line aa00door over bitmaps/bare.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa01door over bitmaps/shut.lmd names door open. it shows it shut\nsources/levels/fixture.cpp: line aa20feat over bitmaps/emptyhanded.lmd names feather, which it does not show\nsources/levels/fixture.cpp: line aa10door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa02door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa07capt over bitmaps/open.lmd names chest, which it does not show\nsources/levels/fixture.cpp: line aa16capt over bitmaps/open.lmd says door is gone. it shows it\nsources/levels/fixture.cpp: line aa11door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa12door over bitmaps/chest.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa15door over bitmaps/phone.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa17door over bitmaps/sheet.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa18door over bitmaps/scarab.lmd names door, which it does not show\nsources/levels/fixture.cpp: line aa13door over bitmaps/chest.lmd names door, which it does not show\n28 lines read over their pictures, 23 lines' things in the manifest")
 endif()
 
+# The last frame of every line a player reads is judged by eye, and the
+# verdict kept with the hashes of the frame and the words (the game tests'
+# ge_lineframes_gallery). A line shown without a verdict (in a state of its
+# own, another judged), whose frame or words changed since, a verdict no
+# frame matches and a line of the game's lists no frame shows fail; while
+# judging is under way they are counted on one line; a verdict file
+# unreadable, out of order or judging an entry twice fails; entries listed
+# to look at and recorded seen pass, an index of some entries only keeping
+# a line's other verdicts.
+if(NOT QX_SAN_FLAGS)
+  set(QX_GAMEDATA_LINEFRAMES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_lineframes.py)
+  set(QX_GAMEDATA_FRAMESFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/lineframes)
+  add_test(NAME qx_gamedata.lines_unjudged_changed_or_unshown_fail
+           COMMAND python3 ${QX_GAMEDATA_LINEFRAMES} check ${QX_GAMEDATA_FRAMESFIXTURE}/verdicts.txt
+                   ${QX_GAMEDATA_FRAMESFIXTURE}/gamedata.txt ${QX_GAMEDATA_FRAMESFIXTURE}/index.txt)
+  set_tests_properties(qx_gamedata.lines_unjudged_changed_or_unshown_fail PROPERTIES
+    PASS_REGULAR_EXPRESSION "^aa01line \\(fr, frame 11111199, [^\n]*\\): no verdict on this frame \\(the line judged on 11111111\\); see aa01line-fr-11111199.png\naa02line \\(fr, frame 22222222, levels/fixture.cpp:20\\): its frame changed since judged \\(was 22222200\\); see aa02line-fr-22222222.png\naa03capt \\(fr, frame 33333333, [^\n]*\\): its words changed since judged \\(were cccccc00, now cccccccc\\)[^\n]*\naa04line \\(fr, frame 44444444, [^\n]*\\): no verdict; see aa04line-fr-44444444.png\naa02line \\(fr, frame 22222200\\): a verdict on a frame the gallery no longer shows\naa09gone \\(fr, frame 99999999\\): a verdict on a frame the gallery no longer shows\naa05call: a line of the game's lists that no frame of the gallery shows\n$")
+  add_test(NAME qx_gamedata.lines_judging_under_way_is_counted
+           COMMAND python3 ${QX_GAMEDATA_LINEFRAMES} check ${QX_GAMEDATA_FRAMESFIXTURE}/verdicts.txt
+                   ${QX_GAMEDATA_FRAMESFIXTURE}/gamedata.txt ${QX_GAMEDATA_FRAMESFIXTURE}/index.txt --judging)
+  set_tests_properties(qx_gamedata.lines_judging_under_way_is_counted PROPERTIES
+    PASS_REGULAR_EXPRESSION "^frames not all judged yet: 3 of 7; 1 lines of the game's lists not shown yet\n$")
+  add_test(NAME qx_gamedata.line_verdicts_unreadable_twice_or_out_of_order_fail
+           COMMAND python3 ${QX_GAMEDATA_LINEFRAMES} check ${QX_GAMEDATA_FRAMESFIXTURE}/unreadable.txt
+                   ${QX_GAMEDATA_FRAMESFIXTURE}/gamedata.txt ${QX_GAMEDATA_FRAMESFIXTURE}/index.txt --judging)
+  set_tests_properties(qx_gamedata.line_verdicts_unreadable_twice_or_out_of_order_fail PROPERTIES
+    PASS_REGULAR_EXPRESSION "^[^\n]*unreadable.txt:2: aa01line fr 11111111 is given a verdict twice\n[^\n]*unreadable.txt:3: a verdict that cannot be read: aa02line fr 2222 bbbbbbbb seen\n[^\n]*unreadable.txt:4: aa00line fr 00000000 is out of order\n")
+  add_test(NAME qx_gamedata.lines_listed_and_recorded_seen_pass
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_lineframes_seen.sh ${QX_GAMEDATA_LINEFRAMES}
+                   ${QX_GAMEDATA_FRAMESFIXTURE})
+  set_tests_properties(qx_gamedata.lines_listed_and_recorded_seen_pass PROPERTIES
+    PASS_REGULAR_EXPRESSION "^todo capt:\naa03capt:fr:33333333 levels/fixture.cpp:30 [^\n]*/aa03capt-fr-33333333.png  # its words changed[^\n]*\nseen refused:\naa07none:fr:77777777: not an entry the gallery's index shows\nverdicts unchanged\nseen:\ntodo:\ncheck:\naa09gone \\(fr, frame 99999999\\): a verdict on a frame the gallery no longer shows\naa05call: [^\n]*\nverdicts:\naa01line fr 11111111 aaaaaaaa seen\naa01line fr 11111199 aaaaaaaa seen\naa01line uk 11111112 aaaaaaab seen\naa02line fr 22222222 bbbbbbbb seen\naa03capt fr 33333333 cccccccc seen\naa04line fr 44444444 dddddddd seen\naa06sign fr 66666666 ffffffff seen\naa09gone fr 99999999 eeeeeeee seen\nseen in part:\naa02line fr 22222200 bbbbbbbb seen\naa02line fr 22222222 bbbbbbbb seen\n$")
+  set_tests_properties(qx_gamedata.lines_unjudged_changed_or_unshown_fail qx_gamedata.lines_judging_under_way_is_counted
+    qx_gamedata.line_verdicts_unreadable_twice_or_out_of_order_fail qx_gamedata.lines_listed_and_recorded_seen_pass
+    PROPERTIES ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
+endif()
+
 # Every word a player reads (each text of the four languages, the words
 # drawn on the pictures) is classified once, in its language: inside a
 # thing's words, or listed among the words that name nothing to show. A
@@ -276,30 +313,46 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
     PASS_REGULAR_EXPRESSION "^sources/levels/fixture.cpp: line aa07kipp of robot stands over bitmaps/empty.lmd, which shows nobody\nsources/levels/fixture.cpp: line aa05lina of lina stands over bitmaps/empty.lmd, which shows nobody\nsources/levels/fixture.cpp: line aa06lina of lina stands over bitmaps/withnour.lmd, which shows nour\nsources/levels/fixture.cpp: line aa08lina of lina stands over bitmaps/empty.lmd, which shows nobody\nsources/levels/fixture.cpp: line aa09lina of lina stands over bitmaps/empty.lmd, which shows nobody\n10 lines read")
 endif()
 
-# Nothing laid over a picture hides a face, what a line names or a
-# caption's words: the white box of every dialogue line and caption,
-# placed and sized as the game draws it for the rows of its longest
-# language, the click hint's band, the speaker's portrait, and every
-# picture laid over another (slid, zoomed, grown, a card), each where the
-# game's own code puts it (the levels played on every way through them,
-# the story outside them read in order), against where the generator drew
-# each face and thing and what each picture's opaque pixels cover (the
-# record beside the archive). A small data set shows each fault to fail:
-# a box over a face, a face reached by the rows of one language only, a
-# box over a statue the line names, the click hint over a chest, a face
-# under the portrait, a caption over a photo slid under it, a text drawn
-# at another width than its fit; in a level played, a card slid over a
-# face, one laid from a table's place over it, a picture grown as a copy
-# whose clear surround covers a face, a card zoomed over a caption's
-# words, a card slid over the chest the caption names, a caption no place
-# lists, a picture placed or named at run time, a drawing the play does
-# not follow; in a story read, a card zoomed over a face, a drawing the
-# check does not know, a card placed at run time, a minigame's card kept in
-# a table with its speaker's portrait over a face. Lines beside a face, over
-# another thing than the one they name, over a photo slid clear of the
-# box, cards slid clear, the same picture zoomed in blended (its opaque
-# pixels clear of the face), a close-up of the chest laid over the chest
-# and a screen that types no line are kept.
+# Nothing laid over a picture hides a face, what a line names or a caption's
+# words: the white box of every dialogue line and caption, placed and sized
+# as the game draws it for the rows of its longest language, the click hint's
+# band, the speaker's portrait, every picture laid over another (slid,
+# zoomed, grown, a card, a close-up's page of its own) and what the modal
+# screens lay over theirs (the question screen's portraits and answers, the
+# phone's and the inbox's words, the item bar over the scene, the dossier,
+# treasure and briefing pages, the pocket device, the treasure grid, the
+# world map), each where the game's own code puts it (the levels and the
+# flow's story played on every way through them, the rest read in order, the
+# screens read from their own sources), against where the generator drew each
+# face and thing and what each picture's opaque pixels cover (the record
+# beside the archive). A small data set shows each fault to fail: a box over
+# a face, a face reached by the rows of one language only, a box over a
+# statue the line names, the click hint over a chest, a face under the
+# portrait, a caption over a photo slid under it, a text drawn at another
+# width than its fit, a line said over a background smaller than the screen;
+# in a level played, a card slid over a face, one laid from a table's place
+# over it, a picture grown as a copy whose clear surround covers a face, a
+# card zoomed over a caption's words, a card slid over the chest the caption
+# names, a caption no place lists, a close-up's page of its own over a face,
+# a question's portrait over a face and its answers' panel over the chest an
+# answer names, a question over a background named at run time, a call's
+# words over its caller's face, a mail's subject over its sender's face, the
+# item bar opened over a face, a picture placed or named at run time, a
+# drawing the play does not follow; in the flow's story played, a card slid
+# over a face and a briefing's caption over one; in a story read, a card
+# zoomed over a face, a drawing the check does not know, a card placed at run
+# time, a minigame's card kept in a table with its speaker's portrait over a
+# face, one that leaves the screen under it in view, a caption typed over a
+# screen its function did not draw whole first; the flow's dossiers written
+# in another way than the check reads them, and a screen's drawing call no
+# reading of it knows. Lines beside a face, over another thing than the one
+# they name, over a photo slid clear of the box, cards slid clear, the same
+# picture zoomed in blended (its opaque pixels clear of the face), a close-up
+# of the chest laid over the chest, a close-up's page filling the screen, a
+# question with its speaker and panel clear, a call clear of its caller, the
+# item bar over a hall, a briefing without a second picture, a caption over a
+# photo slid onto a screen darkened first and a screen that types no line are
+# kept.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_LINEBOXES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_lineboxes.py)
   add_test(NAME qx_gamedata.what_is_laid_over_a_picture_leaves_faces_named_things_and_words_in_view
@@ -310,7 +363,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
            COMMAND python3 ${QX_GAMEDATA_LINEBOXES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_BOXFIXTURE}/gamedata.txt
                    ${QX_GAMEDATA_BOXFIXTURE} --draw)
   set_tests_properties(qx_gamedata.a_box_or_picture_over_a_face_a_named_thing_or_words_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd \\(400,200\\)-\\(700,500\\) over bitmaps/hall.lmd covers lina's face [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd \\(360,280\\)-\\(660,580\\) over bitmaps/hall.lmd covers lina's face [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/ring.lmd \\(420,200\\)-\\(820,600\\) over bitmaps/hall.lmd covers lina's face [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd \\(700,430\\)-\\(1000,730\\) covers the words of line ab04capt [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd \\(60,360\\)-\\(360,660\\) over bitmaps/hall.lmd hides 100% of chest [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: line ab09none is typed, and the generator lists no text ab09none drawn in a place\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd is laid where the code computes at run time: the check cannot place it\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: a picture the code names at run time is laid over the screen: the check cannot tell which\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: a call of doubleslide, which draws what the play does not follow: the play stops there\nsources/levels/fixture.cpp: line aa00lina's box \\(25,200\\)-\\(646,278\\) over bitmaps/under.lmd covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa03lina's box \\(25,200\\)-\\(646,422\\) over bitmaps/low.lmd covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa04stat's box [^\n]* and the speaker's portrait \\(0,0\\)-\\(180,190\\) over bitmaps/statue.lmd hide [0-9]+% of statue [^\n]*\nsources/levels/fixture.cpp: the click hint [^\n]* over bitmaps/chest.lmd hides [0-9]+% of chest [^\n]*\nsources/levels/fixture.cpp: the speaker's portrait \\(0,0\\)-\\(180,190\\) over bitmaps/corner.lmd covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa07capt's box [^\n]* and the click hint [^\n]* over bitmaps/photo.lmd hide [0-9]+% of photo \\(320,460\\)[^\n]*\nsources/levels/fixture.cpp: line aa09wide is drawn 20 cells wide. the manifest fits it to 12\nsources/levels/fixture.cpp: bitmaps/card.lmd \\(400,250\\)-\\(700,550\\) over bitmaps/hall.lmd covers lina's face [^\n]*\nsources/levels/fixture.cpp: a call of doubleslide, a drawing the check does not know\nsources/levels/fixture.cpp: bitmaps/card.lmd is laid where the code computes at run time: the check cannot place it\nsources/levels/fixture.cpp: bitmaps/face.lmd \\(0,0\\)-\\(180,190\\) over bitmaps/cornercard.lmd covers lina's face [^\n]*\n1 levels played and 2 sources read: [0-9]+ looks at a screen judged\n$")
+    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd \\(400,200\\)-\\(700,500\\) over bitmaps/hall.lmd covers lina's face [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd \\(360,280\\)-\\(660,580\\) over bitmaps/hall.lmd covers lina's face [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/ring.lmd \\(420,200\\)-\\(820,600\\) over bitmaps/hall.lmd covers lina's face [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd \\(700,430\\)-\\(1000,730\\) covers the words of line ab04capt \\(10,680\\)-\\(1015,758\\)\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd \\(60,360\\)-\\(360,660\\) over bitmaps/hall.lmd hides 100% of chest \\(100,420\\)-\\(300,600\\)\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: line ab09none is typed, and the generator lists no text ab09none drawn in a place\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd \\(362,34\\)-\\(662,334\\) over bitmaps/hall.lmd covers lina's face [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/face.lmd \\(250,75\\)-\\(430,265\\) over bitmaps/qnour.lmd covers nour's face [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/n00_fg_fe15a.lmd \\(48,475\\)-\\(976,539\\) and text ab11ches \\(88,480\\)-\\(391,528\\) over bitmaps/qchest.lmd hide 19% of chest \\(300,502\\)-\\(700,700\\)\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: a question the code asks with names it computes at run time: \\?, face, ab10ques, , \nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: text ab12call \\(105,370\\)-\\(633,418\\) over bitmaps/callface.lmd covers lina's face [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: text ab14subj \\(50,35\\)-\\(914,179\\) over bitmaps/mailface.lmd covers lina's face [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/n00_fg_fe02.lmd \\(0,0\\)-\\(1024,144\\) over bitmaps/tall.lmd covers nour's face [^\n]*\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: bitmaps/card.lmd is laid where the code computes at run time: the check cannot place it\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: a picture the code names at run time is laid over the screen: the check cannot tell which\nsources/levels/ge_zerlan98fixture.cpp:[0-9]+: a call of doubleslide, which draws what the play does not follow: the play stops there\nsources/flow/ge_game_story.cpp:[0-9]+ \\(called at line [0-9]+\\): bitmaps/card.lmd \\(400,200\\)-\\(700,500\\) over bitmaps/hall.lmd covers lina's face [^\n]*\nsources/flow/ge_game_story.cpp:[0-9]+ \\(called at line [0-9]+\\): bitmaps/card.lmd \\(400,200\\)-\\(700,500\\) over bitmaps/hall.lmd covers lina's face [^\n]*\nsources/flow/ge_game_story.cpp:[0-9]+ \\(called at line [0-9]+\\): line ab17top2's box \\(20,20\\)-\\(785,98\\) over bitmaps/corner.lmd covers lina's face [^\n]*\nsources/flow/ge_game_story.cpp:[0-9]+ \\(called at line [0-9]+\\): line ab17top2's box \\(20,20\\)-\\(785,98\\) over bitmaps/corner.lmd covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa00lina's box \\(25,200\\)-\\(646,278\\) over bitmaps/under.lmd covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa03lina's box \\(25,200\\)-\\(646,422\\) over bitmaps/low.lmd covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa04stat's box \\(25,200\\)-\\(646,278\\) and the speaker's portrait \\(0,0\\)-\\(180,190\\) over bitmaps/statue.lmd hide 34% of statue \\(120,180\\)-\\(280,420\\)\nsources/levels/fixture.cpp: the click hint \\(333,670\\)-\\(691,730\\) over bitmaps/chest.lmd hides 48% of chest \\(420,614\\)-\\(600,740\\)\nsources/levels/fixture.cpp: the speaker's portrait \\(0,0\\)-\\(180,190\\) over bitmaps/corner.lmd covers lina's face [^\n]*\nsources/levels/fixture.cpp: line aa05stat is said over bitmaps/photo.lmd, which does not fill the screen: the check cannot tell what lies under it\nsources/levels/fixture.cpp: line aa07capt's box \\(10,680\\)-\\(1015,758\\) and the click hint \\(333,612\\)-\\(691,672\\) over bitmaps/photo.lmd hide 37% of photo \\(320,460\\)-\\(699,720\\)\nsources/levels/fixture.cpp: line aa09wide is drawn 20 cells wide. the manifest fits it to 12\nsources/levels/fixture.cpp: bitmaps/card.lmd \\(400,250\\)-\\(700,550\\) over bitmaps/hall.lmd covers lina's face [^\n]*\nsources/levels/fixture.cpp: a call of doubleslide, a drawing the check does not know\nsources/levels/fixture.cpp: bitmaps/card.lmd is laid where the code computes at run time: the check cannot place it\nsources/levels/fixture.cpp: line ab05capt is typed over a screen its code does not draw whole first: the check cannot tell what lies under it\nsources/levels/fixture.cpp: bitmaps/face.lmd \\(0,0\\)-\\(180,190\\) over bitmaps/cornercard.lmd covers lina's face [^\n]*\nsources/levels/fixture.cpp: line ab18card is typed over a screen its code does not draw whole first: the check cannot tell what lies under it\nsources/flow/ge_game_dossiers.cpp: cannot read a photo's name\nsources/screens/ge_ipocket.cpp:[0-9]+: a call of drawpicture, a drawing the check does not read\n1 levels and 2 story sources played and 4 sources read: [0-9]+ looks at a screen judged\n$")
 endif()
 
 # A picture fits every place it is shown, and its people are whole and
@@ -319,8 +372,12 @@ endif()
 # inside the picture outside a frame; everyone standing on a ground of the
 # picture, or of the scene a picture is laid over, or of the picture under
 # a picture slid in where the slide ends; no picture slid over the screen
-# with a box around it, nor people zoomed inside one. A small
-# data set shows each fault to fail beside a picture that keeps the rule.
+# with a box around it, nor people zoomed inside one. The slides and zooms
+# are found where the game's code makes them (the levels played on every
+# way through them, the story outside them read in order, a table of
+# records walked record by record): one whose picture or place the code
+# computes at run time fails. A small data set shows each fault to fail
+# beside a picture that keeps the rule.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_FIGURES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_figures.py)
   add_test(NAME qx_gamedata.pictures_fit_their_places_and_people_stand_whole
@@ -331,7 +388,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
            COMMAND python3 ${QX_GAMEDATA_FIGURES} $<TARGET_FILE:qx_gamedata> ${QX_GAMEDATA_FIGUREFIXTURE}/gamedata.txt
                    ${QX_GAMEDATA_FIGUREFIXTURE} --draw)
   set_tests_properties(qx_gamedata.pictures_that_do_not_fit_their_places_or_people_fail PROPERTIES
-    PASS_REGULAR_EXPRESSION "^bitmaps/sharedqueen.lmd is shown in levels 1, 2. it draws queen, which only level 1 shows elsewhere\nbitmaps/high.lmd over bitmaps/room.lmd: lina stands with the feet at y 501, on no ground of the scene\nbitmaps/cut.lmd: lina drawn from the waist up ends at y 600, inside the picture \\(768 high\\) and in no frame\nbitmaps/float.lmd: lina stands with the feet at y 500, on no ground\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/opaque.lmd is slid over the screen without a transparent surround: a box around it\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/night.lmd is zoomed drawn whole over bitmaps/lawn.lmd [^\n]*: its surround \\(18,28,48\\) is no ground under it, a box around it\nsources/levels/ge_zerlan01fixture.cpp: bitmaps/walker.lmd slid to \\(400,-250\\) over bitmaps/lawn.lmd: lina stands with the feet at y 139, on no ground\n18 pictures and 12 people drawn checked\n$")
+    PASS_REGULAR_EXPRESSION "^bitmaps/sharedqueen.lmd is shown in levels 1, 2. it draws queen, which only level 1 shows elsewhere\nbitmaps/high.lmd over bitmaps/room.lmd: lina stands with the feet at y 501, on no ground of the scene\nbitmaps/cut.lmd: lina drawn from the waist up ends at y 600, inside the picture \\(768 high\\) and in no frame\nbitmaps/float.lmd: lina stands with the feet at y 500, on no ground\nsources/levels/ge_zerlan01fixture.cpp:[0-9]+: bitmaps/opaque.lmd is slid over the screen without a transparent surround: a box around it\nsources/levels/ge_zerlan01fixture.cpp:[0-9]+: bitmaps/night.lmd is zoomed drawn whole over bitmaps/lawn.lmd [^\n]*: its surround \\(18,28,48\\) is no ground under it, a box around it\nsources/levels/ge_zerlan01fixture.cpp:[0-9]+: bitmaps/walker.lmd slid to \\(400,-250\\) over bitmaps/lawn.lmd: lina stands with the feet at y 139, on no ground\nsources/levels/ge_zerlan01fixture.cpp:[0-9]+: bitmaps/walker.lmd is slid where the code computes at run time: the check cannot place it\nsources/levels/ge_zerlan01fixture.cpp:[0-9]+: a picture the code names at run time is slid over the screen: the check cannot tell which\nsources/flow/fixture.cpp: bitmaps/walker.lmd slid to \\(400,-240\\) over bitmaps/lawn.lmd: lina stands with the feet at y 149, on no ground\nsources/flow/fixture.cpp: bitmaps/walker.lmd is slid where the code computes at run time: the check cannot place it\n18 pictures and 12 people drawn checked\n$")
 endif()
 
 # Who is there and what has changed holds from line to line: the levels'
@@ -383,10 +440,11 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
 endif()
 
 # Where and how a line says things stand, its picture draws them: a thing
-# said held lies in the holder's hand, a thing said on another on its top,
-# a thing said under another across its top edge, a person said to be on
-# the way not drawn, for every dialogue line and caption over the
-# pictures it stands over. A small data set shows each to fail beside a
+# said held lies in the holder's hand (a close-up shows none), a thing
+# said on another on its top, a thing said under another across its top
+# edge, a person said to be on the way not drawn, a thing said full
+# holding something and one said empty nothing, for every dialogue line
+# and caption over the pictures it stands over. A small data set shows each to fail beside a
 # picture that keeps it.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_WHEREABOUTS ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_whereabouts.py)
@@ -398,7 +456,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
            COMMAND python3 ${QX_GAMEDATA_WHEREABOUTS} $<TARGET_FILE:qx_gamedata>
                    ${QX_GAMEDATA_WHEREABOUTSFIXTURE}/gamedata.txt ${QX_GAMEDATA_WHEREABOUTSFIXTURE} --draw)
   set_tests_properties(qx_gamedata.a_thing_drawn_elsewhere_than_its_line_says_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan97fixture.cpp: line aa01held over bitmaps/plinth.lmd: statuette is not in henri's hands\nsources/levels/ge_zerlan97fixture.cpp: line aa03sumt over bitmaps/beside.lmd: shrine is not on cliff\nsources/levels/ge_zerlan97fixture.cpp: line aa05sunk over bitmaps/dry.lmd: door is not under water\nsources/levels/ge_zerlan97fixture.cpp: line aa06come over bitmaps/withorla.lmd: orla is said to be arriving, and is drawn\n8 lines held to where they say things stand\n$")
+    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan97fixture.cpp: line aa01held over bitmaps/plinth.lmd: statuette is not in henri's hands\nsources/levels/ge_zerlan97fixture.cpp: line aa13held over bitmaps/close.lmd: statuette is said to be in henri's hands; the picture does not draw statuette and a hand of henri\nsources/levels/ge_zerlan97fixture.cpp: line aa03sumt over bitmaps/beside.lmd: shrine is not on cliff\nsources/levels/ge_zerlan97fixture.cpp: line aa05sunk over bitmaps/dry.lmd: door is not under water\nsources/levels/ge_zerlan97fixture.cpp: line aa06come over bitmaps/withorla.lmd: orla is said to be arriving, and is drawn\nsources/levels/ge_zerlan97fixture.cpp: line aa10full over bitmaps/emptycase.lmd: showcase is not full\nsources/levels/ge_zerlan97fixture.cpp: line aa12empt over bitmaps/incase.lmd: showcase is not empty\n14 lines held to where they say things stand\n$")
 endif()
 
 # The checks' Python helpers import one another from the sources: none

@@ -146,8 +146,9 @@ struct saying {
   std::string where, key;
   std::vector<std::string> seen, aside, gone;
   // Where things stand as the line says it: held=THING>PERSON,
-  // on=THING>OTHER, under=THING>OTHER; arriving=PERSON, not there yet.
-  std::vector<std::string> placed, arriving;
+  // on=THING>OTHER, under=THING>OTHER; arriving=PERSON, not there yet;
+  // full=THING, empty=THING, what it holds.
+  std::vector<std::string> placed, arriving, holding;
 };
 
 struct manifest {
@@ -357,6 +358,11 @@ void checksayings(const manifest& m) {
         if (!known(name)) fail(s.where + ": no thing line names " + name);
         if (!drawn(name)) fail(s.where + ": no drawing shows a " + name + ": " + t);
       }
+    }
+    for (const std::string& t : s.holding) {
+      const std::string name = t.substr(t.find('=') + 1);
+      if (!known(name)) fail(s.where + ": no thing line names " + name);
+      if (!drawn(name)) fail(s.where + ": no drawing shows a " + name + ": " + t);
     }
   }
 }
@@ -599,21 +605,25 @@ manifest readmanifest(const std::string& path) {
           fail(where + ": a word is written in lower-case letters: " + w[i]);
     } else if (kind == "says") {
       need(3);
-      saying s{where, w[1], {}, {}, {}, {}, {}};
+      saying s{where, w[1], {}, {}, {}, {}, {}, {}};
       for (size_t i = 2; i < w.size(); ++i) {
         const size_t eq = w[i].find('=');
         const std::string option = eq == std::string::npos ? "" : w[i].substr(0, eq);
         std::vector<std::string>* list = option == "aside" ? &s.aside : option == "gone" ? &s.gone
                                          : option == "arriving"                          ? &s.arriving
                                          : option == "held" || option == "on" || option == "under" ? &s.placed
+                                         : option == "full" || option == "empty"                   ? &s.holding
                                                                                                    : nullptr;
         if (option.empty()) {
           s.seen.push_back(w[i]);
           continue;
         }
-        if (!list) fail(where + ": says KEY THING ... with aside=, gone=, held=, on=, under= or arriving=: " + w[i]);
+        if (!list)
+          fail(where + ": says KEY THING ... with aside=, gone=, held=, on=, under=, arriving=, full= or empty=: " +
+               w[i]);
+        const bool named = list == &s.placed || list == &s.holding;
         std::istringstream items(w[i].substr(eq + 1));
-        for (std::string t; std::getline(items, t, ',');) list->push_back(list == &s.placed ? option + "=" + t : t);
+        for (std::string t; std::getline(items, t, ',');) list->push_back(named ? option + "=" + t : t);
       }
       m.sayings.push_back(s);
     } else if (kind == "key") {
@@ -732,7 +742,8 @@ void writepicture(const manifest& m, const picture& p) {
   qx_gamedata_wherestart();
   const qx_gamedata_canvas c = drawpicture(m, p);
   for (const std::string& line : qx_gamedata_wherestop(p.file)) drawnlines.push_back(line);
-  if (p.art.alpha) drawnlines.push_back(qx_gamedata_wherecover(p.file, c));
+  if (p.art.alpha)
+    for (std::string& line : qx_gamedata_wherecover(p.file, c)) drawnlines.push_back(std::move(line));
   const int32_t bits = p.art.alpha ? 32 : 16;
   qx_tbitmap* b = qx_bitmap_create(shownname(p.file).c_str(), c.w, c.h, bits);
   if (!b) fail("cannot create " + p.file);

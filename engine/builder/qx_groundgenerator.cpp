@@ -10,10 +10,12 @@
 #include "qx_filechunck.h"
 #include "qx_hold.h"
 #include "qx_kesbind.h"
+#include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_morvatinname.h"
 #include "qx_scn3d.h"
 #include "qx_sys.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 
 namespace {
@@ -66,56 +68,150 @@ void setscaled(qx_tbitmap** field, qx_tbitmap* bitmap, int32_t factor) {
   *field = bitmap;
 }
 
-// A picture field of the file: the image chunk inside the tag's chunk.
-void readpicture(int32_t handle, int32_t limit, const char* tag, qx_tbitmap** field) {
-  qx_filechunckscope chunk(handle, limit, tag, 0);
-  if (chunk.found()) *field = qx_bitmap_loadchunck(handle, limit, 0);
+// Whether the chunk of the tag found from at holds nothing: what is
+// written for a picture that is not there.
+bool emptychunk(int32_t handle, int32_t limit, const char* tag, int32_t at) {
+  qx_filechunckscope chunk(handle, limit, tag, at);
+  return chunk.found() && chunk.size() == 0;
 }
 
-// The TXTU list; false when its count is refused.
-bool readtextures(int32_t handle, int32_t limit) {
+// Each reader below reads its part of the file into g, which starts empty,
+// and answers false when the part is there but damaged: a count out of
+// range, an image or a scene that does not read, fewer entries than the
+// count, a PARA cut short.
+
+// A picture field: the image chunk inside the tag's chunk (an empty image
+// chunk for no picture).
+bool readpicture(int32_t handle, int32_t limit, const char* tag, qx_tbitmap** field) {
+  qx_filechunckscope chunk(handle, limit, tag, 0);
+  if (!chunk.found()) return true;
+  *field = qx_bitmap_loadchunck(handle, limit, 0);
+  return *field || emptychunk(handle, limit, "LMND", 0);
+}
+
+bool readtextures(int32_t handle, int32_t limit, qx_tgroundgenerator& g) {
   qx_filechunckscope chunk(handle, limit, "TXTU", 0);
   if (!chunk.found()) return true;
   const int32_t n = qx_builder_listcount(handle, chunk);
   if (n < 0) return false;
   if (n == 0) return true;
-  state.textures = static_cast<qx_tbitmap**>(qx_mem_clearalloc(sizeof(qx_tbitmap*) * n, kSource, __LINE__));
-  state.nbtexture = n;
-  qx_builder_readchunks(handle, limit, "LMND", n,
-                        [&](int32_t i, int32_t at) { state.textures[i] = qx_bitmap_loadchunck(handle, limit, at); });
-  return true;
+  g.textures = static_cast<qx_tbitmap**>(qx_mem_clearalloc(sizeof(qx_tbitmap*) * n, kSource, __LINE__));
+  g.nbtexture = n;
+  int32_t read = 0;
+  qx_builder_readchunks(handle, limit, "LMND", n, [&](int32_t i, int32_t at) {
+    g.textures[i] = qx_bitmap_loadchunck(handle, limit, at);
+    if (g.textures[i] || emptychunk(handle, limit, "LMND", at)) ++read;
+  });
+  return read == n;
 }
 
-// The MDEL list; false when its count is refused. A model's SCEN is taken
-// only right where its PARA ended (or where its search began without one):
-// a model saved without a scene must not take the next model's.
-bool readmodels(int32_t handle, int32_t limit) {
+// A model's SCEN is taken only right where its PARA ended (or where its
+// search began without one): a model saved without a scene must not take
+// the next model's.
+bool readmodels(int32_t handle, int32_t limit, qx_tgroundgenerator& g) {
   qx_filechunckscope chunk(handle, limit, "MDEL", 0);
   if (!chunk.found()) return true;
   const int32_t n = qx_builder_listcount(handle, chunk);
   if (n < 0) return false;
-  state.models = static_cast<qx_tgroundmodel*>(qx_mem_clearalloc(sizeof(qx_tgroundmodel) * (n ? n : 1), kSource, __LINE__));
-  state.nbmodel = n;
+  g.models = static_cast<qx_tgroundmodel*>(qx_mem_clearalloc(sizeof(qx_tgroundmodel) * (n ? n : 1), kSource, __LINE__));
+  g.nbmodel = n;
   const int32_t payload = chunk.start() + 8;
   int32_t at = 4;
   for (int32_t i = 0; i < n; ++i) {
-    qx_tgroundmodel* m = &state.models[i];
-    if (qx_filechunck_openread(handle, limit, "PARA", at) >= 0) {
-      qx_filechunck_readint32(handle, &m->nbinstance);
-      qx_filechunck_readint32(handle, &m->anglemax);
-      qx_filechunck_readint32(handle, &m->flag);
-      qx_filechunck_readint32(handle, &m->anglestep);
-      qx_filechunck_readfloat32(handle, &m->radius);
-      at = qx_filechunck_close(handle);
+    qx_tgroundmodel* m = &g.models[i];
+    {
+      qx_filechunckscope para(handle, limit, "PARA", at);
+      if (para.found()) {
+        // Four int32 and a float32.
+        if (para.left() < 20) return false;
+        qx_filechunck_readint32(handle, &m->nbinstance);
+        qx_filechunck_readint32(handle, &m->anglemax);
+        qx_filechunck_readint32(handle, &m->flag);
+        qx_filechunck_readint32(handle, &m->anglestep);
+        qx_filechunck_readfloat32(handle, &m->radius);
+        at = para.close();
+      }
     }
     const int32_t found = qx_filechunck_openread(handle, limit, "SCEN", at);
     if (found < 0) continue;
     const int32_t next = qx_filechunck_close(handle);
     if (found != payload + at) continue;
     m->scene = qx_scn3d_loadchunck(handle, limit, at);
+    if (!m->scene) return false;
     at = next;
   }
   return true;
+}
+
+// The parts of an open GRND into g; false when one is damaged.
+bool readground(int32_t handle, int32_t limit, qx_tgroundgenerator& g) {
+  return readpicture(handle, limit, "BHGH", &g.height) && readpicture(handle, limit, "BGRD", &g.ground) &&
+         readpicture(handle, limit, "BHCL", &g.heightceiling) &&
+         readpicture(handle, limit, "BGCL", &g.groundceiling) && readtextures(handle, limit, g) &&
+         readmodels(handle, limit, g);
+}
+
+// Frees every picture, texture and model of g and empties its fields; the
+// switches stay.
+void release(qx_tgroundgenerator& g) {
+  for (qx_tbitmap** b : {&g.height, &g.ground, &g.heightceiling, &g.groundceiling}) {
+    qx_bitmap_free(*b);
+    *b = nullptr;
+  }
+  for (int32_t i = 0; i < g.nbtexture; ++i) qx_bitmap_free(g.textures[i]);
+  qx_mem_dealloc(g.textures, kSource, __LINE__);
+  g.textures = nullptr;
+  g.nbtexture = 0;
+  for (int32_t i = 0; i < g.nbmodel; ++i) qx_scn3d_free(g.models[i].scene);
+  qx_mem_dealloc(g.models, kSource, __LINE__);
+  g.models = nullptr;
+  g.nbmodel = 0;
+}
+
+// What became of a GRND chunk read.
+enum class taken { none, whole, refused };
+
+// The GRND chunk at start read into a fresh record, which takes the place
+// of the state only once it is whole: a damaged file (one line) or a
+// shortage of memory while it is read (said by the heap) leaves the state
+// as it was, never half read. A missing GRND prints a line and changes
+// nothing.
+taken takeground(int32_t handle, int32_t limit, int32_t start) {
+  qx_filechunckscope grnd(handle, limit, "GRND", start);
+  if (!grnd.found()) {
+    qx_winbox_printcolorconsol("qx_groundgenerator_loadchunck() error: [GRND] not found!", kmessagecolour);
+    return taken::none;
+  }
+  qx_tgroundgenerator fresh{};
+  qx_tonunwind drop([&fresh] { release(fresh); });
+  const qx_tshortagewatch shortage;
+  const bool read = readground(handle, limit, fresh);
+  if (!read || shortage.ranshort()) {
+    release(fresh);
+    if (!shortage.ranshort())
+      qx_winbox_printcolorconsol("qx_groundgenerator_loadchunck() error: [GRND] corrupt!", kmessagecolour);
+    return taken::refused;
+  }
+  release(state);
+  fresh.lights = state.lights;
+  fresh.occluders = state.occluders;
+  state = fresh;
+  fresh = qx_tgroundgenerator{};
+  return taken::whole;
+}
+
+// The GRND chunk of the whole file taken as above; none for a missing or
+// empty file, one that does not open, or one without GRND.
+taken takefile(const char* name) {
+  const int32_t size = qx_file_getsize(name);
+  if (size <= 0) return taken::none;
+  int32_t handle = -1;
+  qx_file_open(name, &handle, QX_FILE_READ);
+  qx_tfileowner owned(handle);
+  if (handle < 0) return taken::none;
+  const taken result = takeground(handle, size, 0);
+  qx_file_close(handle);
+  return result;
 }
 
 void writepicture(int32_t handle, const char* tag, qx_tbitmap* bitmap) {
@@ -135,46 +231,19 @@ void qx_groundgenerator_install() { state = qx_tgroundgenerator{}; }
 
 void qx_groundgenerator_uninstall() { state = qx_tgroundgenerator{}; }
 
-void qx_groundgenerator_free() {
-  for (qx_tbitmap** b : {&state.height, &state.ground, &state.heightceiling, &state.groundceiling}) {
-    qx_bitmap_free(*b);
-    *b = nullptr;
-  }
-  for (int32_t i = 0; i < state.nbtexture; ++i) qx_bitmap_free(state.textures[i]);
-  qx_mem_dealloc(state.textures, kSource, __LINE__);
-  state.textures = nullptr;
-  state.nbtexture = 0;
-  for (int32_t i = 0; i < state.nbmodel; ++i) qx_scn3d_free(state.models[i].scene);
-  qx_mem_dealloc(state.models, kSource, __LINE__);
-  state.models = nullptr;
-  state.nbmodel = 0;
-}
+void qx_groundgenerator_free() { release(state); }
 
 // ---- Files ----
 
-void qx_groundgenerator_load(const char* name) { qx_builder_loadfile(name, "GRND", qx_groundgenerator_loadchunck); }
+void qx_groundgenerator_load(const char* name) { takefile(name); }
 
 void qx_groundgenerator_scriptload(const char* name) {
-  qx_builder_scriptloadfile("qx_groundgenerator_load", name, "GRND", qx_groundgenerator_loadchunck,
-                            "damaged or not a ground generator file");
+  const uint32_t shortages = qx_lowmem_getnbshortage();
+  if (takefile(name) != taken::whole)
+    qx_file_reportread("qx_groundgenerator_load", name, 1, 0, "damaged or not a ground generator file", shortages);
 }
 
-void qx_groundgenerator_loadchunck(int32_t handle, int32_t limit, int32_t start) {
-  qx_filechunckscope grnd(handle, limit, "GRND", start);
-  if (!grnd.found()) {
-    qx_winbox_printcolorconsol("qx_groundgenerator_loadchunck() error: [GRND] not found!", kmessagecolour);
-    return;
-  }
-  qx_groundgenerator_free();
-  readpicture(handle, limit, "BHGH", &state.height);
-  readpicture(handle, limit, "BGRD", &state.ground);
-  readpicture(handle, limit, "BHCL", &state.heightceiling);
-  readpicture(handle, limit, "BGCL", &state.groundceiling);
-  if (!readtextures(handle, limit) || !readmodels(handle, limit)) {
-    qx_groundgenerator_free();
-    qx_winbox_printcolorconsol("qx_groundgenerator_loadchunck() error: [GRND] corrupt!", kmessagecolour);
-  }
-}
+void qx_groundgenerator_loadchunck(int32_t handle, int32_t limit, int32_t start) { takeground(handle, limit, start); }
 
 int32_t qx_groundgenerator_save(const char* name) {
   return qx_builder_savefile("qx_groundgenerator_save", name, qx_groundgenerator_savechunck);

@@ -67,9 +67,12 @@ void qx_groundgenerator_free();
 
 // Nothing for a missing or empty file; else the GRND chunk from offset 0.
 void qx_groundgenerator_load(const char* name);
-// Reads a GRND chunk from start (see qx_filechunck_openread). A missing one
-// prints a console line and changes nothing; a corrupt one leaves the state
-// empty and prints a console line.
+// Reads a GRND chunk from start (see qx_filechunck_openread) into a fresh
+// state that replaces the one there once it is whole. A missing one prints
+// a console line and changes nothing; a damaged one (a count out of range,
+// a picture or scene that does not read, fewer entries than counted)
+// prints a console line and leaves the state as it was, as does a shortage
+// of memory while it is read.
 void qx_groundgenerator_loadchunck(int32_t handle, int32_t limit, int32_t start);
 // Replaces the file with one GRND chunk: 0. The old file stays when that
 // fails, and the console is told which file and why: -1.

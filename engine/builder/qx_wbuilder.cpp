@@ -19,6 +19,7 @@
 #include "qx_morvatinname.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
+#include "qx_unwind.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
 #include "qx_xarray.h"
@@ -33,6 +34,7 @@ constexpr int32_t ksurfacewords = 13;
 constexpr char kgridcontent[] = "damaged or not a world builder file";
 
 qx_twbuilder state;
+int32_t gridsread = 0;  // grids a load put in place, so a command knows whether its load took
 
 // Render types of files up to version 4614, and of 4615..5975.
 constexpr int32_t koldshaders[] = {2, 3, 4, 7, 8, 9, 12, 13, 14, 18, 18, 19, 20, 21, 25, 25, 16, 19};
@@ -423,13 +425,11 @@ void qx_wbuilder_scriptload(const char* name) {
   qx_builder_scriptloadfile("qx_wbuilder_load", name, "WBUI", qx_wbuilder_loadchunck, kgridcontent);
 }
 
-void qx_wbuilder_loadchunck(int32_t handle, int32_t limit, int32_t start) {
-  qx_filechunckscope wbui(handle, limit, "WBUI", start);
-  if (!wbui.found()) {
-    printfailure("qx_wbuilder_loadchunck() error: [WBUI] not found!");
-    return;
-  }
-  qx_wbuilder_free();
+namespace {
+
+// The chunks of an open WBUI into the state, which is fresh; false when the
+// file is refused (a grid size or list count out of range).
+bool readgridfile(int32_t handle, int32_t limit, bool* badblocks) {
   int32_t version = 0;
   {
     qx_filechunckscope c(handle, limit, "VERS", 0);
@@ -449,14 +449,49 @@ void qx_wbuilder_loadchunck(int32_t handle, int32_t limit, int32_t start) {
   }
   state.instance = qx_xarray_newarray(sizeof(qx_twbuilderinstance), kSource, __LINE__);
   const outcome grid = readgrid(handle, limit, version);
-  if (grid == outcome::corrupt || !readrecords(handle, limit, "BITM", "LMND", &state.nbbitmap, &state.bitmap, qx_bitmap_loadchunck) ||
-      !readrecords(handle, limit, "MDEL", "SCEN", &state.nbmodel, &state.model, qx_scn3d_loadchunck) ||
-      !readinstances(handle, limit) || !readlights(handle, limit)) {
-    qx_wbuilder_free();
-    printfailure("qx_wbuilder_loadchunck() error: [WBUI] corrupt!");
+  *badblocks = grid == outcome::badblocks;
+  return grid != outcome::corrupt &&
+         readrecords(handle, limit, "BITM", "LMND", &state.nbbitmap, &state.bitmap, qx_bitmap_loadchunck) &&
+         readrecords(handle, limit, "MDEL", "SCEN", &state.nbmodel, &state.model, qx_scn3d_loadchunck) &&
+         readinstances(handle, limit) && readlights(handle, limit);
+}
+
+}  // namespace
+
+void qx_wbuilder_loadchunck(int32_t handle, int32_t limit, int32_t start) {
+  qx_filechunckscope wbui(handle, limit, "WBUI", start);
+  if (!wbui.found()) {
+    printfailure("qx_wbuilder_loadchunck() error: [WBUI] not found!");
     return;
   }
-  if (grid == outcome::badblocks) printfailure("qx_wbuilder_loadchunck() error: [BLOC] corrupt!");
+  // The file is read into a fresh grid, which takes the place of the one
+  // there only once it is whole: a refused file, or a shortage of memory
+  // anywhere in it (a picture or a model its reader gave up, or one thrown
+  // through here), leaves the grid as it was, never half read.
+  qx_twbuilder kept = state;
+  state = qx_twbuilder{};
+  auto putback = [&kept] {
+    qx_wbuilder_free();
+    state = kept;
+  };
+  const qx_tshortagewatch shortage;
+  bool read, badblocks = false;
+  {
+    qx_tonunwind back(putback);
+    read = readgridfile(handle, limit, &badblocks);
+  }
+  if (!read || shortage.ranshort()) {
+    putback();
+    // A shortage was said by the heap; the file is not to blame for it.
+    if (!shortage.ranshort()) printfailure("qx_wbuilder_loadchunck() error: [WBUI] corrupt!");
+    return;
+  }
+  const qx_twbuilder loaded = state;
+  state = kept;
+  qx_wbuilder_free();
+  state = loaded;
+  ++gridsread;
+  if (badblocks) printfailure("qx_wbuilder_loadchunck() error: [BLOC] corrupt!");
   qx_wbuilder_check();
 }
 
@@ -494,13 +529,17 @@ void qx_wbuilder_editorload() {
   char name[512] = {};
   qx_winbox_fileselect("Load world builder", "wbr", name, -1, -1);
   if (qx_str_cmpcase(name, "") == 0) return;
-  // A file that holds no grid is said (the file and why) and leaves the
-  // grid as it was.
+  // A file that holds no grid is said (the file and why); one refused or
+  // read short of memory is said by the load. Either way the grid and its
+  // name stay, so a later save never writes the grid there was over the
+  // file that was not read.
   const uint32_t shortages = qx_lowmem_getnbshortage();
+  const int32_t before = gridsread;
   if (!qx_builder_loadfile(name, "WBUI", qx_wbuilder_loadchunck)) {
     qx_file_reportread("qx_wbuilder_load", name, 1, 0, kgridcontent, shortages);
     return;
   }
+  if (gridsread == before) return;
   qx_file_getfullname(state.filename, name);
   gridfile();
 }

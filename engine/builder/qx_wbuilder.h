@@ -133,16 +133,19 @@ int32_t qx_wbuilder_save(const char* name);
 void qx_wbuilder_savechunck(int32_t handle);
 // Nothing for a missing or empty file; else the WBUI chunk from offset 0.
 void qx_wbuilder_load(const char* name);
-// A missing WBUI prints a line and changes nothing. Otherwise the grid is
-// replaced; a refused grid size or list count leaves it empty (one line), a
-// BLOC of the wrong size leaves it without blocks (one line). Blocks of
-// older versions are converted; the references are checked afterwards.
+// A missing WBUI prints a line and changes nothing. Otherwise the file is
+// read into a fresh grid that replaces the one there once it is whole: a
+// refused grid size or list count (one line), or a shortage of memory
+// while it is read, leaves the grid there was as it was. A BLOC of the
+// wrong size gives the new grid no blocks (one line). Blocks of older
+// versions are converted; the references are checked afterwards.
 void qx_wbuilder_loadchunck(int32_t handle, int32_t limit, int32_t start);
 // The editor window's file commands, through the file selector. A file
-// that holds no grid is said (the file and why) and leaves the grid as it
-// was. The file a grid is read from or written to becomes the level
-// editor's grid file (wbuilderfilename), which the project's save writes
-// and lists with the level.
+// that holds no grid is said (the file and why); it, and a file whose grid
+// is refused, leave the grid and the name it is saved under as they were.
+// The file a grid is read from or written to becomes the level editor's
+// grid file (wbuilderfilename), which the project's save writes and lists
+// with the level.
 void qx_wbuilder_editorload();
 void qx_wbuilder_editorsave();
 void qx_wbuilder_editorsaveas();

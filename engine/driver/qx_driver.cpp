@@ -54,6 +54,7 @@ struct driverstate {
   qx_tdriverfreefunction release;
   qx_tdriverreallocfunction reallocate;
   qx_tdriversoundreader soundreader;  // lent by the sound module, or null
+  int32_t stopwait = QX_DRIVER_STOPWAIT;  // ms the stop gives the pool's jobs to end
 };
 
 driverstate F;
@@ -317,6 +318,16 @@ int32_t qx_driver_fileappend(const char* name, const void* data, int32_t count) 
   return low()->fileappend(converted.text, data, count);
 }
 
+int32_t qx_driver_describecode(const void* code, char* text, int32_t size) {
+  if (!text || size <= 0) return -1;
+  text[0] = 0;
+  if (!code || !low()->describecode || low()->describecode(code, text, size) != 0) {
+    text[0] = 0;
+    return -1;
+  }
+  return 0;
+}
+
 int32_t qx_driver_networkwritebatch(qx_tdriverconnection* c, int32_t count, const qx_tnetmessage* messages) {
   if (hook(OP_networkwrite)) return -1;
   return low()->networkwritebatch(c, count, messages);
@@ -421,12 +432,21 @@ qx_tpluginhosttable* qx_driver_start(int32_t value, const char* commandline, uin
   return table;
 }
 
+void qx_driver_setstopwait(int32_t milliseconds) { F.stopwait = milliseconds < 0 ? 0 : milliseconds; }
+
 int32_t qx_driver_stop(void* hosttable, int32_t value) {
   // The engine's threads end first, each joined: the worker pool's (they
   // take the driver lock, read the plug-in hooks and their slots in the
   // heap) and the socket layer's loop (it reads its connection records in
-  // the heap); the registry and the heap go below.
-  qx_sys_threadreset();
+  // the heap); the registry and the heap go below. A pool job that does not
+  // end within the wait is said and left to run; everything the stop would
+  // take down after it (the heap, the plug-in libraries, the process's
+  // exit handlers) may be what the job runs on, so the process ends here,
+  // what it wrote out, with the status of a run that said an error.
+  if (qx_sys_threadend("qx_driver_stop", F.stopwait) > 0) {
+    std::fflush(nullptr);
+    std::_Exit(QX_LOWDRIVER_ERRORSTATUS);
+  }
   qx_driver_networkuninstall();
   if (qx_tcallback* cb = hook(OP_stop)) {
     runwith<int32_t>(cb, value);

@@ -51,7 +51,15 @@ qx_tpluginhosttable* qx_driver_start(int32_t value, const char* commandline, uin
 // Stops the back end (or runs the stop hook), frees the host table, unloads
 // the plug-ins and resets the heap. -1 when blocks were still allocated in a
 // debug mode (after a message box naming the count and the first block).
+// The worker pool's jobs are given the stop's wait to end first; one that
+// is still running then is said with its slot and the code it runs, and
+// the process ends at once with QX_LOWDRIVER_ERRORSTATUS, nothing taken
+// down under the job.
 int32_t qx_driver_stop(void* hosttable, int32_t value);
+// The stop's wait for the pool's jobs, in milliseconds of the system's
+// clock: QX_DRIVER_STOPWAIT unless set. Not an operation of the list.
+constexpr int32_t QX_DRIVER_STOPWAIT = 10000;
+void qx_driver_setstopwait(int32_t milliseconds);
 
 // Binds the driver operations to a script class, then runs the hook.
 int32_t qx_driver_ginstall(qx_tkesclass* c);
@@ -96,6 +104,11 @@ int32_t qx_driver_fileputnew(const char* temporary, const char* target);
 // one open, one write and one close: 0, or -1. Names are converted as for
 // fileopen.
 int32_t qx_driver_fileappend(const char* name, const void* data, int32_t count);
+
+// Names the code at an address for a person ("<symbol> in <file>", else
+// "<file>+0x<offset>") into text (size bytes): 0, or -1 with text empty
+// when nothing is known of it. Not an operation of the list.
+int32_t qx_driver_describecode(const void* code, char* text, int32_t size);
 
 // ---- Several network messages in one system call ----
 // Not an operation of the list (no hook, no script form). Writes count

@@ -1,10 +1,14 @@
 #include "qx_systhread.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "qx_driver.h"
 #include "qx_sys.h"
 #include "qx_types.h"
+#include "qx_winbox.h"
 #include "qx_xarray.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_systhread);
@@ -80,8 +84,13 @@ void worker(int32_t i) {
     }
     qx_tsysthreadjob job = s->job;
     s->job = nullptr;
+    s->running = job;
     qx_driver_threadunlock();
-    if (job) job(i);
+    if (!job) continue;
+    job(i);
+    qx_driver_threadlock();
+    if (qx_tsysthreadslot* done = slot(i)) done->running = nullptr;
+    qx_driver_threadunlock();
   }
 }
 
@@ -134,6 +143,37 @@ void qx_sys_threadreset() {
   qx_sys_setworkerpool(nullptr);
   qx_xarray_free(pool, kSource, __LINE__);
   qx_driver_threadunlock();
+}
+
+int32_t qx_sys_threadend(const char* operation, int32_t milliseconds) {
+  const int32_t n = qx_sys_threadgetnbhandle();
+  auto anybusy = [n] {
+    for (int32_t i = 1; i < n; ++i)
+      if (qx_sys_threadgetstate(i)) return true;
+    return false;
+  };
+  // The wait is the system's time: a back end's clock may be virtual.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds > 0 ? milliseconds : 0);
+  while (anybusy() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  int32_t left = 0;
+  for (int32_t i = 1; i < n; ++i) {
+    if (!qx_sys_threadgetstate(i)) continue;
+    ++left;
+    qx_driver_threadlock();
+    const qx_tsysthreadslot* s = slot(i);
+    const qx_tsysthreadjob job = s ? s->running : nullptr;
+    qx_driver_threadunlock();
+    char name[600], text[800];
+    if (!job) std::snprintf(name, sizeof name, "no job yet");
+    else if (qx_driver_describecode(reinterpret_cast<const void*>(job), name, sizeof name) != 0)
+      std::snprintf(name, sizeof name, "code at %p", reinterpret_cast<const void*>(job));
+    std::snprintf(text, sizeof text, "%s() error: a pool job did not end within %d ms and is left running: slot %d, %s",
+                  operation ? operation : "", milliseconds, i, name);
+    qx_winbox_printerrorconsol(text);
+  }
+  if (left == 0) qx_sys_threadreset();
+  return left;
 }
 
 int32_t qx_sys_threadgetnbhandle() {

@@ -12,7 +12,8 @@
 // locked: the caller writes parameters before the hand-over and reads the
 // result once the slot is idle again (or takes qx_sys_threadlock itself).
 //
-// Calls: qx_driver (threads, lock), qx_xarray (slot container), qx_sys.
+// Calls: qx_driver (threads, lock, code names), qx_xarray (slot container),
+// qx_sys, qx_winbox (the jobs the program's end leaves, said).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,7 @@ struct qx_tsysthreadslot {
   qx_tsysthreadjob job;        // handed over and not yet taken, or null
   uint64_t returnword;         // one result as int, float bits or pointer
   uint64_t parameter[32];      // shared words, indexes 0 to 31
+  qx_tsysthreadjob running;    // the job the worker runs now, null while it waits
 };
 
 // ---- The pool ----
@@ -39,6 +41,12 @@ void qx_sys_threadinit(int32_t n);
 // Closes every worker (each ends without being waited for), then frees the
 // pool.
 void qx_sys_threadreset();
+// The program's end of the pool: every worker is given up to milliseconds
+// to finish its job, then the pool is reset as above. A worker still in its
+// job by then (a job that never returns) is left to it: its slot and job
+// are said on the console under the operation's name, and the pool is kept
+// (the job may still read it). The number of jobs left running.
+int32_t qx_sys_threadend(const char* operation, int32_t milliseconds);
 // Number of slots, 0 without pool.
 int32_t qx_sys_threadgetnbhandle();
 

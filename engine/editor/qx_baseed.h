@@ -646,7 +646,8 @@ void qx_baseed_editbasefield(qx_tbase* level);
 // The level's field replaced by a copy of the chosen template's keys.
 void qx_baseed_importbasefield(qx_tbase* level);
 void qx_baseed_insertworld3d(qx_tbase* level);
-// The stored program dropped, then the chosen packed program stored.
+// The chosen packed program stored in place of the level's; a cancelled
+// selector drops it, a file that does not unpack leaves it (said).
 void qx_baseed_insertkez(qx_tbase* level);
 void qx_baseed_loadhelpermodel();
 void qx_baseed_importtexture(qx_tbase* level);

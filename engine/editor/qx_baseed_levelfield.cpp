@@ -6,10 +6,11 @@
 
 #include "qx_base.h"
 #include "qx_baseed.h"
+#include "qx_baseedproject.h"
 #include "qx_field.h"
-#include "qx_file.h"
 #include "qx_kesread.h"
 #include "qx_mem.h"
+#include "qx_packfile.h"
 #include "qx_scn3d.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
@@ -50,27 +51,28 @@ void qx_baseed_insertworld3d(qx_tbase* level) {
     qx_base_insertworld3d(level, world);
 }
 
+// A cancelled selector drops the stored program. A file that does not
+// unpack, as the level's install unpacks it, is said with the file and why
+// (the editor mode shows it in a box) and leaves the stored program.
 void qx_baseed_insertkez(qx_tbase* level) {
   if (!level) return;
-  int32_t size = 0;
-  void* program = nullptr;
-  qx_base_getkez(level, &size, &program);
-  qx_base_setkez(level, 0, nullptr);
-  if (program) qx_mem_dealloc(program, __FILE__, __LINE__);
   char path[512];
-  if (!askfile("Select packed kez", "kez", path)) return;
-  size = qx_file_getsize(path);
-  if (size <= 0) return;
-  int32_t handle = -1;
-  qx_file_open(path, &handle, QX_FILE_READ);
-  qx_tfileowner owned(handle);
-  if (handle < 0) return;
-  void* bytes = qx_mem_tryalloc(static_cast<uint32_t>(size), __FILE__, __LINE__);
-  if (bytes && qx_file_read(handle, bytes, size) == size)
-    qx_base_setkez(level, size, bytes);
-  else if (bytes)
-    qx_mem_dealloc(bytes, __FILE__, __LINE__);
-  qx_file_close(handle);
+  const bool chosen = askfile("Select packed kez", "kez", path);
+  int32_t size = 0;
+  uint8_t* bytes = nullptr;
+  if (chosen) {
+    void* unpacked = nullptr;
+    int32_t unpackedsize = 0;
+    if (QX_KES_READSAID(qx_packfile_load, path, nullptr, &unpacked, &unpackedsize) != 0) return;
+    qx_mem_dealloc(unpacked, __FILE__, __LINE__);
+    bytes = qx_baseed_readfile(path, &size);
+    if (!bytes) return;
+  }
+  void* program = nullptr;
+  int32_t old = 0;
+  qx_base_getkez(level, &old, &program);
+  if (program) qx_mem_dealloc(program, __FILE__, __LINE__);
+  qx_base_setkez(level, bytes ? size : 0, bytes);
 }
 
 // A scene that does not load is said and leaves the helper model there.

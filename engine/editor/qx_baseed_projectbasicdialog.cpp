@@ -11,19 +11,26 @@
 #include "qx_baseedobject.h"
 #include "qx_baseedproject.h"
 #include "qx_file.h"
+#include "qx_lowmem.h"
 #include "qx_str.h"
 #include "qx_winbox.h"
 #include "qx_winboxgui.h"
 
 namespace {
 
-// The whole chosen file in place of the script's compiled code, when it is
-// not empty.
+// The whole chosen file in place of the script's compiled code. A file
+// without bytes to read (missing, empty, unreadable) is shown with the
+// file and why, and the code stays.
 void importcode(int32_t index) {
   char path[512] = {};
   qx_winbox_fileselect("Load kex", "kex", path, -1, -1);
+  if (!path[0]) return;
+  const int32_t mark = qx_file_getnotread()->count;
+  const uint32_t shortages = qx_lowmem_getnbshortage();
   int32_t size = 0;
-  uint8_t* data = path[0] ? qx_baseed_readfile(path, &size) : nullptr;
+  uint8_t* data = qx_baseed_readfile(path, &size);
+  if (!data) qx_file_reportread("qx_baseed_basicproperty", path, 1, 0, nullptr, shortages);
+  qx_winbox_notread(mark);
   if (!data) return;
   qx_baseed_basicfreeobject(index);
   qx_tbaseedbasic* b = qx_baseed_basicentry(index);

@@ -177,7 +177,9 @@ void qx_baseed_replacebasic(int32_t index) {
   char path[512] = {};
   qx_winbox_fileselect("Select basic", "*", path, -1, -1);
   if (!path[0]) return;
-  qx_ttexteditor* read = qx_winbox_texteditorloadtxt(path);
+  // A file that is not read is said (the editor mode shows it in a box)
+  // and leaves the script's source as it was.
+  qx_ttexteditor* read = qx_winbox_texteditorreadsaid(path, 0);
   if (!read) return;
   qx_tbaseedbasic* b = qx_baseed_basicentry(index);
   qx_winbox_texteditorsetname(read, qx_baseed_basicname(index));

@@ -7,6 +7,7 @@
 #include "qx_baseedwork.h"
 #include "qx_bitmap.h"
 #include "qx_file.h"
+#include "qx_kesread.h"
 #include "qx_limnar.h"
 #include "qx_material3d.h"
 #include "qx_morvatinentry.h"
@@ -113,11 +114,12 @@ void filename(char* out, qx_tbitmap* bitmap, const char* extension) {
 }
 
 // The texture read from its file, prepared; null (and the red warning)
-// when it does not load.
+// when it does not load, the file and why said as every read that fails
+// is, for the box the texture editor shows.
 qx_tbitmap* importone(qx_tbitmap* bitmap, const char* extension) {
   char name[600];
   filename(name, bitmap, extension);
-  qx_tbitmap* loaded = qx_bitmap_loadall(name);
+  qx_tbitmap* loaded = QX_KES_READSAID(qx_bitmap_loadall, name);
   if (!loaded) {
     char line[700];
     qx_str_copy(line, "Warning, texture not found: ");
@@ -233,17 +235,18 @@ void qx_baseed_textureeditor(qx_tbase* level) {
   int32_t event = 0;
   for (;;) {
     if (event == cexit) break;
+    // A picture that cannot be written, a texture or a script that is not
+    // read is shown with its file and why (the last one, and how many
+    // failed).
+    const int32_t mark = qx_file_getnotwritten()->count, readmark = qx_file_getnotread()->count;
     if (event == cimport) importall(level, world);
-    if (event == cexport) {
-      // A picture that cannot be written is shown with its file and why.
-      const int32_t mark = qx_file_getnotwritten()->count;
-      exportall(world);
-      qx_winbox_notwritten(mark);
-    }
+    if (event == cexport) exportall(world);
     if (event == cstatistic) statistic(world);
     if (event == cload) qx_morvatinentry_pluginload();
     if (event == cclose) qx_morvatinentry_pluginclose();
     if (event == claunch) qx_morvatinentry_pluginlaunch("", nullptr, nullptr, nullptr);
+    qx_winbox_notwritten(mark);
+    qx_winbox_notread(readmark);
     const int32_t count = qx_world3d_getnbmaterial3d(world);
     for (const box& b : kboxes) {
       const int32_t index = first + (b.name[4] - '0');

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "qx_driver.h"
 #include "qx_driverreplace.h"
@@ -47,6 +49,15 @@ struct filestate {
 };
 filestate g;
 
+// The name each handle of qx_file_open was opened by, by handle, said with
+// a write of it that fails. Kept out of the engine's heap, so that an open
+// takes no block of it, and never destroyed, so that a handle closed while
+// the process ends finds it.
+std::vector<std::string>& names() {
+  static auto* kept = new std::vector<std::string>;
+  return *kept;
+}
+
 qx_tfilehandle* record(int32_t handle) {
   if (handle < 0 || handle >= g.count) return nullptr;
   return &g.cells[handle];
@@ -86,6 +97,16 @@ void fail(qx_tfilehandle* h) {
   g.lasterror = -1;
 }
 
+// A write of a handle of qx_file_open that failed, said once for the
+// handle with the system's reason (otherwise when there is none).
+// Replacements are said by their writer when they end.
+void saywrite(qx_tfilehandle* h, const char* operation, int error, const char* otherwise) {
+  const size_t index = static_cast<size_t>(h - g.cells);
+  if (index >= names().size() || names()[index].empty() || h->replacing || h->said) return;
+  h->said = 1;
+  qx_file_saynotwritten(operation, names()[index].c_str(), error ? std::strerror(error) : otherwise);
+}
+
 // Appends a zeroed record and gives its index, -1 when memory runs out.
 int32_t pushrecord() {
   if (g.count == g.capacity) {
@@ -107,6 +128,7 @@ void trimtable() {
     g.cells = nullptr;
     g.capacity = 0;
   }
+  if (names().size() > static_cast<size_t>(g.count)) names().resize(static_cast<size_t>(g.count));
 }
 
 // The memory-file entry behind a memory handle, or null when it was
@@ -243,7 +265,10 @@ int32_t copyblocks(int32_t from, int32_t to, int32_t size, uint8_t* block) {
 
 int32_t qx_file_lasterror() { return g.lasterror; }
 
-void qx_file_open(const char* path, int32_t* handle, int32_t mode) {
+namespace {
+
+// qx_file_open without a word said.
+void openfile(const char* path, int32_t* handle, int32_t mode) {
   if (handle) *handle = -1;
   if (!path || !path[0] || !handle) {
     setproblem("no file named");
@@ -310,7 +335,17 @@ void qx_file_open(const char* path, int32_t* handle, int32_t mode) {
     g.lasterror = -1;
     return;
   }
+  // The name goes with the handle, said with a write that fails.
+  if (names().size() <= static_cast<size_t>(index)) names().resize(static_cast<size_t>(index) + 1);
+  names()[static_cast<size_t>(index)] = path;
   *handle = index;
+}
+
+}  // namespace
+
+void qx_file_open(const char* path, int32_t* handle, int32_t mode) {
+  openfile(path, handle, mode);
+  if (mode == QX_FILE_WRITE && handle && *handle < 0) qx_file_saynotwritten("qx_file_open", path, g.openproblem);
 }
 
 void qx_file_close(int32_t handle) {
@@ -325,8 +360,17 @@ void qx_file_close(int32_t handle) {
     return;
   }
   g.lasterror = h->state != 0 ? -1 : 0;
-  if (h->kind == QX_FILE_KINDDISK && h->stream) qx_driver_fileclose(h->stream);
+  if (h->kind == QX_FILE_KINDDISK && h->stream) {
+    // What the stream still holds is written out now: a close that cannot
+    // (a full disk, the file-size limit) loses bytes the writes answered.
+    errno = 0;
+    if (qx_driver_fileclose(h->stream) != 0) {
+      saywrite(h, "qx_file_close", errno, "what was written could not be written out");
+      g.lasterror = -1;
+    }
+  }
   if (h->cache) qx_mem_dealloc(h->cache, kSource, __LINE__);
+  if (static_cast<size_t>(handle) < names().size()) names()[static_cast<size_t>(handle)].clear();
   std::memset(h, 0, sizeof(*h));
   h->kind = QX_FILE_KINDCLOSED;
   trimtable();
@@ -348,7 +392,7 @@ int32_t openmemoryreplace(char* names) {
   int32_t handle = -1;
   {
     qx_tonunwind drop([&] { qx_filememory_uninstall(temporary); });
-    qx_file_open(temporary, &handle, QX_FILE_WRITE);
+    openfile(temporary, &handle, QX_FILE_WRITE);
   }
   if (handle < 0) {
     qx_filememory_uninstall(temporary);
@@ -533,6 +577,19 @@ const qx_tfilefailed* qx_file_getnotwritten() { return &g.notwritten; }
 
 const qx_tfilefailed* qx_file_getnotread() { return &g.notread; }
 
+void qx_file_saynotwritten(const char* operation, const char* path, const char* why) {
+  if (!why || !why[0]) why = "it could not be written";
+  char text[kTextSize + 200];
+  std::snprintf(text, sizeof text, "%s() error: file not written:", operation ? operation : "");
+  qx_winbox_printerrorconsol(text);
+  if (path && path[0]) std::snprintf(text, sizeof text, "%s: %s", path, why);
+  else std::snprintf(text, sizeof text, "no file named");
+  qx_winbox_printerrorconsol(text);
+  // Kept for the screen: the editor mode shows the file and why in a box.
+  qx_file_notenotwritten(path, why);
+  qx_keshook_adderror();
+}
+
 const char* qx_file_getreadproblem(const char* path, int32_t emptyok) {
   if (!path || !path[0]) return "no file named";
   const int32_t last = g.lasterror;
@@ -635,7 +692,12 @@ int32_t qx_file_write(int32_t handle, const void* source, int32_t count) {
   if (count == 0) return 0;
   qx_tfilehandle* h = usable(handle);
   if (!h) return 0;
-  if (!source || count < 0 || h->kind == QX_FILE_KINDMEMBER) {
+  if (!source || count < 0) {
+    g.lasterror = -1;
+    return 0;
+  }
+  if (h->kind == QX_FILE_KINDMEMBER) {
+    saywrite(h, "qx_file_write", 0, "a member of a container is not written");
     g.lasterror = -1;
     return 0;
   }
@@ -645,24 +707,30 @@ int32_t qx_file_write(int32_t handle, const void* source, int32_t count) {
       h->cachepos = -1;
       if (qx_driver_fileseek(h->stream, h->position, 0) != 0) {
         fail(h);
+        saywrite(h, "qx_file_write", g.writeerror, "the file could not be positioned");
         return 0;
       }
     }
     int32_t written = qx_driver_filewrite(h->stream, source, count);
     if (written < 0) written = 0;
     h->position += written;
-    if (written != count) fail(h);
     if (h->position > h->size) h->size = h->position;
+    if (written != count) {
+      fail(h);
+      saywrite(h, "qx_file_write", g.writeerror, "a write failed");
+    }
     return written;
   }
   if (h->kind == QX_FILE_KINDMEMORY) {
     qx_tfilememory* m = memoryentry(h);
     if (!m || count > INT32_MAX - h->position) {
+      saywrite(h, "qx_file_write", 0, m ? "larger than a memory file holds" : "the memory file was removed");
       g.lasterror = -1;
       return 0;
     }
     int32_t end = h->position + count;
     if (end > m->size && qx_filememory_resize(m, end) != 0) {
+      saywrite(h, "qx_file_write", 0, "not enough memory");
       g.lasterror = -1;
       return 0;
     }

@@ -6,8 +6,14 @@
 // disk file reached through the driver; lookups try them in that order.
 // Disk files read in small pieces go through a sliding read-ahead window.
 // Failures show in qx_file_lasterror and in results of 0 (or a handle of
-// -1); nothing prints but the line of a read that failed, said for the
-// caller that asked for the file (qx_file_saynotread).
+// -1). A write that fails is said once for its handle, with the file and
+// why ("qx_file_write() error: file not written:", then "<path>: <why>"):
+// a handle opened for writing that cannot be, a write short of its count
+// (a full disk, the file-size limit), a close that cannot flush what was
+// written; replacements are said by their writer (qx_filereplace). A read
+// that failed is said for the caller that asked for the file
+// (qx_file_saynotread). Every line said counts among the running
+// command's errors.
 //
 // Calls: qx_driver (disk files, directories), qx_filememory, qx_filevirtual,
 // qx_mem, qx_str, qx_sys (half floats), qx_winbox and the script machine's
@@ -48,6 +54,8 @@ struct qx_tfilehandle {
   char* replacing;      // a replacement (qx_file_openreplace): the target's name and the
                         // temporary's, two 512-byte texts in one block; null otherwise
   int32_t replacemode;  // a replacement's QX_FILE_REPLACE* mode
+  int32_t said;         // 1 once a failed write of the handle was said (with the name
+                        // qx_file_open was given, which the module keeps beside the table)
 };
 
 // Stepwise read spread over several calls.
@@ -66,10 +74,15 @@ int32_t qx_file_lasterror();
 // ---- Handle operations ----
 
 // Fills *handle (-1 on failure) and sets the last error. Mode QX_FILE_READ
-// or QX_FILE_WRITE; container members are never opened for writing.
+// or QX_FILE_WRITE; container members are never opened for writing. A file
+// that cannot be opened for writing is said; one that cannot be read is
+// not (the caller asks whether it is there).
 void qx_file_open(const char* path, int32_t* handle, int32_t mode);
+// A close that cannot write out what the handle wrote is said, with last
+// error -1.
 void qx_file_close(int32_t handle);
-// Bytes delivered or written; 0 with last error -1 on failure.
+// Bytes delivered or written; 0 with last error -1 on failure. A write
+// short of its count fails the handle and is said (once for the handle).
 int32_t qx_file_read(int32_t handle, void* destination, int32_t count);
 int32_t qx_file_readcpu(int32_t handle, void* destination, int32_t count);
 int32_t qx_file_write(int32_t handle, const void* source, int32_t count);
@@ -147,6 +160,12 @@ const qx_tfilefailed* qx_file_getnotread();
 // it (a memory file or a member of a mounted container as well). The last
 // error stays as it was. Not a script operation.
 const char* qx_file_getreadproblem(const char* path, int32_t emptyok);
+// The console lines of a write that failed: "<operation>() error: file not
+// written:", then "<path>: <why>" (or "no file named"), as error lines (a
+// text console's standard error), counted among the running command's
+// errors and noted as the last save said not written (above). Not a
+// script operation.
+void qx_file_saynotwritten(const char* operation, const char* path, const char* why);
 // The console line of a read that failed: "<operation>() error: file not
 // read: <path>: <why>" ("... file not read: no file named" for an empty
 // path) as an error line (a text console's standard error); the failure

@@ -1,30 +1,10 @@
 #include "qx_filereplace.h"
 
-#include <cstdio>
-
-#include "qx_keshook.h"
-#include "qx_winbox.h"
-
 namespace {
 
-constexpr int32_t kTextSize = 512;
-
-// "<operation>() error: file not written:", then "<path>: <why>" (or "no
-// file named"), as error lines (a text console's standard error), counted
-// among the running command's errors, and noted for the screen.
-void say(const char* operation, const char* path, const char* why) {
-  char text[kTextSize + 200];
-  std::snprintf(text, sizeof text, "%s() error: file not written:", operation ? operation : "");
-  qx_winbox_printerrorconsol(text);
-  if (path && path[0])
-    std::snprintf(text, sizeof text, "%s: %s", path, why && why[0] ? why : "it could not be written");
-  else
-    std::snprintf(text, sizeof text, "no file named");
-  qx_winbox_printerrorconsol(text);
-  // Kept for the screen: the editor mode shows the file and why in a box.
-  qx_file_notenotwritten(path, why && why[0] ? why : "it could not be written");
-  qx_keshook_adderror();
-}
+// "<operation>() error: file not written:", then "<path>: <why>", said as
+// every write that fails is (qx_file_saynotwritten).
+void say(const char* operation, const char* path, const char* why) { qx_file_saynotwritten(operation, path, why); }
 
 // The writes of a qx_tfilereplacenew: whether one lives, and whether a
 // name was found taken.

@@ -17,7 +17,7 @@
 // qx_filereplace_begin and ends with qx_filereplace_end. No other code
 // calls qx_file_openreplace (a test of the sources holds it so).
 //
-// Calls: qx_file, qx_winbox (console), qx_keshook.
+// Calls: qx_file (its lines said through qx_file_saynotwritten).
 #pragma once
 
 #include <cstdint>

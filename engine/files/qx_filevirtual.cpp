@@ -554,9 +554,24 @@ void qx_filevirtual_extract(const char* path) {
   qx_filevirtual_delete(c);
 }
 
+namespace {
+
+// Whether a file attach reads holds bytes; one that does not (missing, a
+// folder, unreadable, empty) is said with why.
+bool attachable(const char* path, int32_t size) {
+  if (size > 0) return true;
+  const char* why = qx_file_getreadproblem(path, 0);
+  qx_file_saynotread("qx_filevirtual_attach", path, why ? why : "empty file");
+  return false;
+}
+
+}  // namespace
+
 void qx_filevirtual_attach(const char* container, const char* host) {
   int32_t csize = qx_file_getsize(container), hsize = qx_file_getsize(host);
-  if (csize <= 0 || hsize <= 0) return;
+  // Both are said when both fail.
+  const bool readable = attachable(container, csize);
+  if (!attachable(host, hsize) || !readable) return;
   uint8_t* block = static_cast<uint8_t*>(qx_mem_alloc(kblock, kSource, __LINE__));
   if (!block) return;
   // The host's bytes, the container's and the host's size make the new

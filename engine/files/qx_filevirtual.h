@@ -77,7 +77,9 @@ void qx_filevirtual_createclose();
 void qx_filevirtual_extract(const char* path);
 // Appends the container to the host file, followed by the host's former size.
 // The host is replaced whole (its permissions kept); a host that cannot be
-// written stays as it was, said on the console with the file and why.
+// written stays as it was, said on the console with the file and why. A
+// container or host without bytes to read (missing, a folder, unreadable,
+// empty) leaves everything as it was and is said as a file not read.
 void qx_filevirtual_attach(const char* container, const char* host);
 
 // ---- Script operations ----
@@ -115,7 +117,6 @@ template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_filevirtual_cre
     .name = 0, .failure = -1};
 template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_filevirtual_createaddpackfile> = {
     .name = 0, .failure = -1};
-template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_filevirtual_attach> = {.name = 0, .unopened = true};
 
 // A parent value is kept and handed back, never followed (qx_kestraits.h).
 QX_KES_TOUCH(qx_filevirtual_setparentclass, 1, qx_kes_kept())

@@ -223,9 +223,10 @@ void qx_grapheditor_display(qx_tgrapheditor* graph);
 // have replaced (the one passed in is then freed); the caller owns it.
 // Without the toolkit it returns at once.
 qx_tgrapheditor* qx_grapheditor_launch(qx_tgrapheditor* graph);
-// The file selector ("Load scene", scn); the chosen path becomes the current
-// graph file name and its graph is returned. Null when cancelled or when
-// the file cannot be read.
+// The file selector ("Load scene", scn); the graph of the chosen file is
+// returned and its path becomes the current graph file name. Null when
+// cancelled or when the file is not read (said with the file and why; the
+// current name stays).
 qx_tgrapheditor* qx_grapheditor_editorload();
 // Saves under the current graph file name after backing the old file up
 // (".bak" appended); without a current file (none, or a missing or empty

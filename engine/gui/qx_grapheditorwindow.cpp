@@ -18,6 +18,7 @@
 #include "qx_field.h"
 #include "qx_file.h"
 #include "qx_grapheditor.h"
+#include "qx_kesread.h"
 #include "qx_morvatinentry.h"
 #include "qx_mouse.h"
 #include "qx_screen.h"
@@ -388,12 +389,15 @@ bool choosefile(const char* title, char* path) {
   return path[0] != 0;
 }
 
-qx_tgrapheditor* loadchosen(bool* chosen) {
+// The graph of the chosen file; null when none was chosen or it is not
+// read (said with the file and why, and not taken as the current file: a
+// later Save would write over it).
+qx_tgrapheditor* loadchosen() {
   char path[512];
-  *chosen = choosefile("Load scene", path);
-  if (!*chosen) return nullptr;
-  qx_str_copy(current, path);
-  return qx_grapheditor_load(path);
+  if (!choosefile("Load scene", path)) return nullptr;
+  qx_tgrapheditor* loaded = QX_KES_READSAID(qx_grapheditor_load, path);
+  if (loaded) qx_str_copy(current, path);
+  return loaded;
 }
 
 // Runs a menu bar command; true when the editor is to end.
@@ -406,17 +410,14 @@ bool barcommand(editor& e, int32_t code) {
     case kSetName:
       qx_winbox_stringmodify("Grapheditor name", g->name, -1, -1);
       break;
-    case kLoad: {
-      // A cancelled selector leaves the graph being edited alone; a file
-      // chosen replaces it, by an empty graph when it cannot be read.
-      bool chosen = false;
-      qx_tgrapheditor* loaded = loadchosen(&chosen);
-      if (chosen) {
+    case kLoad:
+      // A cancelled selector or a file not read leaves the graph being
+      // edited alone.
+      if (qx_tgrapheditor* loaded = loadchosen()) {
         qx_grapheditor_free(g);
-        e.graph = loaded ? loaded : qx_grapheditor_new();
+        e.graph = loaded;
       }
       break;
-    }
     case kSave:
       qx_grapheditor_editorsave(g);
       break;
@@ -598,10 +599,12 @@ qx_tgrapheditor* qx_grapheditor_launch(qx_tgrapheditor* graph) {
       break;
     if (code > 0) {
       takeclicks();
-      // A save of the command that failed is shown with its file and why.
-      const int32_t mark = qx_file_getnotwritten()->count;
+      // A save or load of the command that failed is shown with its file
+      // and why.
+      const int32_t mark = qx_file_getnotwritten()->count, readmark = qx_file_getnotread()->count;
       done = barcommand(e, code);
       qx_winbox_notwritten(mark);
+      qx_winbox_notread(readmark);
     } else if (qx_mouse_getleftbutton() == 1) {
       // A drag: the node under the pointer, else every node (panning).
       int32_t hit = nodeat(e.graph, qx_mouse_getposx(), qx_mouse_getposy());
@@ -622,10 +625,7 @@ qx_tgrapheditor* qx_grapheditor_launch(qx_tgrapheditor* graph) {
   return e.graph;
 }
 
-qx_tgrapheditor* qx_grapheditor_editorload() {
-  bool chosen = false;
-  return loadchosen(&chosen);
-}
+qx_tgrapheditor* qx_grapheditor_editorload() { return loadchosen(); }
 
 void qx_grapheditor_editorsave(qx_tgrapheditor* graph) {
   if (!graph) return;

@@ -738,8 +738,9 @@ void qx_help_browse(const char* filename) {
   if (start >= 0) {
     qx_kes_execute(viewer, start, 0, 0.0f, 0);
   } else {
-    qx_winbox_printconsol("qx_help_browse() error: viewer not found:");
-    qx_winbox_printconsol(filename);
+    // Said as a read that failed, for the box the tool that offered the
+    // help shows.
+    qx_file_saynotread("qx_help_browse", filename, "not a help file (no viewer in it)");
   }
   if (mounted) qx_filevirtual_delete(mounted);
   if (viewer) qx_kes_freelink(viewer);

@@ -109,7 +109,8 @@ void qx_help_phtml(const char* text);
 // ---- Browser ----
 
 // Runs the viewer of a help file to its end; a missing or empty file does
-// nothing. Without a viewer in it the console says so.
+// nothing. A file without a viewer in it is said as a file not read
+// (qx_file_saynotread).
 void qx_help_browse(const char* filename);
 
 // ---- Script operations ----

@@ -7,6 +7,7 @@
 #include "qx_filechunck.h"
 #include "qx_filereplace.h"
 #include "qx_filememory.h"
+#include "qx_kesread.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 #include "qx_unwind.h"
@@ -526,6 +527,19 @@ int32_t qx_winbox_texteditorsavetxt(qx_ttexteditor* d, const char* filename) {
   });
   qx_mem_dealloc(text, kSource, __LINE__);
   return result;
+}
+
+qx_ttexteditor* qx_winbox_texteditorreadsaid(const char* filename, int32_t etx) {
+  const int32_t said = qx_file_getnotread()->count;
+  qx_ttexteditor* read = etx ? QX_KES_READSAID(qx_winbox_texteditorload, filename)
+                             : QX_KES_READSAID(qx_winbox_texteditorloadtxt, filename);
+  // Both readers give an empty document for a file that does not open:
+  // what was said tells it from an empty file.
+  if (read && qx_file_getnotread()->count != said) {
+    qx_winbox_texteditorfree(read);
+    return nullptr;
+  }
+  return read;
 }
 
 // ---- Buffers ----

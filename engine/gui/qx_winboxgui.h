@@ -525,6 +525,12 @@ qx_ttexteditor* qx_winbox_texteditorloadtxt(const char* filename);
 // The lines joined by line feeds, nothing after the last; replaces the file
 // as save does, with save's results.
 int32_t qx_winbox_texteditorsavetxt(qx_ttexteditor* document, const char* filename);
+// A tool's load of a document: the file as ETXT when etx is not 0, else
+// as plain text; an empty file gives an empty document. A file that is not
+// read gives null, said with the file and why under the reader's name
+// (qx_file_saynotread, for the box the tool shows), as does a shortage of
+// memory (said by the heap). Not a script operation.
+qx_ttexteditor* qx_winbox_texteditorreadsaid(const char* filename, int32_t etx);
 // As loadtxt over size bytes of memory, up to the first zero byte.
 qx_ttexteditor* qx_winbox_texteditorcreatefrombuffer(const char* buffer, int32_t size);
 // Every line followed by a line feed, in a new engine block the caller

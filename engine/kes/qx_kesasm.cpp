@@ -33,8 +33,9 @@ int32_t asmcall(qx_tkesclass* c, const char* line, int32_t number, int32_t opcod
     }
     if ((code & 127) != (i == 1 ? QX_KES_FIELDBLANK : QX_KES_FIELDCOMMA))
       return qx_kescompile_failkeyword(keyword, i == 1 ? "' ' not found" : "',' not found", line, number);
-    if (qx_kescompile_operand(c, field, code, in, i - 1, false, line, number, false) < 0)
-      return qx_kescompile_fail("Error: Line too long", line, number);
+    const int32_t r = qx_kescompile_operand(c, field, code, in, i - 1, false, line, number, false);
+    if (r == -1) return qx_kescompile_fail("Error: Line too long", line, number);
+    if (r == -2) return 0;
     count = i;
   }
   if (count < fewest)

@@ -191,7 +191,8 @@ bool qx_kescompile_islabel(qx_tkesclass* c, const char* name);
 // The operand text of an instruction's operand k read from field k of the
 // line (quoted fields become "string::" texts), expanded and checked; appended
 // to the class's operand-name table. result: 1 defined, 0 undefined (still
-// appended), -1 a field too long (nothing appended).
+// appended), -1 a field too long (nothing appended), -2 an expression, which
+// no operand holds (still appended; the compilation failed, said here).
 int32_t qx_kescompile_operand(qx_tkesclass* c, const char* field, int32_t code, int32_t instruction,
                               int32_t position, bool checkundefined, const char* line, int32_t number,
                               bool expandfirst);

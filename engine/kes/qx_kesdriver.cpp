@@ -413,11 +413,34 @@ int32_t qx_kescompile_addoperand(qx_tkesclass* c, int32_t instruction) {
   return in.nboperand++;
 }
 
+namespace {
+
+// An operand text the linker would read as something else than what it
+// says: arithmetic, a sign, parentheses or braces outside a text. The
+// linker takes one name or one number; "$d1+5" would become the constant 0
+// and "5-3" the number 5, so the line is refused where the expression
+// stands (its form with parentheses evaluates it). A number keeps its
+// leading minus, and a decimal number with a point the sign of its
+// exponent ("-1.5e-3"); a string:: text is taken as written.
+bool isexpression(const char* s) {
+  if (qx_kescompile_startswith(s, "string::")) return false;
+  auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+  const char* n = s[0] == '-' && digit(s[1]) ? s + 1 : s;
+  const bool decimal = digit(n[0]) && std::strchr(n, '.') && !(n[0] == '0' && (n[1] == 'x' || n[1] == 'X'));
+  for (const char* p = n; *p; ++p) {
+    if (!std::strchr("!%&()*+-/<=>[]^{|}~", *p)) continue;
+    const bool exponent = decimal && (*p == '-' || *p == '+') && p > n + 1 && (p[-1] == 'e' || p[-1] == 'E') &&
+                          (digit(p[-2]) || p[-2] == '.') && digit(p[1]);
+    if (!exponent) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int32_t qx_kescompile_operand(qx_tkesclass* c, const char* field, int32_t code, int32_t instruction,
                               int32_t position, bool checkundefined, const char* line, int32_t number,
                               bool expandfirst) {
-  (void)line;
-  (void)number;
   char s[512];
   int32_t result = 1;
   if (code >= 0 && (code & QX_KES_FIELDQUOTED)) {
@@ -443,6 +466,12 @@ int32_t qx_kescompile_operand(qx_tkesclass* c, const char* field, int32_t code, 
       if (checkundefined && !changed && qx_kes_getsymboltype(c, s, 1) == -1) result = 0;
     }
     if (qx_kescompile_startswith(s, "const::")) std::memmove(s, s + 7, std::strlen(s + 7) + 1);
+    if (isexpression(s)) {
+      char message[512];
+      qx_kescompile_build(message, {"Error: Argument is an expression: ", s});
+      qx_kescompile_fail(message, line, number);
+      result = -2;
+    }
   }
   int32_t elementtype = 0, byteoffset = 0;
   const char* dot = std::strchr(s, '.');
@@ -649,7 +678,8 @@ int32_t qx_kes_compilecall(qx_tkesclass* c, const char* line, int32_t number) {
         result = qx_kescompile_fail("Error: Argument type instruction does not match.", line, number);
     }
     int32_t r = qx_kescompile_operand(c, argument, code, in, position++, true, line, number, true);
-    if (r < 0) return qx_kescompile_fail("Error: Line too long", line, number);
+    if (r == -1) return qx_kescompile_fail("Error: Line too long", line, number);
+    if (r == -2) result = 0;
     if (r == 0) {
       char message[512];
       qx_kescompile_build(message, {"Error: Argument undefined: ", argument});
@@ -667,7 +697,8 @@ int32_t qx_kes_insertinstruction(qx_tkesclass* c, const char* line, int32_t opco
   for (int32_t k = 0; k < count; ++k) {
     int32_t code = qx_kes_getfield(field, line, k + 1);
     int32_t r = qx_kescompile_operand(c, field, code, in, k, true, line, number, false);
-    if (r < 0) return qx_kescompile_fail("Error: Line too long", line, number);
+    if (r == -1) return qx_kescompile_fail("Error: Line too long", line, number);
+    if (r == -2) result = 0;
     if (r == 0) {
       char message[512];
       qx_kescompile_build(message, {"Error: Argument undefined: ", field});

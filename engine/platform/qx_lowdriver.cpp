@@ -6,16 +6,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include <strings.h>
 
 #include "qx_arena.h"
+#include "qx_charset.h"
 
 namespace {
 
 // ---- Stand-in services, until the front installs its own ----
 
-void standinprint(const char* text) { std::fprintf(stderr, "%s\n", text ? text : ""); }
+void standinprint(const char* text) { qx_lowdriver_sayline(1, text); }
 void standindirect() {}
 int32_t standindebugmode() { return 0; }
 void* standinalloc(uint32_t size, const char*, int32_t) {
@@ -104,9 +106,8 @@ const qx_tlowdriver* qx_lowdriver_select() {
   }
   char why[256];
   if (const qx_tlowdriverentry* e = qx_lowdriver_choose(&wish, why, sizeof why)) return e->table();
-  std::fprintf(stderr, "%s\n", why);
-  std::fflush(stderr);
-  std::exit(QX_LOWDRIVER_FATALSTATUS);
+  qx_lowdriver_sayline(1, why);
+  std::exit(QX_LOWDRIVER_ERRORSTATUS);
 }
 
 int32_t qx_lowdriver_isvisiblevideo(const char* current, const char* asked) {
@@ -125,4 +126,13 @@ int32_t qx_lowdriver_isvisiblevideo(const char* current, const char* asked) {
   for (const char* hidden : {"offscreen", "dummy", "evdev"})
     if (strcasecmp(current, hidden) == 0) return 0;
   return 1;
+}
+
+void qx_lowdriver_sayline(int32_t error, const char* text) {
+  if (!text) text = "";
+  const std::string line = qx_charset_tosystem(text, std::strlen(text)) + '\n';
+  std::FILE* to = error ? stderr : stdout;
+  if (error) std::fflush(stdout);
+  std::fwrite(line.data(), 1, line.size(), to);
+  std::fflush(to);
 }

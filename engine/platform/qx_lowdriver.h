@@ -41,7 +41,7 @@ struct qx_tlowdriverframe {
 };
 
 // Raised whenever the table's shape changes; checked when a back end is chosen.
-constexpr uint32_t QX_LOWDRIVER_VERSION = 9;
+constexpr uint32_t QX_LOWDRIVER_VERSION = 10;
 
 struct qx_tlowdriver {
   uint32_t version;  // QX_LOWDRIVER_VERSION of the back end's build
@@ -91,6 +91,12 @@ struct qx_tlowdriver {
   // Appends count bytes to the end of a regular file (created when
   // missing) in one open, one write and one close: 0, or -1.
   int32_t (*fileappend)(const char* name, const void* data, int32_t count);
+
+  // Names the code at an address for a person (the function a thread
+  // runs): "<symbol> in <file>" where the file exports a symbol there, else
+  // "<file>+0x<offset>", into text (size bytes). 0, or -1 when no loaded
+  // file holds the address.
+  int32_t (*describecode)(const void* code, char* text, int32_t size);
 
   // Writes count framed messages of a connection as one transfer, handed to
   // the socket in one system call (qx_lowdriver_networkwritebatch): the
@@ -161,6 +167,10 @@ struct qx_tlowdriver {
 // sees the failure; a normal end (qx_driver_exit) gives the services'
 // exitstatus: 1 after an error, else 0.
 constexpr int QX_LOWDRIVER_FATALSTATUS = -1;
+// Exit status of a run ended at once after an error it said, as every run
+// that counted an error ends: a start refused for what the user asked (a
+// back end no entry has), a stop that leaves a job running.
+constexpr int QX_LOWDRIVER_ERRORSTATUS = 1;
 
 // The name of a driver thread: this, then its number (cut at the 15
 // characters a thread name holds).
@@ -284,8 +294,9 @@ struct qx_tlowdriverwish {
 const qx_tlowdriverentry* qx_lowdriver_choose(const qx_tlowdriverwish* wish, char* why, int32_t size);
 
 // The table the environment picks. A name no back end has ends the process
-// with the reason on standard error and QX_LOWDRIVER_FATALSTATUS: the user
-// asked for something that cannot be had, and nothing is put in its place.
+// with the reason on standard error and QX_LOWDRIVER_ERRORSTATUS: the
+// user asked for something that cannot be had, and nothing is put in its
+// place.
 const qx_tlowdriver* qx_lowdriver_select();
 
 // 1 when a window of SDL's video driver current is seen by a person (x11,
@@ -294,6 +305,14 @@ const qx_tlowdriver* qx_lowdriver_select();
 // (offscreen, dummy, evdev) reached as a fallback, which would run the
 // program with no window anyone sees.
 int32_t qx_lowdriver_isvisiblevideo(const char* current, const char* asked);
+
+// A line of the engine's text to the terminal or pipe the program writes to:
+// standard error when error is 1 (standard output flushed first, to keep
+// the order a terminal shows), else standard output; a line feed ends it
+// and the stream is flushed. The text goes out in UTF-8, as the system
+// reads it: a UTF-8 text (a script's) as written, any other each byte from
+// 128 on as its Latin-1 character.
+void qx_lowdriver_sayline(int32_t error, const char* text);
 
 // State the posix back end shares with the ones built on it.
 // Program path and folder (from /proc/self/exe), filled at first use.

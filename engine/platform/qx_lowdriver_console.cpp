@@ -40,20 +40,14 @@ const char* co_getmachinename() { return "x86_64_linux_console"; }
 
 // In a text console the console is the output: no debug mode gates it.
 int32_t co_printconsol(const char* text) {
-  std::fputs(text ? text : "", stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  qx_lowdriver_sayline(0, text);
   return 0;
 }
 
 // Errors go to standard error, so that what a script prints stays apart
-// from what went wrong; standard output is flushed first to keep the order
-// of a terminal that shows both.
+// from what went wrong.
 int32_t co_printerrorconsol(const char* text) {
-  std::fflush(stdout);
-  std::fputs(text ? text : "", stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
+  qx_lowdriver_sayline(1, text);
   return 0;
 }
 

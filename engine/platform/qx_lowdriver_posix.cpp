@@ -171,8 +171,7 @@ int32_t px_getexecutablefilename(char* name) {
 // Console lines go to standard error, only while a debug mode is on.
 int32_t px_printconsol(const char* text) {
   if (qx_lowdriver_services()->getdebugmode() == 0) return 0;
-  std::fprintf(stderr, "%s\n", text ? text : "");
-  std::fflush(stderr);
+  qx_lowdriver_sayline(1, text);
   return 0;
 }
 
@@ -189,8 +188,7 @@ int32_t px_inputconsol(const char* prompt, char* text) {
 
 // Without a window the box is its text on standard error; the answer is OK.
 int32_t px_messagebox(const char* text) {
-  std::fprintf(stderr, "%s\n", text ? text : "");
-  std::fflush(stderr);
+  qx_lowdriver_sayline(1, text);
   return 1;
 }
 
@@ -234,6 +232,11 @@ int32_t px_exit() {
 // ---- Start and stop ----
 
 int32_t px_start(int32_t, const qx_twindowparams*) {
+  // A write past the file-size limit (ulimit -f) would end the process by
+  // SIGXFSZ, with nothing said and a save's temporary left behind; ignored,
+  // the write fails with EFBIG ("File too large") as any other write that
+  // fails, and its writer says so and removes what it made.
+  signal(SIGXFSZ, SIG_IGN);
   S = posixstate{};
   char cwd[4096];
   S.startdir = getcwd(cwd, sizeof cwd) ? cwd : "";
@@ -457,6 +460,21 @@ int32_t px_fileclose(void* file) {
 }
 
 int32_t px_filekill(const char* name) { return name && unlink(name) == 0 ? 1 : 0; }
+
+// ---- Code by name ----
+
+int32_t px_describecode(const void* code, char* text, int32_t size) {
+  Dl_info info{};
+  if (!code || !text || size <= 0 || dladdr(code, &info) == 0 || !info.dli_fname) return -1;
+  // The program itself is named by its path (its link map has no name).
+  const char* file = info.dli_fname[0] ? info.dli_fname : P().program.c_str();
+  if (info.dli_sname && info.dli_saddr == code)
+    std::snprintf(text, static_cast<size_t>(size), "%s in %s", info.dli_sname, file);
+  else
+    std::snprintf(text, static_cast<size_t>(size), "%s+0x%zx", file,
+                  static_cast<size_t>(static_cast<const char*>(code) - static_cast<const char*>(info.dli_fbase)));
+  return 0;
+}
 
 // ---- Replacing a file whole ----
 
@@ -1608,6 +1626,7 @@ const qx_tlowdriver kPosix = {
     .filecreatenew = px_filecreatenew,
     .fileputnew = px_fileputnew,
     .fileappend = px_fileappend,
+    .describecode = px_describecode,
     .networkwritebatch = qx_lowdriver_networkwritebatch,
     .getclock = px_getclock,
 };

@@ -78,10 +78,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "qx_arena.h"
+#include "qx_charset.h"
 #include "qx_lowdriver.h"
 #include "qx_lowdriver_dirty.h"
 #include "qx_lowdriver_headless.h"
@@ -173,7 +175,7 @@ void post(int32_t kind, int32_t a = 0, int32_t b = 0, int32_t c = 0) {
   char text[512];
   std::snprintf(text, sizeof text, "%s error: %s", what, SDL_GetError());
   if (services()->front) services()->front->messagebox(text);
-  else std::fprintf(stderr, "%s\n", text);
+  else qx_lowdriver_sayline(1, text);
   std::exit(-1);
 }
 
@@ -776,7 +778,9 @@ int32_t sd_start(int32_t value, const qx_twindowparams* wp) {
   D = sdlstate{};
   const char* replay = std::getenv("QX_INPUT_REPLAY");
   RecordedTime = replay && replay[0] ? 1 : 0;
-  std::snprintf(D.title, sizeof D.title, "%s", wp && wp->title && wp->title[0] ? wp->title : qx_lowdriver_programpath());
+  // The window system reads a title in UTF-8; the program's path is in it already.
+  const char* title = wp && wp->title && wp->title[0] ? wp->title : qx_lowdriver_programpath();
+  std::snprintf(D.title, sizeof D.title, "%s", qx_charset_tosystem(title, std::strlen(title)).c_str());
   // The screensaver is the installed keyboard's to keep off.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
@@ -866,10 +870,11 @@ const char* sd_getmachinename() { return "x86_64_linux_sdl"; }
 
 // The box needs a display; the text always goes to standard error too.
 int32_t sd_messagebox(const char* text) {
-  std::fprintf(stderr, "%s\n", text ? text : "");
-  std::fflush(stderr);
-  if (D.video && !std::getenv("QX_NO_MESSAGEBOX"))
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, D.title, text ? text : "", D.window);
+  qx_lowdriver_sayline(1, text);
+  if (D.video && !std::getenv("QX_NO_MESSAGEBOX")) {
+    const char* t = text ? text : "";
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, D.title, qx_charset_tosystem(t, std::strlen(t)).c_str(), D.window);
+  }
   return 1;
 }
 

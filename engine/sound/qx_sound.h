@@ -317,7 +317,8 @@ void qx_sound_resetmusic();
 qx_tsound* qx_sound_editor(qx_tsound* s);
 // The "Load sound" selector (filter "snd,wav" and every load handler's
 // extension); the sound loaded from the chosen file, null when cancelled or
-// unreadable. The chosen file becomes the editor's current file.
+// not read (said with the file and why). The file read becomes the
+// editor's current file.
 qx_tsound* qx_sound_editorload();
 // Saves to the current file (a ".bak" copy of it first), or as saveas does
 // when there is none; an "snd" file asks the pack level. Null does nothing.

@@ -1,11 +1,14 @@
 // qx_morvatin plug-ins: the ordered list of script plug-ins, each run from
 // its install label when added and from its uninstall label when removed;
 // the dialogs that load, launch and close them; and their script forms.
+#include <cstdio>
 #include <initializer_list>
 
 #include "qx_file.h"
 #include "qx_kes.h"
+#include "qx_kesread.h"
 #include "qx_kestools.h"
+#include "qx_lowmem.h"
 #include "qx_morvatin.h"
 #include "qx_str.h"
 #include "qx_types.h"
@@ -54,6 +57,38 @@ void list() {
 
 bool inside(int32_t index) { return index >= 0 && index < qx_morvatin_getnbplugin(); }
 
+// The first of the labels every plug-in has that the class lacks; null
+// when it has them all.
+const char* missinglabel(qx_tkesclass* c) {
+  for (const char* label : {"install", "uninstall", "getname", "main"})
+    if (qx_kes_getlabeladress(c, label) == -1) return label;
+  return nullptr;
+}
+
+// The script in the file the user chooses, loaded by its extension; null
+// when none was chosen or it did not load. A file that is not read is said
+// with the file and why, the box the tool that offered the load shows.
+qx_tkesclass* loadchosen(char* path) {
+  path[0] = 0;
+  qx_winbox_fileselect("Load Kes", "kes,kex,kez", path, -1, -1);
+  if (!path[0]) return nullptr;
+  if (qx_file_getsize(path) <= 0) {
+    qx_file_reportread("qx_morvatin_loadkes", path, 1, 0, nullptr, qx_lowmem_getnbshortage());
+    return nullptr;
+  }
+  char extension[512] = {};
+  qx_str_getfileextension(extension, path);
+  if (qx_str_cmpcase(extension, "kes") == 0) {
+    qx_tkesclass* c = QX_KES_READSAID(qx_kestools_compile, path);
+    // The console holds the compiler's messages.
+    if (!c) qx_winbox_consol(-1, -1);
+    return c;
+  }
+  qx_tkesclass* c = QX_KES_READSAID(qx_kes_load, path);
+  if (c) qx_kestools_ginstall(c);
+  return c;
+}
+
 int32_t find(const qx_tkesclass* c) {
   for (int32_t i = 0; i < qx_morvatin_getnbplugin(); ++i)
     if (cell(i) == c) return i;
@@ -64,11 +99,10 @@ int32_t find(const qx_tkesclass* c) {
 
 void qx_morvatin_insertplugin(qx_tkesclass* c) {
   if (!c) return;
-  for (const char* label : {"install", "uninstall", "getname", "main"})
-    if (qx_kes_getlabeladress(c, label) == -1) {
-      qx_kes_free(c);
-      return;
-    }
+  if (missinglabel(c)) {
+    qx_kes_free(c);
+    return;
+  }
   if (!plugins) plugins = qx_xarray_newarray(static_cast<int32_t>(sizeof(qx_tkesclass*)), kSource, __LINE__);
   void* slot = plugins ? qx_xarray_insertcellend(plugins, kSource, __LINE__) : nullptr;
   if (!slot) {
@@ -148,23 +182,25 @@ void qx_morvatin_pluginclose() {
 }
 
 qx_tkesclass* qx_morvatin_loadkes() {
-  char path[512] = {};
-  qx_winbox_fileselect("Load Kes", "kes,kex,kez", path, -1, -1);
-  if (qx_file_getsize(path) <= 0) return nullptr;
-  char extension[512] = {};
-  qx_str_getfileextension(extension, path);
-  if (qx_str_cmpcase(extension, "kes") == 0) {
-    qx_tkesclass* c = qx_kestools_compile(path);
-    // The console holds the compiler's messages.
-    if (!c) qx_winbox_consol(-1, -1);
-    return c;
-  }
-  qx_tkesclass* c = qx_kes_load(path);
-  if (c) qx_kestools_ginstall(c);
-  return c;
+  char path[512];
+  return loadchosen(path);
 }
 
-void qx_morvatin_pluginload() { qx_morvatin_insertplugin(qx_morvatin_loadkes()); }
+// A script without a plug-in's labels is said as a file not read: it is
+// not one.
+void qx_morvatin_pluginload() {
+  char path[512];
+  qx_tkesclass* c = loadchosen(path);
+  if (!c) return;
+  if (const char* label = missinglabel(c)) {
+    char why[160];
+    std::snprintf(why, sizeof why, "not a plug-in (no label %s)", label);
+    qx_file_saynotread("qx_morvatin_pluginload", path, why);
+    qx_kes_free(c);
+    return;
+  }
+  qx_morvatin_insertplugin(c);
+}
 
 // ---- Script forms ----
 

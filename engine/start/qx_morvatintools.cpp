@@ -13,7 +13,9 @@
 #include "qx_filevirtual.h"
 #include "qx_help.h"
 #include "qx_kes.h"
+#include "qx_kesread.h"
 #include "qx_kestools.h"
+#include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_morvatin.h"
 #include "qx_packfile.h"
@@ -61,13 +63,23 @@ constexpr const char* khelppaths[] = {
     "/usr/local/morvatin/doc/morvatin.hlp",
 };
 
+// A file without bytes to read (missing, empty, unreadable) is said with
+// the file and why, under the operation's name, as the readers say theirs:
+// the box the editor mode shows. False then.
+bool readable(const char* operation, const char* path) {
+  if (qx_file_getsize(path) > 0) return true;
+  qx_file_reportread(operation, path, 1, 0, nullptr, qx_lowmem_getnbshortage());
+  return false;
+}
+
 }  // namespace
 
+// A script that is not read (said with the file and why) runs nothing.
 void qx_morvatin_runkes(const char* label, int32_t* intvalue, float* floatvalue, qx_addr32* voidvalue) {
   char path[512];
   choose("Load Kes", "kes,kex,kez", path);
-  if (!path[0] || qx_file_getsize(path) == 0) return;
-  qx_tkesclass* c = qx_kestools_loadkes(path);
+  if (!path[0] || !readable("qx_morvatin_runkes", path)) return;
+  qx_tkesclass* c = QX_KES_READSAID(qx_kestools_loadkes, path);
   if (!c) {
     qx_winbox_printconsol("Errors found!");
   } else {
@@ -90,15 +102,19 @@ void qx_morvatin_runkes(const char* label, int32_t* intvalue, float* floatvalue,
   qx_winbox_consol(-1, -1);
 }
 
+// A file that does not open is said with the file and why; one that is no
+// container is said by the extract.
 void qx_morvatin_extractfilevirtual() {
   char path[512];
   choose("Select resource", "*", path);
   if (!path[0]) return;
+  const uint32_t shortages = qx_lowmem_getnbshortage();
   int32_t handle = -1;
   qx_file_open(path, &handle, QX_FILE_READ);
   qx_tfileowner owned(handle);
   if (handle >= 0) qx_file_close(handle);
   if (handle >= 0 && qx_file_lasterror() == 0) qx_filevirtual_extract(path);
+  else qx_file_reportread("qx_filevirtual_extract", path, 1, 0, nullptr, shortages);
 }
 
 void qx_morvatin_attachfilevirtual() {
@@ -125,8 +141,9 @@ void qx_morvatin_packfile() {
   char chosen[512] = {};
   const int32_t method = qx_winbox_select("Select crunch level", &value, chosen, -1, -1, 0);
   if (method < 0 || method > 5) return;
+  // A source without bytes to read is said; nothing is packed.
+  if (!readable("qx_morvatin_packfile", source)) return;
   const int32_t size = qx_file_getsize(source);
-  if (size <= 0) return;
   void* data = qx_mem_alloc(size, kSource, __LINE__);
   if (!data) return;
   int32_t handle = -1;
@@ -146,13 +163,9 @@ void qx_morvatin_unpackfile() {
   void* data = nullptr;
   int32_t size = 0;
   char line[1024];
-  if (qx_packfile_load(path, name, &data, &size) != 0 || !data) {
-    // Not a pack file: nothing is deleted or written.
-    qx_str_copy(line, "Not a pack file: ");
-    qx_str_append(line, path);
-    qx_winbox_printconsol(line);
-    return;
-  }
+  // A file that is no pack file is said with the file and why: nothing is
+  // deleted or written.
+  if (QX_KES_READSAID(qx_packfile_load, path, name, &data, &size) != 0 || !data) return;
   if (!plainname(name)) {
     qx_str_copy(line, "Refused, not a plain file name: ");
     qx_str_append(line, name);
@@ -173,6 +186,6 @@ void qx_morvatin_browsehelp() {
       break;
     }
   if (!path[0]) choose("Load help file", "hlp", path);
-  if (!path[0]) return;
+  if (!path[0] || !readable("qx_help_browse", path)) return;
   qx_help_browse(path);
 }

@@ -94,10 +94,13 @@ void saveas() {
   qx_bitmap_crunch(S.bitmap, 0);
 }
 // A brush is read from its own file: the picture keeps its file name, so
-// that a later Save does not write the picture over the brush's file.
+// that a later Save does not write the picture over the brush's file. A
+// load cancelled or refused (the refusal said in a box) keeps the brush
+// there is.
 void loadbrush() {
-  qx_limnar_setbrush(nullptr);
-  S.brush = qx_limnar_loadfile(false);
+  qx_tbitmap* loaded = qx_limnar_loadfile(false);
+  if (!loaded) return;
+  qx_limnar_setbrush(loaded);
   qx_bitmap_crunch(S.brush, 0);
   qx_bitmap_crunch(S.bitmap, 0);
 }
@@ -300,15 +303,16 @@ void checks(qx_twbwindow* w, qx_twinboxmenu* menu, int32_t event) {
   for (const dispatch& d : kDispatch) {
     const bool chosen = event > 0 && event == qx_winbox_getmenu(menu, d.title, d.item);
     if (chosen || (d.button && qx_winbox_windowtestressource(w, d.button))) {
-      // A save of the entry that failed is shown with its file and why
-      // (once: the picture's own save shows it already).
-      const int32_t mark = qx_file_getnotwritten()->count;
+      // A save or load of the entry that failed is shown with its file
+      // and why (once: the picture's own save shows it already).
+      const int32_t mark = qx_file_getnotwritten()->count, readmark = qx_file_getnotread()->count;
       // The window's test drew the window again over the picture, the
       // brush and the palette: they are shown again first, so that a
       // question or a selector the action opens stands over them.
       qx_limnar_displaywindow();
       d.action();
       qx_winbox_notwritten(mark);
+      qx_winbox_notread(readmark);
       return;
     }
   }

@@ -22,6 +22,7 @@
 #include "qx_bitmap.h"
 #include "qx_driver.h"
 #include "qx_file.h"
+#include "qx_kesread.h"
 #include "qx_keyboard.h"
 #include "qx_morvatinentry.h"
 #include "qx_plugin.h"
@@ -226,7 +227,8 @@ void playlist(editor& e) {
     int32_t colour = 0, bitmap = 0;
     qx_winbox_texteditorgetline(e.playlist, &line, &colour, &bitmap, i);
     qx_sound_free(e.sound);
-    e.sound = line ? qx_sound_loadall(line) : nullptr;
+    // A listed file that is not read is said, with why, and ends the run.
+    e.sound = line && line[0] ? QX_KES_READSAID(qx_sound_loadall, line) : nullptr;
     if (!e.sound) {
       e.sound = defaultsound();
       break;
@@ -244,10 +246,12 @@ int32_t ask(const char* title, int32_t value, int32_t minimum, int32_t maximum) 
   return value;
 }
 
+// The sound of the chosen file; null when none was chosen or it is not
+// read (said with the file and why).
 qx_tsound* asksound() {
   char path[512] = {};
   qx_winbox_fileselect("Select sound to append", "snd,wav", path, -1, -1);
-  return path[0] ? qx_sound_loadall(path) : nullptr;
+  return path[0] ? QX_KES_READSAID(qx_sound_loadall, path) : nullptr;
 }
 
 bool is(const char* action, const char* name) { return qx_str_cmp(action, name) == 0; }
@@ -422,10 +426,12 @@ qx_tsound* qx_sound_editor(qx_tsound* s) {
   for (;;) {
     draw(e);
     if (pending) {
-      // A save of the command that failed is shown with its file and why.
-      const int32_t mark = qx_file_getnotwritten()->count;
+      // A save or load of the command that failed is shown with its file
+      // and why.
+      const int32_t mark = qx_file_getnotwritten()->count, readmark = qx_file_getnotread()->count;
       bool stay = run(e, pending);
       qx_winbox_notwritten(mark);
+      qx_winbox_notread(readmark);
       pending = nullptr;
       if (!stay) break;
     }
@@ -452,8 +458,11 @@ qx_tsound* qx_sound_editorload() {
   filter("qx_sound_extensionload", false, filters);
   qx_winbox_fileselect("Load sound", filters, path, -1, -1);
   if (!path[0]) return nullptr;
-  qx_str_copy(currentfile, path);
-  return qx_sound_loadall(path);
+  // A file that is not read is said with why, and is not taken as the
+  // current file: a later Save would write over it.
+  qx_tsound* loaded = QX_KES_READSAID(qx_sound_loadall, path);
+  if (loaded) qx_str_copy(currentfile, path);
+  return loaded;
 }
 
 void qx_sound_editorsaveas(qx_tsound* s) {

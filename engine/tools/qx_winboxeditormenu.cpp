@@ -16,7 +16,6 @@
 #include "qx_morvatinentry.h"
 #include "qx_str.h"
 #include "qx_sys.h"
-#include "qx_unwind.h"
 #include "qx_winbox.h"
 #include "qx_winboxeditor.h"
 #include "qx_winboxgui.h"
@@ -140,17 +139,15 @@ std::string asking(qx_twinboxeditor* e, const char* question) {
   return std::string("The text was changed since it was opened or last saved to a file (File > Save F9).\n") + question;
 }
 
+// A file that is not read leaves the open document and its file name as
+// they are, as does what memory could not take or cannot hold unpacked.
 void load(qx_twinboxeditor* e) {
   // Typing no file holds is replaced only when asked.
   if (changed(e) && qx_winbox_request(asking(e, "Do you want to load another document?").c_str(), -1, -1) != 0) return;
   char path[512];
   if (!askfile("Load document", kFilter, path)) return;
-  const qx_tshortagewatch shortage;
-  qx_ttexteditor* loaded = isetx(path) ? qx_winbox_texteditorload(path) : qx_winbox_texteditorloadtxt(path);
-  // What cannot be read gives an empty document; what memory could not take
-  // or cannot hold unpacked leaves the open one as it is.
-  if (!loaded && shortage.ranshort()) return;
-  if (!loaded) loaded = qx_winbox_texteditornew();
+  qx_ttexteditor* loaded = qx_winbox_texteditorreadsaid(path, isetx(path));
+  if (!loaded) return;
   if (!qx_winbox_texteditorunpack(loaded)) {
     qx_winbox_texteditorfree(loaded);
     return;
@@ -196,15 +193,17 @@ void saveas(qx_twinboxeditor* e) {
   save(e, path);
 }
 
+// A file that is not read leaves the clipboard as it is.
 void loadbuffer(qx_twinboxeditor*) {
   char path[512];
   if (!askfile("Load document buffer", kBufferFilter, path)) return;
+  // The plain-text reader splits and cuts the lines as the clipboard holds
+  // them.
+  qx_ttexteditor* text = qx_winbox_texteditorreadsaid(path, 0);
+  if (!text) return;
   qx_twinboxclipboard& b = qx_winbox_clipboard();
   qx_mem_dealloc(b.lines, kSource, __LINE__);
   b = {};
-  // The plain-text reader splits and cuts the lines as the clipboard holds
-  // them.
-  qx_ttexteditor* text = qx_winbox_texteditorloadtxt(path);
   int32_t n = qx_winbox_texteditorgetnbline(text);
   if (n > 0) b.lines = static_cast<char*>(qx_mem_tryalloc(static_cast<uint32_t>(n) * QX_TEXTEDITOR_LINESIZE,
                                                            kSource, __LINE__));
@@ -626,10 +625,12 @@ bool qx_winbox_editormenuact(qx_twinboxeditor* e, int32_t code, int32_t menucode
   for (size_t i = 0; i < sizeof kMenu / sizeof kMenu[0]; ++i) {
     const entry& m = kMenu[i];
     if (!m.action || !((menucode > 0 && kCodes.of[i] == menucode) || (m.key && m.key == code))) continue;
-    // A save of the entry that failed is shown with its file and why.
-    const int32_t mark = qx_file_getnotwritten()->count;
+    // A save or load of the entry that failed is shown with its file and
+    // why.
+    const int32_t mark = qx_file_getnotwritten()->count, readmark = qx_file_getnotread()->count;
     if (!(m.edit && (e->flags & QX_EDITOR_READONLY))) m.action(e);
     qx_winbox_notwritten(mark);
+    qx_winbox_notread(readmark);
     return true;
   }
   return false;

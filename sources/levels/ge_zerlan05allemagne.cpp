@@ -127,7 +127,8 @@ constexpr ge_levelkit_line kStatueslocked = hall("pra48r47", "n00_pe03_dg_xp09")
 
 constexpr ge_levelkit_line kStudyarrival[] = {study("x16ixl1g", "n00_pe02_dg_xp28"),
                                               study("e50xa3rl", "n00_pe03_dg_xp02")};
-constexpr ge_levelkit_line kNonewcode = study("798t1617", "n00_pe02_dg_xp29");
+// Said over the code panel close: whichever objects are out by then.
+constexpr ge_levelkit_line kNonewcode = {"allemagne02dialogue", "798t1617", "n00_pe02_dg_xp29", "n05_de02h"};
 constexpr ge_levelkit_line kNocodeyet = study("cbr9rmx5", "n00_pe02_dg_xp23");
 constexpr ge_levelkit_line kChestlines[] = {
     opened("yknjn291", "n00_pe03_dg_xp09"), opened("0x01mx1a", "n00_pe02_dg_xp29"),
@@ -156,7 +157,7 @@ constexpr ge_levelkit_callline kClosingcall[] = {
 
 using L = ge_zerlan05allemagne;
 
-// Each close-up's line stands over the object seen close, with its digit.
+// Each close-up's line stands over the study seen close on the object.
 constexpr ge_levelkit_line closer(const char* key, const char* portrait, const char* background) {
   return {"allemagne02dialogue", key, portrait, background};
 }

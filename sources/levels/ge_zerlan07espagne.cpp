@@ -19,10 +19,11 @@ constexpr ge_levelkit_scene kCloister = {"espagne01dialogue", "pages/espagne01.p
 constexpr ge_levelkit_scene kCrypt = {"espagne02dialogue", "pages/espagne02.pge", {}};
 // The arch's grille drawn open, once Lina has opened it.
 constexpr const char* kGrillepage = "pages/espagne01_pp_grille.pge";
-// The keypad over the wall's slab, once its panel has opened; the picture
-// on the wall clean, once restored; the relics set in the reliquary, once
-// laid in it.
+// The keypad over the wall's slab, once its panel has opened, and over the
+// small chest behind it once its code is entered; the picture on the wall
+// clean, once restored; the relics set in the reliquary, once laid in it.
 constexpr const char* kKeypadpage = "pages/espagne02_pp_clavier.pge";
+constexpr const char* kCrestpage = "pages/espagne02_pp_coffret.pge";
 constexpr const char* kPicturepage = "pages/espagne02_pp_tableau.pge";
 constexpr const char* kReliquarypage = "pages/espagne02_pp_reliquaire.pge";
 
@@ -64,7 +65,8 @@ constexpr ge_levelkit_line kAnswered[] = {cloister("cxtpolxt", "n00_pe04_dg_xp01
 // still shut in the wall, the picture under its soot (n07_de02b, and
 // n07_de02e with Lina beside the altar for her own lines); once the
 // picture is restored, over the crypt with the painting clean, the keypad
-// in the wall and Lina beside the altar (n07_de02d).
+// in the wall and Lina beside the altar (n07_de02d), but for the line said
+// as the relics fit, before the panel opens (n07_de02g).
 constexpr ge_levelkit_line kCryptentry = crypt("tepe0935", "n00_pe03_dg_xp26", "n07_de02b");
 constexpr ge_levelkit_line kGuide = crypt("5v739zu4", "n00_pe04_dg_xp08", "n07_de02d");
 constexpr ge_levelkit_line kGuideagain = crypt("c9gbl90p", "n00_pe04_dg_xp03", "n07_de02d");
@@ -74,7 +76,7 @@ constexpr ge_levelkit_line kAltar[] = {crypt("8a635i21", "n00_pe04_dg_xp02", "n0
 constexpr ge_levelkit_line kNiche[] = {crypt("8039pf00", "n00_pe04_dg_xp01", "n07_de02e"),
                                        crypt("8039pf00", "n00_pe04_dg_xp01", "n07_de02d")};
 constexpr ge_levelkit_line kBeforepicture = crypt("3697k8mm", "n00_pe04_dg_xp01", "n07_de02e");
-constexpr ge_levelkit_line kAfterpicture[] = {crypt("954s99y9", "n00_pe04_dg_xp07", "n07_de02d"),
+constexpr ge_levelkit_line kAfterpicture[] = {crypt("954s99y9", "n00_pe04_dg_xp07", "n07_de02g"),
                                               crypt("0mt7k3cx", "n00_pe02_dg_xp10", "n07_de02d")};
 constexpr ge_levelkit_line kPictureagain = crypt("z2573cbx", "n00_pe04_dg_xp04", "n07_de02d");
 constexpr ge_levelkit_line kKeypadshut = crypt("nb2zmcqc", "n00_pe04_dg_xp03", "n07_de02e");
@@ -191,6 +193,7 @@ ge_zerlan07espagne::ge_zerlan07espagne() {
   ge_levelkit_say(kCryptentry);
   cryptloop();
   engine->unloadpage(kKeypadpage);
+  engine->unloadpage(kCrestpage);
   engine->unloadpage(kReliquarypage);
   engine->unloadpage(kPicturepage);
   ge_levelkit_teardown(kCrypt);
@@ -410,6 +413,10 @@ void ge_zerlan07espagne::onkeypad() {
   const int32_t failed = ge_levelkit_failedsince(ge_minigame_n01_mg01_failures, keypadfailuresatstart);
   ge_levelkit_score(ge_levelkit_attemptpoints(failed, 2));
   ge_minigame_n01_mg01_failures = 0;
+  // The keypad opens on the small chest behind it.
+  engine->unloadpage(kKeypadpage);
+  engine->loadpage(kCrestpage);
+  ge_levelkit_redraw();
   ge_levelkit_say(kKeypadsolved[0]);
   ge_levelkit_say(kKeypadsolved[1]);
   closing();

@@ -57,17 +57,20 @@ constexpr ge_levelkit_line kSamuraiasks = {kD1, "b38gipda", "n10_pe10_dg_xp05", 
 constexpr ge_levelkit_line kSamuraithanks = {kD1, "j91esarw", "n10_pe10_dg_xp06", "n10_de01c"};
 constexpr ge_levelkit_line kCallhint = {kD1, "vp3l3h69", "n00_pe03_dg_xp03", "n10_de01d"};
 
-// The hall's lines: over the hall with its chest shut (n10_de02c) until
-// the chest opens at the first look, then over the hall with it open
-// (n10_de02d); a line the player can ask for either way has both.
-constexpr ge_levelkit_line kHallarrival = {kD2, "37527kzx", "n00_pe02_dg_xp06", "n10_de02c"};
-constexpr ge_levelkit_line kWeapons[2] = {{kD2, "syac0cly", "n00_pe03_dg_xp05", "n10_de02c"},
-                                          {kD2, "syac0cly", "n00_pe03_dg_xp05", "n10_de02d"}};
-constexpr ge_levelkit_line kRug[2] = {{kD2, "q4xb26x9", "n00_pe03_dg_xp35", "n10_de02c"},
-                                      {kD2, "q4xb26x9", "n00_pe03_dg_xp35", "n10_de02d"}};
-constexpr ge_levelkit_line kArmour[2] = {{kD2, "22rekgi2", "n00_pe02_dg_xp04", "n10_de02c"},
-                                         {kD2, "22rekgi2", "n00_pe02_dg_xp04", "n10_de02d"}};
-constexpr ge_levelkit_line kPropsclosed = {kD2, "pm21x8m1", "n00_pe03_dg_xp34", "n10_de02c"};
+// The hall's lines: over the whole hall with its chest shut and the
+// brush, the ink and the paper on the wall (n10_de02i) until the chest
+// opens at the first look; then, while those are taken one by one, over
+// the part of the hall each line speaks of, clear of them: the chest open
+// (n10_de02d), the swords (n10_de02f), the tatami and the armour
+// (n10_de02g). A line the player can ask for either way has both.
+constexpr ge_levelkit_line kHallarrival = {kD2, "37527kzx", "n00_pe02_dg_xp06", "n10_de02i"};
+constexpr ge_levelkit_line kWeapons[2] = {{kD2, "syac0cly", "n00_pe03_dg_xp05", "n10_de02i"},
+                                          {kD2, "syac0cly", "n00_pe03_dg_xp05", "n10_de02f"}};
+constexpr ge_levelkit_line kRug[2] = {{kD2, "q4xb26x9", "n00_pe03_dg_xp35", "n10_de02i"},
+                                      {kD2, "q4xb26x9", "n00_pe03_dg_xp35", "n10_de02g"}};
+constexpr ge_levelkit_line kArmour[2] = {{kD2, "22rekgi2", "n00_pe02_dg_xp04", "n10_de02i"},
+                                         {kD2, "22rekgi2", "n00_pe02_dg_xp04", "n10_de02g"}};
+constexpr ge_levelkit_line kPropsclosed = {kD2, "pm21x8m1", "n00_pe03_dg_xp34", "n10_de02i"};
 constexpr ge_levelkit_line kFirstobject = {kD2, "59s0agn9", "n00_pe02_dg_xp25", "n10_de02d"};
 constexpr ge_levelkit_line kSecondobject = {kD2, "d81v4ey3", "n00_pe03_dg_xp32", "n10_de02d"};
 constexpr ge_levelkit_line kProps3done = {kD2, "ntu76e9b", "n00_pe03_dg_xp08", "n10_de02d"};

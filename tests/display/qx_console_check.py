@@ -131,6 +131,13 @@ ERROR_CASES = [
      {"fault.kes": "label main\n$d5=128\nsetreg $d5,1\nreturn 0\n"}, b"", False, None,
      ["Error: 'setreg' register index not valid", "Errors found:1"]),
     ("line that does not compile", [], {}, b"foo 1,2\nexit\n", False, None, ["Error: Syntax error"]),
+    # An expression where the statement form takes one operand is refused,
+    # never run as another value; the form with parentheses computes it.
+    ("expression in a statement's argument", ["sum.kes"],
+     {"sum.kes": 'label main\n$d10=10\nqx_kestools_printint "x",$d10+5\nreturn 0\n'}, b"", False, None,
+     ["Error: Argument is an expression: $d10+5\nLine:3\nqx_kestools_printint \"x\",$d10+5\n", "Errors found!"]),
+    ("expression in a call's argument", ["sum.kes"],
+     {"sum.kes": 'label main\n$d10=10\nqx_kestools_printint("x",$d10+5)\nreturn 0\n'}, b"", True, "x:15", []),
     ("binding given an empty argument", ["bind.kes"], {"bind.kes": "label main\nqx_driver_closelibrary(0)\nreturn 0\n"},
      b"", False, None, ["Errors found:1"]),
     # Every way the run ends gives 1 after an error: the script's end, the

@@ -224,6 +224,8 @@ LOADERS = [
     ("qx_filevirtual_insert", ['$a1=qx_filevirtual_insert("{f}",0)'], "x.dat", D + "container"),
     ("qx_filevirtual_extract", ['qx_filevirtual_extract("{f}")'], "x.dat", D + "container"),
     ("qx_filevirtual_attach", ['qx_filevirtual_attach("{f}","host.bin")'], "x.dat", None),
+    # The host the container is attached to is read too.
+    ("qx_filevirtual_attach", ['qx_filevirtual_attach("host.bin","{f}")'], "x.bin", None),
     ("qx_filevirtual_createaddfile",
      ['qx_filevirtual_createopen("out.dat")', 'qx_filevirtual_createaddfile("{f}","m")',
       "qx_filevirtual_createclose()"], "x.bin", None),
@@ -268,6 +270,65 @@ GOOD = [
 # folder, a file it may not read and one of other bytes are said with why.
 OPENED = [("x.scn", D + "scene file"), ("x.wld", D + "world file"), ("x.bse", D + "level file"),
           ("s.snd", D + "sound file"), ("p.lmd", "not a picture of the engine's own format (no whole LMND chunk)")]
+
+
+# The script's own writes of a file opened by name (qx_file_open for
+# writing), made in place: the old bytes past what is written stay. A write
+# that fails is said once for its handle with the file and why, and the run
+# ends with status 1: (what, the file's name, its old bytes or None for no
+# file, script lines on the handle in $d10 with 60,000 zeroed bytes in $a11,
+# the run's file-size limit in bytes or None, exit status, what each write
+# answered, the lines said on standard error, the file's bytes after).
+WRITE = '$d12=qx_file_write($d10,$a11,%d)\nqx_kestools_printint("wrote",$d12)'
+OLDBYTES = b"the older bytes of the file"
+INPLACE = [
+    ("a write over a longer file", "data.bin", b"o" * 100, [WRITE % 60], None, 0, [60], [],
+     b"\0" * 60 + b"o" * 40),
+    ("a write past the file-size limit, and one after it", "data.bin", OLDBYTES, [WRITE % 60000, WRITE % 100],
+     4096, 1, [4096, 0], ["qx_file_write() error: file not written:", "data.bin: File too large"], b"\0" * 4096),
+    ("a close that cannot write out what was written", "data.bin", OLDBYTES, [WRITE % 100], 0, 1, [100],
+     ["qx_file_close() error: file not written:", "data.bin: File too large"], OLDBYTES),
+    ("a file opened for writing in a missing folder", "none/data.bin", None, [WRITE % 100], None, 1, [0],
+     ["qx_file_open() error: file not written:", "none/data.bin: No such file or directory"], None),
+]
+
+
+def inplace(zerlan, what, name, old, lines, limit, status, answers, errors, after):
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, name)
+        if old is not None:
+            with open(path, "wb") as f:
+                f.write(old)
+        script(folder, ['qx_file_open("%s",$d10,0)' % name, "$a11=qx_mem_clearalloc(60000)"] + lines +
+               ["qx_file_close($d10)", "qx_mem_dealloc($a11)"])
+        env = dict(os.environ, QX_DRIVER="console", XDG_DATA_HOME=os.path.join(folder, "data"))
+        env.pop("DISPLAY", None)
+
+        def cap():
+            if limit is not None:
+                resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        try:
+            done = subprocess.run([zerlan, "case.kes"], cwd=folder, env=env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, timeout=LIMIT, preexec_fn=cap)
+        except subprocess.TimeoutExpired:
+            check("%s: ends" % what, False, "still running after %d s" % LIMIT)
+            return
+        out = done.stdout.decode(errors="replace")
+        err = done.stderr.decode(errors="replace").splitlines()
+        tail = (out + "\n".join(err))[-1500:]
+        check("%s: ends without a signal" % what, done.returncode >= 0, "signal %d" % -done.returncode)
+        check("%s: exit status %d" % (what, status), done.returncode == status, "%d\n%s" % (done.returncode, tail))
+        check("%s: runs to its end" % what, "script ended" in out, tail)
+        check("%s: the writes answer %s" % (what, answers),
+              [line for line in out.splitlines() if line.startswith("wrote:")] == ["wrote:%d" % n for n in answers],
+              tail)
+        said = [line for line in err if "error: file not written:" in line]
+        at = err.index(said[0]) if said else -1
+        check("%s: says %s" % (what, errors or "nothing"),
+              len(said) == (1 if errors else 0) and (not errors or err[at:at + 2] == errors), tail)
+        now = open(path, "rb").read() if os.path.exists(path) else None
+        check("%s: the file holds what was written" % what, now == after, repr(now)[:200])
 
 
 def unprivileged():
@@ -386,6 +447,8 @@ def main():
             continue
         run(zerlan, case)
     reads(zerlan)
+    for case in INPLACE:
+        inplace(zerlan, *case)
     for failure in failures:
         print("FAIL: " + failure)
     return 1 if failures else 0

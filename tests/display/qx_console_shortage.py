@@ -30,6 +30,8 @@ import tempfile
 
 sys.dont_write_bytecode = True  # nothing written into the checkout
 from qx_console_models import objgrid, rtggrid  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from qx_builder_chunks import wbui_fixture, wbui_write  # noqa: E402
 
 ARENA_MB = 32
 LIMIT = 600.0  # seconds a row may take
@@ -67,6 +69,12 @@ def rtgfile(folder):
 def text(folder):
     with open(os.path.join(folder, "notes.txt"), "w") as f:
         f.write("".join("line %d of the notes, with some words to make it longer\n" % i for i in range(400)))
+
+
+def grid_file(folder):
+    """A world builder file of blocks, pictures, models, instances and lights."""
+    with open(os.path.join(folder, "b.wbr"), "wb") as f:
+        f.write(wbui_write(wbui_fixture("full")))
 
 
 def source(folder):
@@ -155,9 +163,10 @@ ROWS = [
     ("ground", None, [], "qx_groundgenerator_free()\n$a109=qx_bitmap_create(\"h\",32,32,8)\n"
      "qx_groundgenerator_setbitmapheight($a109)\n$a110=qx_groundgenerator_generatescn3d()",
      'qx_scn3d_save($a110,"{out}")', "qx_scn3d_free($a110)", ".scn", ["qx_groundgenerator_free()"]),
-    ("world-builder", None, ["qx_wbuilder_new()", 'qx_wbuilder_save("b.wbr")', "qx_wbuilder_free()",
-                             'qx_wbuilder_save("before.wbr")'],
-     'qx_wbuilder_load("b.wbr")', 'qx_wbuilder_save("{out}")', "qx_wbuilder_free()", ".wbr"),
+    # A load that fails leaves the grid there was: a new one, saved as
+    # "before" and made again after each load.
+    ("world-builder", grid_file, ["qx_wbuilder_new()", 'qx_wbuilder_save("before.wbr")'],
+     'qx_wbuilder_load("b.wbr")', 'qx_wbuilder_save("{out}")', "qx_wbuilder_new()", ".wbr", ["qx_wbuilder_free()"]),
     # Saves: what a save short of memory leaves under the name is the old
     # file (the clean run's) or the whole new one.
     ("scene save", objfile, SCENE + ['$a109=qx_scn3d_load("grid.scn")'], 'qx_scn3d_save($a109,"saved.scn")',

@@ -15,6 +15,8 @@ runs as a user runs one (`zerlan writers.kes`) once for each place:
                  a plain file stands in its path);
   folder         a folder where each file would be;
   full disk      a small memory file system filled to its last byte;
+  size limit     the run's file-size limit at 0 bytes (ulimit -f): no write
+                 may add a byte to any file, and none ends the program;
   device, FIFO, socket
                  a character device, a FIFO or a socket where each file would
                  be (a FIFO would block a writer that opened it; a device
@@ -55,6 +57,7 @@ other check holds.
 """
 import os
 import re
+import resource
 import socket
 import stat
 import struct
@@ -193,6 +196,7 @@ PLACES = [
     ("missing", "No such file or directory"),
     ("folder", "Is a directory"),
     ("full disk", "No space left on device"),
+    ("size limit", "File too large"),
     ("device", "not a regular file"),
     ("FIFO", "not a regular file"),
     ("socket", "not a regular file"),
@@ -283,7 +287,7 @@ def lay(folder, place):
     for label, name, *_ in rows(place):
         path = target(folder, name).replace(out, base, 1)
         if place not in LINKED:
-            makething(path, "file" if place in ("refused", "hard link") else place, name)
+            makething(path, "file" if place in ("refused", "hard link", "size limit") else place, name)
             if place == "hard link":
                 os.link(path, path + ".other")
             continue
@@ -387,9 +391,14 @@ def run(zerlan, place, reason):
             if place == "full disk":
                 os.mkdir(os.path.join(folder, "after"))
             command = own + ["/bin/sh", "-c", '%s && "$0" writers.kes%s' % (mount, after), zerlan]
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+
         try:
             done = subprocess.run(command, cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                  stdin=subprocess.DEVNULL, timeout=LIMIT)
+                                  stdin=subprocess.DEVNULL, timeout=LIMIT,
+                                  preexec_fn=limited if place == "size limit" else None)
         except subprocess.TimeoutExpired:
             check("%s: ends" % place, False, "still running after %d s" % LIMIT)
             return
@@ -470,6 +479,7 @@ def run(zerlan, place, reason):
 WRITERCALL = re.compile(r"\bqx_filereplace_(?:write|begin)\s*\(|\bqx_file_openreplace\s*\(")
 READCALL = re.compile(r"\bqx_file_open\s*\([^;]*QX_FILE_READ|\bqx_file_getsize\s*\(|\breadwhole\s*\(|"
                       r"\bcopyfrom\s*\(|\bcopyfile\s*\(|\bqx_bitmap_readfile\s*\(|\bqx_packfile_load\s*\(|"
+                      r"\bQX_KES_READSAID\s*\(\s*qx_packfile_load\b|"
                       r"\bqx_filememory_install\s*\(")
 OLD = b"the old bytes \x00\x01\xfe\xff of the target, kept whole\n"
 SRC = b"bytes appended\n"

@@ -97,6 +97,17 @@ def describe(data, c):
     return "%s crc %08x" % (c3.describe_bitmap(b), zlib.crc32(b["picture"]))
 
 
+def describe_read(data, c):
+    """describe, or None for an LMND chunk (or none) that holds no picture
+    the reader takes: the file is damaged."""
+    if c is None:
+        return None
+    try:
+        return describe(data, c)
+    except CheckError:
+        return None
+
+
 def _count(data, c):
     (n,) = struct.unpack_from("<i", data, c[1] + 8)
     return n, c[2] - 12
@@ -115,8 +126,13 @@ def grnd_read(data, start=0):
         out.append("version %d" % c3.word(data, vers))
     for tag in PICTURES:
         c = c3.first(kids, tag)
-        inner = c3.children(data, c) if c is not None else []
-        out.append("picture %s %s" % (tag.decode(), describe(data, inner[0]) if inner else "none"))
+        if c is None:
+            out.append("picture %s none" % tag.decode())
+            continue
+        shown = describe_read(data, c3.first(c3.children(data, c), b"LMND"))
+        if shown is None:
+            return ["message " + CORRUPT]
+        out.append("picture %s %s" % (tag.decode(), shown))
     txtu = c3.first(kids, b"TXTU")
     if txtu is not None:
         n, left = _count(data, txtu)
@@ -125,7 +141,10 @@ def grnd_read(data, start=0):
         lmnds = [k for k in qx_walk(data, txtu[1] + 12, txtu[1] + txtu[2]) if k[0].upper() == b"LMND"]
         out.append("textures %s" % (n if n else "none"))
         for k in range(n):
-            out.append("texture %d %s" % (k, describe(data, lmnds[k]) if k < len(lmnds) else "none"))
+            shown = describe_read(data, lmnds[k] if k < len(lmnds) else None)
+            if shown is None:
+                return ["message " + CORRUPT]
+            out.append("texture %d %s" % (k, shown))
     else:
         out.append("textures none")
     mdel = c3.first(kids, b"MDEL")
@@ -142,6 +161,8 @@ def grnd_read(data, start=0):
         para = (0, 0, 0, 0, 0.0)
         for j in range(at, len(subs)):
             if subs[j][0].upper() == b"PARA":
+                if subs[j][2] - 8 < 20:
+                    return ["message " + CORRUPT]
                 para = struct.unpack_from("<4if", data, subs[j][1] + 8)
                 at = j + 1
                 break
@@ -168,6 +189,13 @@ def grnd_cases():
     cases["hugemodels"] = grnd_write(dict(full, mdel=100000))
     cases["negativemodels"] = grnd_write(dict(full, mdel=-5))
     cases["nomdel"] = c3.chunk(b"GRND", c3.int32(b"VERS", 5977) + c3.chunk(b"BHGH", c3.chunk(b"LMND")))
+    # Damaged inside: what the counts let through but does not read.
+    garbage = c3.chunk(b"LMND", b"not a picture")
+    cases["badpicture"] = grnd_write(dict(full, pictures=[full["pictures"][0], garbage, None, None]))
+    cases["badtexture"] = grnd_write(dict(full, textures=[full["textures"][0], garbage]))
+    cases["fewertextures"] = grnd_write(dict(full, txtu=3))
+    cases["shortpara"] = c3.chunk(b"GRND", c3.int32(b"VERS", 5977) +
+                                  c3.chunk(b"MDEL", c3.i32(1) + c3.chunk(b"PARA", struct.pack("<2i", 7, 1))))
     return cases
 
 

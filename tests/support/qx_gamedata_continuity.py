@@ -296,6 +296,23 @@ class Observer:
         """A wait: the screens hold what the lines before left there."""
         return None
 
+    def moved(self, env, where, call, args, under):
+        return None
+
+    def asked(self, env, where, background, speakers):
+        return None
+
+    def called(self, env, where, lines):
+        return None
+
+    def mailed(self, env, where, mail):
+        return None
+
+    def zoomed(self, env, where, stack):
+        """A close-up's modal page: a part of the place seen close, which
+        says nothing of who is in the rest of it."""
+        return None
+
     def shown(self, env, where):
         """The scene's pages shown between the lines."""
         scenes = self.scenes(env)

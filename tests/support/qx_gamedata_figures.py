@@ -47,6 +47,10 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import qx_gamedata_continuity as continuity  # noqa: E402
+import qx_gamedata_layers as layers  # noqa: E402
+import qx_gamedata_levelcode as levelcode  # noqa: E402
+import qx_gamedata_levelplay as levelplay  # noqa: E402
 import qx_gamedata_lineboxes as lineboxes  # noqa: E402
 import qx_gamedata_linepictures as linepictures  # noqa: E402
 import qx_gamedata_names  # noqa: E402
@@ -218,25 +222,84 @@ def peoplefaults(manifest, drawn):
 
 # ---- Slides and zooms ----
 
-SLIDES = {"slide", "ge_levelkit_slide", "slidemode"}
+SLIDES = {"slide", "slidemode"}
 ZOOMS = {"zoomin", "zoomout"}
 
 
 class Script(linepictures.Script):
-    """The sources read as scripts, keeping every slide and zoom with the
-    pictures the drawing screen held under it."""
+    """A source outside the levels read as a story script (as the overlay
+    check reads it: qx_gamedata_lineboxes.py), keeping every slide and zoom
+    with the pictures the drawing screen held under it."""
 
-    def __init__(self, text, manifest):
+    def __init__(self, text, manifest, where):
         super().__init__(text, manifest)
-        self.moved = []  # (call, file, args, pictures under it)
+        self.where = where
+        self.bodies = lineboxes.calledonly(self.text)
+        for name, helper in lineboxes.sharedhelpers().items():
+            self.helpers.setdefault(name, helper)
+        self.moved = []  # (where, call, args, pictures under it)
+
+    def skips(self, position):
+        return any(start <= position < end for start, end in self.bodies)
 
     def call(self, name, raw, args):
         helper = self.helpers.get(name)
-        if (name in SLIDES or name in ZOOMS) and not (helper and name not in self.expanding) and args:
+        # A call of that name without arguments is a source's own (the
+        # item bar's slide of itself), not the effects'.
+        if name in layers.MOVES and any(raw) and not (helper and name not in self.expanding):
             s = self.screens
-            under = [(f, x, y) for f, x, y in s.placed(s.draw) if f and f != args[0] and None not in (x, y)]
-            self.moved.append((name, args[0], args, under))
+            self.moved.append((self.where, name, tuple(args), s.placed(s.draw)))
         return super().call(name, raw, args)
+
+
+class Mover:
+    """Keeps every slide and zoom the level play meets, with the pictures
+    the drawing screen held under it (a scene's pages where they stand)."""
+
+    def __init__(self, manifest):
+        self.manifest = manifest
+        self.found = []
+
+    def moved(self, env, where, call, args, under):
+        placed = []
+        for layer in under:
+            if layer[0] == "pages":
+                pages = levelplay.scenepages(env) if layer[1] is None else layer[1]
+                placed += [self.manifest.pages[p][::4][:1] + self.manifest.pages[p][3:] for p in pages
+                           if p in self.manifest.pages]
+            elif layer[0] == "picture":
+                placed.append(layer[1:4])
+        self.found.append((where, call, args, placed))
+
+    def line(self, env, where, key, portrait, background):
+        return None
+
+    def caption(self, env, where, key, pictures):
+        return None
+
+    def looked(self, env, where, clicked):
+        return None
+
+    def shown(self, env, where):
+        return None
+
+    def asked(self, env, where, background, speakers):
+        return None
+
+    def called(self, env, where, lines):
+        return None
+
+    def mailed(self, env, where, mail):
+        return None
+
+    def zoomed(self, env, where, stack):
+        return None
+
+    def loaded(self, env, where, page):
+        return None
+
+    def unloaded(self, env, where, page):
+        return None
 
 
 def slidfeet(where, file, x, y, under, drawn):
@@ -257,37 +320,94 @@ def slidfeet(where, file, x, y, under, drawn):
     return faults
 
 
-def movefaults(manifest, drawn, sources, linemanifest):
-    faults = []
-    for where, text in sources:
-        script = Script(linepictures.uncomment(text), linemanifest)
-        script.captions()
-        for name, file, args, under in script.moved:
-            if not isinstance(file, str) or file not in manifest.pictures:
-                continue
-            w, h, alpha, _ = manifest.pictures[file]
-            if name in SLIDES and (w, h) != SCREEN and not alpha:
-                faults.append(f"{where}: {file} is slid over the screen without a transparent surround: a box "
-                              f"around it")
-            if name in SLIDES and len(args) >= 5 and all(isinstance(v, int) for v in args[3:5]):
-                faults += slidfeet(where, file, args[3], args[4], under, drawn)
-            if name in ZOOMS and alpha and drawn.get(file, {}).get("person") and len(args) >= 11 and \
-                    args[-1] == 0 and all(isinstance(v, int) for v in args[1:7]):
-                x0, y0, x1, y1, a, b = args[1:7]
-                # zoomin grows from (x0, y0) a by b to (x1, y1) whole;
-                # zoomout shrinks from (x0, y0) whole to (x1, y1) a by b.
-                start, end = ((x0, y0, x0 + a, y0 + b), (x1, y1, x1 + w, y1 + h)) if name == "zoomin" else (
-                    (x0, y0, x0 + w, y0 + h), (x1, y1, x1 + a, y1 + b))
-                way = (min(start[0], end[0]), min(start[1], end[1]), max(start[2], end[2]), max(start[3], end[3]))
-                surround = drawn.get(file, {}).get("surround")
-                grounds = [(g, colour) for f, px, py in under for g, colour in drawn.get(f, {}).get("ground", [])
-                           if colour == surround and g[0] + px <= way[0] and g[1] + py <= way[1] and
-                           way[2] <= g[2] + px and way[3] <= g[3] + py]
-                if not grounds:
-                    faults.append(f"{where}: {file} is zoomed drawn whole over {' + '.join(f for f, _, _ in under) or 'nothing'} "
-                                  f"from {lineboxes.describe(start)} to {lineboxes.describe(end)}: its surround "
-                                  f"({surround}) is no ground under it, a box around it")
+# How each move is said.
+MOVED = {"slide": "slid", "slidemode": "slid", "zoomin": "zoomed in", "zoomout": "zoomed out"}
+
+
+def unknown(where, call, file, args, under):
+    """What the code leaves to run time in a slide or a zoom (its picture,
+    its way, the pictures under it): a fault, since the people's feet and
+    box cannot be told there."""
+    if not isinstance(file, str):
+        return [f"{where}: a picture the code names at run time is {MOVED[call]} over the screen: the check cannot "
+                f"tell which"]
+    ints = all(isinstance(v, int) and not isinstance(v, bool) for v in args[1:7 if call in ZOOMS else 5])
+    faults = [] if ints and len(args) >= (11 if call in ZOOMS else 5) else [
+        f"{where}: {file} is {MOVED[call]} where the code computes at run time: the check cannot place it"]
+    faults += [f"{where}: {f or 'a picture the code names at run time'} lies under {file} where the code computes at "
+               f"run time: the check cannot place it" for f, x, y in under if not isinstance(f, str) or None in (x, y)]
     return faults
+
+
+def movefaults(manifest, drawn, moved):
+    faults = []
+    for where, name, args, under in moved:
+        file = args[0] if args else None
+        wrong = unknown(where, name, file, args, under)
+        if wrong:
+            faults += wrong
+            continue
+        if file not in manifest.pictures:
+            continue
+        w, h, alpha, _ = manifest.pictures[file]
+        under = [(f, x, y) for f, x, y in under if f != file]
+        if name in SLIDES and (w, h) != SCREEN and not alpha:
+            faults.append(f"{where}: {file} is slid over the screen without a transparent surround: a box "
+                          f"around it")
+        if name in SLIDES:
+            faults += slidfeet(where, file, args[3], args[4], under, drawn)
+        if name in ZOOMS and alpha and drawn.get(file, {}).get("person") and args[-1] == 0:
+            x0, y0, x1, y1, a, b = args[1:7]
+            # zoomin grows from (x0, y0) a by b to (x1, y1) whole;
+            # zoomout shrinks from (x0, y0) whole to (x1, y1) a by b.
+            start, end = ((x0, y0, x0 + a, y0 + b), (x1, y1, x1 + w, y1 + h)) if name == "zoomin" else (
+                (x0, y0, x0 + w, y0 + h), (x1, y1, x1 + a, y1 + b))
+            way = (min(start[0], end[0]), min(start[1], end[1]), max(start[2], end[2]), max(start[3], end[3]))
+            surround = drawn.get(file, {}).get("surround")
+            grounds = [(g, colour) for f, px, py in under for g, colour in drawn.get(f, {}).get("ground", [])
+                       if colour == surround and g[0] + px <= way[0] and g[1] + py <= way[1] and
+                       way[2] <= g[2] + px and way[3] <= g[3] + py]
+            if not grounds:
+                over = " + ".join(f for f, _, _ in under) or "nothing"
+                faults.append(f"{where}: {file} is zoomed drawn whole over {over} from {lineboxes.describe(start)} to "
+                              f"{lineboxes.describe(end)}: its surround ({surround}) is no ground under it, a box "
+                              f"around it")
+    return faults
+
+
+def moves(manifest, linemanifest, manifestpath, root, sources):
+    """Every slide and zoom: the levels and the flow's story played on
+    every way through them, the rest outside them read in order; (moves,
+    faults of a play that stops)."""
+    found, faults = [], []
+    _, zones = continuity.readpages(manifestpath)
+    for where, _, program, entries in continuity.levels(root):
+        mover = Mover(manifest)
+        player = levelplay.Player(program, mover, lambda page: zones.get(page, set()), linemanifest.pictures, where)
+        try:
+            for entry in entries:
+                player.play(entry)
+        except (levelplay.Stop, levelcode.SourceError) as e:
+            faults.append(f"{e}: the play stops there")
+        found += mover.found
+    told = set()
+    for where, program, entries in lineboxes.story(root):
+        mover = Mover(manifest)
+        player = levelplay.Player(program, mover, lambda page: set(), linemanifest.pictures, where)
+        try:
+            for name, args in entries:
+                player.play(name, args)
+        except (levelplay.Stop, levelcode.SourceError) as e:
+            faults.append(f"{e}: the play stops there")
+        found += mover.found
+        told |= set(lineboxes.STORY[1:])
+    for where, text in sources:
+        if lineboxes.LEVEL.search(where) or where.startswith(lineboxes.FRAMEWORK) or where in told:
+            continue
+        script = Script(text, linemanifest, where)
+        script.captions()
+        found += script.moved
+    return found, faults
 
 
 def main(argv):
@@ -299,7 +419,8 @@ def main(argv):
     sources = [(where, linepictures.uncomment(text)) for where, text in qx_gamedata_names.readsources(root, pretend)]
     faults = usefaults(manifest, uses(sources, manifest))
     faults += peoplefaults(manifest, drawn)
-    faults += movefaults(manifest, drawn, sources, linepictures.Manifest(manifestpath))
+    moved, stopped = moves(manifest, linepictures.Manifest(manifestpath), manifestpath, root, sources)
+    faults += stopped + movefaults(manifest, drawn, moved)
     for fault in dict.fromkeys(faults):
         print(fault)
     people = sum(len(r["person"]) for r in drawn.values())

@@ -76,14 +76,19 @@ DARKENS = {"fadeout", "irisclose"}
 TEXTS = {"progressivetext": (0, 1, 2, 3, True), "textmonologue": (0, 1, 2, 3, False),
          "drawtext": (0, 1, 2, 3, False)}
 # The effects' calls that leave no picture of the story on the screen: the
-# click that ended an effect, a close-up's modal page (a page of its own,
-# covering the screen while the player looks at it), a text given as
-# words rather than a key (the language chooser's).
+# click that ended an effect, a close-up's modal page (pages of a modal
+# level of their own, which the player looks at; a reader follows it as
+# such: qx_gamedata_levelplay.nzoompage), a text given as words rather
+# than a key (the language chooser's).
 QUIET = {"getendingclick", "showzoompage", "drawstring"}
 # The effects' calls that draw what the readers do not follow (a bitmap
 # the code holds rather than a file, both screens at once): met in the
 # story's code, they are unknown drawing calls.
 UNREAD = {"slidebitmap", "doubleslide", "doublestrandin", "doublestrandout", "hidesprite"}
+
+# The calls that move a picture over the screen, slid or zoomed from one
+# place to another, whose way a reader may follow.
+MOVES = {"slide", "slidemode", "zoomin", "zoomout"}
 
 CLASSED = set(LAYS) | set(TAKES) | DARKENS | set(TEXTS) | QUIET | UNREAD
 HEADER = pathlib.Path(__file__).resolve().parents[2] / "brisolgameengine/sources/ge_effect.hpp"
@@ -185,12 +190,23 @@ def lay(stack, layer, pictures):
     kept = take(stack, file)
     entry = pictures.get(file)
     if entry and x is not None and y is not None:
-        w, h, alpha = entry[:3]
+        w, h = entry[:2]
         if x >= SCREEN[0] or y >= SCREEN[1] or x + w <= 0 or y + h <= 0:
             return kept
-        if (drawn == COPY or not alpha) and x <= 0 and y <= 0 and x + w >= SCREEN[0] and y + h >= SCREEN[1]:
+        if whole(layer, pictures):
             return (layer,)
     return kept + (layer,)
+
+
+def whole(layer, pictures):
+    """Whether the picture layer hides the whole screen: opaque (or copied
+    without its alpha) over all of it."""
+    _, file, x, y, drawn = layer
+    entry = pictures.get(file)
+    if not entry or x is None or y is None:
+        return False
+    w, h, alpha = entry[:3]
+    return (drawn == COPY or not alpha) and x <= 0 and y <= 0 and x + w >= SCREEN[0] and y + h >= SCREEN[1]
 
 
 def take(stack, file):

@@ -539,8 +539,9 @@ class Function:
     """A function's name, parameters (name, by reference, default, type
     words), body, class (None for a free function) and return type words."""
 
-    def __init__(self, name, params, body, owner, returns):
+    def __init__(self, name, params, body, owner, returns, where=None):
         self.name, self.params, self.body, self.owner, self.returns = name, params, body, owner, returns
+        self.where = where  # the file it is written in
 
 
 class Program:
@@ -556,6 +557,8 @@ class Program:
         self.classes = set()  # the level classes
         self.types = set(TYPEWORDS)
         self.static = set()   # members that are references to the program's globals
+        self.methods = {}     # record name: {bare name: [Function]} (a script's steps)
+        self.fieldinits = {}  # record name: {field: its first value's expression}
 
 
 def fieldnames(body):
@@ -699,6 +702,49 @@ def record(program, p):
         members(program, p.t[start + 1:end - 1], p.where)
     else:
         program.records[bare] = fieldnames(body)
+        methods(program, bare, p.t[start + 1:end - 1], p.where)
+
+
+def methods(program, record, toks, where):
+    """A record's member functions, written in its body (a script's steps:
+    the opening's), with its fields and their first values; nothing for a
+    record of fields alone."""
+    # A body: a parameter list's ')' (and what may follow it) then '{'.
+    if not any(t.text == ")" and toks[j + 1].text in ("{", "const") for j, t in enumerate(toks[:-1])):
+        return
+    sub = Parser(toks + [Token("end", "", 0)], where, program)
+    fields, inits, found = [], {}, {}
+    while sub.peek().kind != "end":
+        if sub.at("public", "private", "protected") and sub.peek(1).text == ":":
+            sub.take(), sub.take()
+            continue
+        words = sub.typeprefix()
+        name, ref, dims = sub.declarator()
+        if sub.at("("):
+            params = sub.parameters()
+            while sub.at("const", "override", "noexcept"):
+                sub.take()
+            if sub.at(";"):
+                sub.take()
+                continue
+            found.setdefault(name, []).append(Function(name, params, sub.block(), record, words, where))
+            continue
+        while True:
+            fields.append((name, words, dims))
+            if sub.at("="):
+                sub.take()
+                inits[name] = sub.bracelist() if sub.at("{") else sub.expression()
+            elif sub.at("{"):
+                inits[name] = sub.bracelist()
+            if not sub.at(","):
+                break
+            sub.take()
+            name, ref, dims = sub.declarator()
+        sub.take(";")
+    if found:
+        program.records[record] = fields
+        program.fieldinits[record] = inits
+        program.methods[record] = found
 
 
 def members(program, toks, where):
@@ -797,7 +843,7 @@ def declare(program, p):
             p.take()
             return
         body = p.block()
-        addfunction(program, name, params, body, [])
+        addfunction(program, name, params, body, [], p.where)
         return
     words += [p.qualified()]
     while p.at("*", "&", "const", "&&") or p.at("::") and p.peek(1).text == "*":
@@ -816,7 +862,7 @@ def declare(program, p):
             p.take()
             return
         body = p.block()
-        addfunction(program, name, params, body, words)
+        addfunction(program, name, params, body, words, p.where)
         return
     while True:
         init = None
@@ -839,7 +885,7 @@ def declare(program, p):
     p.take(";")
 
 
-def addfunction(program, name, params, body, returns):
+def addfunction(program, name, params, body, returns, where=None):
     parts = name.split("::")
     owner = parts[-2] if len(parts) > 1 else None
-    program.functions.setdefault(parts[-1], []).append(Function(parts[-1], params, body, owner, returns))
+    program.functions.setdefault(parts[-1], []).append(Function(parts[-1], params, body, owner, returns, where))

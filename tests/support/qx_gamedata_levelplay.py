@@ -16,8 +16,8 @@ What a player meets is told to an observer as it happens, with the run's
 state: each dialogue line (its key and background), each caption typed
 over the story's screens (the pictures the drawing screen holds), each
 wait the player looks through (timed, or for a click), each time the
-scene's pages are shown (the loaded pages), each page loaded and
-unloaded. What each screen holds is followed as a stack of layers, the
+scene's pages are shown (the loaded pages), each close-up's modal page
+(the pages the player looks at), each page loaded and unloaded. What each screen holds is followed as a stack of layers, the
 pictures each drawing call lays at its place and the texts typed over
 them (qx_gamedata_layers.py, the one table of what the framework's calls
 draw). The observer keeps what it remembers in the run's state (its
@@ -134,7 +134,7 @@ class Step:
 
 class Bound:
     """A table's or a text's own call: steps.begin(), steps.size(),
-    name.c_str()."""
+    name.c_str(); a record's member function: s.view(...)."""
     __slots__ = ("base", "what")
 
     def __init__(self, base, what):
@@ -215,8 +215,12 @@ def isnum(v):
 class Player:
     """Plays a level's Program. observer: an object with line(env, where,
     key, portrait, background), caption(env, where, key, pictures),
-    looked(env, where, clicked), shown(env, where), loaded(env, where,
-    page) and unloaded(env, where, page), each returning the new world (or
+    looked(env, where, clicked), shown(env, where), zoomed(env, where,
+    stack), moved(env, where, call, args, stack under it) (a picture slid
+    or zoomed), asked(env, where, background, speakers) (a question:
+    [(portrait, keys)]), called(env, where, lines) (the phone's lines),
+    mailed(env, where, mail), loaded(env, where, page) and unloaded(env,
+    where, page), each returning the new world (or
     None for no change); zones: a page's zone names; pictures: {file:
     (width, height, alpha, ...)}, the manifest's pictures (what the
     story's screens hold: where a picture covers the screen or leaves
@@ -235,6 +239,7 @@ class Player:
         self.context = []
         self.line = 0
         self.sites = []       # the lines of the calls the run is in, outermost first
+        self.records = []     # the records whose member functions are running
         self.cache = {}  # the file's constants, valued once
 
     def picturesize(self, file):
@@ -242,16 +247,17 @@ class Player:
         return entry[:2] if entry else None
 
     # ---- entry ----
-    def play(self, function):
-        """Plays the function (the level's constructor, a prologue) from a
-        fresh state on every way through it; the runs at its end."""
+    def play(self, function, args=()):
+        """Plays the function (the level's constructor, a prologue, a story
+        of the flow) from a fresh state on every way through it, given the
+        arguments; the runs at its end."""
         env = Env.new()
         for name, (words, dims, init) in self.p.members.items():
             if name in self.p.static:
                 continue
             value = self.constant(init, env, words, dims) if init is not None else self.zero(words, dims)
             env.members[name] = value
-        return self.callfunction(function, [], env, None)
+        return self.callfunction(function, list(args), env, None)
 
     def zero(self, words, dims):
         if dims:
@@ -261,8 +267,9 @@ class Player:
             return None
         record = self.recordtype(words)
         if record:
-            return Record(record, [self.zero(w, d) for _, w, d in self.p.records[record]],
-                          [f for f, _, _ in self.p.records[record]])
+            inits = self.p.fieldinits.get(record, {})
+            return Record(record, [self.constant(inits[f], None, w, d) if f in inits else self.zero(w, d)
+                                   for f, w, d in self.p.records[record]], [f for f, _, _ in self.p.records[record]])
         return 0
 
     def size(self, dim):
@@ -328,6 +335,9 @@ class Player:
             return Ref(("member", bare))
         if bare in env.globals:
             return Ref(("global", bare))
+        if bare in self.p.constants and "extern" in self.p.constants[bare][0]:
+            # A global of the game, declared: the code may write it.
+            return Ref(("global", bare))
         if bare in self.p.constants:
             if bare not in self.cache:
                 words, dims, init = self.p.constants[bare]
@@ -366,7 +376,12 @@ class Player:
             index = ref.where[2]
             if isinstance(base, tuple) and isnum(index) and 0 <= index < len(base):
                 return base[index]
+            if isinstance(base, str) and isnum(index):
+                # A text's character, its end's zero past it.
+                return ord(base[index]) if 0 <= index < len(base) else 0
             return ANY
+        if kind == "field":
+            return self.read(env, ref.where[1]).field(ref.where[2])
         self.fail("a value read from nowhere")
 
     def write(self, env, ref, value):
@@ -393,6 +408,10 @@ class Player:
                 self.write(env, ref.where[1], base[:index] + (value,) + base[index + 1:])
             elif isinstance(base, tuple) and index is ANY:
                 self.write(env, ref.where[1], tuple(ANY for _ in base))
+        elif kind == "field":
+            record = self.read(env, ref.where[1])
+            self.write(env, ref.where[1], Record(record.type, [value if n == ref.where[2] else v for n, v in
+                                                               zip(record.names, record.values)], record.names))
         else:
             self.fail("a value written to nowhere")
 
@@ -433,7 +452,10 @@ class Player:
                 bare = self.unqualified(target[1])
                 if bare in self.p.members or bare in self.p.functions:
                     return [(env, MemberPtr(bare))]
-            return [(en, r) for en, r in self.lvalue(target, env)]
+            # The address of a record the code holds stands for the record
+            # (the levels and the flow point at constant tables' records).
+            return [(en, self.read(en, r) if isinstance(r, Ref) and isinstance(self.read(en, r), Record) else r)
+                    for en, r in self.lvalue(target, env)]
         if kind == "deref":
             return [(en, self.value(en, v)) for en, v in self.eval(e[1], env)]
         if kind in ("index", "member", "arrow", "pmember"):
@@ -584,6 +606,9 @@ class Player:
                                     out.append((en3, Ref(("elem", base, k))))
                                 continue
                         out.append((en2, Ref(("elem", base, i))))
+                    elif isinstance(base, str) and isnum(i):
+                        # A text's character, its end's zero past it.
+                        out.append((en2, ord(base[i]) if 0 <= i < len(base) else 0))
                     elif isinstance(base, tuple):
                         if i is ANY:
                             for k, item in enumerate(base):
@@ -603,9 +628,16 @@ class Player:
                     if held is THIS:
                         out.append((en, Ref(("member", e[2]))))
                         continue
+                    if isinstance(held, Record) and e[2] in held.names:
+                        # A field of a record the code holds, which it may
+                        # write.
+                        out.append((en, Ref(("field", base, e[2]))))
+                        continue
                     base = held
                 if base is THIS:
                     out.append((en, Ref(("member", e[2]))))
+                elif isinstance(base, Record) and e[2] in self.p.methods.get(base.type, {}):
+                    out.append((en, Bound(base, e[2])))
                 elif isinstance(base, Record):
                     out.append((en, base.field(e[2])))
                 elif isinstance(base, str) and e[2] in ("c_str", "data"):
@@ -665,6 +697,9 @@ class Player:
                     return self.calllambda(fn, args, env, e)
                 if isinstance(fn, MemberPtr):
                     return self.callmember(fn.name, args, env, e)
+            # Another step of the record whose step is running.
+            if self.records and bare in self.p.methods.get(self.records[-1].type, {}):
+                return self.callmethod(self.records[-1], bare, args, env, e)
             native = NATIVES.get(name) or NATIVES.get(bare) or NATIVES.get(name.split("::")[-1])
             # The level kit is modelled: its header's own bodies are not played.
             if bare in self.p.functions and not (native and bare.startswith("ge_levelkit_")):
@@ -683,6 +718,8 @@ class Player:
             target = v
         if isinstance(target, MemberPtr):
             return self.callmember(target.name, args, env, e)
+        if isinstance(target, Bound) and isinstance(target.base, Record):
+            return self.callmethod(target.base, target.what, args, env, e)
         if isinstance(target, Bound):
             return [(env, len(target.base) if target.what == "size" else target.base)]
         if isinstance(target, Method) and target.base is not None:
@@ -720,7 +757,36 @@ class Player:
                 a = self.read(env, a)
             self.declare(env, pname, self.coerce(a, words, []) if not isinstance(a, Ref) else a,
                          ref=isinstance(a, Ref))
-        return self.body(f.body, env, f.returns, e)
+        return self.within(f, lambda: self.body(f.body, env, f.returns, e))
+
+    def within(self, f, run):
+        """Runs a function's body, its lines said of the file it is written
+        in."""
+        saved = self.where
+        self.where = f.where or saved
+        try:
+            return run()
+        finally:
+            self.where = saved
+
+    def callmethod(self, record, name, args, env, e):
+        """A record's member function (a script's step), its fields read as
+        names of its body (what it writes to them stays in the call)."""
+        options = [f for f in self.p.methods[record.type][name]
+                   if sum(1 for p in f.params if p[2] is None) <= len(args) <= len(f.params)]
+        if not options:
+            self.fail(f"{record.type}::{name} called with {len(args)} arguments")
+        f = options[0]
+        env.frames.append(([dict(zip(record.names, record.values))], None))
+        for (pname, ref, default, words), a in zip(f.params, list(args) + [None] * (len(f.params) - len(args))):
+            if a is None and default is not None:
+                a = self.constant(default, env, words, [])
+            self.declare(env, pname, self.value(env, a))
+        self.records.append(record)
+        try:
+            return self.within(f, lambda: self.body(f.body, env, f.returns, e))
+        finally:
+            self.records.pop()
 
     def calllambda(self, fn, args, env, e):
         env.frames.append(([{}], fn.frame))
@@ -1228,6 +1294,8 @@ def drawing(player, env, name, args):
     if screen not in (0, 1):
         return
     held = list(env.held)
+    if name in layers.MOVES:
+        player.tell(env, "moved", name, tuple(args), held[screen])
     laid = layers.layout(name, args, player.picturesize)
     if laid is not None:
         held[screen] = layers.lay(held[screen], ("picture",) + laid, player.pictures)
@@ -1516,6 +1584,47 @@ def ndraw(name):
     return draw
 
 
+def nzoompage(player, env, args, e):
+    """A close-up's modal page (ge_effect::showzoompage(restore,
+    background, zoom, extra, count)): at a modal level of its own, the
+    background page, the extra pages and the zoom page, which the player
+    looks at until the zoom's way back is clicked; without a background,
+    over the scene as the drawing screen last showed it. Then the scene
+    again, as it was."""
+    background, zoom, extra, count = (list(args[1:5]) + [None] * 4)[:4]
+    extras = tuple(extra[:count]) if isinstance(extra, tuple) and isnum(count) else ()
+    pages = tuple(p for p in (background,) + extras + (zoom,) if p != "")
+    if not all(isinstance(p, str) for p in pages):
+        player.fail(f"a close-up's pages the play cannot know: {pages!r}")
+    under = (("pages", scenepages(env)),) if background == "" else ()
+    player.tell(env, "zoomed", under + (("pages", pages),))
+    return [(env, None)]
+
+
+def nask(player, env, args, e):
+    """A question (askquestion(background, portrait, three keys), or
+    askquestion2 with a second portrait and its three keys): the screen
+    the player answers on, then an answer the run splits on."""
+    speakers = [(args[1], tuple(args[2:5]))] + ([(args[5], tuple(args[6:9]))] if len(args) > 5 else [])
+    player.tell(env, "asked", args[0], tuple(speakers))
+    return nranunknown(player, env, args, e)
+
+
+def ncall(player, env, args, e):
+    """A call the level fills the phone with (ge_levelkit_call(mode, lines,
+    count)): its lines, each on the phone in turn."""
+    lines, count = (list(args) + [None, None])[1], args[2] if len(args) > 2 and isnum(args[2]) else None
+    lines = lines[:count] if isinstance(lines, tuple) and count is not None else lines
+    player.tell(env, "called", lines if isinstance(lines, tuple) else (lines,))
+    return ran(env)
+
+
+def nmail(player, env, args, e):
+    """A mail added to the level's inbox."""
+    player.tell(env, "mailed", args[0])
+    return [(env, None)]
+
+
 def nwait(clicked, value):
     """A wait the player looks through, answering value (a click's)."""
     def wait(player, env, args, e):
@@ -1534,7 +1643,7 @@ def nlanguage(player, env, args, e):
 SILENT = {"ge_levelkit_score", "ge_levelkit_attemptpoints", "ge_levelkit_failedsince", "ge_levelkit_music",
           "ge_levelkit_loopsound", "ge_levelkit_sound", "ge_levelkit_stop", "ge_levelkit_ambience",
           "ge_levelkit_setstory", "ge_levelkit_ring", "ge_levelkit_zonecursor", "ge_levelkit_exitnamed",
-          "ge_levelkit_exit", "ge_levelkit_addmail", "ge_levelkit_call", "qx_sound_play2d", "qx_sound_uncache"}
+          "ge_levelkit_exit", "qx_sound_play2d", "qx_sound_uncache"}
 
 # A page's own calls: its zone by name, clicked this frame.
 PAGEMETHODS = {
@@ -1549,8 +1658,8 @@ NATIVES = {
     "ge_levelkit_load": nload, "ge_levelkit_unload": nunload, "ge_levelkit_loop": nloop,
     "ge_levelkit_chained": nchained, "ge_levelkit_eachown": neachown, "ge_levelkit_holds": nholds,
     "ge_levelkit_disable": ndisable, "ge_levelkit_enable": nenable, "ge_levelkit_redraw": nredraw,
-    "ge_levelkit_render": nrender, "ge_levelkit_waitclick": nwait(True, 1), "ge_levelkit_call": nran,
-    "ge_levelkit_addmail": none, "ge_levelkit_music": unknown, "ge_levelkit_loopsound": unknown,
+    "ge_levelkit_render": nrender, "ge_levelkit_waitclick": nwait(True, 1), "ge_levelkit_call": ncall,
+    "ge_levelkit_addmail": nmail, "ge_levelkit_music": unknown, "ge_levelkit_loopsound": unknown,
     "ge_levelkit_sound": none, "ge_levelkit_ambience": none, "ge_levelkit_stop": none, "ge_levelkit_ring": none,
     "ge_levelkit_exit": none, "ge_levelkit_exitnamed": none, "ge_levelkit_zonecursor": none,
     "ge_levelkit_score": none, "ge_levelkit_setstory": none, "ge_levelkit_closebar": none,
@@ -1567,6 +1676,11 @@ NATIVES = {
     "qx_screen_getsizex": unknown, "qx_screen_getsizey": unknown, "qx_screen_getbuffer": unknown,
     "qx_screen_drawbitmap": none, "qx_dsp_move": none, "create": unknown,
     "ge_minigame_n05_mg03_resetparts": none,
+    # The flow's story: the game's own opening, not a test's double; texts
+    # written into the flow's buffers (a name built there is unknown where
+    # it is drawn); the sound's volume.
+    "ge_gamedoubles_opening": zeronative, "qx_str_copy": none, "qx_str_append": none, "qx_sound_update2d": none,
+    "getresult": unknown,
 }
 
 METHODS = {
@@ -1579,10 +1693,10 @@ METHODS = {
     "exec_setmoduleflagdisplay": none, "exec_setmoduleflagenabled": none, "exec_resetmoduleflagdisplay": none,
     "exec_resetmoduleflagenabled": none, "handclick": none,
     # The effects: every call the layers' table classes (an unread one
-    # stops the play where it is called).
-    **{name: ndraw(name) for name in layers.CLASSED},
+    # stops the play where it is called); a close-up's modal page.
+    **{name: ndraw(name) for name in layers.CLASSED}, "showzoompage": nzoompage,
     # The game.
-    "askquestion": nranunknown, "askquestion2": nranunknown, "showchoicepage": nranunknown,
+    "askquestion": nask, "askquestion2": nask, "showchoicepage": nranunknown,
     "playdialogue": nplaydialogue,
     "hotspotclicked": lambda pl, env, args, e: pl.holds(env, args[0], args[1], -1),
     "itemdroppedonzone": lambda pl, env, args, e: pl.holds(env, args[0], args[1], args[2]),
@@ -1595,4 +1709,7 @@ METHODS = {
     "setdefault": none, "reset": none, "init": none, "addline": none, "addemail": none, "free": none,
     "getpicture": unknown, "getsize": unknown, "getbitmap": unknown, "clearplaylist": none, "play": unknown,
     "c_str": obj, "getclick": unknown,
+    # The sound, the dossier screen and the country table, as the flow's
+    # story uses them.
+    "stop": none, "setplaylist": none, "addpage": none, "addtext": none, "getresult": unknown, "isdone": unknown,
 }

@@ -79,6 +79,7 @@ import qx_gamedata_levelcode as levelcode  # noqa: E402
 import qx_gamedata_levelplay as levelplay  # noqa: E402
 import qx_gamedata_linepictures as linepictures  # noqa: E402
 import qx_gamedata_names  # noqa: E402
+import qx_gamedata_screens as screens  # noqa: E402
 
 # The game's own code, where the boxes' places are read.
 GAME = pathlib.Path(__file__).resolve().parents[2]
@@ -97,9 +98,10 @@ def read(path, pattern, what):
 class Game:
     """Where the game draws a line's box and its click hint, from its code."""
 
-    def __init__(self, cellw, cellh):
+    def __init__(self, fonts):
         effect = "brisolgameengine/sources/ge_effect.cpp"
-        self.cellw, self.cellh = cellw, cellh
+        self.fonts = fonts
+        self.cellw, self.cellh = fonts[0]
         # The box: its cells of font 0 and a margin wide; its rows and a
         # margin high.
         (self.boxmargin,) = read(effect, r"boxwidth\(int32_t cells\) \{ return ge_font_getwidth\(0\) \* cells \+ "
@@ -113,8 +115,6 @@ class Game:
         self.dialogue = read("sources/flow/ge_game_calls.cpp",
                              r"textmonologue\(key, (\d+), (\d+), (\d+), portraitfile, (\d+), (\d+),",
                              "the dialogue's place")
-        self.briefing = read("sources/flow/ge_game_story.cpp",
-                             r"progressivetext\(pairs\[i\]\[1\][^,]*, (\d+), (\d+), (\d+),", "the briefings' place")
         hint = "sources/screens/ge_clickhint.cpp"
         (self.clicky,) = read(hint, r"kClicky = (\d+);", "the click hint's height")
         (self.clickgap,) = read(hint, r"kGap = (\d+);", "the click hint's gap")
@@ -149,17 +149,30 @@ SEEN = 0.1
 
 
 def hidden(thing, boxes):
-    """The share of the thing's box the boxes hide together: the cells
-    between all their edges that lie under one of them."""
-    xs = sorted({thing[0], thing[2]} | {min(max(v, thing[0]), thing[2]) for b in boxes for v in (b[0], b[2])})
-    ys = sorted({thing[1], thing[3]} | {min(max(v, thing[1]), thing[3]) for b in boxes for v in (b[1], b[3])})
-    covered = sum((x2 - x1) * (y2 - y1) for x1, x2 in zip(xs, xs[1:]) for y1, y2 in zip(ys, ys[1:])
-                  if any(b[0] <= x1 and x2 <= b[2] and b[1] <= y1 and y2 <= b[3] for b in boxes))
+    """The share of the thing's box the boxes hide together: across each
+    slab of columns between their edges, the rows one of them covers."""
+    clipped = [(max(b[0], thing[0]), max(b[1], thing[1]), min(b[2], thing[2]), min(b[3], thing[3])) for b in boxes]
+    clipped = [b for b in clipped if b[0] < b[2] and b[1] < b[3]]
+    xs = sorted({v for b in clipped for v in (b[0], b[2])})
+    covered = 0
+    for x1, x2 in zip(xs, xs[1:]):
+        rows, end = 0, None
+        for y1, y2 in sorted((b[1], b[3]) for b in clipped if b[0] <= x1 and x2 <= b[2]):
+            if end is None or y1 >= end:
+                rows, end = rows + y2 - y1, y2
+            elif y2 > end:
+                rows, end = rows + y2 - end, y2
+        covered += (x2 - x1) * rows
     return covered / max(1, (thing[2] - thing[0]) * (thing[3] - thing[1]))
 
 
 def overlap(a, b):
     return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+def covers(layer, box):
+    """Whether the layer's opaque pixels lie over the box."""
+    return overlap(layer.cover, box) and any(overlap(part, box) for part in layer.parts)
 
 
 def describe(b):
@@ -177,13 +190,20 @@ def joined(labels):
 # ---- The rule ----
 
 class Layer:
-    """A layer of a screen as the player sees it: what it hides, the faces
-    and things of its picture where they stand (and the picture's file),
-    or the box of a line's words with its key and what it names."""
+    """A layer of a screen as the player sees it: what it hides (the box
+    of it all, and the boxes its opaque pixels fill), the faces and things
+    of its picture where they stand (and the picture's file), or the box
+    of a line's words with its key and what it names (boxed: in a white
+    box the click hint steps aside for)."""
 
-    def __init__(self, label, cover, faces=(), things=(), file=None, key=None, names=()):
+    def __init__(self, label, cover, faces=(), things=(), file=None, key=None, names=(), parts=None, boxed=False,
+                 picture=None):
         self.label, self.cover, self.faces, self.things, self.file = label, cover, faces, things, file
         self.words, self.key, self.names = (cover if key else None), key, names
+        self.parts = parts or [cover]
+        self.wordparts = self.parts if key else []
+        self.boxed = cover if boxed else None
+        self.picture = bool(file) if picture is None else picture
         self.shows = {name.split(":")[0] for name, _ in things}
 
 
@@ -225,9 +245,10 @@ class Judge:
             self.fault(where, f"line {key} is drawn {cells} cells wide; the manifest fits it to {fitcells}")
         return self.game.box(x, y, cells, rows, rises)
 
-    def picture(self, where, file, x, y, drawn):
-        """A picture layer where it stands; None (a fault said) when the
-        code does not tell its file, place or mode."""
+    def picture(self, where, file, x, y, drawn, view=None):
+        """A picture layer where it stands (view: the part SX, SY, W, H of
+        it drawn scaled to DW by DH); None (a fault said) when the code does
+        not tell its file, place or mode."""
         if file is None:
             self.fault(where, "a picture the code names at run time is laid over the screen: "
                               "the check cannot tell which")
@@ -242,27 +263,100 @@ class Judge:
             self.fault(where, f"{file} is drawn in a mode the check does not know")
             return None
         w, h = entry[0], entry[1]
+        sx, sy, sw, sh, dw, dh = view or (0, 0, w, h, w, h)
+        window = (x, y, x + dw, y + dh)
+
+        def placed(box):
+            """The box of the picture on the screen, within what is drawn
+            of it; None when none of it is."""
+            b = (x + (box[0] - sx) * dw / sw, y + (box[1] - sy) * dh / sh, x + (box[2] - sx) * dw / sw,
+                 y + (box[3] - sy) * dh / sh)
+            b = tuple(round(v) for v in (max(b[0], window[0]), max(b[1], window[1]), min(b[2], window[2]),
+                                         min(b[3], window[3])))
+            return b if b[0] < b[2] and b[1] < b[3] else None
         record = self.drawn.get(file, {})
-        cover = record.get("cover") if drawn == layers.KEYED and entry[2] else None
-        cover = moved(cover if cover else (0, 0, w, h), x, y)
-        faces = [(name, moved(box, x, y)) for name, box in record.get("face", [])]
-        things = [(name, moved(box, x, y)) for name, box in record.get("thing", [])]
-        return Layer(f"{file} {describe(cover)}", cover, faces, things, file=file)
+        keyed = drawn == layers.KEYED and entry[2] and record.get("cover")
+        parts = [b for b in (placed(p) for p in record.get("opaque", [record.get("cover")] if keyed else []))
+                 if b] if keyed else [window]
+        if not parts:
+            return None
+        cover = (min(b[0] for b in parts), min(b[1] for b in parts), max(b[2] for b in parts),
+                 max(b[3] for b in parts))
+        faces = [(name, b) for name, b in ((n, placed(box)) for n, box in record.get("face", [])) if b]
+        things = [(name, b) for name, b in ((n, placed(box)) for n, box in record.get("thing", [])) if b]
+        return Layer(f"{file} {describe(cover)}", cover, faces, things, file=file, parts=parts)
+
+    def region(self, where, file, drawn, boxes, key):
+        """A picture, or a text (its key), that the code places at run time
+        somewhere within the boxes: held to the rule wherever it stands
+        there (what it may cover, what may cover its words); a picture
+        that shows faces or things cannot be placed, a fault."""
+        cover = (min(b[0] for b in boxes), min(b[1] for b in boxes), max(b[2] for b in boxes),
+                 max(b[3] for b in boxes))
+        if key is not None:
+            return Layer(f"text {key} somewhere in {describe(cover)}", cover, key=key, names=self.named(key),
+                         parts=list(boxes))
+        record = self.drawn.get(file, {})
+        if record.get("face") or record.get("thing"):
+            self.fault(where, f"{file} stands where the code computes at run time, somewhere in {describe(cover)}: "
+                              f"the check cannot place what it shows")
+            return None
+        return Layer(f"{file} somewhere in {describe(cover)}", cover, file=file, parts=list(boxes))
+
+    def words(self, where, key, x, y, font, align, cells, clip):
+        """A text drawn without a box, from x (align 0) or centred on it
+        (1), wrapped to cells glyphs (0: on one line), shown at most clip
+        wide: as wide as its widest language and as high as the rows of its
+        longest; None (a fault said) when the generator does not list the
+        text or fits it to another font, or to wider lines."""
+        if not isinstance(key, str) or not all(isinstance(v, int) for v in (x, y, cells)):
+            self.fault(where, f"a text is drawn where the code computes at run time ({key}, {x}, {y}, {cells})")
+            return None
+        if key not in self.texts:
+            self.fault(where, f"text {key} is drawn, and the generator lists no text {key} drawn in a place")
+            return None
+        fitfont, fitcells, rows, width = self.texts[key]
+        if fitfont != font or (cells and cells < fitcells):
+            self.fault(where, f"text {key} is drawn in font {font}, {cells or 'any'} cells wide; the manifest fits it "
+                              f"to font {fitfont}, {fitcells} cells")
+        cellw, cellh = self.game.fonts[font]
+        wide = min(width, cells * cellw) if cells else width
+        high = (rows if cells else 1) * cellh
+        wide = min(wide, clip) if clip is not None else wide
+        left = x - wide // 2 if align == 1 else x
+        box = (left, y, left + wide, y + high)
+        return Layer(f"text {key} {describe(box)}", box, key=key, names=self.named(key))
 
     def stack(self, where, held):
         """The layers of a screen's stack (qx_gamedata_layers.py)."""
         found = []
         for layer in held:
             if layer[0] == "pages":
-                found += [self.picture(where, self.manifest.backgrounds[page], *self.manifest.pageplaces[page],
-                                       layers.KEYED) for page in layer[1] if page in self.manifest.backgrounds]
+                for page in layer[1]:
+                    if page not in self.manifest.backgrounds:
+                        continue
+                    file, (x, y) = self.manifest.backgrounds[page], self.manifest.pageplaces[page]
+                    # An opaque page over the whole screen is all the
+                    # player sees of the pages under it.
+                    if self.manifest.full(file) and (x, y) == (0, 0):
+                        found = []
+                    found.append(self.picture(where, file, x, y, layers.KEYED))
                 continue
             if layer[0] == "picture":
                 item = self.picture(where, *layer[1:])
+            elif layer[0] == "part":
+                item = self.picture(where, *layer[1:5], view=layer[5:])
+            elif layer[0] == "words":
+                item = self.words(where, *layer[1:])
+            elif layer[0] == "box":
+                item = Layer(f"a box {describe(layer[1:])}", tuple(layer[1:]), picture=True)
+            elif layer[0] == "region":
+                item = self.region(where, *layer[1:])
             else:
                 key, x, y, cells, rises = layer[1:]
                 box = self.textbox(where, key, x, y, cells, rises)
-                item = Layer(f"line {key}'s box {describe(box)}", box, key=key, names=self.named(key)) if box else None
+                item = Layer(f"line {key}'s box {describe(box)}", box, key=key, names=self.named(key),
+                             boxed=True) if box else None
             found.append(item)
         return [item for item in found if item is not None]
 
@@ -271,7 +365,7 @@ class Judge:
         band = self.texts.get(CLICKKEY)
         if not band:
             return []
-        box = self.game.band(band[3], [i.words for i in items if i.words])
+        box = self.game.band(band[3], [i.boxed for i in items if i.boxed])
         return [Layer(f"the click hint {describe(box)}", box)]
 
     def look(self, where, held, clicked, portrait=None):
@@ -300,13 +394,13 @@ class Judge:
         for j, over in enumerate(items):
             for i in range(j):
                 under = items[i]
-                between = [b.cover for b in items[i + 1:j]]
+                between = items[i + 1:j]
                 for name, face in under.faces:
-                    if overlap(over.cover, face) and not any(overlap(b, face) for b in between):
+                    if covers(over, face) and not any(covers(b, face) for b in between):
                         self.fault(where, f"{over.label} over {under.file} covers {name}'s face {describe(face)}",
                                    ("face", under.file, name, face))
-                if under.words and over.file and overlap(over.cover, under.words) and \
-                        not any(overlap(b, under.words) for b in between):
+                if under.words and over.picture and any(covers(over, w) and not any(covers(b, w) for b in between)
+                                                        for w in under.wordparts):
                     self.fault(where, f"{over.label} covers the words of line {under.key} {describe(under.words)}",
                                ("words", under.key))
         names = set().union(*(i.names for i in items))
@@ -316,10 +410,10 @@ class Judge:
                 above = items[i + 1:]
                 if name not in names or any(name in a.shows for a in above):
                     continue
-                covers = [a for a in above if overlap(a.cover, box)]
-                share = hidden(box, [a.cover for a in covers])
+                over = [a for a in above if covers(a, box)]
+                share = hidden(box, [part for a in over for part in a.parts])
                 if share > SEEN:
-                    labels = [a.label for a in covers]
+                    labels = [a.label for a in over]
                     what = (f"{joined(labels)} over {under.file} hide{'s' if len(labels) == 1 else ''} "
                             f"{round(100 * share)}% of {name} {describe(box)}")
                     self.fault(where, what, ("thing", under.file, name, box), share)
@@ -328,6 +422,10 @@ class Judge:
         """A dialogue line: its background, the line's box and the
         speaker's portrait at its corner, then a click."""
         x, y, cells, px, py = self.game.dialogue
+        if background in self.manifest.pictures and not layers.whole(("picture", background, 0, 0, layers.COPY),
+                                                                     self.manifest.pictures):
+            self.fault(where, f"line {key} is said over {background}, which does not fill the screen: the check "
+                              f"cannot tell what lies under it")
         self.look(where, (("picture", background, 0, 0, layers.COPY), ("text", key, x, y, cells, False)), True,
                   (portrait, px, py) if portrait else None)
 
@@ -336,10 +434,11 @@ class Judge:
 
 class Observer:
     """Judges what the level play meets: each dialogue line, each screen
-    a caption is typed on, each wait."""
+    a caption is typed on, each wait, each screen the player asks,
+    calls or reads mail on, and the scene with the item bar over it."""
 
-    def __init__(self, judge):
-        self.judge = judge
+    def __init__(self, judge, modals):
+        self.judge, self.modals = judge, modals
         self.player = None
 
     def at(self, where):
@@ -363,7 +462,34 @@ class Observer:
         self.judge.look(self.at(where), self.held(env), clicked)
 
     def shown(self, env, where):
+        """The scene shown, the player free to open the item bar over it."""
+        self.modals.itembar(self.judge, self.at(where), self.held(env), env.items)
+
+    def moved(self, env, where, call, args, under):
         return None
+
+    def zoomed(self, env, where, stack):
+        """A close-up's modal page, which the player looks at until its way
+        back is clicked, the item bar over it."""
+        self.judge.look(self.at(where), stack, False)
+        self.modals.itembar(self.judge, self.at(where), stack, env.items)
+
+    def asked(self, env, where, background, speakers):
+        self.modals.question(self.judge, self.at(where), background, speakers)
+
+    def called(self, env, where, lines):
+        for line in lines:
+            fields = [line.field(n) if isinstance(line, levelplay.Record) else None
+                      for n in ("key", "portrait", "captions")]
+            self.modals.phone(self.judge, self.at(where), *fields)
+
+    def mailed(self, env, where, mail):
+        """A mail in the inbox: opened, and in the list with those before
+        it in this run."""
+        fields = (mail.field("picture"), mail.field("keys")) if isinstance(mail, levelplay.Record) else (None, None)
+        mails = (env.world or ()) + (fields,)
+        self.modals.inbox(self.judge, self.at(where), mails)
+        return mails
 
     def loaded(self, env, where, page):
         return None
@@ -372,12 +498,12 @@ class Observer:
         return None
 
 
-def playlevels(judge, manifest, manifestpath, root):
+def playlevels(judge, manifest, manifestpath, root, modals):
     """Every level played on every way through it; the count of levels."""
     _, zones = continuity.readpages(manifestpath)
     found = continuity.levels(root)
     for where, source, program, entries in found:
-        observer = Observer(judge)
+        observer = Observer(judge, modals)
         player = levelplay.Player(program, observer, lambda page: zones.get(page, set()), manifest.pictures, where)
         observer.player = player
         try:
@@ -386,6 +512,161 @@ def playlevels(judge, manifest, manifestpath, root):
         except (levelplay.Stop, levelcode.SourceError) as e:
             judge.fault(str(e), "the play stops there")
     return len(found)
+
+
+# ---- The modal screens ----
+
+def named(names):
+    """Names as the code gives them, a ? for one it computes at run time."""
+    return ", ".join(n if isinstance(n, str) else "?" for n in names)
+
+
+class Modals:
+    """The modal screens as their code draws them (qx_gamedata_screens.py):
+    each look at them judged, what the levels and the flow put on them
+    read from their code; every drawing call of their sources read, or a
+    fault."""
+
+    def __init__(self, root, manifest, game):
+        self.manifest, self.game = manifest, game
+        size = manifest.size
+        self.faults = []
+        self.readers = {}
+        for name, make in (("question", lambda: screens.Question(root, size)), ("phone", lambda: screens.Phone(root)),
+                           ("inbox", lambda: screens.Inbox(root)), ("pocket", lambda: screens.Pocket(root)),
+                           ("dossier", lambda: screens.Dossier(root, size)),
+                           ("treasures", lambda: screens.Treasures(root)),
+                           ("worldmap", lambda: screens.Worldmap(root, size)),
+                           ("itembar", lambda: screens.Itembar(root, size))):
+            self.readers[name] = screens.read(make, self.faults)
+
+    def unknown(self):
+        """The faults of the screens' sources: pieces not read, drawing
+        calls no reader reads."""
+        return self.faults + [f for r in self.readers.values() if r for f in r.code.unknown()]
+
+    def file(self, name):
+        return f"bitmaps/{name}.lmd" if isinstance(name, str) and name else None
+
+    def question(self, judge, where, background, speakers):
+        q = self.readers["question"]
+        names = [background] + [p for p, _ in speakers] + [k for _, keys in speakers for k in keys]
+        if not q:
+            return
+        if not all(isinstance(n, str) for n in names):
+            judge.fault(where, "a question the code asks with names it computes at run time: " + named(names))
+            return
+        def area(file):
+            boxes = judge.drawn.get(file, {}).get("opaque") or [(0, 0) + (self.manifest.size(file) or (0, 0))]
+            return sum((b[2] - b[0]) * (b[3] - b[1]) for b in boxes)
+        frame = max(q.answerframes(), key=area)
+        for stack in q.looks(self.file(background), [(self.file(p), [k for k in keys if k]) for p, keys in speakers],
+                             self.game.fonts[0][0], frame):
+            judge.look(where, stack, False)
+
+    def phone(self, judge, where, key, portrait, captions):
+        p = self.readers["phone"]
+        if not p:
+            return
+        captions = list(captions) if isinstance(captions, (tuple, list)) else [captions]
+        if not all(isinstance(n, str) for n in [key, portrait] + captions):
+            judge.fault(where, "a phone's line the code fills with names it computes at run time: " +
+                        named([key, portrait] + captions))
+            return
+        judge.look(where, p.look((key, portrait, captions), self.manifest.pictures), False)
+
+    def inbox(self, judge, where, mails):
+        i = self.readers["inbox"]
+        if not i:
+            return
+        shown = []
+        for picture, keys in mails:
+            keys = list(keys) if isinstance(keys, tuple) else []
+            if not isinstance(picture, str) or len(keys) != 5 or not all(isinstance(k, str) for k in keys):
+                judge.fault(where, "a mail the code fills with names it computes at run time: " +
+                            named([picture] + keys))
+                return
+            shown.append((picture, keys[0], keys[1:4], keys[4]))
+        for stack in i.looks(shown, self.manifest.pictures):
+            judge.look(where, stack, False)
+
+    def itembar(self, judge, where, under, items):
+        b = self.readers["itembar"]
+        if not b:
+            return
+        held = [b.items[i] for i, there in sorted(items) if there and 0 <= i < len(b.items)]
+        for layers_ in b.looks(held, self.manifest.pictures):
+            judge.look(where, tuple(under) + layers_, False)
+
+    def flow(self, judge, root):
+        """The screens the flow shows, from the flow's own tables, where
+        the folder read holds the flow's code."""
+        pictures = self.manifest.pictures
+        for name in ("pocket", "treasures", "worldmap"):
+            r = self.readers[name]
+            if r and pathlib.Path(root, r.code.path).exists():
+                where = f"{r.code.path}: the screen"
+                if name == "worldmap":
+                    for stack in r.looks(pictures):
+                        judge.look(where, stack, False)
+                else:
+                    judge.look(where, r.look(pictures), False)
+        d, t = self.readers["dossier"], self.readers["treasures"]
+        if d and t and pathlib.Path(root, t.code.path).exists():
+            for picture, photo, title, text in t.table:
+                for back, onward in t.styles:
+                    for stack, clicked in d.looks(title, back, onward, t.page["first"], [(photo, [text])],
+                                                  judge.texts.get, self.game.fonts[0][1]):
+                        judge.look(f"{t.code.path}: the page of treasure {title}", stack, clicked)
+        if not pathlib.Path(root, "sources/flow/ge_game_dossiers.cpp").exists():
+            return
+        flow = screens.read(lambda: screens.Flow(root), self.faults)
+        if not flow:
+            return
+        if d:
+            for where, title, back, onward, first, pages in list(flow.dossierruns()) + list(flow.briefingruns()):
+                for stack, clicked in d.looks(title, back, onward, first, pages, judge.texts.get,
+                                              self.game.fonts[0][1]):
+                    judge.look(where, stack, clicked)
+        for key, portrait, captions in flow.lines:
+            self.phone(judge, f"{flow.calls.path}: the phone's line {key}", key, portrait, captions)
+
+
+# ---- The flow's story, played ----
+
+# The story the flow tells outside the levels, played as the levels are
+# (qx_gamedata_levelplay.py): its sources, the flow's header first (its
+# members), and what tells it, with the arguments the flow gives (the
+# opening; the briefing of every level, any index).
+STORY = ("sources/flow/ge_game.hpp", "sources/flow/ge_game_story.cpp", "sources/flow/ge_game_dossiers.cpp")
+TELLS = (("openingsequence", ()), ("showbriefing", (levelplay.ANY,)))
+
+
+def story(root):
+    """(where, program, entries) of the flow's story under ROOT, when it
+    holds its sources: each entry (function, arguments)."""
+    if not all(pathlib.Path(root, path).exists() for path in STORY):
+        return []
+    program = levelcode.Program()
+    for path in STORY:
+        levelcode.read(program, pathlib.Path(root, path).read_text(encoding="utf-8"), path)
+    return [(STORY[1], program, [(name, args) for name, args in TELLS if name in program.functions])]
+
+
+def playstory(judge, manifest, root, modals):
+    """The flow's story played on every way through it; the sources
+    played."""
+    played = story(root)
+    for where, program, entries in played:
+        observer = Observer(judge, modals)
+        player = levelplay.Player(program, observer, lambda page: set(), manifest.pictures, where)
+        observer.player = player
+        try:
+            for name, args in entries:
+                player.play(name, args)
+        except (levelplay.Stop, levelcode.SourceError) as e:
+            judge.fault(str(e), "the play stops there")
+    return set(STORY[1:]) if played else set()
 
 
 # ---- The story outside the levels, read in order ----
@@ -423,11 +704,25 @@ def declared(params):
     return all(len(re.findall(r"\w+", p)) >= 2 for p in params.split(",")) if params.strip() else False
 
 
+def calledonly(text):
+    """The spans of a source a story script's reading leaves out: its
+    functions with parameters, from their heads to the end of their
+    bodies (read where they are called, with what the call gives them),
+    and the functions declared with their parameters named (a header's:
+    no call)."""
+    spans = [(m.start(), linepictures.bodyend(text, m.end() - 1)) for m in FUNCTION.finditer(text)
+             if m.group(1).split("::")[-1] not in linepictures.KEYWORDS and m.group(2).strip() not in ("", "void")]
+    return spans + [(m.start(), m.end()) for m in DECLARATION.finditer(text) if declared(m.group(1))]
+
+
 class Script(linepictures.Script):
     """A source read as a story script: each function in order, its
     helpers read through their bodies where they are called (and not on
     their own), each screen judged where the player looks at it; the
-    function's faults kept when it types a line."""
+    function's faults kept when it types a line. Each function starts
+    from a screen the reading does not know: a line it types stands over
+    a picture it drew over the whole screen first (or a screen it
+    darkened), or what lies under it is unknown, a fault."""
 
     def __init__(self, text, manifest, game, judge, where):
         super().__init__(text, manifest)
@@ -439,17 +734,10 @@ class Script(linepictures.Script):
         self.clicks = CLICKS | {name for name, body in re.findall(r"(\w+)\(\)\s*(?:const\s*)?\{([^{}]*)\}", self.text)
                                 if any(re.search(r"\b" + c + r"\(", body) for c in CLICKS | {"ge_levelkit_click"})}
         self.clicks.add("ge_levelkit_click")
-        # The source's functions with parameters, from their heads to the
-        # end of their bodies: read where they are called, with what the
-        # call gives them.
-        self.bodies = [(m.start(), linepictures.bodyend(self.text, m.end() - 1))
-                       for m in FUNCTION.finditer(self.text)
-                       if m.group(1).split("::")[-1] not in linepictures.KEYWORDS
-                       and m.group(2).strip() not in ("", "void")]
-        # A function declared (a header's), its parameters named: no call.
-        self.bodies += [(m.start(), m.end()) for m in DECLARATION.finditer(self.text) if declared(m.group(1))]
+        self.bodies = calledonly(self.text)
         self.pending = Judge(manifest, game, judge.texts, judge.drawn, judge.people)
         self.typed = False
+        self.darkened = False
 
     def skips(self, position):
         return any(start <= position < end for start, end in self.bodies)
@@ -461,11 +749,17 @@ class Script(linepictures.Script):
                 self.judge.fault(where, what, subject, share)
             self.judge.looks += self.pending.looks
         self.pending.faults, self.pending.judged, self.pending.looks = {}, set(), 0
-        self.typed = False
+        self.typed = self.darkened = False
         super().newfunction()
 
     def look(self, clicked):
-        self.pending.look(self.where, self.screens.held[self.screens.draw], clicked)
+        held = self.screens.held[self.screens.draw]
+        typed = [layer[1] for layer in held if layer[0] == "text"]
+        if typed and not self.darkened and not (held[0][0] == "picture" and layers.whole(held[0],
+                                                                                         self.manifest.pictures)):
+            self.pending.fault(self.where, f"line {typed[-1]} is typed over a screen its code does not draw whole "
+                                           f"first: the check cannot tell what lies under it")
+        self.pending.look(self.where, held, clicked)
 
     def call(self, name, raw, args):
         helper = self.helpers.get(name)
@@ -481,6 +775,7 @@ class Script(linepictures.Script):
 
     def drawing(self, name, args):
         super().drawing(name, args)
+        self.darkened |= name in layers.DARKENS
         if layers.typed(name, args) is not None:
             self.typed = True
             self.look(False)
@@ -489,19 +784,16 @@ class Script(linepictures.Script):
         self.scan(self.text, {}, True)
         self.newfunction()
         # A minigame's portrait card kept in a table ({card, portrait,
-        # key}): drawn by the shared helper, then read on a click.
+        # key}): drawn by the shared helper, then read on a click. The
+        # helper draws the card over the whole screen, its portrait and its
+        # words over the card, and branches nowhere: the record alone makes
+        # the screen, whenever the minigame shows it, so that the record
+        # read with the helper is the card as the player sees it (a card
+        # that leaves the screen under it in view is not, a fault).
         for record in CARD.findall(self.text):
             self.call("ge_minigame_portraitcard", list(record), list(record))
             self.look(True)
             self.newfunction()
-        # A briefing's record: its two pictures, then their two captions,
-        # each over its picture at the briefing's place, read on a click.
-        x, y, cells = self.game.briefing
-        for pictures, keys in re.findall(r'\{\s*("bitmaps/[^"]+"\s*,\s*"bitmaps/[^"]+")\s*\}\s*,\s*'
-                                         r'\{\s*("\w{8}"\s*,\s*"\w{8}")\s*\}', self.text):
-            for picture, key in zip(re.findall(linepictures.STRING, pictures), re.findall(linepictures.STRING, keys)):
-                self.judge.look(self.where, (("picture", picture[1:-1], 0, 0, layers.COPY),
-                                             ("text", key[1:-1], x, y, cells, True)), True)
 
 
 # A dialogue line's portrait: the name after its key, in every form a
@@ -541,6 +833,8 @@ def readdrawn(path):
                 (words[2], tuple(int(v) for v in words[3:7])))
         if words[:1] == ["cover"]:
             drawn.setdefault(words[1], {})["cover"] = tuple(int(v) for v in words[2:6])
+        if words[:1] == ["opaque"]:
+            drawn.setdefault(words[1], {}).setdefault("opaque", []).append(tuple(int(v) for v in words[2:6]))
         if words[:1] == ["thing"] and words[7:8] == ["person"]:
             people.add(words[2].split(":")[0])
     return drawn, people
@@ -555,12 +849,15 @@ def drawnrecord(tool, manifest, drawn, work):
     return f"{work}/data.drawn.txt"
 
 
-def fontcell(manifest):
-    for raw in pathlib.Path(manifest).read_text(encoding="utf-8").splitlines():
-        words = raw.split()
-        if words[:1] == ["font"]:
-            return int(words[2]), int(words[3])
-    sys.exit("qx_gamedata_lineboxes: the manifest has no font")
+def fonts(manifest):
+    """The glyph cell (width, height) of each font of the manifest, by
+    number."""
+    found = [(int(words[2]), int(words[3])) for words in
+             (raw.split() for raw in pathlib.Path(manifest).read_text(encoding="utf-8").splitlines())
+             if words[:1] == ["font"]]
+    if not found:
+        sys.exit("qx_gamedata_lineboxes: the manifest has no font")
+    return found
 
 
 # A level's source, played rather than read; the framework's, which holds
@@ -573,15 +870,18 @@ def main(argv):
     tool, manifestpath, root, drawnpath = argv[1:5]
     pretend = argv[6] if len(argv) > 6 and argv[5] == "--pretend" else None
     manifest = linepictures.Manifest(manifestpath)
-    game = Game(*fontcell(manifestpath))
+    game = Game(fonts(manifestpath))
     texts = readlisted(tool, manifestpath)
     with tempfile.TemporaryDirectory() as work:
         drawn, people = readdrawn(drawnrecord(tool, manifestpath, drawnpath, work))
     judge = Judge(manifest, game, texts, drawn, people)
-    played = playlevels(judge, manifest, manifestpath, root)
+    modals = Modals(root, manifest, game)
+    modals.flow(judge, root)
+    played = playlevels(judge, manifest, manifestpath, root, modals)
+    told = playstory(judge, manifest, root, modals)
     read = 0
     for where, text in qx_gamedata_names.readsources(root, pretend):
-        if LEVEL.search(where) or where.startswith(FRAMEWORK):
+        if LEVEL.search(where) or where.startswith(FRAMEWORK) or where in told:
             continue
         text = linepictures.uncomment(text)
         portraits = portraitsof(text)
@@ -589,9 +889,12 @@ def main(argv):
             judge.dialogue(where, key, portraits.get(key), f"bitmaps/{background}.lmd")
         Script(text, manifest, game, judge, where).captions()
         read += 1
+    for fault in modals.unknown():
+        judge.fault(fault.partition(": ")[0], fault.partition(": ")[2])
     for (where, _), (what, _) in judge.faults.items():
         print(f"{where}: {what}")
-    print(f"{played} levels played and {read} sources read: {judge.looks} looks at a screen judged")
+    print(f"{played} levels and {len(told)} story sources played and {read} sources read: {judge.looks} looks at a "
+          f"screen judged")
     return 1 if judge.faults else 0
 
 

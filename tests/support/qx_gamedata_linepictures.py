@@ -54,6 +54,7 @@ import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import qx_gamedata_layers as layers  # noqa: E402
+import qx_gamedata_levelcode as levelcode  # noqa: E402
 import qx_gamedata_names  # noqa: E402
 
 LANGUAGES = ("fr", "uk", "es", "de")
@@ -126,7 +127,7 @@ class Manifest:
                     elif w.startswith("arriving="):
                         # Said to come: named, not there yet.
                         aside += w[9:].split(",")
-                    elif w.split("=")[0] in ("held", "on", "under"):
+                    elif w.split("=")[0] in ("held", "on", "under", "full", "empty"):
                         # Where things stand: the whereabouts check's.
                         continue
                     else:
@@ -337,6 +338,46 @@ def bodyend(text, brace):
     return len(text)
 
 
+# A table of records: constexpr RECORD kName[...] = {{...}, ...}; and a
+# loop over one: for (const RECORD& name : kTable).
+RECORDTABLE = re.compile(r"constexpr\s+(\w+)\s+(k\w+)\s*\[\s*[\w:]*\s*\]\s*=\s*\{")
+LOOP = re.compile(r"\bfor\s*\(\s*const\s+(?:auto|\w+)\s*&\s*(\w+)\s*:\s*(k\w+)\s*\)")
+
+
+def records(text):
+    """{table: [{field: its value as written}]} of the source's tables of
+    records whose record type it defines."""
+    types = {m.group(1): [f for f, _, _ in levelcode.fieldnames(text[m.end():bodyend(text, m.end() - 1) - 1])]
+             for m in re.finditer(r"\bstruct\s+(\w+)\s*\{", text)}
+    found = {}
+    for m in RECORDTABLE.finditer(text):
+        if m.group(1) not in types:
+            continue
+        body = text[m.end() - 1:bodyend(text, m.end() - 1)]
+        found[m.group(2)] = [dict(zip(types[m.group(1)], arguments(row, 0)))
+                             for row in arguments(body, 0) if row.startswith("{")]
+    return found
+
+
+# Whole-number constants: constexpr int32_t kA = 1, kB = -2;
+NUMBERS = re.compile(r"constexpr\s+(?:int32_t|int)\s+(k\w+\s*=\s*-?\d+\s*(?:,\s*k\w+\s*=\s*-?\d+\s*)*);")
+
+
+def numbers(text):
+    """{name: value} of the source's whole-number constants."""
+    return {name: int(number) for m in NUMBERS.finditer(text)
+            for name, number in re.findall(r"(k\w+)\s*=\s*(-?\d+)", m.group(1))}
+
+
+def loopend(text, head):
+    """The end of the statement a loop's head (ending at head) runs."""
+    rest = re.match(r"\s*", text[head:]).end() + head
+    if text.startswith("{", rest):
+        return bodyend(text, rest)
+    end = text.find(";", rest)
+    return len(text) if end < 0 else end + 1
+
+
 class Script:
     """A source read as a story script: its text constants, helpers
     (functions with parameters, read through their bodies where they are
@@ -355,6 +396,7 @@ class Script:
                 self.tables[m.group(1)] = self.text[start:end]
                 self.text = self.text[:start] + re.sub(r"[^\n]", " ", self.text[start:end]) + self.text[end:]
         self.constants = {name: literal[1:-1] for name, literal in CONSTANT.findall(self.text)}
+        self.constants.update(numbers(self.text))
         self.scenes = {name: self.constants.get(page, page.strip('"')) for name, page in re.findall(
             r"ge_levelkit_scene\s+(k\w+)\s*=\s*\{\s*" + STRING + r"\s*,\s*(" + STRING + r"|k\w+)", self.text)}
         # The level kit's helpers (a low caption: a caption at the kit's
@@ -364,6 +406,7 @@ class Script:
         self.expanding = []
         self.screens = Screens(manifest)
         self.found = []
+        self.records = records(self.text)
 
     def background(self, page):
         return self.manifest.backgrounds.get(page) if isinstance(page, str) else None
@@ -373,15 +416,50 @@ class Script:
         # end of the one before (a table goes on from the one before it).
         boundaries = sorted(m.start() for m in re.finditer(r"^\}(?!;)|^[A-Za-z][^;=\n]*\)\s*(?:const\s*)?\{", text,
                                                               re.M)) if top else []
+        # A loop over a table of records is read once for each record, in
+        # order, its name bound to the record.
+        loops = [(m.start(), loopend(text, m.end()), m.group(1), m.group(2)) for m in LOOP.finditer(text)
+                 if m.group(2) in self.records]
+        done = 0
         for call in CALL.finditer(text):
             while boundaries and boundaries[0] < call.start():
                 boundaries.pop(0)
                 self.newfunction()
-            if top and self.skips(call.start()):
+            if call.start() < done or (top and self.skips(call.start())):
+                continue
+            loop = next((l for l in loops if l[0] <= call.start() < l[1]), None)
+            if loop:
+                start, end, name, table = loop
+                body = text[text.index(")", text.index(":", start)) + 1:end]
+                for record in self.records[table]:
+                    self.scan(body, dict(bindings, **{name: record}), False)
+                done = end
                 continue
             raw = arguments(text, call.end() - 1)
-            args = [bindings[a] if a in bindings else value(a, self.constants) for a in raw]
-            self.call(call.group(1), raw, args)
+            choices = [self.values(a, bindings) for a in raw]
+            # A record of a table the code picks at run time: the call read
+            # for each, from the same screens.
+            before = (dict(self.screens.held), self.screens.draw)
+            for k in range(max(len(c) for c in choices) if choices else 1):
+                if k:
+                    self.screens.held, self.screens.draw = dict(before[0]), before[1]
+                self.call(call.group(1), raw, [c[min(k, len(c) - 1)] for c in choices])
+
+    def values(self, arg, bindings):
+        """The values an argument can take: one, or one for each record of
+        a table indexed at run time (a record's field)."""
+        if arg in bindings:
+            return [bindings[arg]]
+        field = re.fullmatch(r"(\w+)\.(\w+)", arg)
+        if field and isinstance(bindings.get(field.group(1)), dict):
+            return [value(bindings[field.group(1)].get(field.group(2), ""), self.constants)]
+        field = re.fullmatch(r"(k\w+)\s*\[\s*([^\]]+)\]\.(\w+)", arg)
+        if field and field.group(1) in self.records:
+            index = value(field.group(2), self.constants)
+            rows = self.records[field.group(1)]
+            picked = [rows[index]] if isinstance(index, int) and 0 <= index < len(rows) else rows
+            return [value(r.get(field.group(3), ""), self.constants) for r in picked]
+        return [value(arg, self.constants)]
 
     def newfunction(self):
         """A function's head, or the end of the one before."""

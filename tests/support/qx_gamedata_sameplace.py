@@ -139,6 +139,17 @@ def covers(a, b):
     return smaller > 0 and ix * iy >= smaller / 2
 
 
+def once(things):
+    """The things as the eye takes them: a thing drawn over itself, as it
+    is, at one place (a hiding place a page over the scene shows closed
+    where the scene draws it) is one thing there. People stay as drawn."""
+    kept = []
+    for t in things:
+        if t[-1] or not any(k[0] == t[0] and k[1] == t[1] and not k[-1] and covers(k[2], t[2]) for k in kept):
+            kept.append(t)
+    return kept
+
+
 def show(box):
     return "(%d,%d)-(%d,%d)" % tuple(round(v) for v in box)
 
@@ -166,7 +177,7 @@ class Observer(continuity.Observer):
                 things.append((name, state, (box[0] + x, box[1] + y, box[2] + x, box[3] + y), first, page, person))
             for name, box in self.drawn.people.get(picture, []):
                 people.append((name, (box[0] + x, box[1] + y, box[2] + x, box[3] + y), page))
-        return things, people
+        return once(things), people
 
     @staticmethod
     def twice(at, things, people, scene=None):
@@ -226,7 +237,7 @@ class Observer(continuity.Observer):
                 renewed.append(found[0])
             elif found:
                 expected.append((name, state, *found, person))
-        drawn = self.drawn.things.get(picture, [])
+        drawn = once(self.drawn.things.get(picture, []))
         self.found += self.twice(at, [], [(n, b, picture) for n, b in self.drawn.people.get(picture, [])])
         left = list(drawn)
         missing, changed = [], set()

@@ -14,6 +14,11 @@ when its words say it:
                         under the water): it reaches across the other's top
                         edge
   arriving=PERSON       the person is on the way, not there yet: not drawn
+  full=THING            the thing holds something: drawn full, or with
+                        another thing lying in it (a showcase and its
+                        statuette)
+  empty=THING           the thing holds nothing: not drawn full, and no
+                        other thing lies in it
 
 The dialogue lines and captions of the sources under ROOT, each over the
 pictures the names and line checks find for it (qx_gamedata_linepictures),
@@ -23,7 +28,8 @@ into a temporary folder first, for small manifests).
 
 Faults, one a line: a thing not in the hands of the person said to hold
 it, nor on or under what it is said to be on or under, or drawn nowhere;
-a person said to be arriving drawn in the picture. A caption over several
+a person said to be arriving drawn in the picture; a thing said full
+holding nothing, or said empty holding something. A caption over several
 pictures (one slid in over another) is held to what any of them draws.
 Exits 1 when there is a fault.
 """
@@ -54,20 +60,28 @@ def readrelations(path):
                 for pair in value.split(","):
                     thing, _, other = pair.partition(">")
                     relations.setdefault(words[1], []).append((name, thing, other))
-            elif name == "arriving":
-                relations.setdefault(words[1], []).extend(("arriving", person, "") for person in value.split(","))
+            elif name in ("arriving", "full", "empty"):
+                relations.setdefault(words[1], []).extend((name, thing, "") for thing in value.split(","))
         where[words[1]] = f"{path}:{number}"
     return relations, where
 
 
 def readdrawn(path):
-    """{file: {"thing": {name: [box]}, "hand": {person: [box]}}}."""
+    """{file: {"thing": {name: [box]}, "hand": {person: [box]},
+    "state": {name: {state}}, "objects": [box]}}: the objects are the boxes
+    of the things drawn as things, not people."""
     drawn = {}
     for line in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
         w = line.split()
         if w[0] in ("thing", "hand"):
-            record = drawn.setdefault(w[1], {"thing": {}, "hand": {}})
-            record[w[0]].setdefault(w[2].split(":")[0], []).append(tuple(int(v) for v in w[3:7]))
+            record = drawn.setdefault(w[1], {"thing": {}, "hand": {}, "state": {}, "objects": []})
+            name, _, state = w[2].partition(":")
+            box = tuple(int(v) for v in w[3:7])
+            record[w[0]].setdefault(name, []).append(box)
+            if w[0] == "thing":
+                record["state"].setdefault(name, set()).add(state)
+                if w[7:] != ["person"]:
+                    record["objects"].append(box)
     return drawn
 
 
@@ -92,6 +106,25 @@ def ontop(thing, other):
 def under(thing, other):
     """The thing reaches across the other's top edge, into it."""
     return overlap(thing, other) > 0 and thing[1] < other[1] < thing[3]
+
+
+def inside(thing, other):
+    """The thing lies in the other: at least half of it within the
+    other's box."""
+    area = (thing[2] - thing[0]) * (thing[3] - thing[1])
+    return area > 0 and overlap(thing, other) * 2 >= area
+
+
+def filled(thing, record):
+    """Does the picture draw the thing holding something (drawn full, or
+    another thing's drawing lying in it; what shares its box is part of
+    its own drawing)? None when it does not draw the thing."""
+    boxes = record["thing"].get(thing, [])
+    if not boxes:
+        return None
+    if "full" in record["state"].get(thing, set()):
+        return True
+    return any(inside(o, b) and o not in boxes for o in record["objects"] for b in boxes)
 
 
 def holds(relation, thing, other, records):
@@ -120,10 +153,19 @@ def faultsof(at, key, relations, records):
             if any(thing in r["thing"] for r in records):
                 faults.append(f"{at}: {thing} is said to be arriving, and is drawn")
             continue
+        if relation in ("full", "empty"):
+            found = [f for f in (filled(thing, r) for r in records) if f is not None]
+            if not found:
+                faults.append(f"{at}: {thing} is said to be {relation}; the picture does not draw it")
+            elif (relation == "full") not in found:
+                faults.append(f"{at}: {thing} is not {relation}")
+            continue
         result = holds(relation, thing, other, records)
         words = {"held": f"in {other}'s hands", "on": f"on {other}", "under": f"under {other}"}[relation]
         if result is None:
-            faults.append(f"{at}: {thing} is said to be {words}; the picture does not draw both")
+            # A close-up shows no hands: what it is said to hold is not in them.
+            both = f"{thing} and a hand of {other}" if relation == "held" else f"{thing} and {other}"
+            faults.append(f"{at}: {thing} is said to be {words}; the picture does not draw {both}")
         elif not result:
             faults.append(f"{at}: {thing} is not {words}")
     return faults
@@ -139,7 +181,7 @@ def main(argv):
             drawnpath = f"{work}/data.drawn.txt"
         drawn = readdrawn(drawnpath)
     faults, count = [], 0
-    empty = {"thing": {}, "hand": {}}
+    nothing = {"thing": {}, "hand": {}, "state": {}, "objects": []}
     for where, text in qx_gamedata_names.readsources(root, None):
         text = linepictures.uncomment(text)
         lines = [(key, [f"bitmaps/{background}.lmd"]) for key, background in linepictures.dialoguelines(text)]
@@ -149,7 +191,7 @@ def main(argv):
                 continue
             count += 1
             at = f"{where}: line {key} over {' + '.join(pictures)}"
-            faults += faultsof(at, key, relations, [drawn.get(p, empty) for p in pictures])
+            faults += faultsof(at, key, relations, [drawn.get(p, nothing) for p in pictures])
     for fault in dict.fromkeys(faults):
         print(fault)
     print(f"{count} lines held to where they say things stand")

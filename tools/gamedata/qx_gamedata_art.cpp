@@ -397,7 +397,30 @@ void drawground(qx_gamedata_canvas& c, const qx_gamedata_art& art, const std::ve
   }
 }
 
+// A backdrop with a transparent surround is a sheet of paper laid over the
+// screen (a document slid in and out): its words in ink on a sheet with
+// rounded corners and a gold edge, clear around it.
+void drawsheet(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
+  constexpr double kMargin = 12, kRadius = 18;
+  qx_gamedata_roundrect(c, kMargin, kMargin, c.w - kMargin, c.h - kMargin, kRadius, pal::gold);
+  qx_gamedata_roundrect(c, kMargin + 4, kMargin + 4, c.w - kMargin - 4, c.h - kMargin - 4, kRadius - 4, pal::paper);
+  const std::vector<std::string> text = lines(art.show);
+  int32_t y = c.h / 3;
+  const int32_t first = std::min(120, c.h / 6);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const qx_gamedata_rgb colour = i == 0 ? pal::ink : qx_gamedata_mix(pal::ink, pal::dusk, 40);
+    requirecontrast(colour, pal::paper, text[i]);
+    const int32_t size = i == 0 ? first : std::max(12, first * 2 / 5);
+    qx_gamedata_centredtext(c, text[i], c.w / 2, y, size, c.w * 8 / 10, colour);
+    y += size * 5 / 4;
+  }
+}
+
 void drawbackdrop(qx_gamedata_canvas& c, const qx_gamedata_art& art, const std::vector<qx_gamedata_spot>& spots) {
+  if (art.alpha && !levelground(art, spots)) {
+    drawsheet(c, art);
+    return;
+  }
   if (levelground(art, spots)) {
     // A scene: its place as the page describes it, drawn as every view of
     // it is (qx_gamedata_views.h).

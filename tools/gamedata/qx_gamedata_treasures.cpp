@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "gamedata/qx_gamedata_where.h"
+
 namespace {
 
 namespace pal = qx_gamedata_palette;
@@ -101,11 +103,13 @@ std::string qx_gamedata_treasurecheck(const qx_gamedata_art& art) {
 
 qx_gamedata_canvas qx_gamedata_drawtreasure(const qx_gamedata_art& art) {
   qx_gamedata_canvas c = qx_gamedata_newcanvas(art.w, art.h, pal::night, true);
+  qx_gamedata_wherecanvas(c);
   if (art.role == "treasure") {
     qx_gamedata_gradient(c, pal::panel, pal::night);
     qx_gamedata_roundrect(c, 0, 0, c.w, c.h, 10, pal::gold);
     qx_gamedata_roundrect(c, 4, 4, c.w - 4, c.h - 4, 8, qx_gamedata_mix(pal::panel, pal::mist, 30));
     const double s = std::min(c.w, c.h) * 0.84;
+    const qx_gamedata_wherething drawn(c, art.shape);
     drawshape(c, art.shape, c.w / 2.0 - s / 2, c.h / 2.0 - s / 2, s);
   } else {
     // A dark room, a pool of light on a plinth, the treasure on it.
@@ -114,6 +118,7 @@ qx_gamedata_canvas qx_gamedata_drawtreasure(const qx_gamedata_art& art) {
     qx_gamedata_disc(c, cx, c.h * 0.45, c.h * 0.4, c.h * 0.4, qx_gamedata_mix(pal::dusk, pal::mist, 45));
     qx_gamedata_roundrect(c, cx - c.h * 0.22, c.h * 0.74, cx + c.h * 0.22, c.h * 0.98, 6, pal::mist);
     qx_gamedata_roundrect(c, cx - c.h * 0.26, c.h * 0.72, cx + c.h * 0.26, c.h * 0.77, 4, pal::cream);
+    const qx_gamedata_wherething drawn(c, art.shape);
     drawshape(c, art.shape, cx - s / 2, c.h * 0.72 - s, s);
   }
   return c;

@@ -2,8 +2,10 @@
 #include "gamedata/qx_gamedata_where.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <sstream>
+#include <tuple>
 
 #include "gamedata/qx_gamedata_people.h"
 #include "gamedata/qx_gamedata_shows.h"
@@ -159,14 +161,48 @@ void qx_gamedata_wherelay(const qx_gamedata_canvas& c, const std::vector<std::st
   }
 }
 
-std::string qx_gamedata_wherecover(const std::string& file, const qx_gamedata_canvas& c) {
-  int32_t x1 = c.w, y1 = c.h, x2 = 0, y2 = 0;
-  for (int32_t y = 0; y < c.h; ++y)
-    for (int32_t x = 0; x < c.w; ++x)
-      if (c.alpha[static_cast<size_t>(y) * static_cast<size_t>(c.w) + static_cast<size_t>(x)] >= 128) {
-        x1 = std::min(x1, x), y1 = std::min(y1, y);
-        x2 = std::max(x2, x + 1), y2 = std::max(y2, y + 1);
+std::vector<std::string> qx_gamedata_wherecover(const std::string& file, const qx_gamedata_canvas& c) {
+  // The rows in bands of kBand: in each band the runs of columns holding a
+  // pixel at least half opaque, gaps narrower than a band joined; a run
+  // the band above had too lengthens its box.
+  constexpr int32_t kBand = 8;
+  auto opaque = [&c](int32_t x, int32_t y) {
+    return c.alpha[static_cast<size_t>(y) * static_cast<size_t>(c.w) + static_cast<size_t>(x)] >= 128;
+  };
+  std::vector<std::array<int32_t, 4>> boxes, open;
+  for (int32_t top = 0; top < c.h; top += kBand) {
+    const int32_t bottom = std::min(c.h, top + kBand);
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    for (int32_t x = 0; x < c.w; ++x) {
+      bool any = false;
+      for (int32_t y = top; y < bottom && !any; ++y) any = opaque(x, y);
+      if (!any) continue;
+      if (!runs.empty() && x - runs.back().second < kBand) runs.back().second = x + 1;
+      else runs.push_back({x, x + 1});
+    }
+    std::vector<std::array<int32_t, 4>> next;
+    for (const auto& [x1, x2] : runs) {
+      auto same = std::find_if(open.begin(), open.end(), [&](const auto& b) { return b[0] == x1 && b[2] == x2; });
+      if (same != open.end()) {
+        next.push_back({x1, (*same)[1], x2, bottom});
+        open.erase(same);
+      } else {
+        next.push_back({x1, top, x2, bottom});
       }
+    }
+    boxes.insert(boxes.end(), open.begin(), open.end());
+    open = std::move(next);
+  }
+  boxes.insert(boxes.end(), open.begin(), open.end());
+  int32_t x1 = c.w, y1 = c.h, x2 = 0, y2 = 0;
+  for (const auto& b : boxes) {
+    x1 = std::min(x1, b[0]), y1 = std::min(y1, b[1]);
+    x2 = std::max(x2, b[2]), y2 = std::max(y2, b[3]);
+  }
   if (x2 <= x1) x1 = y1 = x2 = y2 = 0;
-  return "cover " + file + numbers({x1, y1, x2, y2});
+  std::vector<std::string> lines = {"cover " + file + numbers({x1, y1, x2, y2})};
+  std::sort(boxes.begin(), boxes.end(),
+            [](const auto& a, const auto& b) { return std::tie(a[1], a[0]) < std::tie(b[1], b[0]); });
+  for (const auto& b : boxes) lines.push_back("opaque " + file + numbers({b[0], b[1], b[2], b[3]}));
+  return lines;
 }

@@ -33,6 +33,10 @@
 //       least half opaque, what it hides of the screen when it is drawn
 //       keyed or blended (drawn as a copy, or without a surround, a
 //       picture hides its whole rectangle)
+//   opaque X1 Y1 X2 Y2
+//       the same pixels more closely, a line for each box that holds them
+//       (in bands of eight rows: the columns holding one, gaps narrower
+//       than a band joined): the hole a frame or a rim leaves clear
 //
 // The generator writes these lines, each after the picture's file, beside
 // the archive it makes (morvatin.drawn.txt beside morvatin.dat): the checks
@@ -88,5 +92,6 @@ void qx_gamedata_wherehand(const qx_gamedata_canvas& c, const std::string& perso
 void qx_gamedata_whereground(const qx_gamedata_canvas& c, double x1, double y1, double x2, double y2,
                              qx_gamedata_rgb colour, bool mixed = false);
 void qx_gamedata_wheresurround(const qx_gamedata_canvas& c, qx_gamedata_rgb colour);
-// The cover line of a finished picture with a transparent surround.
-std::string qx_gamedata_wherecover(const std::string& file, const qx_gamedata_canvas& c);
+// The cover and opaque lines of a finished picture with a transparent
+// surround.
+std::vector<std::string> qx_gamedata_wherecover(const std::string& file, const qx_gamedata_canvas& c);

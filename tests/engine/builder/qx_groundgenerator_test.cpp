@@ -1,7 +1,8 @@
 // The terrain generator's state: the GRND file both ways with the Python
 // writer and reader (layout, packing, a model saved without a scene between
-// two with scenes, hostile counts), picture normalisation, the texture and
-// model lists at their edges, and the script operations.
+// two with scenes, hostile counts and damaged parts, which keep the state),
+// picture normalisation, the texture and model lists at their edges, and
+// the script operations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,21 +120,46 @@ TEST(qx_groundgenerator, grnd_both_ways_with_the_python_writer_and_reader) {
   EXPECT_EQ(groundtestlines()[1].substr(0, 14), "picture BHGH h");
 }
 
-TEST(qx_groundgenerator, hostile_files_leave_an_empty_state_and_one_line) {
+// Hostile or damaged files (the reference's cases: counts out of range, a
+// picture, a texture or a PARA that does not read, fewer textures than
+// counted) are refused with one line, as the reference refuses them; a
+// refused file, a scene that does not read, or a file without GRND leaves
+// the state there was as it was.
+TEST(qx_groundgenerator, damaged_files_are_refused_and_keep_the_state) {
   qx_test_folder dir;
   qx_test_kesfresh fresh;
   groundtestfresh state;
   const int32_t seen = qx_test_buildercases({"grnd-cases", ".grnd", "grnd", qx_groundgenerator_free,
                                               [](const char* f) { qx_groundgenerator_load(f); }, groundtestempty,
                                               groundtestlines});
-  EXPECT_EQ(seen, 6);
+  EXPECT_EQ(seen, 10);
 
-  // A file without GRND leaves the state as it was.
+  // One model whose SCEN, right after its PARA, does not read.
+  auto chunk = [](const char* tag, const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> out(tag, tag + 4);
+    const uint32_t size = static_cast<uint32_t>(payload.size() + 8);
+    for (int32_t k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(size >> (8 * k)));
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+  };
+  std::vector<uint8_t> models = {1, 0, 0, 0};
+  for (const std::vector<uint8_t>& c : {chunk("PARA", std::vector<uint8_t>(20)), chunk("SCEN", qx_test_bytes("no scene"))})
+    models.insert(models.end(), c.begin(), c.end());
+  qx_test_writefile("badscene.grnd", chunk("GRND", chunk("MDEL", models)));
+
   qx_test_builderpython({"grnd-write", "full", "full.grnd"});
   qx_groundgenerator_load("full.grnd");
-  EXPECT_EQ(qx_test_console([&] { qx_groundgenerator_load("nogrnd.grnd"); }).size(), 1u);
-  EXPECT_EQ(qx_groundgenerator_getnbmodel(), 3);
-  EXPECT_EQ(qx_groundgenerator_getnbtexture(), 2);
+  const std::vector<std::string> full = groundtestlines();
+  for (const char* name : {"hugetextures", "badpicture", "badtexture", "fewertextures", "shortpara", "badscene",
+                           "nogrnd"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string> said =
+        qx_test_console([&] { qx_groundgenerator_load((std::string(name) + ".grnd").c_str()); });
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), std::string("qx_groundgenerator_loadchunck() error: [GRND] ") +
+                               (std::string(name) == "nogrnd" ? "not found!" : "corrupt!"));
+    EXPECT_EQ(groundtestlines(), full);
+  }
 }
 
 TEST(qx_groundgenerator, failed_save_says_so_and_keeps_the_old_file) {

@@ -265,12 +265,15 @@ TEST_F(qx_groundgeneratorwindow, close_box_asks_before_dropping_what_it_holds) {
 
 // Generate does nothing without a height picture; with one the level
 // editor's scene is replaced by the terrain. Save writes the state, Load
-// reads it back.
+// reads it back; a file with the ground generator's chunk but damaged
+// inside (a texture count below 0) is shown in a box with the file and
+// why, and keeps what the window holds.
 TEST_F(qx_groundgeneratorwindow, generate_load_and_save) {
   qx_tscn3d* old = qx_scn3d_new();
   qx_baseed_setptrscn3d(old);
-  const std::string saved = folder.folder + "land.gnd";
-  dialogs->paths = {saved, picture("height", 16, 16, 200), "", saved};
+  const std::string saved = folder.folder + "land.gnd", damaged = folder.folder + "damaged.gnd";
+  qx_test_writefile(damaged, {'G', 'R', 'N', 'D', 20, 0, 0, 0, 'T', 'X', 'T', 'U', 12, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
+  dialogs->paths = {saved, picture("height", 16, 16, 200), "", damaged, saved};
   gadget(1, 137);  // Generate: no height picture, which it says it needs
   whenpolled([&] { EXPECT_EQ(qx_baseed_getptrscn3d(), old); });
   gadget(134, 137);  // Save (an empty state)
@@ -283,6 +286,8 @@ TEST_F(qx_groundgeneratorwindow, generate_load_and_save) {
   });
   gadget(110, 137);  // Load: cancelled
   whenpolled([] { EXPECT_NE(G.height, nullptr); });
+  gadget(110, 137);  // Load: damaged
+  whenpolled([] { EXPECT_NE(G.height, nullptr); });
   gadget(110, 137);  // Load: the empty state saved
   whenpolled([] { EXPECT_EQ(G.height, nullptr); });
   run();
@@ -290,5 +295,8 @@ TEST_F(qx_groundgeneratorwindow, generate_load_and_save) {
   EXPECT_EQ(dialogs->titles(), (std::vector<std::string>{"There is no height bitmap to generate the ground from: "
                                                          "choose one with Height bitmap first.",
                                                          "Save ground generator", "Select height bitmap",
-                                                         "Load ground generator", "Load ground generator"}));
+                                                         "Load ground generator", "Load ground generator",
+                                                         "The file could not be read:\n" + damaged +
+                                                             "\nDamaged or not a ground generator file.",
+                                                         "Load ground generator"}));
 }

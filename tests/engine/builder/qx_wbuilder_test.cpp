@@ -205,7 +205,7 @@ TEST(qx_wbuilder, version_tables_convert_old_shaders_flags_and_colours) {
   EXPECT_EQ(expect(35, 5000), 12);
 }
 
-TEST(qx_wbuilder, hostile_files_leave_an_empty_grid_and_one_line) {
+TEST(qx_wbuilder, hostile_files_leave_the_grid_as_it_was_and_one_line) {
   qx_test_folder dir;
   qx_test_kesfresh fresh;
   wbtestfresh state;
@@ -214,10 +214,22 @@ TEST(qx_wbuilder, hostile_files_leave_an_empty_grid_and_one_line) {
                                               [] { return wbtestlines(5977); }});
   EXPECT_EQ(seen, 9);
 
-  // A file without WBUI leaves the grid as it was; a missing or empty file
-  // says nothing.
+  // A refused file leaves a grid that was there whole, never a part of the
+  // refused one.
   qx_test_builderpython({"wbui-write", "full", "full.wbr"});
   qx_wbuilder_load("full.wbr");
+  const std::vector<std::string> full = wbtestlines(5977);
+  ASSERT_GT(full.size(), 10u);
+  for (const char* name : {"hugebitmaps", "hugegrid", "hugeinstances", "hugelights", "negativegrid", "negativemodels"}) {
+    const std::string file = std::string(name) + ".wbr";
+    EXPECT_EQ(qx_test_console([&] { qx_wbuilder_load(file.c_str()); }),
+              std::vector<std::string>{"qx_wbuilder_loadchunck() error: [WBUI] corrupt!"})
+        << name;
+    EXPECT_EQ(wbtestlines(5977), full) << name;
+  }
+
+  // A file without WBUI leaves the grid as it was; a missing or empty file
+  // says nothing.
   EXPECT_EQ(qx_test_console([&] { qx_wbuilder_load("nowbui.wbr"); }).size(), 1u);
   EXPECT_EQ(qx_wbuilder_getstate()->nbblockx, 2);
   qx_test_writefile("empty.wbr", {});
@@ -697,6 +709,15 @@ TEST_F(qx_wbuilderedit, editor_load_save_and_save_as) {
   EXPECT_EQ(wbhooks.titles.back(), "Load world builder");
   EXPECT_EQ(s()->filename, whole);
   EXPECT_EQ(qx_wbuilder_getblock(0, 0)->sector, 2);
+  // A grid the load refuses: the grid and its name stay, so a save goes
+  // where the grid came from, never over the file refused.
+  qx_test_builderpython({"wbui-cases", "."});
+  wbhooks.paths = {"hugegrid.wbr"};
+  EXPECT_EQ(qx_test_console([] { qx_wbuilder_editorload(); }),
+            std::vector<std::string>{"qx_wbuilder_loadchunck() error: [WBUI] corrupt!"});
+  EXPECT_EQ(s()->filename, whole);
+  EXPECT_EQ(qx_wbuilder_getblock(0, 0)->sector, 2);
+  EXPECT_EQ(qx_wbuilder_getblock(1, 1)->sector, 4);
   // Cancelled: nothing changes.
   qx_wbuilder_editorload();
   EXPECT_EQ(qx_wbuilder_getblock(1, 1)->sector, 4);

@@ -182,6 +182,16 @@ std::string scenetext(qx_tscn3d* scene) {
          std::to_string(qx_scn3d_getnbmaterial3d(scene)) + " materials";
 }
 
+// The ground generator's state: its height picture, its textures' and
+// models' names.
+std::string groundtext() {
+  const qx_tgroundgenerator* g = qx_groundgenerator_getstate();
+  std::string text = bitmaptext(g->height);
+  for (int32_t i = 0; i < g->nbtexture; ++i) text += " | " + bitmaptext(g->textures[i]);
+  for (int32_t i = 0; i < g->nbmodel; ++i) text += " | " + scenetext(g->models[i].scene);
+  return text;
+}
+
 // ---- The compiler ----
 
 // A program of a few functions, a user type, a template and the block
@@ -411,6 +421,36 @@ std::vector<shortop> operations() {
          qx_scn3d_free(static_cast<qx_tscn3d*>(r));
          qx_groundgenerator_free();
          qx_groundgenerator_uninstall();
+       }},
+      // A file read whole takes the state's place; one that ran short keeps
+      // the state there was. The file is held in memory, as fileread's.
+      {"qx_groundgenerator_load", 256 << 10,
+       [] {
+         qx_groundgenerator_install();
+         if (qx_file_getsize("land.gnd") <= 0) {
+           qx_groundgenerator_setbitmapheight(gradient("saved", 16));
+           qx_groundgenerator_inserttexture(gradient("detail", 32));
+           qx_tscn3d* model = qx_scn3d_new();
+           qx_scn3d_createbox(model, "box", 0, 0, 0, 1, 1, 1, 0, 2, 255, 255, 255, 255);
+           qx_groundgenerator_insertmodel();
+           qx_groundgenerator_setmodelscn3d(0, model);
+           qx_groundgenerator_save("land.gnd");
+           qx_groundgenerator_free();
+         }
+         qx_filememory_install("land.gnd");
+         qx_groundgenerator_setbitmapheight(gradient("kept", 16));
+         return nullptr;
+       },
+       [](void*) -> void* {
+         qx_groundgenerator_load("land.gnd");
+         qx_tgroundgenerator* g = qx_groundgenerator_getstate();
+         return g->height && std::strcmp(g->height->name, "saved") == 0 ? g : nullptr;
+       },
+       [](void*, void*) { return groundtext(); },
+       [](void*, void*) {
+         qx_groundgenerator_free();
+         qx_groundgenerator_uninstall();
+         qx_filememory_uninstall("land.gnd");
        }},
       fileread("qx_stringarray_load", 32 << 10, "names.sar", writestrings,
                [](const char* path) -> void* { return qx_stringarray_load(path); },

@@ -161,6 +161,7 @@ TEST(qx_driver, every_operation_has_a_hook_name_and_a_back_end_slot) {
         reinterpret_cast<const void*>(t->displayrestore),      reinterpret_cast<const void*>(t->displaymodes),
         reinterpret_cast<const void*>(t->displaysetmode),      reinterpret_cast<const void*>(t->displaypresent),
         reinterpret_cast<const void*>(t->pollevents),          reinterpret_cast<const void*>(t->getclock),
+        reinterpret_cast<const void*>(t->describecode),
     };
     for (const void* slot : extra) EXPECT_NE(slot, nullptr);
   }
@@ -1236,6 +1237,84 @@ TEST(qx_driver_threads, stop_ends_the_pool_and_the_socket_layer_first) {
   EXPECT_EQ(qx_sys_threadgetnbhandle(), 0);
   EXPECT_EQ(qx_driver_networkisenabled(), 0);
   EXPECT_EQ(StopJobs, 3);
+}
+
+// A job still running when the stop begins and ending within its wait is
+// waited for: it finishes, nothing is said, the stop goes on to its end.
+namespace {
+std::atomic<bool> HeldRelease{false};
+std::atomic<int32_t> HeldStarted{0}, HeldDone{0};
+void heldjob(int32_t) {
+  ++HeldStarted;
+  while (!HeldRelease) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ++HeldDone;
+}
+}  // namespace
+TEST(qx_driver_threads, stop_waits_for_a_job_that_ends_within_its_wait) {
+  void* host = qx_driver_start(-1, "", 1 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
+  qx_sys_setdebugmode(1);  // console lines reach standard error
+  qx_sys_threadinit(3);
+  HeldRelease = false;
+  HeldStarted = HeldDone = 0;
+  qx_sys_threadcreate(1, heldjob, 0);
+  qx_sys_threadcreate(2, heldjob, 0);
+  while (HeldStarted != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Released once the stop has begun to wait, far inside the wait.
+  std::thread releaser([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    HeldRelease = true;
+  });
+  testing::internal::CaptureStderr();
+  const int32_t result = qx_driver_stop(host, 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  releaser.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(HeldDone, 2);
+  EXPECT_EQ(qx_sys_threadgetnbhandle(), 0);
+  EXPECT_EQ(said.find("did not end"), std::string::npos) << said;
+}
+
+// A pool job that does not end within the stop's wait, a plug-in's or the
+// program's own: the stop says its slot and the code it runs, and ends the
+// process at once with status 1 instead of waiting for it (the job keeps
+// running for a minute).
+namespace {
+void stuckjob(int32_t) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+}  // namespace
+TEST(qx_driver_threads, stop_names_a_job_that_does_not_end_and_ends_the_process) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string plugin = qx_test_binarypath("plugins/qx_testplugin_stuck.so");
+  const struct {
+    const char* what;
+    bool fromplugin;
+    std::string said;
+  } rows[] = {
+      {"a plug-in's job", true, "slot 2, qx_testplugin_stuckjob in .*/plugins/qx_testplugin_stuck\\.so"},
+      {"the program's own job", false, "slot 2, .*/qx_engine_tests\\+0x[0-9a-f]+"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EXIT(
+        {
+          void* host = qx_driver_start(-1, "", 1 << 20, nullptr, nullptr, nullptr, nullptr, nullptr);
+          qx_sys_setdebugmode(1);  // console lines reach standard error
+          qx_tsysthreadjob job = stuckjob;
+          if (row.fromplugin) {
+            void* library = qx_driver_openlibrary(plugin.c_str());
+            job = reinterpret_cast<qx_tsysthreadjob>(qx_driver_getlibrary(library, "qx_testplugin_stuckjob"));
+          }
+          qx_sys_threadinit(3);
+          qx_sys_threadcreate(2, job, 0);
+          qx_driver_setstopwait(50);
+          qx_driver_stop(host, 0);
+          std::exit(0);
+        },
+        testing::ExitedWithCode(1),
+        "qx_driver_stop\\(\\) error: a pool job did not end within 50 ms and is left running: " + row.said);
+  }
 }
 
 TEST(qx_driver_threads, lock_is_recursive_and_exclusive) {

@@ -27,6 +27,7 @@
 #include "qx_mem.h"
 #include "qx_model.h"
 #include "qx_obj3d.h"
+#include "qx_packfile.h"
 #include "qx_path.h"
 #include "qx_scn3d.h"
 #include "qx_skin.h"
@@ -1539,7 +1540,8 @@ TEST_F(qx_baseed_objects, level_field_edit_and_import_from_a_template) {
 }
 
 // Cancel stops the optimisations that lose data; the texture reload stops
-// without a file; the packed program is dropped first, then read.
+// without a file; a packed program read replaces the level's, a file that
+// does not unpack keeps it, a closed selector drops it.
 TEST_F(qx_baseed_objects, level_contents_commands_stop_on_cancel) {
   qx_test_folder folder;
   qx_test_hook files("qx_winbox_fileselectcb", filehook);
@@ -1558,19 +1560,31 @@ TEST_F(qx_baseed_objects, level_contents_commands_stop_on_cancel) {
     qx_baseed_importtexture(level);
   });
   EXPECT_TRUE(said.empty()) << "no file chosen: nothing reloaded, nothing said";
-  qx_test_writefile("prog.kez", qx_test_bytes("packed program bytes"));
+  const std::vector<uint8_t> code = qx_test_bytes("compiled program bytes");
+  ASSERT_EQ(qx_packfile_save("prog.kez", "base.kex", code.data(), 0, static_cast<int32_t>(code.size())), 0);
+  const std::vector<uint8_t> packed = qx_test_readfile("prog.kez");
+  qx_test_writefile("text.kez", qx_test_bytes("a line of text\n"));
+  auto stored = [this] {
+    int32_t size = 0;
+    void* program = nullptr;
+    qx_base_getkez(level, &size, &program);
+    return program ? std::vector<uint8_t>(static_cast<uint8_t*>(program), static_cast<uint8_t*>(program) + size)
+                   : std::vector<uint8_t>{};
+  };
   filesanswered = {"prog.kez"};
   qx_baseed_insertkez(level);
-  int32_t size = 0;
-  void* program = nullptr;
-  qx_base_getkez(level, &size, &program);
-  ASSERT_EQ(size, 20);
-  EXPECT_EQ(std::string(static_cast<char*>(program), 20), "packed program bytes");
-  filesanswered = {"missing.kez"};
+  EXPECT_EQ(stored(), packed) << "the packed file stored as it is";
+  // A file that is not a packed program is said with why and keeps the
+  // program the level has.
+  for (const std::string refused : {"missing.kez: No such file or directory", "text.kez: damaged or not a packed file"}) {
+    filesanswered = {refused.substr(0, refused.find(':'))};
+    said = qx_test_console([&] { qx_baseed_insertkez(level); });
+    EXPECT_EQ(qx_test_joined(said), "qx_packfile_load() error: file not read: " + refused);
+    EXPECT_EQ(stored(), packed) << refused;
+  }
+  filesanswered = {};
   qx_baseed_insertkez(level);
-  qx_base_getkez(level, &size, &program);
-  EXPECT_EQ(size, 0) << "the old program was dropped first";
-  EXPECT_EQ(program, nullptr);
+  EXPECT_TRUE(stored().empty()) << "a closed selector drops the program";
   filesanswered = {};
   qx_baseed_loadhelpermodel();
   EXPECT_EQ(qx_baseed_gethelpermodel(), nullptr);

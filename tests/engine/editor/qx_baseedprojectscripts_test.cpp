@@ -446,11 +446,18 @@ TEST_F(qx_baseed_projectscripts, replace_by_a_text_file) {
   EXPECT_EQ(linesof(a), (std::vector<std::string>{"n1", "n2"}));
   EXPECT_STREQ(qx_winbox_texteditorgetname(qx_baseed_getindexedbasic(a)), "a.kes");
   EXPECT_EQ(qx_baseed_basicgetflagrecompile(a), 1);
+  // A file that is not read is said and keeps the source; an empty file
+  // is read as an empty source.
   scripteditor::file = "missing.txt";
+  EXPECT_EQ(qx_test_joined(qx_test_console([&] { qx_baseed_replacebasic(a); })),
+            "qx_winbox_texteditorloadtxt() error: file not read: missing.txt: No such file or directory");
+  EXPECT_EQ(linesof(a), (std::vector<std::string>{"n1", "n2"}));
+  qx_test_writefile("empty.txt", {});
+  scripteditor::file = "empty.txt";
   qx_baseed_replacebasic(a);
   EXPECT_TRUE(linesof(a).empty());
   qx_baseed_replacebasic(5);  // outside the list: nothing asked
-  EXPECT_EQ(scripteditor::asked.size(), 3u);
+  EXPECT_EQ(scripteditor::asked.size(), 4u);
 }
 
 // A script reads the compiled code as its size and address and hands a

@@ -228,7 +228,8 @@ TEST_F(qx_baseed_texturewindow, export_all_as_tga_and_gif) {
 
 // Import from TGA files Pillow wrote: the two found replace their
 // textures' pictures; the missing world texture and the level's own bitmap
-// give one red warning each and stay as they were.
+// give one red warning each and stay as they were, and one box names the
+// last with why and says how many failed.
 TEST_F(qx_baseed_texturewindow, import_all_with_missing_files) {
   addtextures({"maps/stone.lmd", "maps/brick.lmd", "maps/cloth.lmd"}, 16);
   qx_base_insertbitmap(level, solidtexture("extra.lmd", 0, 8));
@@ -261,6 +262,11 @@ TEST_F(qx_baseed_texturewindow, import_all_with_missing_files) {
     if (s.rfind("Warning, texture not found: ", 0) == 0) warnings.push_back(s);
   EXPECT_EQ(warnings, (std::vector<std::string>{"Warning, texture not found: cloth.tga",
                                                 "Warning, texture not found: extra.tga"}));
+  const std::vector<std::string> titles = dialogs->titles();
+  EXPECT_EQ(std::count(titles.begin(), titles.end(),
+                       "The file could not be read:\n" + folder.folder +
+                           "extra.tga\nNo such file or directory.\n2 reads failed: the console names each."),
+            1);
   EXPECT_EQ(qx_bitmap_getsizex(texture(0)), 64);
   EXPECT_EQ(qx_bitmap_getsizey(texture(0)), 64);
   EXPECT_EQ(qx_bitmap_getsizex(texture(1)), 128);

@@ -35,6 +35,7 @@ struct answers {
   std::vector<std::string> titles;  // every chooser and file selector title, in order
   std::vector<std::vector<std::string>> lists;  // the rows each chooser was shown
   int32_t requestcalls = 0;
+  std::vector<std::string> boxes;  // the boxes of loads that failed
 };
 answers hooks;
 
@@ -61,9 +62,13 @@ int32_t filehook() {
 }
 
 int32_t requesthook() {
+  const std::string question = static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0));
+  if (question.rfind("The file could not be read:", 0) == 0) {
+    hooks.boxes.push_back(question);
+    return 0;
+  }
   ++hooks.requestcalls;
   // The image editor, opened on a picture, asks its own question.
-  const std::string question = static_cast<const char*>(qx_plugin_callbackgetvoidparameter(0));
   EXPECT_TRUE(question == "Do you want to quit graph editor?" || question == "Do you want to quit Limnar?")
       << question;
   if (hooks.requests.empty()) return 0;
@@ -682,21 +687,25 @@ TEST_F(qx_grapheditorwindow, files_menu_new_name_and_exit) {
   qx_grapheditor_free(g);
 }
 
-TEST_F(qx_grapheditorwindow, load_replaces_the_graph_only_when_a_file_is_chosen) {
+// A file that is not read is shown in a box with the file and why, and
+// leaves the graph being edited, as a cancelled selector does.
+TEST_F(qx_grapheditorwindow, load_replaces_the_graph_only_when_a_file_is_read) {
   qx_tgrapheditor* saved = qx_grapheditor_new();
   addnode(saved, 10, 20, "from file");
   qx_grapheditor_save(saved, "one.scn");
   qx_grapheditor_free(saved);
   qx_test_writefile("junk.scn", qx_test_bytes("not a graph"));
+  const std::string box = "The file could not be read:\n" + folder.folder;
   struct {
     const char* name;
     const char* path;
-    int32_t nodes;  // of the graph the editor ends with
-    const char* first;
+    const char* first;  // the only node of the graph the editor ends with
+    std::vector<std::string> boxes;
   } cases[] = {
-      {"cancelled: the graph stays", "", 1, "mine"},
-      {"a graph file", "one.scn", 1, "from file"},
-      {"an unreadable file: an empty graph", "junk.scn", 0, nullptr},
+      {"cancelled: the graph stays", "", "mine", {}},
+      {"a graph file", "one.scn", "from file", {}},
+      {"a file that is no graph", "junk.scn", "mine", {box + "junk.scn\nDamaged or not a graph file."}},
+      {"a missing file", "gone.scn", "mine", {box + "gone.scn\nNo such file or directory."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -708,13 +717,12 @@ TEST_F(qx_grapheditorwindow, load_replaces_the_graph_only_when_a_file_is_chosen)
     exit();
     qx_tgrapheditor* result = run(g);
     ASSERT_NE(result, nullptr);
-    if (!c.path[0]) {
+    if (std::string(c.first) == "mine") {
       EXPECT_EQ(result, g);
     }
-    EXPECT_EQ(result->nbnode, c.nodes);
-    if (c.first) {
-      EXPECT_STREQ(node(result, 0)->name, c.first);
-    }
+    ASSERT_EQ(result->nbnode, 1);
+    EXPECT_STREQ(node(result, 0)->name, c.first);
+    EXPECT_EQ(hooks.boxes, c.boxes);
     qx_grapheditor_free(result);
   }
 }
@@ -784,6 +792,18 @@ TEST_F(qx_grapheditorwindow, editor_file_commands) {
   EXPECT_EQ(back->nbnode, 2);
   EXPECT_EQ(hooks.titles.back(), "Load scene");
   qx_grapheditor_free(back);
+  // A file that is not read gives null, said with why, and is not taken
+  // as the current file: Save still writes b.scn without asking.
+  qx_test_writefile("junk.scn", qx_test_bytes("not a graph"));
+  hooks = answers{};
+  hooks.paths = {"junk.scn"};
+  std::vector<std::string> said = qx_test_console([&] { back = qx_grapheditor_editorload(); });
+  EXPECT_EQ(back, nullptr);
+  EXPECT_EQ(qx_test_joined(said), "qx_grapheditor_loadchunck() error: [GRPH] not found!"
+                                  "qx_grapheditor_load() error: file not read: junk.scn: damaged or not a graph file");
+  qx_grapheditor_editorsave(g);
+  EXPECT_EQ(hooks.titles, std::vector<std::string>{"Load scene"});
+  EXPECT_EQ(qx_test_readfile("junk.scn"), qx_test_bytes("not a graph"));
   // Null graphs do nothing.
   hooks = answers{};
   qx_grapheditor_editorsave(nullptr);

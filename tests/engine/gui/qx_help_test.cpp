@@ -578,7 +578,8 @@ TEST_F(qx_help_test, browser_without_a_viewer_cleans_up_and_says_so) {
     helpfile(viewer);
     qx_kes_freeall();
     std::vector<std::string> lines = qx_test_console([] { qx_help_browse("help.hlp"); });
-    EXPECT_EQ(lines, (std::vector<std::string>{"qx_help_browse() error: viewer not found:", "help.hlp"})) << c.name;
+    EXPECT_EQ(qx_test_joined(lines), "qx_help_browse() error: file not read: help.hlp: not a help file (no viewer in it)")
+        << c.name;
     EXPECT_EQ(qx_filevirtual_getnamedfilevirtual("help.hlp"), nullptr) << c.name;
     EXPECT_LT(qx_filememory_find("help.kex"), 0) << c.name;
     EXPECT_EQ(qx_kes_getnbclass(), 0) << c.name;

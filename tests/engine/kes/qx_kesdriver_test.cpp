@@ -397,6 +397,105 @@ TEST_F(qx_kescompile, compile_errors) {
   EXPECT_EQ(qx_test_kesrunsource("setreg 127,5\npushreg 0\npopreg 127\nend $d127"), 0);
 }
 
+// Every shape an argument can take, in the statement form («take 0,x») and
+// the call form («take(0,x)»), given to an instruction, an engine function,
+// a script function and a condition: a form either passes the value the
+// shape stands for or refuses the line when it compiles. The statement form
+// takes one name or one number; an expression there is refused where it
+// stands rather than read as the constant it is not ($d1+5 was 0, 5-3 was 5).
+TEST_F(qx_kescompile, every_argument_shape_in_both_forms) {
+  enum form { takes, refused, expression };  // expression: "Argument is an expression"
+  struct shape {
+    const char* text;
+    int32_t value;        // what it stands for (v is 10, p.lo 3, K 7, E "2+3")
+    form statement, call;
+    const char* spelled;  // the operand refused as an expression
+  };
+  const shape shapes[] = {
+      {"7", 7, takes, takes, ""},
+      {"-7", -7, takes, takes, ""},
+      {"0x10", 16, takes, takes, ""},
+      {"v", 10, takes, takes, ""},
+      {"$d40", 10, takes, takes, ""},
+      {"K", 7, takes, takes, ""},
+      {"sizeof::int", 4, takes, takes, ""},
+      {"p.lo", 3, takes, takes, ""},
+      {"v+5", 15, expression, takes, "v+5"},
+      {"$d40+5", 15, expression, takes, "$d40+5"},
+      {"-v", -10, expression, takes, "-v"},
+      {"v*2+1", 21, expression, takes, "v*2+1"},
+      {"5-3", 2, expression, takes, "5-3"},
+      {"(v)", 10, refused, takes, ""},
+      {"(v+5)*2", 30, refused, takes, ""},
+      {"same(0,v)", 10, refused, takes, ""},
+      {"E", 5, expression, expression, "2+3"},
+      {"+5", 5, expression, refused, "+5"},
+      {"~5", -6, expression, refused, "~5"},
+      {"v-", 0, expression, refused, "v-"},
+      {"nothing_here", 0, refused, refused, ""},
+  };
+  // The callee's line in each form ({x} the shape, {n} the value it stands
+  // for); each leaves what it was given in $d0, a condition 1 when it held.
+  struct callee {
+    const char* name;
+    const char* statement;
+    const char* call;
+  };
+  const callee callees[] = {
+      {"instruction", "mov $d0,{x}", "mov($d0,{x})"},
+      {"engine function", "take 0,{x}", "take(0,{x})"},
+      {"script function", "same 0,{x}", "same(0,{x})"},
+      {"condition", "if {x},==,{n}\n$d0=1\nelse\n$d0=0\nendif", "if({x},==,{n})\n$d0=1\nelse\n$d0=0\nendif"},
+  };
+  const std::string head =
+      "define K,7\ndefine E,2+3\ntype pair,nothing\ndim lo,int\nendtype\ndim v,int\ndim p,pair\n"
+      "declareexternfunction int,take,int,a,int,b\ndeclarefunction int,same,int,a,int,b\n"
+      "labeldata cell\ndataint 0\nv=10\n$d40=10\nmov p,cell\np.lo=3\n$d0=-99\n";
+  const int32_t line = static_cast<int32_t>(std::count(head.begin(), head.end(), '\n')) + 1;
+  const std::string tail = "\nend $d0\nfunction same,a,b\nreturn b\nendfunction\n";
+  auto take = [] {
+    int32_t b = 0;
+    qx_kes_getargumentint(1, &b);
+    return b;
+  };
+  auto replace = [](std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+    return text;
+  };
+  for (const shape& s : shapes)
+    for (const callee& k : callees)
+      for (bool statement : {true, false}) {
+        const form expected = statement ? s.statement : s.call;
+        const std::string written =
+            replace(replace(statement ? k.statement : k.call, "{n}", std::to_string(s.value)), "{x}", s.text);
+        SCOPED_TRACE(std::string(k.name) + ": " + written);
+        std::vector<std::string> messages;
+        qx_tkesclass* c = qx_test_kescompile(head + written + tail, &messages);
+        if (expected == takes) {
+          ASSERT_NE(c, nullptr) << (messages.empty() ? "" : messages[0]);
+          qx_kes_registerintfunction(c, "take", take);
+          EXPECT_EQ(qx_test_kesrun(c), std::string(k.name) == "condition" ? 1 : s.value);
+          qx_kes_free(c);
+          continue;
+        }
+        EXPECT_EQ(c, nullptr);
+        if (c) qx_kes_free(c);
+        ASSERT_GE(messages.size(), 2u);
+        if (expected == expression) EXPECT_EQ(messages[0], std::string("Error: Argument is an expression: ") + s.spelled);
+        else EXPECT_EQ(messages[0].rfind("Error: ", 0), 0u) << messages[0];
+        EXPECT_EQ(messages[1], "Line:" + std::to_string(line));
+      }
+  // A number's own signs are no expression: the minus in front, and an
+  // exponent's sign in a decimal number.
+  qx_tkesclass* c = qx_test_kescompile("mov $f5,-1.5e-3\nmov $f6,2.5E+2\nend 0\n");
+  ASSERT_NE(c, nullptr);
+  qx_test_kesrun(c);
+  EXPECT_FLOAT_EQ(qx_kes_getvariablefloat(3 * 5 + 1), -0.0015f);
+  EXPECT_FLOAT_EQ(qx_kes_getvariablefloat(3 * 6 + 1), 250.0f);
+  qx_kes_free(c);
+}
+
 // Parentheses nested as deep as a line allows lower level by level and
 // compute; each level lowers on the stack of the one around it.
 TEST_F(qx_kescompile, parentheses_nested_as_deep_as_a_line_allows) {

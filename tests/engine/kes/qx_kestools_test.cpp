@@ -291,7 +291,7 @@ TEST_F(qx_kestoolslayer, precompilefile_compiles_what_the_document_compiles) {
        "if a,<,b\na=a+5\nelse\nb=b+7\nendif\n" +
        longline + "\nstringblock said\nsay \"hi\" ; kept\t\n" + std::string(300, 'w') +
        "\n:keep: // this too\nendstringblock\n"
-       "return a+b\nendfunction"},
+       "return(a+b)\nendfunction"},
       {"failing line", "mov $d1,1\r\nnosuchword 1,2\nmov $d2,2\n"},
       {"open block", "declarefunction int,main\nfunction main\nwhile 1,==,1\nreturn 1\n"},
       {"empty", ""},

@@ -80,6 +80,41 @@ TEST(qx_lowdriver_console, prints_every_line_on_standard_output) {
             "first line\n\n\n");
 }
 
+// The engine's text is Latin-1; a terminal reads UTF-8. A line a script
+// wrote in UTF-8 goes out as written, any other line byte by byte as its
+// Latin-1 characters, on standard output and standard error alike.
+TEST(qx_lowdriver_console, prints_lines_in_utf8_as_a_terminal_reads_them) {
+  const qx_tlowdriver* t = console();
+  ASSERT_NE(t, nullptr);
+  const struct {
+    const char* line;
+    const char* shown;
+  } rows[] = {
+      {"plain ascii", "plain ascii"},
+      {"levels/salle \xe9lev\xe9" "e.bse", "levels/salle \xc3\xa9lev\xc3\xa9" "e.bse"},  // Latin-1 é
+      {"Stra\xdf" "e \xbf\xa1", "Stra\xc3\x9f" "e \xc2\xbf\xc2\xa1"},               // ß ¿ ¡
+      {"caf\xc3\xa9", "caf\xc3\xa9"},                                                   // UTF-8 already
+      {"\xc3", "\xc3\x83"},                                                              // a lone lead byte is Latin-1
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(withstdio("", [&] { t->printconsol(row.line); }), std::string(row.shown) + "\n") << row.line;
+    // Standard error, through a pipe of its own.
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    std::fflush(stderr);
+    int savederr = dup(2);
+    dup2(err[1], 2);
+    close(err[1]);
+    t->printerrorconsol(row.line);
+    dup2(savederr, 2);
+    close(savederr);
+    char buffer[256];
+    ssize_t n = read(err[0], buffer, sizeof buffer);
+    close(err[0]);
+    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), std::string(row.shown) + "\n") << row.line;
+  }
+}
+
 TEST(qx_lowdriver_console, reads_whole_lines) {
   const qx_tlowdriver* t = console();
   ASSERT_NE(t, nullptr);

@@ -16,6 +16,7 @@
 #include "qx_mem.h"
 #include "qx_morvatin.h"
 #include "qx_morvatinedit.h"
+#include "qx_packfile.h"
 #include "qx_plugin.h"
 #include "qx_str.h"
 #include "qx_sys.h"
@@ -504,43 +505,75 @@ TEST_F(qx_morvatinmenu, a_failed_save_of_a_command_is_shown_in_a_box) {
 
 // A load a menu command starts that fails is shown in a box with the file
 // and why, once, and leaves what was open as it was: the level being edited
-// (its light unsaved) and the project. A load that works shows none.
+// (its light unsaved, its packed program), the project and the plug-ins. A
+// load that works shows none and takes what it read.
+int32_t menuconsol() { return 0; }
+
 TEST_F(qx_morvatinmenu, a_failed_load_of_a_command_is_shown_in_a_box_and_keeps_the_work) {
   qx_morvatin_setoprecorder(nullptr);
   qx_test_hook files("qx_winbox_fileselectcb", qx_test_filehook::answer);
   qx_test_hook request("qx_winbox_requestcb", savedbox);
+  qx_test_hook consol("qx_winbox_consolcb", menuconsol);
   char here[512];
   qx_file_getcurrentdirectory(here);
   qx_test_writefile("empty.bse", {});
   qx_test_writefile("text.bse", qx_test_bytes("a level? no, a line of text\n"));
   qx_test_writefile("text.prj", qx_test_bytes("a line of text\n"));
   qx_test_writefile("text.scn", qx_test_bytes("a line of text\n"));
+  qx_test_writefile("text.kes", qx_test_bytes("a line of text\n"));
+  qx_test_writefile("main.kes", qx_test_bytes("label main\nend 0\n"));
+  qx_test_writefile("plugin.kes", qx_test_bytes("label install\nlabel uninstall\nlabel getname\nlabel main\nend 0\n"));
   qx_tbase* good = qx_baseed_newbase(nullptr);
   ASSERT_EQ(qx_base_save(good, "good.bse"), 0);
   qx_base_free(good);
+  const std::vector<uint8_t> program = qx_test_bytes("the program the level has");
+  ASSERT_EQ(qx_packfile_save("good.kez", "base.kex", program.data(), 0, static_cast<int32_t>(program.size())), 0);
+  const std::vector<uint8_t> packedbytes = qx_test_readfile("good.kez");
+  const std::string packed(packedbytes.begin(), packedbytes.end());
+  enum takes { NONE, LEVEL, PROGRAM, PLUGIN };
   struct loadcase {
     const char* title;
     const char* item;
     const char* file;  // answered to its selector
     const char* why;   // the reason shown; null: it loads
+    takes taken;       // what a load that works replaces
   } cases[] = {
-      {"File", "Load base", "empty.bse", "Empty file"},
-      {"File", "Load base", "text.bse", "Damaged or not a level file"},
-      {"File", "Load base", "missing.bse", "No such file or directory"},
-      {"File", "Safe load", "text.bse", "Damaged or not a level file"},
-      {"File", "Merge base", "text.bse", "Damaged or not a level file"},
-      {"Project", "Load", "text.prj", "Not a project file"},
-      {"Project", "Helper model", "text.scn", "Damaged or not a scene file"},
-      {"Scene", "Load", "text.scn", "Damaged or not a scene file"},
-      {"File", "Load base", "good.bse", nullptr},
+      {"File", "Load base", "empty.bse", "Empty file", NONE},
+      {"File", "Load base", "text.bse", "Damaged or not a level file", NONE},
+      {"File", "Load base", "missing.bse", "No such file or directory", NONE},
+      {"File", "Safe load", "text.bse", "Damaged or not a level file", NONE},
+      {"File", "Merge base", "text.bse", "Damaged or not a level file", NONE},
+      {"File", "Insert kez", "text.bse", "Damaged or not a packed file", NONE},
+      {"File", "Insert kez", "empty.bse", "Empty file", NONE},
+      {"Project", "Load", "text.prj", "Not a project file", NONE},
+      {"Project", "Helper model", "text.scn", "Damaged or not a scene file", NONE},
+      {"Scene", "Load", "text.scn", "Damaged or not a scene file", NONE},
+      {"Tools", "Kes execute", "text.kes", "Does not compile, or damaged", NONE},
+      {"Tools", "Kes execute", "empty.bse", "Empty file", NONE},
+      {"Tools", "Extract res", "missing.dat", "No such file or directory", NONE},
+      {"Tools", "Unpack file", "text.bse", "Damaged or not a packed file", NONE},
+      {"Plugin", "Load", "text.kes", "Does not compile", NONE},
+      {"Plugin", "Load", "missing.kes", "No such file or directory", NONE},
+      {"Plugin", "Load", "main.kes", "Not a plug-in (no label install)", NONE},
+      {"File", "Load base", "good.bse", nullptr, LEVEL},
+      {"File", "Insert kez", "good.kez", nullptr, PROGRAM},
+      {"Plugin", "Load", "plugin.kes", nullptr, PLUGIN},
+  };
+  auto stored = [](qx_tbase* level) {
+    int32_t size = 0;
+    void* bytes = nullptr;
+    qx_base_getkez(level, &size, &bytes);
+    return std::string(static_cast<const char*>(bytes), static_cast<size_t>(size));
   };
   for (const loadcase& c : cases) {
     SCOPED_TRACE(std::string(c.item) + " " + c.file);
     qx_tbase* level = qx_baseed_newbase(nullptr);
     qx_base_insertlight(level, "unsaved");
+    qx_base_setkez(level, 3, qx_mem_copyalloc("old", 3, __FILE__, __LINE__));
     qx_baseed_setptrbase(level);
     qx_baseed_getstate()->projectfield = qx_field_new();
     qx_tfield* project = qx_baseed_getstate()->projectfield;
+    const int32_t plugins = qx_morvatin_getnbplugin();
     qx_test_filehook::clear();
     qx_test_filehook::paths.push_back(c.file);
     savedboxes.clear();
@@ -550,13 +583,14 @@ TEST_F(qx_morvatinmenu, a_failed_load_of_a_command_is_shown_in_a_box_and_keeps_t
                                          "."}
               : std::vector<std::string>{};
     EXPECT_EQ(savedboxes, want);
-    if (c.why) {
-      EXPECT_EQ(qx_baseed_getptrbase(), level) << "the level being edited stays";
+    EXPECT_EQ(qx_baseed_getptrbase() == level, c.taken != LEVEL) << "the level being edited stays";
+    if (c.taken != LEVEL) {
       EXPECT_EQ(qx_base_getnblight(level), 1);
-      EXPECT_EQ(qx_baseed_getstate()->projectfield, project) << "the project stays";
-    } else {
-      EXPECT_NE(qx_baseed_getptrbase(), level);
+      EXPECT_EQ(stored(level), c.taken == PROGRAM ? packed : "old");
     }
+    EXPECT_EQ(qx_baseed_getstate()->projectfield, project) << "the project stays";
+    EXPECT_EQ(qx_morvatin_getnbplugin(), plugins + (c.taken == PLUGIN ? 1 : 0));
+    while (qx_morvatin_getnbplugin() > plugins) qx_morvatin_deleteplugin(qx_morvatin_getnbplugin() - 1);
     qx_baseed_freeproject();
     qx_file_setcurrentdirectory(here);
   }

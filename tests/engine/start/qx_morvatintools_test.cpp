@@ -85,8 +85,12 @@ TEST_F(qx_morvatintools, runkes_runs_the_label_and_writes_the_result_registers_b
       {"a run from the label", "scale.kes", "scale", 6, 2.0f, 11, {"Operations done."}, 1},
       {"a missing label runs nothing", "scale.kes", "absent", 3, 1.5f, 10,
        {"qx_morvatin_runkes() error: label not found: absent"}, 1},
-      {"a source that does not compile", "broken.kes", "main", 3, 1.5f, 10, {"Errors found!"}, 1},
-      {"an empty file is not run", "empty.kes", "main", 3, 1.5f, 10, {}, 0},
+      {"a source that does not compile", "broken.kes", "main", 3, 1.5f, 10,
+       {"qx_kestools_loadkes() error: file not read: broken.kes: does not compile, or damaged", "Errors found!"}, 1},
+      {"an empty file is not run", "empty.kes", "main", 3, 1.5f, 10,
+       {"qx_morvatin_runkes() error: file not read: empty.kes: empty file"}, 0},
+      {"a missing file is not run", "missing.kes", "main", 3, 1.5f, 10,
+       {"qx_morvatin_runkes() error: file not read: missing.kes: No such file or directory"}, 0},
       {"a closed selector", "", "main", 3, 1.5f, 10, {}, 0},
   };
   for (const runcase& c : cases) {
@@ -101,9 +105,9 @@ TEST_F(qx_morvatintools, runkes_runs_the_label_and_writes_the_result_registers_b
     EXPECT_EQ(i, c.i);
     EXPECT_FLOAT_EQ(f, c.f);
     EXPECT_EQ(a, c.a);
-    for (const std::string& line : c.said)
-      EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line;
-    if (c.said.empty()) {
+    const std::string joined = qx_test_joined(said);
+    for (const std::string& line : c.said) EXPECT_NE(joined.find(line), std::string::npos) << line;
+    if (c.said.empty() || c.consols == 0) {
       EXPECT_EQ(std::count(said.begin(), said.end(), "Operations done."), 0);
     }
     EXPECT_EQ(toolhooks::consols, c.consols);
@@ -155,7 +159,8 @@ TEST_F(qx_morvatintools, pack_stops_at_a_cancel_or_an_empty_source) {
   qx_morvatin_packfile();
   qx_test_filehook::paths = {"empty.bin", "out.pak"};
   toolhooks::level = 2;
-  qx_morvatin_packfile();
+  EXPECT_EQ(qx_test_console([] { qx_morvatin_packfile(); }),
+            std::vector<std::string>{"qx_morvatin_packfile() error: file not read: empty.bin: empty file"});
   qx_test_filehook::paths = {"data.bin", ""};
   qx_morvatin_packfile();
   EXPECT_FALSE(exists("out.pak"));
@@ -176,7 +181,7 @@ TEST_F(qx_morvatintools, unpack_writes_only_plain_names_of_real_pack_files) {
       {"a drive", "c:x", "Refused, not a plain file name: c:x"},
       {"a backslash", "..\\x", "Refused, not a plain file name: ..\\x"},
       {"empty", "", "Refused, not a plain file name: "},
-      {"a text file", nullptr, "Not a pack file: keep.txt"},
+      {"a text file", nullptr, "qx_packfile_load() error: file not read: keep.txt: damaged or not a packed file"},
   };
   for (const unpackcase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -186,8 +191,8 @@ TEST_F(qx_morvatintools, unpack_writes_only_plain_names_of_real_pack_files) {
       source = "bad.pak";
     }
     qx_test_filehook::paths = {source};
-    std::vector<std::string> said = qx_test_console([] { qx_morvatin_unpackfile(); });
-    EXPECT_NE(std::find(said.begin(), said.end(), c.said), said.end());
+    const std::string said = qx_test_joined(qx_test_console([] { qx_morvatin_unpackfile(); }));
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
     EXPECT_EQ(qx_test_readfile("keep.txt"), old) << "nothing deleted";
     EXPECT_FALSE(exists("../x"));
     EXPECT_FALSE(exists("x"));
@@ -234,10 +239,13 @@ TEST_F(qx_morvatintools, help_takes_the_first_place_with_a_file_that_is_not_empt
   qx_test_writefile("doc/morvatin.hlp", {});
   qx_test_writefile("work/morvatin.hlp", qx_test_bytes("not a container"));
   std::filesystem::current_path("work");
+  // The file the browser opened: it holds no viewer, which it says.
   auto opened = [] {
-    std::vector<std::string> said = qx_test_console([] { qx_morvatin_browsehelp(); });
-    auto at = std::find(said.begin(), said.end(), "qx_help_browse() error: viewer not found:");
-    return at != said.end() && at + 1 != said.end() ? *(at + 1) : std::string();
+    const std::string said = qx_test_joined(qx_test_console([] { qx_morvatin_browsehelp(); }));
+    const std::string head = "qx_help_browse() error: file not read: ", tail = ": not a help file (no viewer in it)";
+    const size_t at = said.find(head), end = said.find(tail);
+    return at != std::string::npos && end != std::string::npos ? said.substr(at + head.size(), end - at - head.size())
+                                                              : std::string();
   };
   EXPECT_EQ(opened(), "morvatin.hlp") << "the empty ../doc file is skipped";
   qx_test_writefile("../doc/morvatin.hlp", qx_test_bytes("first place"));
@@ -247,7 +255,11 @@ TEST_F(qx_morvatintools, help_takes_the_first_place_with_a_file_that_is_not_empt
   qx_test_filehook::paths = {"chosen.hlp"};
   qx_test_writefile("chosen.hlp", qx_test_bytes("chosen"));
   EXPECT_EQ(opened(), "chosen.hlp") << "no place holds one: the selector";
-  EXPECT_EQ(qx_test_filehook::asked, (std::vector<std::string>{"Load help file", "hlp"}));
+  // A chosen file that cannot be read is said with why.
+  qx_test_filehook::paths = {"missing.hlp"};
+  EXPECT_EQ(qx_test_joined(qx_test_console([] { qx_morvatin_browsehelp(); })),
+            "qx_help_browse() error: file not read: missing.hlp: No such file or directory");
+  EXPECT_EQ(qx_test_filehook::asked, (std::vector<std::string>{"Load help file", "hlp", "Load help file", "hlp"}));
   std::filesystem::current_path("..");
 }
 

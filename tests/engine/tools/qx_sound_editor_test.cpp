@@ -239,7 +239,40 @@ TEST_F(qx_sound_editor_window, playlist_edited_in_the_script_editor_and_run) {
   idle(20);
   EXPECT_EQ(run(nullptr), nullptr);
   EXPECT_EQ(soundhooks::edited, (std::vector<std::string>{"Playslist editor"}));
+  // The listed file that is not there ends the run, shown with why.
   EXPECT_EQ(soundhooks::questions,
             (std::vector<std::string>{"Warning, this will delete the current sound, do you want to run playlist?",
+                                      "The file could not be read:\n" + folder.folder +
+                                          "missing.wav\nNo such file or directory.",
                                       "Do you want to quit sound editor?"}));
+}
+
+// A Load of a file that is not read is shown in a box with the file and
+// why, and keeps the sound and the current file (none: Save asks where);
+// a Load that reads replaces the sound and names the file Save writes.
+TEST_F(qx_sound_editor_window, a_load_that_fails_is_shown_and_keeps_the_sound) {
+  qx_test_folder folder;
+  qx_test_writefile("junk.wav", qx_test_bytes("no sound in here"));
+  qx_tsound* one = soundsine(200, 0);
+  ASSERT_EQ(qx_sound_savewav(one, "one.wav"), 0);
+  qx_sound_free(one);
+  qx_test_filehook::paths = {"junk.wav", "kept.wav", "one.wav"};
+  button(48);  // Load: refused
+  button(71);  // Save: no current file, so it asks
+  button(48);  // Load: read
+  button(71);  // Save over one.wav, a ".bak" copy first
+  EXPECT_EQ(run(soundsine(2000, 0)), nullptr);
+  EXPECT_EQ(qx_test_filehook::asked, (std::vector<std::string>{"Load sound", "snd,wav", "Save sound", "snd,wav",
+                                                               "Load sound", "snd,wav"}));
+  EXPECT_EQ(soundhooks::questions,
+            (std::vector<std::string>{"The file could not be read:\n" + folder.folder +
+                                          "junk.wav\nDamaged or not a sound file.",
+                                      "Do you want to quit sound editor?"}));
+  for (const auto& [file, samples] : {std::pair<const char*, int32_t>{"kept.wav", 2000}, {"one.wav", 200}}) {
+    qx_tsound* saved = qx_sound_loadall(file);
+    ASSERT_NE(saved, nullptr) << file;
+    EXPECT_EQ(qx_sound_getnbsample(saved), samples) << file;
+    qx_sound_free(saved);
+  }
+  EXPECT_GT(qx_file_getsize("one.wav.bak"), 0);
 }

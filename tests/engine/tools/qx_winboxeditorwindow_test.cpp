@@ -298,8 +298,7 @@ TEST_F(qx_winboxeditorwindow, sizes_are_kept_within_their_limits) {
 
 // Saved as ETXT under a password: the file holds the encrypted lines (as
 // the Python reference encrypts and packs them), the editor the plain ones.
-// Loaded back without the password the encrypted text shows. A file that is
-// not ETXT loads as an empty document.
+// Loaded back without the password the encrypted text shows.
 TEST_F(qx_winboxeditorfiles, etx_saved_under_a_password_is_encrypted_on_disk) {
   qx_test_hook files("qx_winbox_fileselectcb", editoranswers::fileselect);
   qx_test_hook texts("qx_winbox_stringmodifycb", editoranswers::text);
@@ -334,15 +333,27 @@ TEST_F(qx_winboxeditorfiles, etx_saved_under_a_password_is_encrypted_on_disk) {
     qx_winbox_texteditordecrypt(r.e.document, "pw!");
     EXPECT_EQ(editorlines(r.e.document), plain);
   }
+  // A file that is not read is shown in a box with the file and why, and
+  // keeps the document and its file name, as a cancelled selector does; an
+  // empty file is an empty document.
   qx_test_writefile(folder.folder + "bad.etx", qx_test_bytes("ETXT this is no chunk"));
-  editoranswers::file = folder.folder + "bad.etx";
+  qx_test_writefile(folder.folder + "empty.txt", {});
+  qx_test_hook request("qx_winbox_requestcb", editoranswers::request);
+  editoranswers::boxes.clear();
   editorrun r(editordocument({"old"}));
-  r.key(QX_EDITOR_F1 + 7);
+  for (const char* file : {"bad.etx", "missing.txt", "", "empty.txt"}) {
+    editoranswers::file = file[0] ? folder.folder + file : "";
+    r.key(QX_EDITOR_F1 + 7);
+    if (std::string(file) != "empty.txt") {
+      EXPECT_EQ(editorlines(r.e.document), std::vector<std::string>{"old"}) << file;
+      EXPECT_STREQ(r.e.filename, "") << file;
+    }
+  }
   EXPECT_EQ(editorlines(r.e.document), std::vector<std::string>{""});
-  // A cancelled selector changes nothing.
-  editoranswers::file = "";
-  r.key(QX_EDITOR_F1 + 7);
-  EXPECT_STREQ(r.e.filename, (folder.folder + "bad.etx").c_str());
+  EXPECT_STREQ(r.e.filename, (folder.folder + "empty.txt").c_str());
+  const std::string box = "The file could not be read:\n" + folder.folder;
+  EXPECT_EQ(editoranswers::boxes, (std::vector<std::string>{box + "bad.etx\nDamaged or not a text document.",
+                                                             box + "missing.txt\nNo such file or directory."}));
 }
 
 // The quit question says when the text has changes no file holds: typed
@@ -544,5 +555,13 @@ TEST_F(qx_winboxeditorfiles, clipboard_buffer_round_trip) {
   const qx_twinboxclipboard& b = qx_winbox_clipboard();
   ASSERT_EQ(b.count, 2);
   EXPECT_STREQ(b.lines, "a");
+  EXPECT_STREQ(b.lines + 512, "b");
+  // A file that is not read is shown and keeps the clipboard.
+  editoranswers::boxes.clear();
+  editoranswers::file = folder.folder + "gone.txt";
+  r.menu("File", "Load buffer");
+  EXPECT_EQ(editoranswers::boxes, std::vector<std::string>{"The file could not be read:\n" + editoranswers::file +
+                                                           "\nNo such file or directory."});
+  ASSERT_EQ(b.count, 2);
   EXPECT_STREQ(b.lines + 512, "b");
 }

@@ -65,14 +65,14 @@ TEST_F(ge_zerlan09italie_f, the_story_after_the_dark_maze_follows_its_result) {
         {"bitmaps/n09_bg007c.lmd", {0, 0}}}},
   };
   // Each picture is looked for where it differs from the other pictures
-  // of the story (and a portrait from the picture under it).
-  const std::vector<const char*> told = {"bitmaps/n09_bg003b.lmd", "bitmaps/n09_bg004b.lmd", "bitmaps/n09_bg005b.lmd",
-                                         "bitmaps/n09_bg005c.lmd", "bitmaps/n09_bg006b.lmd", "bitmaps/n09_bg006c.lmd",
-                                         "bitmaps/n09_bg007b.lmd", "bitmaps/n09_bg007c.lmd"};
-  auto sample = [&told](const char* file, std::array<int32_t, 2> at) {
-    std::vector<const char*> unlike;
-    for (const char* other : told)
-      if (std::string(other) != file) unlike.push_back(other);
+  // its ending tells and the stairway before them (and a zoomed picture
+  // from the picture under it); the two endings' last pictures, the
+  // locket open on its note or empty, are alike, and never shown in one
+  // run.
+  auto sample = [](const ending& e, const char* file, std::array<int32_t, 2> at) {
+    std::vector<const char*> unlike = {"bitmaps/n09_bg003b.lmd"};
+    for (const auto& [other, where] : e.pictures)
+      if (std::string(other) != file && where == std::array<int32_t, 2>{0, 0}) unlike.push_back(other);
     auto s = std::make_shared<ge_test_picturesample>(ge_test_samplepicture(file, at[0], at[1], unlike));
     EXPECT_GT(s->points.size(), 40u) << file << " too like the others";
     return s;
@@ -93,7 +93,7 @@ TEST_F(ge_zerlan09italie_f, the_story_after_the_dark_maze_follows_its_result) {
     };
     auto pictures = [&e, &sample](ge_test_levelplayer& pl) {
       for (const auto& [file, at] : e.pictures) {
-        auto points = sample(file, at);
+        auto points = sample(e, file, at);
         pl.until(std::string("shown ") + file, [points] { return ge_test_showing(*points) > 0.9; });
       }
     };

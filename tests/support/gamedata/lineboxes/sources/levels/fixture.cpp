@@ -53,9 +53,30 @@ void board() {
   ge_clickhint_wait();
 }
 
+// Fault: a caption typed over a photo slid onto a screen the function does
+// not draw first; kept: the same over the screen it darkened first.
+void unknownground() {
+  ge_effect* effect = ge_effect::getinstance();
+  effect->slide("bitmaps/photo.lmd", 1024, 60, 300, 60, 250, "", 0, 0);
+  effect->progressivetext("ab05capt", 10, 500, 20, "", 0, 1);
+  ge_clickhint_wait();
+}
+void darkground() {
+  ge_effect* effect = ge_effect::getinstance();
+  effect->fadeout(250);
+  effect->slide("bitmaps/photo.lmd", 1024, 60, 300, 60, 250, "", 0, 0);
+  effect->progressivetext("ab06capt", 10, 500, 20, "", 0, 1);
+  ge_clickhint_wait();
+}
+
+// Fault: a dialogue line said over a photo that leaves the screen under it
+// unknown.
+void smallground() { playdialogue("hall", "aa05stat", "face", "photo"); }
+
 // Fault: a minigame's card kept in a table, its speaker's portrait over
-// Lina's face.
+// Lina's face; fault: a card that leaves the screen under it in view.
 struct card {
   const char *picture, *portrait, *key;
 };
-constexpr card kCards[] = {{"bitmaps/cornercard.lmd", "bitmaps/face.lmd", "aa02lina"}};
+constexpr card kCards[] = {{"bitmaps/cornercard.lmd", "bitmaps/face.lmd", "aa02lina"},
+                           {"bitmaps/card.lmd", "bitmaps/face.lmd", "ab18card"}};

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr ge_levelkit_scene kHall = {"halldialogue", "pages/hall.pge", {}};
+constexpr ge_levelkit_scene kTall = {"talldialogue", "pages/tall.pge", {}};
 constexpr const char* kCard = "bitmaps/card.lmd";
 constexpr const char* kRing = "bitmaps/ring.lmd";
 
@@ -39,6 +40,12 @@ constexpr ge_levelkit_step kChest[] = {
 constexpr ge_levelkit_step kChestclose[] = {
     ge_levelkit_view(1, "bitmaps/hall.lmd"), ge_levelkit_present(), ge_levelkit_lowcaption("ab06capt"),
 };
+// A call over its caller's face (fault), and one clear of it.
+constexpr ge_levelkit_callline kCall[] = {{"ab12call", "bitmaps/callface.lmd", {"ab13capt", "ab13capt", "ab13capt"}, 0},
+                                          {"ab12call", "bitmaps/callclear.lmd", {"ab13capt", "", ""}, 0}};
+// A mail whose subject runs over its sender's face (fault).
+constexpr ge_levelkit_mail kMail = {"bitmaps/mailface.lmd", {"ab14subj", "ab13capt", "ab13capt", "ab13capt", "ab15mess"}};
+
 // Fault: a caption the generator lists in no place.
 constexpr ge_levelkit_step kNowhere[] = {
     ge_levelkit_view(1, "bitmaps/hall.lmd"), ge_levelkit_caption("ab09none", 10, 20, 20), ge_levelkit_click(),
@@ -80,6 +87,29 @@ ge_zerlan98fixture::ge_zerlan98fixture() {
   effect->zoomin("bitmaps/chestclose.lmd", 200, 500, 40, 330, 50, 50, 250, "", 0, 8);
   ge_levelkit_waitclick();
   ge_levelkit_cutscene(kNowhere);
+  // Fault: a close-up's page of its own laid over Lina's face while the
+  // player looks at it; kept: one that fills the screen, the hall out of
+  // sight.
+  effect->showzoompage(page, "pages/hall.pge", "pages/hallzoom.pge", nullptr, 0);
+  effect->showzoompage(page, "pages/hall.pge", "pages/hallclose.pge", nullptr, 0);
+  // The question screen: the speaker's portrait over Nour's face (fault),
+  // the answers' panel over the chest an answer names (fault), both clear
+  // (kept), a background named at run time (fault).
+  ge_game* game = ge_game::getinstance();
+  game->askquestion("qnour", "face", "ab10ques", "", "");
+  game->askquestion("qchest", "face", "ab11ches", "", "");
+  game->askquestion("qclear", "face", "ab10ques", "ab11ches", "");
+  char background[32];
+  std::snprintf(background, sizeof background, "q%d", qx_driver_gettimer());
+  game->askquestion(background, "face", "ab10ques", "", "");
+  ge_levelkit_call(1, kCall);
+  ge_levelkit_addmail(kMail);
+  // Fault: a page where the item bar, opened, lies over Nour's face.
+  ge_levelkit_teardown(kHall);
+  ge_levelkit_setup(kTall);
+  ge_levelkit_redraw();
+  ge_levelkit_teardown(kTall);
+  page = ge_levelkit_setup(kHall);
   // Fault: a place the code computes at run time.
   ge_levelkit_redraw();
   effect->slide(kCard, 1024, 40, ge_game::getsoundvolume(), 40, 250, "", 0, 0);

@@ -8,6 +8,9 @@ namespace {
 // Kept: the statuette in the curator's hand; the fault: on its plinth.
 constexpr ge_levelkit_line kHeld = {"halldialogue", "aa00held", "face", "held"};
 constexpr ge_levelkit_line kPlinth = {"halldialogue", "aa01held", "face", "plinth"};
+// The fault: the statuette before the curator seen close, his hands out
+// of the picture.
+constexpr ge_levelkit_line kClose = {"halldialogue", "aa13held", "face", "close"};
 // Kept: the shrine on the summit; the fault: in the sky beside it.
 constexpr ge_levelkit_line kSummit = {"halldialogue", "aa02sumt", "face", "summit"};
 constexpr ge_levelkit_line kBeside = {"halldialogue", "aa03sumt", "face", "beside"};
@@ -17,5 +20,14 @@ constexpr ge_levelkit_line kDry = {"halldialogue", "aa05sunk", "face", "dry"};
 // The fault: the director drawn while on her way; kept: not there yet.
 constexpr ge_levelkit_line kCome = {"halldialogue", "aa06come", "face", "withorla"};
 constexpr ge_levelkit_line kComing = {"halldialogue", "aa07come", "face", "withoutorla"};
+// Kept: the showcase holding the statuette, or drawn full; the fault: said
+// full over the empty one.
+constexpr ge_levelkit_line kHolding = {"halldialogue", "aa08full", "face", "incase"};
+constexpr ge_levelkit_line kFull = {"halldialogue", "aa09full", "face", "fullcase"};
+constexpr ge_levelkit_line kNotfull = {"halldialogue", "aa10full", "face", "emptycase"};
+// Kept: the empty showcase; the fault: said empty over the one holding
+// the statuette.
+constexpr ge_levelkit_line kEmpty = {"halldialogue", "aa11empt", "face", "emptycase"};
+constexpr ge_levelkit_line kNotempty = {"halldialogue", "aa12empt", "face", "incase"};
 
 }  // namespace
