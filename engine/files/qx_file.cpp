@@ -1,5 +1,4 @@
 #include "qx_file.h"
-#include "qx_liveset.h"
 #include "qx_kesbind.h"
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include "qx_filememory.h"
 #include "qx_filevirtual.h"
 #include "qx_keshook.h"
+#include "qx_liveset.h"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_owner.h"
