@@ -61,11 +61,12 @@ constexpr ge_levelkit_line kCallhint = {kD1, "vp3l3h69", "n00_pe03_dg_xp03", "n1
 // brush, the ink and the paper on the wall (n10_de02i) until the chest
 // opens at the first look; then, while those are taken one by one, over
 // the part of the hall each line speaks of, clear of them: the chest open
-// (n10_de02d), the swords (n10_de02f), the tatami and the armour
-// (n10_de02g). A line the player can ask for either way has both.
+// (n10_de02d), the tatami and the armour (n10_de02g). A line the player
+// can ask for either way has both. The swords are seen close either way
+// (n10_de02f), both below the line's box, which covers the upper one in
+// the whole hall.
 constexpr ge_levelkit_line kHallarrival = {kD2, "37527kzx", "n00_pe02_dg_xp06", "n10_de02i"};
-constexpr ge_levelkit_line kWeapons[2] = {{kD2, "syac0cly", "n00_pe03_dg_xp05", "n10_de02i"},
-                                          {kD2, "syac0cly", "n00_pe03_dg_xp05", "n10_de02f"}};
+constexpr ge_levelkit_line kWeapons = {kD2, "syac0cly", "n00_pe03_dg_xp05", "n10_de02f"};
 constexpr ge_levelkit_line kRug[2] = {{kD2, "q4xb26x9", "n00_pe03_dg_xp35", "n10_de02i"},
                                       {kD2, "q4xb26x9", "n00_pe03_dg_xp35", "n10_de02g"}};
 constexpr ge_levelkit_line kArmour[2] = {{kD2, "22rekgi2", "n00_pe02_dg_xp04", "n10_de02i"},
@@ -74,8 +75,9 @@ constexpr ge_levelkit_line kPropsclosed = {kD2, "pm21x8m1", "n00_pe03_dg_xp34", 
 constexpr ge_levelkit_line kFirstobject = {kD2, "59s0agn9", "n00_pe02_dg_xp25", "n10_de02d"};
 constexpr ge_levelkit_line kSecondobject = {kD2, "d81v4ey3", "n00_pe03_dg_xp32", "n10_de02d"};
 constexpr ge_levelkit_line kProps3done = {kD2, "ntu76e9b", "n00_pe03_dg_xp08", "n10_de02d"};
-constexpr ge_levelkit_line kProps3hint = {kD2, "3g845t5h", "n00_pe03_dg_xp32", "n10_de02d"};
-// Said over the paper seen close: two loose sheets and the roll.
+// Said over the paper seen close: two loose sheets and the roll, the hint
+// that names them as the close-up opens, and the choice.
+constexpr ge_levelkit_line kProps3hint = {kD2, "3g845t5h", "n00_pe03_dg_xp32", "n10_de02_paperzoom"};
 constexpr ge_levelkit_line kProps3wrong = {kD2, "2hhpxz68", "n00_pe03_dg_xp08", "n10_de02_paperzoom"};
 constexpr ge_levelkit_line kProps3right = {kD2, "rw446bnc", "n00_pe03_dg_xp34", "n10_de02_paperzoom"};
 constexpr ge_levelkit_line kChestdone = {kD2, "25jkk9ho", "n00_pe02_dg_xp23", "n10_de02d"};
@@ -441,7 +443,7 @@ void ge_zerlan10japon::hallteardown() {
 
 void ge_zerlan10japon::onweapons() {
   ge_levelkit_disable(japon02page, {"arme", "arme2"});
-  ge_levelkit_say(kWeapons[cheststate ? 1 : 0]);
+  ge_levelkit_say(kWeapons);
 }
 
 void ge_zerlan10japon::onrug() {
@@ -494,10 +496,6 @@ void ge_zerlan10japon::onprops3() {
     ge_levelkit_disable(japon02page, {"props3"});
     return;
   }
-  if (!props3hint) {
-    props3hint = 1;
-    ge_levelkit_say(kProps3hint);
-  }
   const int32_t volume = ge_game::getsoundvolume();
   effect->slidealpha("bitmaps/n10_de02_vg001.lmd", 408, 72, 300, kGrow, volume);
   engine->setscreen(1);
@@ -505,6 +503,11 @@ void ge_zerlan10japon::onprops3() {
   ge_page* zoom = engine->loadpage(kProps3zoom);
   ge_page* back = cursor->getpage();
   cursor->setpage(zoom);
+  // The hint names the roll and the sheets: said once they are in view.
+  if (!props3hint) {
+    props3hint = 1;
+    ge_levelkit_say(kProps3hint);
+  }
   ge_levelkit_loop([&] {
     if (ge_levelkit_holds(zoom, "mauvaise", kClick) || ge_levelkit_holds(zoom, "mauvaiseb", kClick)) {
       ge_levelkit_say(kProps3wrong);

@@ -500,6 +500,7 @@ const object kObjects[] = {
     {"armour", site<qx_gamedata_garden_armour>},
     {"rug", site<qx_gamedata_garden_rug>},
     {"katana", site<qx_gamedata_garden_katana>},
+    {"swordstand", site<qx_gamedata_garden_swordstand>},
     {"markedchest", site<qx_gamedata_garden_markedchest>},
     {"jgarden", site<qx_gamedata_garden_ground>, true},
     {"dojo", site<qx_gamedata_garden_dojo>},

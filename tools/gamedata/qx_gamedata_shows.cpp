@@ -79,10 +79,12 @@ const shown kShown[] = {
     {"shelves", "shelves book files"},
     {"stall", "stall statuette souvenirs"},
     {"tiles", "tiles map medal"},
-    // The swords of the hall and the shrine; the orange and cherry trees;
+    // The swords of the hall and the shrine on their stands, a stand the
+    // sword was taken from; the orange and cherry trees;
     // the Incas' fitted stones, in a wall or laid as a path (a floor, stone
     // by stone); the basilica under its domes.
-    {"katana", "sword"},
+    {"katana", "sword stand"},
+    {"swordstand", "stand"},
     {"orangetree", "trees"},
     {"cherrytree", "trees"},
     {"incawall", "wall stones"},

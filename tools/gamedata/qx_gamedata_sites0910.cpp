@@ -108,13 +108,26 @@ void qx_gamedata_garden_rug(qx_gamedata_canvas& c, double x1, double y1, double 
   }
 }
 
-void qx_gamedata_garden_katana(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+// A sword stand of dark wood: its shelf on two legs, two arms rising from
+// the shelf with a notch at the top of each for the sword to lie in.
+void qx_gamedata_garden_swordstand(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
   block(c, a, 0.05, 0.7, 0.95, 0.8, 2, kTimber);
   block(c, a, 0.1, 0.8, 0.2, 1, 2, kTimber);
   block(c, a, 0.8, 0.8, 0.9, 1, 2, kTimber);
-  qx_gamedata_line(c, a.x(0.05), a.y(0.5), a.x(0.95), a.y(0.35), a.h() * 0.05, kSteel);
-  qx_gamedata_line(c, a.x(0.05), a.y(0.5), a.x(0.3), a.y(0.46), a.h() * 0.07, pal::ink);
+  for (const double f : {0.2, 0.78}) {
+    block(c, a, f - 0.025, 0.5, f + 0.025, 0.7, 1, kTimber);
+    block(c, a, f - 0.035, 0.44, f - 0.015, 0.5, 0, kTimber);
+    block(c, a, f + 0.015, 0.44, f + 0.035, 0.5, 0, kTimber);
+  }
+}
+
+// The sword lying on its stand, held in the notches of both arms.
+void qx_gamedata_garden_katana(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  qx_gamedata_garden_swordstand(c, x1, y1, x2, y2);
+  qx_gamedata_line(c, a.x(0.05), a.y(0.47), a.x(0.95), a.y(0.47), a.h() * 0.05, kSteel);
+  qx_gamedata_line(c, a.x(0.05), a.y(0.47), a.x(0.3), a.y(0.47), a.h() * 0.07, pal::ink);
 }
 
 // The old painting at the ball: in its gilt frame, a ball of long ago
@@ -472,17 +485,29 @@ void shoji(qx_gamedata_canvas& c, const area& a) {
 }  // namespace
 
 // The dojo's garden under the day's sky: the mountain far off, the garden
-// wall with its tiled cap, pines and shrubs, the raked gravel.
+// wall with its tiled cap, pines and shrubs, the raked gravel; on the
+// right, where the wall ends, a grassy hill rises from the gravel, its
+// crest the ground the pagoda stands on.
 void qx_gamedata_garden_ground(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
   qx_gamedata_sky(c, a, 0.5, {120, 174, 226}, {226, 234, 238});
   qx_gamedata_polygon(c, {a.x(0.3), a.y(0.48), a.x(0.55), a.y(0.1), a.x(0.8), a.y(0.48)}, qx_gamedata_mix({120, 130, 160}, pal::cream, 30));
   qx_gamedata_polygon(c, {a.x(0.5), a.y(0.16), a.x(0.55), a.y(0.1), a.x(0.6), a.y(0.16)}, pal::paper);
   qx_gamedata_disc(c, a.x(0.15), a.y(0.5), a.w() * 0.3, a.h() * 0.14, qx_gamedata_mix(kPine, kMoss, 40));
-  // The wall round the garden: white plaster under a cap of dark tiles.
-  block(c, a, 0, 0.44, 1, 0.6, 0, kPlaster);
-  block(c, a, -0.01, 0.42, 1.01, 0.46, 2, kRoof);
-  for (double f = 0.0; f < 1; f += 0.125) block(c, a, f, 0.46, f + 0.006, 0.6, 0, qx_gamedata_mix(kPlaster, kTimber, 25));
+  // The wall round the garden: white plaster under a cap of dark tiles,
+  // ended by a post before the hill.
+  block(c, a, 0, 0.44, 0.74, 0.6, 0, kPlaster);
+  block(c, a, -0.01, 0.42, 0.75, 0.46, 2, kRoof);
+  for (double f = 0.0; f < 0.74; f += 0.125) block(c, a, f, 0.46, f + 0.006, 0.6, 0, qx_gamedata_mix(kPlaster, kTimber, 25));
+  block(c, a, 0.735, 0.42, 0.75, 0.6, 0, kTimber);
+  qx_gamedata_polygon(c, {a.x(0.75), a.y(0.6), a.x(0.75), a.y(0.47), a.x(0.86), a.y(0.44), a.x(1.01), a.y(0.46),
+                          a.x(1.01), a.y(0.6)},
+                      qx_gamedata_mix(kPine, {120, 174, 226}, 45));
+  const qx_gamedata_rgb hill = qx_gamedata_mix(kMoss, kPine, 30);
+  qx_gamedata_polygon(c, {a.x(0.75), a.y(0.6), a.x(0.75), a.y(0.5), a.x(0.8), a.y(0.56), a.x(0.96), a.y(0.56),
+                          a.x(1.01), a.y(0.52), a.x(1.01), a.y(0.6)},
+                      hill);
+  qx_gamedata_whereground(c, a.x(0.78), a.y(0.56), a.x(0.97), a.y(0.6), hill);
   for (const double f : {0.06, 0.47, 0.92}) {
     qx_gamedata_line(c, a.x(f), a.y(0.6), a.x(f + 0.01), a.y(0.3), a.w() * 0.012, kTimber);
     for (const double d : {-0.05, 0.0, 0.05})

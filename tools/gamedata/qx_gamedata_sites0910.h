@@ -35,6 +35,7 @@ void qx_gamedata_garden_bridge(qx_gamedata_canvas& c, double x1, double y1, doub
 void qx_gamedata_garden_pagoda(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_garden_armour(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_garden_rug(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_garden_swordstand(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_garden_katana(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_garden_markedchest(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 
