@@ -224,6 +224,7 @@ struct qx_tzlist {
   qx_tlistnode** heads;  // QX_ENG3D_NBBUCKET chains
   qx_addr32 callback;   // a function id of kind QX_ENG3D_ZLISTKIND, or 0
   qx_tzlist* next;      // registry link
+  bool kept;            // script nodes kept since the last clear (marked kept, qx_owner.h)
 };
 // The kind under which depth-sorted list callbacks, void (qx_tlistnode*),
 // sit in the script machine's function table.
@@ -731,10 +732,12 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_eng3d_drawsphere> = 
   X(qx_eng3d_renderface2d) X(qx_eng3d_renderface3d) X(qx_eng3d_insertrendersimpleface2d)                            \
   X(qx_eng3d_insertrendersimpleface3d) X(qx_eng3d_rendersimpleface2d) X(qx_eng3d_rendersimpleface3d)                \
   X(qx_eng3d_rendersprite) X(qx_eng3d_drawbox) X(qx_eng3d_drawsphere)
-// A script frees only a matrix, 4 x 4 matrix or quaternion this module made
-// and has not freed (the other operations read and write any block of the
-// record's size): a freed one, or a block that took its place since, is
-// refused as no live record of the module.
+// A matrix, 4 x 4 matrix or quaternion is any block of its size: a script
+// frees one this module made and has not freed, or a block of its own of at
+// least the record's size (the start of an allocation interface's block in
+// use that no owner marks and no record holds). A freed one, one of the
+// module's other kinds, a block a record owns, holds or keeps, or an
+// address inside a block is refused as no live record of the module.
 bool qx_eng3d_ismatrix(const void* address);
 bool qx_eng3d_ismatrix4(const void* address);
 bool qx_eng3d_isquatern(const void* address);
@@ -744,9 +747,9 @@ void qx_eng3d_scriptquaternfree(void* key);
 template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_freematrix> = &qx_eng3d_scriptfreematrix;
 template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_freematrix4> = &qx_eng3d_scriptfreematrix4;
 template <> inline constexpr auto qx_kes_bindscript<qx_eng3d_quaternfree> = &qx_eng3d_scriptquaternfree;
-QX_KES_TOUCH(qx_eng3d_scriptfreematrix, 0, qx_kes_record("qx_eng3d", qx_eng3d_ismatrix))
-QX_KES_TOUCH(qx_eng3d_scriptfreematrix4, 0, qx_kes_record("qx_eng3d", qx_eng3d_ismatrix4))
-QX_KES_TOUCH(qx_eng3d_scriptquaternfree, 0, qx_kes_record("qx_eng3d", qx_eng3d_isquatern))
+QX_KES_TOUCH(qx_eng3d_scriptfreematrix, 0, qx_kes_record("qx_eng3d", qx_eng3d_ismatrix).sized())
+QX_KES_TOUCH(qx_eng3d_scriptfreematrix4, 0, qx_kes_record("qx_eng3d", qx_eng3d_ismatrix4).sized())
+QX_KES_TOUCH(qx_eng3d_scriptquaternfree, 0, qx_kes_record("qx_eng3d", qx_eng3d_isquatern).sized())
 // The record freed (qx_kestraits.h: a second free is refused).
 QX_KES_FREES(qx_eng3d_scriptfreematrix, 0x1)
 QX_KES_FREES(qx_eng3d_scriptfreematrix4, 0x1)

@@ -1,10 +1,10 @@
 // qx_eng3d: 3 x 3 and 4 x 4 matrices, the three angle orders, products,
 // inversion, projections and the camera helpers.
 #include <cstring>
-#include <unordered_set>
 #include <utility>
 
 #include "qx_eng3d.h"
+#include "qx_liveset.h"
 #include "qx_mem.h"
 
 namespace {
@@ -206,14 +206,8 @@ void divide(float tx, float ty, float tz, float* sx, float* sy, float* sz, float
 
 // The matrices made and not yet freed, of each size: the records a script
 // may free.
-std::unordered_set<const void*>& livematrices() {
-  static std::unordered_set<const void*> made;
-  return made;
-}
-std::unordered_set<const void*>& livematrices4() {
-  static std::unordered_set<const void*> made;
-  return made;
-}
+QX_LIVESET(livematrices, "qx_eng3d")
+QX_LIVESET(livematrices4, "qx_eng3d")
 
 }  // namespace
 
@@ -221,15 +215,20 @@ std::unordered_set<const void*>& livematrices4() {
 
 qx_tmatrix* qx_eng3d_newmatrix() {
   auto* m = static_cast<qx_tmatrix*>(qx_mem_clearalloc(sizeof(qx_tmatrix), ksource, __LINE__));
-  if (m) livematrices().insert(m);
+  if (m && !livematrices().add(m)) {
+    qx_mem_dealloc(m, ksource, __LINE__);
+    return nullptr;
+  }
   return m;
 }
 void qx_eng3d_freematrix(qx_tmatrix* m) {
   if (!m) return;
-  livematrices().erase(m);
+  livematrices().remove(m);
   qx_mem_dealloc(m, ksource, __LINE__);
 }
-bool qx_eng3d_ismatrix(const void* address) { return livematrices().count(address) != 0; }
+bool qx_eng3d_ismatrix(const void* address) {
+  return livematrices().has(address) || qx_mem_isscriptblock(address, sizeof(qx_tmatrix));
+}
 void qx_eng3d_scriptfreematrix(void* m) { qx_eng3d_freematrix(static_cast<qx_tmatrix*>(m)); }
 void qx_eng3d_matrixsetidentity(qx_tmatrix* m) {
   if (m) setblockidentity(m->m, 3);
@@ -354,15 +353,20 @@ void qx_eng3d_invertcamera2d(float cx, float cy, float cz, int32_t ax, int32_t a
 
 qx_tmatrix4* qx_eng3d_newmatrix4() {
   auto* m = static_cast<qx_tmatrix4*>(qx_mem_clearalloc(sizeof(qx_tmatrix4), ksource, __LINE__));
-  if (m) livematrices4().insert(m);
+  if (m && !livematrices4().add(m)) {
+    qx_mem_dealloc(m, ksource, __LINE__);
+    return nullptr;
+  }
   return m;
 }
 void qx_eng3d_freematrix4(qx_tmatrix4* m) {
   if (!m) return;
-  livematrices4().erase(m);
+  livematrices4().remove(m);
   qx_mem_dealloc(m, ksource, __LINE__);
 }
-bool qx_eng3d_ismatrix4(const void* address) { return livematrices4().count(address) != 0; }
+bool qx_eng3d_ismatrix4(const void* address) {
+  return livematrices4().has(address) || qx_mem_isscriptblock(address, sizeof(qx_tmatrix4));
+}
 void qx_eng3d_scriptfreematrix4(void* m) { qx_eng3d_freematrix4(static_cast<qx_tmatrix4*>(m)); }
 void qx_eng3d_matrix4setidentity(qx_tmatrix4* m) {
   if (!m) return;

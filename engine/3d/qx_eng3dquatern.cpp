@@ -1,9 +1,8 @@
 // qx_eng3d: animation keys (position and rotation quaternion, or three
 // angles), their product, interpolation and conversions.
-#include <unordered_set>
-
 #include "qx_driver.h"
 #include "qx_eng3d.h"
+#include "qx_liveset.h"
 #include "qx_mem.h"
 
 namespace {
@@ -47,24 +46,26 @@ void fromblock(const float* a, int pitch, qx_tquatern* q) {
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 // The quaternions made and not yet freed: the records a script may free.
-std::unordered_set<const void*>& livequaterns() {
-  static std::unordered_set<const void*> made;
-  return made;
-}
+QX_LIVESET(livequaterns, "qx_eng3d")
 
 }  // namespace
 
 qx_tquatern* qx_eng3d_quaternnew() {
   auto* q = static_cast<qx_tquatern*>(qx_mem_clearalloc(sizeof(qx_tquatern), ksource, __LINE__));
-  if (q) livequaterns().insert(q);
+  if (q && !livequaterns().add(q)) {
+    qx_mem_dealloc(q, ksource, __LINE__);
+    return nullptr;
+  }
   return q;
 }
 void qx_eng3d_quaternfree(qx_tquatern* key) {
   if (!key) return;
-  livequaterns().erase(key);
+  livequaterns().remove(key);
   qx_mem_dealloc(key, ksource, __LINE__);
 }
-bool qx_eng3d_isquatern(const void* address) { return livequaterns().count(address) != 0; }
+bool qx_eng3d_isquatern(const void* address) {
+  return livequaterns().has(address) || qx_mem_isscriptblock(address, sizeof(qx_tquatern));
+}
 void qx_eng3d_scriptquaternfree(void* key) { qx_eng3d_quaternfree(static_cast<qx_tquatern*>(key)); }
 void qx_eng3d_quaterngetpos(qx_tquatern* key, float* x, float* y, float* z) {
   if (!key) return;

@@ -4,13 +4,17 @@
 #include <algorithm>
 
 #include "qx_eng3d.h"
+#include "qx_liveset.h"
 #include "qx_mem.h"
+#include "qx_owner.h"
 
 namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_eng3d);
 
 qx_tzlist* registry = nullptr;
+// The lists of the registry: the records a script may name.
+QX_LIVESET(zlists, "qx_eng3d")
 
 void markempty(qx_tzlist* list) {
   list->min = 0x3FFFFFFF;
@@ -26,7 +30,8 @@ qx_tzlist* qx_eng3d_newzlist() {
   if (!list) return nullptr;
   list->heads =
       static_cast<qx_tlistnode**>(qx_mem_clearalloc(sizeof(qx_tlistnode*) * QX_ENG3D_NBBUCKET, kSource, __LINE__));
-  if (!list->heads) {
+  if (!list->heads || !zlists().add(list)) {
+    qx_mem_dealloc(list->heads, kSource, __LINE__);
     qx_mem_dealloc(list, kSource, __LINE__);
     return nullptr;
   }
@@ -40,7 +45,9 @@ void qx_eng3d_freezlist(qx_tzlist* list) {
   if (!list) return;
   for (qx_tzlist** at = &registry; *at; at = &(*at)->next) {
     if (*at != list) continue;
+    qx_eng3d_clearzlist(list);
     *at = list->next;
+    zlists().remove(list);
     qx_mem_dealloc(list->heads, kSource, __LINE__);
     qx_mem_dealloc(list, kSource, __LINE__);
     return;
@@ -49,6 +56,9 @@ void qx_eng3d_freezlist(qx_tzlist* list) {
 
 void qx_eng3d_clearzlist(qx_tzlist* list) {
   if (!list) return;
+  // The nodes are the script's again.
+  if (list->kept) qx_owner_unmarkall(QX_OWNER_KEPT, list);
+  list->kept = false;
   if (list->max >= list->min) std::fill(list->heads + list->min, list->heads + list->max + 1, nullptr);
   markempty(list);
 }
@@ -58,6 +68,12 @@ int32_t qx_eng3d_getzlistmax(qx_tzlist* list) { return list ? list->max : 0; }
 
 void qx_eng3d_addzlistobject(qx_tzlist* list, int32_t index, qx_tlistnode* node) {
   if (!list || !node || !inrange(index)) return;
+  // The list keeps the script's node until its next clear: a free of it is
+  // refused meanwhile. A chain whose first node went all the same (freed
+  // with its record) is dropped rather than followed.
+  if (!qx_owner_mark(node, qx_towner{QX_OWNER_KEPT, "qx_eng3d", list})) return;
+  list->kept = true;
+  if (list->heads[index] && !qx_owner_has(list->heads[index], QX_OWNER_KEPT, list)) list->heads[index] = nullptr;
   qx_list_add(&list->heads[index], node);
   list->min = std::min(list->min, index);
   list->max = std::max(list->max, index);
@@ -72,9 +88,7 @@ void qx_eng3d_setzlistcallback(qx_tzlist* list, qx_addr32 callback) {
 }
 
 qx_tzlist* qx_eng3d_findzlist(const void* address) {
-  for (qx_tzlist* l = registry; l; l = l->next)
-    if (l == address) return l;
-  return nullptr;
+  return zlists().has(address) ? static_cast<qx_tzlist*>(const_cast<void*>(address)) : nullptr;
 }
 
 qx_tzlist* qx_eng3d_firstzlist() { return registry; }

@@ -2,10 +2,10 @@
 // the hand-over to the renderer, material arrays, and the script bindings
 // with the set of records scripts may hand back.
 #include "qx_material3d.h"
+#include "qx_liveset.h"
 
 #include <cstring>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "qx_array.h"
 #include "qx_bitmap.h"
@@ -30,13 +30,13 @@ constexpr int32_t kError = 0x8000;  // console colour of load messages
 
 // Records made here and not freed yet, and the arrays made for scripts with
 // their cell counts: what a script may hand back (qx_material3d_scriptargument).
-std::unordered_set<const qx_tmaterial3d*>& records();
+const qx_tliveset& records();
 std::unordered_map<const qx_tmaterial3d*, int32_t>& scriptarrays();
 
 // A material record holds its bitmap, and so does each cell of the arrays
 // scripts keep.
 qx_tholder holds(const void* record) {
-  for (const qx_tmaterial3d* m : records())
+  for (const qx_tmaterial3d* m : records().records<qx_tmaterial3d>())
     if (m->bitmap == record) return {"material", m};
   for (const auto& [cells, count] : scriptarrays())
     for (int32_t i = 0; i < count; ++i)
@@ -44,10 +44,7 @@ qx_tholder holds(const void* record) {
   return {nullptr, nullptr};
 }
 
-std::unordered_set<const qx_tmaterial3d*>& records() {
-  static std::unordered_set<const qx_tmaterial3d*> set;
-  return set;
-}
+QX_LIVESET(records, "qx_material3d")
 std::unordered_map<const qx_tmaterial3d*, int32_t>& scriptarrays() {
   static std::unordered_map<const qx_tmaterial3d*, int32_t> map;
   return map;
@@ -57,7 +54,10 @@ qx_tmaterial3d* newrecord() {
   auto* m = static_cast<qx_tmaterial3d*>(qx_mem_clearalloc(sizeof(qx_tmaterial3d), kSource, __LINE__));
   if (!m) return nullptr;
   m->nextframe = -1;
-  records().insert(m);
+  if (!records().add(m)) {
+    qx_mem_dealloc(m, kSource, __LINE__);
+    return nullptr;
+  }
   return m;
 }
 
@@ -146,7 +146,7 @@ qx_tmaterial3d* qx_material3d_create(const char* name) {
 
 void qx_material3d_free(qx_tmaterial3d* material) {
   if (!material) return;
-  records().erase(material);
+  records().remove(material);
   releaseowner(*material);
   qx_bitmap_free(material->bitmap);
   qx_mem_dealloc(material, kSource, __LINE__);
@@ -154,7 +154,7 @@ void qx_material3d_free(qx_tmaterial3d* material) {
 
 void qx_material3d_register() { qx_hold_addquery(holds); }
 
-bool qx_material3d_isrecord(const qx_tmaterial3d* material) { return material && records().count(material); }
+bool qx_material3d_isrecord(const qx_tmaterial3d* material) { return material && records().has(material); }
 
 qx_tmaterial3d* qx_material3d_copy(qx_tmaterial3d* material) {
   if (!material) return nullptr;
@@ -490,7 +490,7 @@ void scriptupdate(int32_t* count, void** cells, F operation) {
 }  // namespace
 
 bool qx_material3d_islive(const void* address) {
-  return records().count(static_cast<const qx_tmaterial3d*>(address)) != 0;
+  return records().has(address);
 }
 
 qx_tmaterial3d* qx_material3d_scriptargument(int32_t n) {
@@ -498,7 +498,7 @@ qx_tmaterial3d* qx_material3d_scriptargument(int32_t n) {
   qx_kes_getargumentvoid(n, &a);
   if (!a) return nullptr;
   const auto* p = static_cast<const qx_tmaterial3d*>(qx_from32(a));
-  if (records().count(p)) return const_cast<qx_tmaterial3d*>(p);
+  if (records().has(p)) return const_cast<qx_tmaterial3d*>(p);
   // A cell of an array held for scripts: the address of one of its cells.
   for (const auto& [cells, count] : scriptarrays()) {
     const auto offset = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(cells);
@@ -548,7 +548,7 @@ namespace {
 qx_tmaterial3d* scriptlist(int32_t* count, const void* slots) {
   if (qx_tmaterial3d* c = scriptarray(slots, count)) return c;
   const auto* p = static_cast<const qx_tmaterial3d*>(slots);
-  if (p && records().count(p)) {
+  if (p && records().has(p)) {
     if (*count > 1) *count = 1;
     return const_cast<qx_tmaterial3d*>(p);
   }

@@ -1,7 +1,7 @@
 // qx_octree: build, walks, lists, OTRE chunks and the script bindings.
 #include "qx_octree.h"
+#include "qx_liveset.h"
 
-#include <unordered_set>
 #include <vector>
 
 #include "qx_array.h"
@@ -36,10 +36,7 @@ constexpr uint64_t kloadbudget = 256ull << 20;
 constexpr int32_t knodefields = 8 * 4;
 
 // The records made here and not yet freed: the only ones a script may hand back.
-std::unordered_set<const qx_toctree*>& live() {
-  static std::unordered_set<const qx_toctree*> records;
-  return records;
-}
+QX_LIVESET(live, "qx_octree")
 
 void** cells(qx_toctreeentry** list) { return reinterpret_cast<void**>(list); }
 void** cells(qx_toctreenode** list) { return reinterpret_cast<void**>(list); }
@@ -93,12 +90,15 @@ void freeall(qx_toctree* t) {
 
 qx_toctree* newrecord() {
   auto* t = static_cast<qx_toctree*>(qx_mem_clearalloc(sizeof(qx_toctree), kSource, __LINE__));
-  if (t) live().insert(t);
+  if (t && !live().add(t)) {
+    qx_mem_dealloc(t, kSource, __LINE__);
+    return nullptr;
+  }
   return t;
 }
 
 void freerecord(qx_toctree* t) {
-  live().erase(t);
+  live().remove(t);
   qx_mem_dealloc(t, kSource, __LINE__);
 }
 
@@ -730,7 +730,7 @@ bool qx_octree_addchangehook(void (*hook)(const qx_toctree* octree)) {
 
 qx_toctree* qx_octree_find(const void* address) {
   auto* t = static_cast<const qx_toctree*>(address);
-  return address && live().count(t) ? const_cast<qx_toctree*>(t) : nullptr;
+  return address && live().has(t) ? const_cast<qx_toctree*>(t) : nullptr;
 }
 
 qx_toctree* qx_octree_argument(int32_t n) {

@@ -320,3 +320,6 @@ template <> inline constexpr int32_t qx_kes_bindfailure<qx_actor_getsoundstate> 
 // followed (qx_kestraits.h).
 QX_KES_TOUCH(qx_actor_setparentclass, 1, qx_kes_kept())
 QX_KES_TOUCH(qx_actor_writemessagevoid, 2, qx_kes_kept())
+
+// An actor's model, a cell of its level's models.
+QX_KES_HOLDS(qx_actor_getmodel, -1, 0, "qx_actor")

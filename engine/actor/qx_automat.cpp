@@ -1,10 +1,10 @@
 // qx_automat: the record, its binding to an actor, the family table, the
 // flags and plain fields, and the script bindings.
 #include "qx_automat.h"
+#include "qx_liveset.h"
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 #include "qx_actor.h"
@@ -25,10 +25,7 @@ constexpr char kSource[] = QX_SOURCE(qx_automat);
 
 // The live automats, so that a script's address is followed only while it
 // names one of them.
-std::unordered_set<const qx_tautomat*>& live() {
-  static std::unordered_set<const qx_tautomat*> set;
-  return set;
-}
+QX_LIVESET(live, "qx_automat")
 
 int32_t messageid = 0;
 
@@ -90,7 +87,10 @@ qx_tautomat* qx_automat_new() {
   a->soundvolume = 255;
   a->soundpitch = 256;
   a->sounddistance = 2000.0f;
-  live().insert(a);
+  if (!live().add(a)) {
+    qx_mem_dealloc(a, kSource, __LINE__);
+    return nullptr;
+  }
   return a;
 }
 
@@ -113,7 +113,7 @@ bool qx_actor_inframe(const void* record) {
 }
 
 void qx_automat_free(qx_tautomat* automat) {
-  if (!automat || !live().count(automat)) return;
+  if (!automat || !live().has(automat)) return;
   if (qx_actor_inframe(automat) || qx_actor_inframe(automat->player)) {
     qx_winbox_printconsol("qx_automat_free() error: Automat frame running!");
     return;
@@ -130,16 +130,16 @@ void qx_automat_free(qx_tautomat* automat) {
     automat->owner = nullptr;
     automat->destroy = nullptr;
   }
-  live().erase(automat);
+  live().remove(automat);
   // Whoever was after this one has lost it.
-  for (const qx_tautomat* other : live())
+  for (const qx_tautomat* other : live().records<qx_tautomat>())
     if (other->target == automat) const_cast<qx_tautomat*>(other)->target = nullptr;
   qx_mem_dealloc(automat, kSource, __LINE__);
 }
 
 qx_tautomat* qx_automat_find(const void* address) {
   auto* a = static_cast<const qx_tautomat*>(address);
-  return address && live().count(a) ? const_cast<qx_tautomat*>(a) : nullptr;
+  return address && live().has(a) ? const_cast<qx_tautomat*>(a) : nullptr;
 }
 
 void* qx_automat_getparentclass(qx_tautomat* automat) { return automat ? automat->owner : nullptr; }
@@ -174,7 +174,7 @@ qx_tplayer* qx_automat_getptrplayer(qx_tautomat* automat) { return automat ? aut
 
 void qx_automat_releaseplayer(const qx_tplayer* player) {
   if (!player) return;
-  for (const qx_tautomat* a : live())
+  for (const qx_tautomat* a : live().records<qx_tautomat>())
     if (a->player == player) const_cast<qx_tautomat*>(a)->player = nullptr;
 }
 

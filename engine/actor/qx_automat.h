@@ -490,3 +490,8 @@ struct argument<qx_tautomat*, Name, false> : liverecord<qx_tautomat, qx_automat_
 QX_KES_TOUCH(qx_automat_setparentclass, 1, qx_kes_kept())
 // The record freed (qx_kestraits.h: a second free is refused).
 QX_KES_FREES(qx_automat_free, 0x1)
+
+// An automaton's weapons, cells of the array it holds and frees.
+QX_KES_HOLDS(qx_automat_getindexedweapon, -1, 0, "qx_automat")
+QX_KES_HOLDS(qx_automat_getnamedweapon, -1, 0, "qx_automat")
+QX_KES_HOLDS(qx_automat_insertweapon, -1, 0, "qx_automat")

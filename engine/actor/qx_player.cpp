@@ -1,7 +1,7 @@
 // qx_player: the controller record, its attachment and the script bindings.
 #include "qx_player.h"
+#include "qx_liveset.h"
 
-#include <unordered_set>
 
 #include "qx_actor.h"
 #include "qx_actorwork.h"
@@ -14,22 +14,22 @@ namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_player);
 
-std::unordered_set<const qx_tplayer*>& live() {
-  static std::unordered_set<const qx_tplayer*> set;
-  return set;
-}
+QX_LIVESET(live, "qx_player")
 
 
 }  // namespace
 
 qx_tplayer* qx_player_new() {
   auto* p = static_cast<qx_tplayer*>(qx_mem_clearalloc(sizeof(qx_tplayer), kSource, __LINE__));
-  live().insert(p);
+  if (p && !live().add(p)) {
+    qx_mem_dealloc(p, kSource, __LINE__);
+    return nullptr;
+  }
   return p;
 }
 
 void qx_player_free(qx_tplayer* player) {
-  if (!player || !live().count(player)) return;
+  if (!player || !live().has(player)) return;
   if (qx_actor_inframe(player)) {
     qx_winbox_printconsol("qx_player_free() error: Player frame running!");
     return;
@@ -37,13 +37,13 @@ void qx_player_free(qx_tplayer* player) {
   // The automat would free it again with itself.
   qx_automat_releaseplayer(player);
   if (player->owner && player->destroy) player->destroy(player->owner);
-  live().erase(player);
+  live().remove(player);
   qx_mem_dealloc(player, kSource, __LINE__);
 }
 
 qx_tplayer* qx_player_find(const void* address) {
   auto* p = static_cast<const qx_tplayer*>(address);
-  return address && live().count(p) ? const_cast<qx_tplayer*>(p) : nullptr;
+  return address && live().has(p) ? const_cast<qx_tplayer*>(p) : nullptr;
 }
 
 void* qx_player_getparentclass(qx_tplayer* player) { return player ? player->owner : nullptr; }

@@ -2,9 +2,9 @@
 #include "qx_kesbind.h"
 
 #include <cstring>
-#include <unordered_set>
 
 #include "qx_bitmapinternal.h"
+#include "qx_liveset.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 
@@ -13,12 +13,8 @@ namespace {
 int32_t writemask = 15;  // the channel write mask of qx_bitmap_setglobalflag
 
 // The records made and not yet freed: the only ones a script may hand to an
-// owner. Kept for the life of the process (bitmaps freed by other statics'
-// destructors still find it).
-std::unordered_set<const qx_tbitmap*>& live() {
-  static auto* records = new std::unordered_set<const qx_tbitmap*>;
-  return *records;
-}
+// owner.
+QX_LIVESET(live, "qx_bitmap")
 
 // One colour of the 3-2-3 cube: a 3-bit field at the top of v scaled to
 // 0..255 (0, 36, 72, 109, 145, 182, 218, 255).
@@ -61,7 +57,10 @@ void* qx_bitmap_tryblock(int64_t n, int32_t line) {
 
 qx_tbitmap* qx_bitmap_newrecord(int32_t line) {
   auto* b = static_cast<qx_tbitmap*>(qx_mem_clearalloc(sizeof(qx_tbitmap), qx_bitmap_source, line));
-  if (b) live().insert(b);
+  if (b && !live().add(b)) {
+    qx_mem_dealloc(b, qx_bitmap_source, line);
+    return nullptr;
+  }
   return b;
 }
 
@@ -112,7 +111,10 @@ qx_tbitmap* qx_bitmap_copy(qx_tbitmap* bitmap) {
   record->destroy = nullptr;
   record->palette = nullptr;
   record->picture = nullptr;
-  live().insert(record);
+  if (!live().add(record)) {
+    qx_mem_dealloc(record, qx_bitmap_source, __LINE__);
+    return nullptr;
+  }
   qx_tbitmapowned c(record);
   c->palette = static_cast<uint8_t*>(
       qx_mem_copyalloc(bitmap->palette, QX_BITMAP_PALETTESIZE, qx_bitmap_source, __LINE__));
@@ -133,7 +135,7 @@ void qx_bitmap_merge(qx_tbitmap* target, qx_tbitmap* source) {
   std::memcpy(target, source, sizeof(qx_tbitmap));
   // What is left of the source is a block for its caller to free: handed on
   // again it would free the target's picture.
-  live().erase(source);
+  live().remove(source);
 }
 
 void qx_bitmap_free(qx_tbitmap* bitmap) {
@@ -141,13 +143,13 @@ void qx_bitmap_free(qx_tbitmap* bitmap) {
   if (bitmap->owner && bitmap->destroy) bitmap->destroy(bitmap->owner);
   qx_mem_dealloc(bitmap->picture, qx_bitmap_source, __LINE__);
   qx_mem_dealloc(bitmap->palette, qx_bitmap_source, __LINE__);
-  live().erase(bitmap);
+  live().remove(bitmap);
   qx_mem_dealloc(bitmap, qx_bitmap_source, __LINE__);
 }
 
 qx_tbitmap* qx_bitmap_find(const void* address) {
   const auto* b = static_cast<const qx_tbitmap*>(address);
-  return address && live().count(b) ? const_cast<qx_tbitmap*>(b) : nullptr;
+  return live().has(b) ? const_cast<qx_tbitmap*>(b) : nullptr;
 }
 
 void* qx_bitmap_getparentclass(qx_tbitmap* bitmap) { return bitmap ? bitmap->owner : nullptr; }

@@ -618,3 +618,8 @@ template <> inline constexpr uint32_t qx_kes_bindchecked<qx_bitmap_changeallpale
 
 // A parent value is kept and handed back, never followed (qx_kestraits.h).
 QX_KES_TOUCH(qx_bitmap_setparentclass, 1, qx_kes_kept())
+
+// What a script is handed of the blocks a bitmap holds and frees: its
+// picture, its palette.
+QX_KES_HOLDS(qx_bitmap_getpicture, -1, 0, "qx_bitmap")
+QX_KES_HOLDS(qx_bitmap_getptrpalette, -1, 0, "qx_bitmap")

@@ -1,12 +1,12 @@
 // qx_importer3d: the description record, its fill operations and the script
 // bindings.
 #include "qx_baseed.h"
+#include "qx_liveset.h"
 #include "qx_importer3d.h"
 
 #include <cstring>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "qx_bitmap.h"
@@ -26,13 +26,13 @@ namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_importer3d);
 
-std::unordered_set<const qx_timporter3d*>& live();
+const qx_tliveset& live();
 
 // A description holds its scenes until it is freed. (Its channels'
 // bitmaps it only passes on: the scene it makes takes them, and the
 // description keeps their addresses after.)
 qx_tholder holds(const void* record) {
-  for (const qx_timporter3d* d : live()) {
+  for (const qx_timporter3d* d : live().records<qx_timporter3d>()) {
     const int32_t scenes = qx_xarray_getnbcell(d->scenes);
     for (int32_t i = 0; i < scenes; ++i)
       if (*static_cast<qx_tscn3d**>(qx_xarray_getcell(d->scenes, i, 0)) == record) return {"description", d};
@@ -42,10 +42,7 @@ qx_tholder holds(const void* record) {
 
 // The descriptions made here and not yet freed: the only ones a script may
 // hand back.
-std::unordered_set<const qx_timporter3d*>& live() {
-  static std::unordered_set<const qx_timporter3d*> records;
-  return records;
-}
+QX_LIVESET(live, "qx_importer3d")
 
 int32_t clamp255(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
@@ -361,7 +358,7 @@ qx_timporter3d* qx_importer3d_new() {
   d->releaselight = settingint("importer_releaselight");
   d->releasefirstframe = settingint("importer_releasefirstframe");
   d->crunch = qx_field_getkeyindex(settings, "morvatin_pack") < 0 ? -1 : qx_sys_getpack();
-  live().insert(d);
+  if (!live().add(d)) return nullptr;
   return held.release();
 }
 
@@ -389,7 +386,7 @@ void qx_importer3d_free(qx_timporter3d* d) {
     qx_xarray_free(list, kSource, __LINE__);
   qx_field_free(d->field);
   freetexts(d);
-  live().erase(d);
+  live().remove(d);
   if (d->owner && d->destroy) d->destroy(d->owner);
   qx_mem_dealloc(d, kSource, __LINE__);
 }
@@ -406,7 +403,7 @@ void qx_importer3d_register() { qx_hold_addquery(holds); }
 
 qx_timporter3d* qx_importer3d_find(const void* address) {
   const auto* d = static_cast<const qx_timporter3d*>(address);
-  return address && live().count(d) ? const_cast<qx_timporter3d*>(d) : nullptr;
+  return address && live().has(d) ? const_cast<qx_timporter3d*>(d) : nullptr;
 }
 
 // ---- Scene settings ----
@@ -467,7 +464,7 @@ void qx_importer3d_sceneinsertanimsegment(qx_timporter3d* d, const char* file, i
 // Whether a live description holds the scene already: a second owner would
 // free it twice.
 bool qx_importer3d_holdsscene(const qx_tscn3d* scene) {
-  for (const qx_timporter3d* d : live()) {
+  for (const qx_timporter3d* d : live().records<qx_timporter3d>()) {
     const int32_t n = qx_xarray_getnbcell(d->scenes);
     for (int32_t i = 0; i < n; i++)
       if (*static_cast<qx_tscn3d**>(qx_xarray_getcell(d->scenes, i, 0)) == scene) return true;
@@ -755,7 +752,7 @@ void qx_importer3d_attributeinsert(qx_timporter3d* d, const char* text) {
 
 void qx_importer3d_scriptscenesetfield(qx_timporter3d* d, qx_tfield* field) {
   bool held = false;
-  for (const qx_timporter3d* other : live()) held = held || (other != d && other->field == field);
+  for (const qx_timporter3d* other : live().records<qx_timporter3d>()) held = held || (other != d && other->field == field);
   // The description frees its field: one it did not get whole, or shares
   // with another, would be freed twice.
   if (!qx_field_find(field) || held) {

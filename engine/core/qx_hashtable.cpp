@@ -23,7 +23,7 @@ namespace {
 uint32_t nbbucket(int32_t kind) { return kind == 0 ? 256u : 65536u; }
 
 // The tables made and not freed (qx_hashtable_find).
-QX_LIVESET(live)
+QX_LIVESET(live, "qx_hashtable")
 
 qx_thashtable* newtable(int32_t kind) {
   auto* table = static_cast<qx_thashtable*>(qx_mem_clearalloc(sizeof(qx_thashtable), kSource, __LINE__));

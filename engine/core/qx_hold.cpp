@@ -10,13 +10,10 @@
 namespace {
 
 constexpr int32_t kQueries = 16;  // holder modules: worlds, skins, levels, scenes, materials, ...
-constexpr int32_t kRecordQueries = 32;  // modules keeping their live records: bitmaps, worlds, actors, ...
 
 struct holdstate {
   qx_tholdquery queries[kQueries] = {};
   int32_t count = 0;
-  qx_trecordquery records[kRecordQueries] = {};
-  int32_t nbrecord = 0;
   bool open = false;                          // a frame is open
   std::vector<const void*>* drawn = nullptr;  // displayed in the open frame
 };
@@ -69,18 +66,6 @@ void qx_hold_addquery(qx_tholdquery query) {
   for (int32_t i = 0; i < H.count; ++i)
     if (H.queries[i] == query) return;
   if (query && H.count < kQueries) H.queries[H.count++] = query;
-}
-
-void qx_hold_addrecordquery(qx_trecordquery query) {
-  for (int32_t i = 0; i < H.nbrecord; ++i)
-    if (H.records[i] == query) return;
-  if (query && H.nbrecord < kRecordQueries) H.records[H.nbrecord++] = query;
-}
-
-const char* qx_hold_findrecord(const void* record) {
-  for (int32_t i = 0; record && i < H.nbrecord; ++i)
-    if (const char* module = H.records[i](record)) return module;
-  return nullptr;
 }
 
 qx_tholder qx_hold_find(const void* record) {

@@ -51,26 +51,6 @@ qx_tholder qx_hold_find(const void* record);
 // holds and frees).
 qx_tholder qx_hold_findbeside(const void* record, const void* holder);
 
-// ---- Whose record a block is ----
-//
-// A module that keeps the set of its live records answers whether a record
-// of its own starts at an address. A script's raw free or reallocation of
-// a heap block asks here first: a live record belongs to its module, which
-// frees it in its own free (after its owner's callback and its holders), so
-// the raw call is refused naming that module instead of leaving the module
-// with a freed record. The queries are added at install from the engine's
-// module list (QX_ENGINE_RECORDS), never by a static initialiser.
-
-// A module's answer: its name ("qx_bitmap") when a live record of its own
-// starts at the address, else null. The address may be anything.
-using qx_trecordquery = const char* (*)(const void* record);
-
-// Adds a module's query (the same query twice is kept once).
-void qx_hold_addrecordquery(qx_trecordquery query);
-
-// The module whose live record starts at the address, else null.
-const char* qx_hold_findrecord(const void* record);
-
 // ---- The frame (called by the 3D pipeline and the displays) ----
 
 // The outermost begin and end of a 3D frame.

@@ -151,6 +151,10 @@ inline constexpr uint32_t qx_kes_bindfrees = 0;
 //   .orNull()                  a null address passes on (the operation
 //                              takes none on purpose); else a null one with
 //                              anything to touch is refused as well
+//   .sized()                   a record whose form is any block of its size
+//                              (a matrix, a quaternion): its live test takes
+//                              the module's own records and a script's own
+//                              block of the size (qx_mem_isscriptblock)
 enum : int8_t {
   QX_KESTOUCH_NONE = 0,  // undeclared
   QX_KESTOUCH_BYTES = 1,
@@ -178,6 +182,7 @@ struct qx_tkestouch {
   int8_t form = QX_KESTOUCH_NONE;
   bool write = false;
   bool nullok = false;
+  bool anyblock = false;           // a record any script's own block of its size stands for (sized())
   int8_t count = -1, count2 = -1;  // the parameters whose values multiply the size
   int8_t start = -1;               // the parameter whose value is the offset of the first element
   int8_t text = -1, text2 = -1;    // the texts whose lengths add
@@ -196,6 +201,7 @@ struct qx_tkestouch {
 
   constexpr qx_tkestouch writes() const { qx_tkestouch t = *this; t.write = true; return t; }
   constexpr qx_tkestouch orNull() const { qx_tkestouch t = *this; t.nullok = true; return t; }
+  constexpr qx_tkestouch sized() const { qx_tkestouch t = *this; t.anyblock = true; return t; }
   constexpr qx_tkestouch times(uint32_t n) const { qx_tkestouch t = *this; t.unit = n; return t; }
   constexpr qx_tkestouch per(uint32_t n) const { qx_tkestouch t = *this; t.divisor = n; return t; }
   constexpr qx_tkestouch plus(uint32_t n) const { qx_tkestouch t = *this; t.fixed += n; return t; }
@@ -286,6 +292,25 @@ inline constexpr qx_tkestouch qx_kes_bindtouch{};
 #define QX_KES_TOUCH(fn, n, declaration) \
   template <>                            \
   inline constexpr qx_tkestouch qx_kes_bindtouch<fn, n> = declaration;
+// A block a record holds and frees itself that the operation hands a script
+// (a bitmap's picture, a sound's samples, a container's cells, a line of a
+// document): the result (at -1), or the address the by-reference parameter
+// `at` holds after the call; held by the record parameter `by` hands over
+// (-1: by the module itself), a record of `module`. The binding marks the
+// block holding that address as held (qx_owner.h): a script's heap free or
+// reallocation of it is refused naming the holder, and the mark goes with
+// the block when its holder frees it. The script tests walk every
+// operation declared so.
+struct qx_tkesholds {
+  int8_t at = -2;  // -2: the operation hands out no block a record holds
+  int8_t by = -1;
+  const char* module = nullptr;
+};
+template <auto F>
+inline constexpr qx_tkesholds qx_kes_bindholds{};
+#define QX_KES_HOLDS(fn, at, by, module) \
+  template <>                            \
+  inline constexpr qx_tkesholds qx_kes_bindholds<fn> = {at, by, module};
 // The registered result kind when the entry has one the type does not say
 // (a 32-bit handle registered as void); -1: from the result type.
 template <auto F>

@@ -2,6 +2,7 @@
 
 #include "qx_kesbind.h"
 #include "qx_keshook.h"
+#include "qx_lowmem.h"
 
 void qx_list_init(qx_tlistnode** head) {
   if (head) *head = nullptr;
@@ -65,6 +66,15 @@ namespace {
 
 constexpr char kReportFile[] = QX_SOURCEFILE;
 
+// Whether a link the operation follows (and writes through) leads where a
+// node may lie: nowhere, or a whole node in a block in use. A fresh block
+// holds whatever the heap left there.
+bool followable(const char* operation, const qx_tlistnode* link) {
+  if (!link || qx_lowmem_scriptroom(link) >= sizeof(qx_tlistnode)) return true;
+  qx_lowmem_scriptrefuseat(operation, "a link to no node in a block in use", link, kReportFile, __LINE__);
+  return false;
+}
+
 }  // namespace
 
 void qx_list_scriptadd(qx_tlistnode** head, qx_tlistnode* node) {
@@ -72,7 +82,7 @@ void qx_list_scriptadd(qx_tlistnode** head, qx_tlistnode* node) {
     qx_keshook_reporterror(kReportFile, __LINE__);
     return;
   }
-  qx_list_add(head, node);
+  if (followable("qx_list_add", *head)) qx_list_add(head, node);
 }
 
 void qx_list_scriptaddlast(qx_tlistnode** head, qx_tlistnode* node, qx_tlistnode* newnode) {
@@ -80,7 +90,18 @@ void qx_list_scriptaddlast(qx_tlistnode** head, qx_tlistnode* node, qx_tlistnode
     qx_keshook_reporterror(kReportFile, __LINE__);
     return;
   }
-  qx_list_addlast(head, node, newnode);
+  // Before the first node it is an add, which follows the head.
+  if (followable("qx_list_addlast", node->last) && (node->last || followable("qx_list_addlast", *head)))
+    qx_list_addlast(head, node, newnode);
+}
+
+void qx_list_scriptaddnext(qx_tlistnode* node, qx_tlistnode* newnode) {
+  if (followable("qx_list_addnext", node->next)) qx_list_addnext(node, newnode);
+}
+
+void qx_list_scriptdelete(qx_tlistnode** head, qx_tlistnode* node) {
+  if (followable("qx_list_delete", node->last) && followable("qx_list_delete", node->next))
+    qx_list_delete(head, node);
 }
 
 int32_t qx_list_ginstall(qx_tkesclass* c) {

@@ -56,15 +56,24 @@ namespace qx_kesglue {
 template <bool Name>
 struct argument<qx_tlistnode*, Name, false> : wholerecord<qx_tlistnode> {};
 }  // namespace qx_kesglue
-// Null nodes are reported where a node is taken.
-template <> inline constexpr uint32_t qx_kes_bindchecked<qx_list_addnext> = 3;
-template <> inline constexpr uint32_t qx_kes_bindchecked<qx_list_delete> = 2;
 // Script forms of add and addlast: the head variable must hold a node, and
 // every node must be there; otherwise the error report and nothing done.
+// Every link the four linking operations follow (the first node a head
+// holds, a node's previous or next link) is a script's word: it must be
+// null or lead to a whole node in a block in use, else the call is refused
+// with "<operation>() error: a link to no node in a block in use: 0x..."
+// and the script's error report, nothing linked, and the script goes on.
 void qx_list_scriptadd(qx_tlistnode** head, qx_tlistnode* node);
 void qx_list_scriptaddlast(qx_tlistnode** head, qx_tlistnode* node, qx_tlistnode* newnode);
+void qx_list_scriptaddnext(qx_tlistnode* node, qx_tlistnode* newnode);
+void qx_list_scriptdelete(qx_tlistnode** head, qx_tlistnode* node);
 template <> inline constexpr auto qx_kes_bindscript<qx_list_add> = &qx_list_scriptadd;
 template <> inline constexpr auto qx_kes_bindscript<qx_list_addlast> = &qx_list_scriptaddlast;
+template <> inline constexpr auto qx_kes_bindscript<qx_list_addnext> = &qx_list_scriptaddnext;
+template <> inline constexpr auto qx_kes_bindscript<qx_list_delete> = &qx_list_scriptdelete;
+// Null nodes are reported where a node is taken.
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_list_scriptaddnext> = 3;
+template <> inline constexpr uint32_t qx_kes_bindchecked<qx_list_scriptdelete> = 2;
 
 // A node's pointer is a value kept, never followed (qx_kestraits.h).
 QX_KES_TOUCH(qx_list_setpointer, 1, qx_kes_kept())
@@ -74,4 +83,4 @@ QX_KES_TOUCH(qx_list_setpointer, 1, qx_kes_kept())
 QX_KES_TOUCH(qx_list_init, 0, qx_kes_kept())
 QX_KES_TOUCH(qx_list_scriptadd, 0, qx_kes_fixed(1).writes().orNull())
 QX_KES_TOUCH(qx_list_scriptaddlast, 0, qx_kes_fixed(1).writes().orNull())
-QX_KES_TOUCH(qx_list_delete, 0, qx_kes_fixed(1).writes().orNull())
+QX_KES_TOUCH(qx_list_scriptdelete, 0, qx_kes_fixed(1).writes().orNull())

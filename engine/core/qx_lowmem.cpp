@@ -16,6 +16,7 @@
 #include "qx_kesbind.h"
 #include "qx_keshook.h"
 #include "qx_mem.h"
+#include "qx_owner.h"
 #include "qx_sys.h"
 #include "qx_winbox.h"
 
@@ -105,10 +106,11 @@ struct freeindex {
   qx_sizeindex bysize;           // size << 32 | address
   qx_keyset<uint32_t> byaddr;    // addresses
   // The blocks in use: address << 32 | size (header and data), the mark of
-  // qx_lowmem_markblock in the address's lowest bit (headers lie on 4
-  // bytes), so that the block holding an address is found with its size
-  // and mark without reading its header or data, which a check of a
-  // script's buffer would otherwise wait for.
+  // qx_lowmem_markblock in the address's lowest bit and whether marks of
+  // qx_owner lie in the block in the next (headers lie on 4 bytes), so that
+  // the block holding an address is found with its size and marks without
+  // reading its header or data, which a check of a script's buffer would
+  // otherwise wait for.
   qx_keyset<uint64_t> used;
 };
 
@@ -140,10 +142,12 @@ inline lowmemindex& X() { return XI.x; }
 inline uint64_t sizekey(uint32_t size, uint32_t a) { return static_cast<uint64_t>(size) << 32 | a; }
 inline uint64_t usedkey(uint32_t a, uint32_t size) { return static_cast<uint64_t>(a) << 32 | size; }
 constexpr uint64_t kMarked = uint64_t(1) << 32;
+constexpr uint64_t kOwned = uint64_t(2) << 32;  // marks of qx_owner lie in the block
+constexpr uint32_t kFlags = 3;                  // the bits of the address part that are flags
 // The place of the key of the block in use at a, or the end.
 qx_keyset<uint64_t>::place usedplace(const qx_keyset<uint64_t>& used, uint32_t a) {
   const qx_keyset<uint64_t>::place p = used.lowerbound(usedkey(a, 0));
-  return !used.atend(p) && (used.at(p) >> 32 & ~uint64_t(1)) == a ? p : qx_keyset<uint64_t>::place{SIZE_MAX, 0};
+  return !used.atend(p) && (used.at(p) >> 32 & ~uint64_t(kFlags)) == a ? p : qx_keyset<uint64_t>::place{SIZE_MAX, 0};
 }
 
 }  // namespace
@@ -441,6 +445,9 @@ void build(qx_tlowmemheap* h, uint32_t size, uint32_t flags) {
   settag(b, tagof(kSource), 0);
   seal(b);
   indexsync();
+  // Marks an earlier use of this memory left (records of the system's
+  // memory before the heap came) are no owner's here.
+  qx_owner_dropin(h, size);
   freeindex& f = indexof(h);
   ++qx_lowmem_blocksended;
   f.bysize.clear();
@@ -626,6 +633,7 @@ void release(qx_tlowmemheap* h, const char* file, int32_t line) {
   if (h == S.heaps[0] || h->usedhead || (h->flags & 1)) return;
   if (S.primary == h) S.primary = nullptr;
   S.total -= h->size;
+  qx_owner_dropin(h, h->size);
   int32_t i = 0;
   while (S.heaps[i] != h) ++i;
   for (; i + 1 < S.nbheap; ++i) S.heaps[i] = S.heaps[i + 1];
@@ -658,9 +666,13 @@ void freeblock(freeindex& f, qx_tlowmemblock* b, qx_keyset<uint32_t>::place at, 
   const uint32_t usedprev = b->listprev, usednext = b->listnext;
   ++qx_lowmem_blocksended;
   {
-    // By its address: the key holds the size the block was given.
+    // By its address: the key holds the size the block was given, and
+    // whether marks of its owners lie in it, which go with it.
     const qx_keyset<uint64_t>::place p = usedplace(f.used, adr(b));
-    if (!f.used.atend(p)) f.used.eraseat(p);
+    if (!f.used.atend(p)) {
+      if (f.used.at(p) & kOwned) qx_owner_dropin(data(b), b->size - kBlock);
+      f.used.eraseat(p);
+    }
   }
   setword(b, &b->state, 0);
   const uint32_t size = b->size;
@@ -746,6 +758,8 @@ void* alignstart(const void* p) {
 }  // namespace
 
 void qx_lowmem_init(uint32_t size) {
+  // Heaps an earlier install left are forgotten, and what was marked in them.
+  qx_owner_dropheaps();
   S = lowmemstate{};
   indexsync();
   if (size == 0) return;
@@ -783,6 +797,7 @@ void qx_lowmem_reset() {
       if (!(S.heaps[i]->flags & 1)) heaprelease(S.heaps[i], S.heaps[i]->flags);
     qx_driver_memdealloc(S.heaps);
   }
+  qx_owner_dropheaps();
   S = lowmemstate{};
   indexsync();
 }
@@ -1061,7 +1076,7 @@ void* qx_lowmem_getblockat(const void* address, uint32_t* size, uint32_t* marked
   const uint32_t a = adr(address);
   const qx_keyset<uint64_t>& used = indexat(slot).used;
   const uint64_t key = used.keybefore(used.lowerbound(usedkey(a, 0xFFFFFFFFu)));
-  const uint32_t found = static_cast<uint32_t>(key >> 32) & ~1u, blocksize = static_cast<uint32_t>(key);
+  const uint32_t found = static_cast<uint32_t>(key >> 32) & ~kFlags, blocksize = static_cast<uint32_t>(key);
   if (!found || a < found + kBlock || a - found >= blocksize) return nullptr;
   void* d = data(blk(found));
   const uint32_t bytes = blocksize - kBlock, mark = (key & kMarked) ? 1u : 0u;
@@ -1079,6 +1094,21 @@ void qx_lowmem_markblock(void* block) {
   const qx_keyset<uint64_t>::place p = usedplace(used, a);
   if ((a & 1) || used.atend(p)) return;
   used.rekeyat(p, used.at(p) | kMarked);
+}
+
+bool qx_lowmem_noteowned(const void* address) {
+  const int32_t slot = installed() && address ? heapslot(address) : -1;
+  if (slot < 0) return false;
+  // The last block in use starting below the address, as getblockat finds it.
+  const uint32_t a = adr(address);
+  qx_keyset<uint64_t>& used = indexat(slot).used;
+  const qx_keyset<uint64_t>::place after = used.lowerbound(usedkey(a, 0xFFFFFFFFu));
+  if (after.c == 0 && after.i == 0) return true;
+  const qx_keyset<uint64_t>::place p = used.before(after);
+  const uint64_t key = used.at(p);
+  const uint32_t found = static_cast<uint32_t>(key >> 32) & ~kFlags, blocksize = static_cast<uint32_t>(key);
+  if (a >= found + kBlock && a - found < blocksize && !(key & kOwned)) used.rekeyat(p, key | kOwned);
+  return true;
 }
 
 uint32_t qx_lowmem_getblocksizealign(const void* block) {
@@ -1380,19 +1410,33 @@ bool qx_lowmem_scriptwritable(const char* operation, void* destination, uint32_t
 
 bool qx_lowmem_scriptreleasable(const char* operation, const void* block, const char* file, int32_t line) {
   if (!block) return true;
-  // A record from the allocation interface starts after the class word in
-  // front of its heap block.
-  const char* module = qx_hold_findrecord(block);
-  if (!module) module = qx_hold_findrecord(static_cast<const uint8_t*>(block) + 4);
-  // A block another record holds (the screen drawing into it): freed or
-  // moved under it, the holder would follow freed memory.
-  const qx_tholder held = module ? qx_tholder{nullptr, nullptr} : qx_hold_find(block);
-  if (!module && !held.kind) return true;
-  char reason[80];
-  if (module) std::snprintf(reason, sizeof reason, "a live record of %s, which frees it", module);
-  else std::snprintf(reason, sizeof reason, "held by a %s", held.kind);
-  qx_lowmem_scriptrefuseat(operation, reason, block, file, line);
+  // The free would take the whole block in use holding the address (which
+  // may lie a class word or an alignment's pad into it): any mark of an
+  // owner in it makes it another's than the script's.
+  const qx_towner owner = qx_owner_ofblock(block);
+  // A record another record holds, or a block lent to the screen.
+  const qx_tholder held = owner.kind ? qx_tholder{nullptr, nullptr} : qx_hold_find(block);
+  if (!owner.kind && !held.kind) return true;
+  if (owner.kind) {
+    qx_lowmem_scriptrefuseowner(operation, owner, block, file, line);
+  } else {
+    char reason[120];
+    std::snprintf(reason, sizeof reason, "held by a %s", held.kind);
+    qx_lowmem_scriptrefuseat(operation, reason, block, file, line);
+  }
   return false;
+}
+
+void qx_lowmem_scriptrefuseowner(const char* operation, const qx_towner& owner, const void* block, const char* file,
+                                 int32_t line) {
+  char reason[120];
+  if (owner.kind == QX_OWNER_RECORD)
+    std::snprintf(reason, sizeof reason, "a live record of %s, which frees it", owner.module);
+  else if (owner.kind == QX_OWNER_HELD)
+    std::snprintf(reason, sizeof reason, "held by %s, which frees it", owner.module);
+  else
+    std::snprintf(reason, sizeof reason, "kept by %s until it lets go", owner.module);
+  qx_lowmem_scriptrefuseat(operation, reason, block, file, line);
 }
 
 void qx_lowmem_scriptdealloc(void* block, const char* file, int32_t line) {

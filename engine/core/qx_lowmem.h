@@ -107,6 +107,10 @@ void* qx_lowmem_getblockat(const void* address, uint32_t* size, uint32_t* marked
 // (not in the block): the heap manager's own blocks, whose first word is
 // its class word (qx_mem). The mark goes when the block is freed.
 void qx_lowmem_markblock(void* block);
+// Notes that marks of its owners (qx_owner) lie in the block in use
+// holding the address, so that the block's free drops them with it. Whether
+// the address lies in a heap (in a block in use or not).
+bool qx_lowmem_noteowned(const void* address);
 
 // ---- Statistics ----
 
@@ -296,12 +300,19 @@ bool qx_lowmem_scriptreadable(const char* operation, const void* source, uint32_
                               int32_t line);
 bool qx_lowmem_scriptwritable(const char* operation, void* destination, uint32_t size, const char* file,
                               int32_t line);
-// Whether a script may free or move the block: it is no live record of a
-// module that keeps its records (qx_hold_findrecord, also just after an
-// allocation interface's class word), which the module frees itself, nor
-// a block another record holds (qx_hold_find). Refused as above naming the
-// module or the holder otherwise.
+// Whether a script may free or move the block: the block in use holding
+// the address is the script's own, carrying no mark of an owner (qx_owner:
+// a live record of a module, which frees it; a block a record holds; a
+// block a record keeps a pointer into), and no record holds it (qx_hold).
+// Refused as above naming the owner or the holder otherwise.
 bool qx_lowmem_scriptreleasable(const char* operation, const void* block, const char* file, int32_t line);
+// The refusal of a script's free of a block that carries the mark of an
+// owner (qx_owner.h), naming it: "<operation>() error: a live record of
+// <module>, which frees it: 0x<address>"; "held by <module>, which frees
+// it"; "kept by <module> until it lets go".
+struct qx_towner;
+void qx_lowmem_scriptrefuseowner(const char* operation, const qx_towner& owner, const void* block, const char* file,
+                                 int32_t line);
 // A script's free, aligned free and reallocation: what the heap takes from
 // any caller, but for a live record of a module (above).
 void qx_lowmem_scriptdealloc(void* block, const char* file, int32_t line);

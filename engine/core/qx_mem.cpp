@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "qx_dsp.h"
+#include "qx_hold.h"
 #include "qx_lowmem.h"
+#include "qx_owner.h"
 #include "qx_xarray.h"
 
 namespace {
@@ -15,6 +17,9 @@ constexpr uint32_t kClassWord = 4;
 constexpr uint32_t kLargestCell = 512;
 constexpr int32_t kHeapBlock = -1;  // class word of a block of the heap manager
 constexpr int32_t kClasses = 4;
+// Beside a cell's class in its class word: marks of its owners lie in the
+// cell (qx_owner), which its free drops.
+constexpr int32_t kOwnedCell = 0x100;
 
 struct memstate {
   uint32_t flags;              // bit 0: free lists switched off
@@ -25,10 +30,16 @@ memstate M;
 
 inline bool heapready() { return qx_lowmem_getnbheap() != 0; }
 
-inline int32_t classof(const void* block) {
+// The class word in front of a block, as stored.
+inline int32_t wordof(const void* block) {
   int32_t c;
   std::memcpy(&c, static_cast<const uint8_t*>(block) - kClassWord, 4);
   return c;
+}
+// Its class: kHeapBlock, or a free list's (what else the word holds aside).
+inline int32_t classof(const void* block) {
+  const int32_t w = wordof(block);
+  return w == kHeapBlock ? w : w & ~kOwnedCell;
 }
 
 inline void* stamp(void* cell, int32_t c) {
@@ -195,10 +206,49 @@ void qx_mem_dealloc(void* block, const char* file, int32_t line) {
     refuse(block, file, line);
     return;
   }
-  if (c == kHeapBlock)
+  if (c == kHeapBlock) {
     qx_lowmem_dealloc(start, file, line);
-  else
-    qx_xarray_deletecurrentcell(M.lists[c], start, kSource, __LINE__);
+    return;
+  }
+  if (wordof(block) & kOwnedCell) qx_owner_dropin(start, 128u * static_cast<uint32_t>(c + 1));
+  qx_xarray_deletecurrentcell(M.lists[c], start, kSource, __LINE__);
+}
+
+namespace {
+
+// The block in use holding the address as the heap frees it: a free list's
+// cell (its class in *cell), whose block holds the cells the allocation
+// interface hands out side by side, each freed alone; or the heap's block
+// (*cell kHeapBlock). Null when none holds it.
+const uint8_t* unitat(const void* address, uint32_t* size, int32_t* cell) {
+  *size = 0;
+  *cell = kHeapBlock;
+  uint32_t bytes = 0, marked = 0;
+  const auto* memory = static_cast<const uint8_t*>(qx_lowmem_getblockat(address, &bytes, &marked));
+  if (!memory) return nullptr;
+  if (heapready() && !(bytes >= kClassWord && (marked || classof(memory + kClassWord) == kHeapBlock)))
+    for (int32_t c = 0; c < kClasses; ++c)
+      if (const void* found = qx_xarray_getpoolcellat(M.lists[c], memory, address)) {
+        *size = 128u * static_cast<uint32_t>(c + 1);
+        *cell = c;
+        return static_cast<const uint8_t*>(found);
+      }
+  *size = bytes;
+  return memory;
+}
+
+}  // namespace
+
+const void* qx_mem_getunit(const void* address, uint32_t* size) {
+  int32_t cell;
+  return unitat(address, size, &cell);
+}
+
+void qx_mem_noteowned(const void* address) {
+  uint32_t size = 0;
+  int32_t cell;
+  const uint8_t* unit = unitat(address, &size, &cell);
+  if (unit && cell != kHeapBlock) stamp(const_cast<uint8_t*>(unit), cell | kOwnedCell);
 }
 
 qx_tmemsoftscope::qx_tmemsoftscope() { qx_lowmem_softbegin(); }
@@ -227,6 +277,11 @@ uint32_t qx_mem_getblocksize(const void* block) {
   if (c >= 0 && c < kClasses) return 128u * static_cast<uint32_t>(c) + 124u;
   uint32_t size = qx_lowmem_getblocksize(static_cast<const uint8_t*>(block) - kClassWord);
   return size >= kClassWord ? size - kClassWord : 0;
+}
+
+bool qx_mem_isscriptblock(const void* block, uint32_t size) {
+  return block && qx_mem_isblock(block) && qx_mem_getblocksize(block) >= size &&
+         qx_owner_ofblock(block).kind == QX_OWNER_NONE && !qx_hold_find(block).kind;
 }
 
 // ---- Script operations ----

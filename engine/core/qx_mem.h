@@ -42,6 +42,21 @@ int32_t qx_mem_isblock(const void* block);
 // count a script gives with an array is checked against. Not a script
 // operation.
 uint32_t qx_mem_getextent(const void* address);
+// The block in use holding the address as the heap frees it: the cell of a
+// free list holding it (its class word first), or the heap's block (its
+// data); *size its bytes. Null (size 0) when none holds it. Not a script
+// operation.
+const void* qx_mem_getunit(const void* address, uint32_t* size);
+// Notes that a mark of its owners (qx_owner) lies at the address: a free
+// list's cell holding it says so in its class word, so that its free drops
+// the marks with it. Not a script operation.
+void qx_mem_noteowned(const void* address);
+// Whether block is the script's own block of at least size bytes: the
+// start of a block in use of the allocation interface that carries no mark
+// of an owner (qx_owner) and that no record holds (qx_hold). What a module
+// whose records are any block of their size (matrices, quaternions) frees
+// beside its own records. Not a script operation.
+bool qx_mem_isscriptblock(const void* block, uint32_t size);
 
 // Allocations sized by outside data: as qx_mem_alloc and qx_mem_clearalloc
 // inside a soft scope of the heap (qx_lowmem_softbegin), so a request the

@@ -1,21 +1,19 @@
 #include "qx_memarray.h"
+#include "qx_liveset.h"
 
 #include <cstring>
-#include <unordered_set>
 
 #include "qx_kesbind.h"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
+#include "qx_owner.h"
 
 namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_memarray);
 
 // The pools scripts made and have not freed.
-std::unordered_set<const qx_tmemarray*>& scriptpools() {
-  static std::unordered_set<const qx_tmemarray*> set;
-  return set;
-}
+QX_LIVESET(scriptpools, "qx_memarray")
 
 // Stack entry i names cell i: the pops then go from the last cell down.
 void fillstack(qx_tmemarray* pool) {
@@ -37,7 +35,11 @@ qx_tmemarray* qx_memarray_new(int32_t cellsize, int32_t count) {
   if (count > 0) {
     pool->cells = static_cast<uint8_t*>(qx_mem_clearalloc(static_cast<uint32_t>(cellbytes), kSource, __LINE__));
     pool->stack = static_cast<void**>(qx_mem_alloc(static_cast<uint32_t>(stackbytes), kSource, __LINE__));
-    if (!pool->cells || !pool->stack) {
+    // The cells and their stack are the pool's, which frees them with itself:
+    // a cell handed out is no block a script frees.
+    const qx_towner held{QX_OWNER_HELD, "qx_memarray", pool};
+    if (!pool->cells || !pool->stack || !qx_owner_markblock(pool->cells, held) ||
+        !qx_owner_markblock(pool->stack, held)) {
       qx_memarray_free(pool);
       return nullptr;
     }
@@ -52,7 +54,7 @@ void qx_memarray_reinit(qx_tmemarray* pool) {
 
 void qx_memarray_free(qx_tmemarray* pool) {
   if (!pool) return;
-  scriptpools().erase(pool);
+  scriptpools().remove(pool);
   if (pool->stack) qx_mem_dealloc(pool->stack, kSource, __LINE__);
   if (pool->cells) qx_mem_dealloc(pool->cells, kSource, __LINE__);
   qx_mem_dealloc(pool, kSource, __LINE__);
@@ -102,14 +104,17 @@ int32_t qx_memarray_iscell(const qx_tmemarray* pool, const void* p) {
 
 qx_tmemarray* qx_memarray_find(const void* address) {
   const auto* pool = static_cast<const qx_tmemarray*>(address);
-  return address && scriptpools().count(pool) ? const_cast<qx_tmemarray*>(pool) : nullptr;
+  return address && scriptpools().has(pool) ? const_cast<qx_tmemarray*>(pool) : nullptr;
 }
 
 // ---- Script operations ----
 
 int32_t qx_memarray_scriptnew(qx_tmemarray** result, int32_t cellsize, int32_t count) {
   *result = qx_memarray_new(cellsize, count);
-  if (*result) scriptpools().insert(*result);
+  if (*result && !scriptpools().add(*result)) {
+    qx_memarray_free(*result);
+    *result = nullptr;
+  }
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "qx_kesbind.h"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
+#include "qx_owner.h"
 
 namespace {
 
@@ -46,8 +47,13 @@ int32_t find(const void* block) {
 
 // Every allocation takes an entry, a null result (size 0) included. A block
 // that could not be recorded is not handed out: it could never be released
-// through the table.
+// through the table. A recorded block is held by the table, which releases
+// it: a script's heap free of it would leave the table naming a freed block.
 void* recorded(void* block, const char* file, int32_t line) {
+  if (block && !qx_owner_markblock(block, qx_towner{QX_OWNER_HELD, "qx_memsecure", &state})) {
+    qx_mem_dealloc(block, file, line);
+    return nullptr;
+  }
   if (record(block, file, line)) return block;
   if (block) qx_mem_dealloc(block, file, line);
   return nullptr;
@@ -61,6 +67,8 @@ void qx_memsecure_init() {
 }
 
 void qx_memsecure_reset(const char* file, int32_t line) {
+  // The blocks still recorded stay, no longer the table's.
+  for (int32_t i = 0; i < state.count; ++i) qx_owner_unmarkblock(state.table[i], QX_OWNER_HELD, &state);
   if (state.count) qx_mem_dealloc(state.table, file, line);
   qx_memsecure_init();
 }

@@ -32,7 +32,7 @@ namespace {
 constexpr char kSource[] = QX_SOURCE(qx_treenode);
 
 // The roots and nodes made and not freed (qx_treenode_find).
-QX_LIVESET(live)
+QX_LIVESET(live, "qx_treenode")
 
 bool isroot(const qx_ttreenode* record) { return record && !record->root; }
 

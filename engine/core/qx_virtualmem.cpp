@@ -1,6 +1,6 @@
 #include "qx_virtualmem.h"
+#include "qx_liveset.h"
 
-#include <unordered_set>
 
 #include "qx_kesbind.h"
 #include "qx_lowmem.h"
@@ -11,10 +11,7 @@ namespace {
 constexpr char kSource[] = QX_SOURCE(qx_virtualmem);
 
 // The ranges scripts made and have not freed.
-std::unordered_set<const qx_tvirtualmem*>& scriptranges() {
-  static std::unordered_set<const qx_tvirtualmem*> set;
-  return set;
-}
+QX_LIVESET(scriptranges, "qx_virtualmem")
 
 // Takes a descriptor out of whichever list (used or free) starts at head.
 void unlinklist(qx_tvirtualmemblock** head, qx_tvirtualmemblock* b) {
@@ -66,7 +63,7 @@ qx_tvirtualmem* qx_virtualmem_new(uint32_t base, uint32_t size, int32_t count) {
 
 void qx_virtualmem_free(qx_tvirtualmem* range) {
   if (!range) return;
-  scriptranges().erase(range);
+  scriptranges().remove(range);
   qx_memarray_free(range->descriptors);
   qx_mem_dealloc(range, kSource, __LINE__);
 }
@@ -209,14 +206,17 @@ int32_t qx_virtualmem_getline(const qx_tvirtualmem*, int32_t) { return -1; }
 
 qx_tvirtualmem* qx_virtualmem_find(const void* address) {
   const auto* range = static_cast<const qx_tvirtualmem*>(address);
-  return address && scriptranges().count(range) ? const_cast<qx_tvirtualmem*>(range) : nullptr;
+  return address && scriptranges().has(range) ? const_cast<qx_tvirtualmem*>(range) : nullptr;
 }
 
 // ---- Script operations ----
 
 qx_tvirtualmem* qx_virtualmem_scriptnew(uint32_t base, uint32_t size, int32_t count) {
   qx_tvirtualmem* range = qx_virtualmem_new(base, size, count);
-  if (range) scriptranges().insert(range);
+  if (range && !scriptranges().add(range)) {
+    qx_virtualmem_free(range);
+    return nullptr;
+  }
   return range;
 }
 

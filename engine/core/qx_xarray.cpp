@@ -6,6 +6,7 @@
 
 #include "qx_dsp.h"
 #include "qx_lowmem.h"
+#include "qx_owner.h"
 #include "qx_sys.h"
 #include "qx_unwind.h"
 
@@ -49,7 +50,7 @@ void fill(void* p, int32_t value, size_t n) {
 }
 
 // The containers made and not freed (qx_xarray_find).
-QX_LIVESET(live)
+QX_LIVESET(live, "qx_xarray")
 
 qx_txarray* create(uint32_t kind, int32_t cellsize, int32_t perblock, const char* file, int32_t line) {
   if (cellsize < 1) return nullptr;
@@ -97,7 +98,10 @@ void* poolinsert(qx_txarray* x, poolcell* after, poolcell* before, const char* f
       b->memory = size <= 0xFFFFFFFFu ? static_cast<uint8_t*>(qx_lowmem_alloc(static_cast<uint32_t>(size), file, line))
                                       : nullptr;
     }
-    if (!b->memory) {
+    // Both blocks are the container's, which frees them with itself.
+    const qx_towner held{QX_OWNER_HELD, "qx_xarray", x};
+    if (!b->memory || !qx_owner_markblock(b, held) || !qx_owner_markblock(b->memory, held)) {
+      if (b->memory) qx_lowmem_dealloc(b->memory, file, line);
       qx_lowmem_dealloc(b, file, line);
       return nullptr;
     }

@@ -340,3 +340,17 @@ QX_XARRAY_TOUCHES(QX_KES_TOUCH)
 #undef QX_XARRAY_CELLTOUCH
 // The record freed (qx_kestraits.h: a second free is refused).
 QX_KES_FREES(qx_xarray_free, 0x1)
+
+// A container's cells, in the blocks the container holds and frees.
+QX_KES_HOLDS(qx_xarray_getcell, -1, 0, "qx_xarray")
+QX_KES_HOLDS(qx_xarray_getcellfirst, -1, 0, "qx_xarray")
+QX_KES_HOLDS(qx_xarray_getcellend, -1, 0, "qx_xarray")
+QX_KES_HOLDS(qx_xarray_getlastcell, -1, 0, "qx_xarray")
+QX_KES_HOLDS(qx_xarray_getnextcell, -1, 0, "qx_xarray")
+QX_KES_HOLDS(qx_xarray_getptrcell, -1, 0, "qx_xarray")
+QX_KES_HOLDS(qx_xarray_insertblock, -1, 0, "qx_xarray")
+QX_KES_HOLDS(qx_xarray_insertcell, -1, 0, "qx_xarray")
+QX_KES_HOLDS(qx_xarray_insertcellfirst, -1, 0, "qx_xarray")
+QX_KES_HOLDS(qx_xarray_insertcellend, -1, 0, "qx_xarray")
+QX_KES_HOLDS(qx_xarray_insertlastcurrentcell, -1, 0, "qx_xarray")
+QX_KES_HOLDS(qx_xarray_insertnextcurrentcell, -1, 0, "qx_xarray")

@@ -16,11 +16,13 @@
 #include "qx_dsp.h"
 #include "qx_keshook.h"
 #include "qx_kesbind.h"
+#include "qx_liveset.h"
 #include "qx_lowdriver.h"
 #include "qx_lowdriver_net.h"
 #include "qx_lowdriver_sounddevice.h"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
+#include "qx_owner.h"
 #include "qx_plugin.h"
 #include "qx_sys.h"
 #include "qx_systhread.h"
@@ -345,6 +347,9 @@ int32_t qx_driver_runstatus() { return qx_keshook_getnberror() > 0 ? 1 : 0; }
 
 namespace {
 
+// The host table the driver's start made, which its stop frees.
+QX_LIVESET(hosttables, "qx_driver")
+
 // The front's own operations as a table, for back ends whose operation is
 // defined through another one; start and stop have other signatures here.
 qx_tlowdriver fronttable() {
@@ -367,6 +372,21 @@ qx_tlowdriver fronttable() {
 void printconsol(const char* text) { qx_winbox_printconsol(text); }
 void* memalloc(uint32_t size, const char* file, int32_t line) { return qx_mem_tryclearalloc(size, file, line); }
 void memdealloc(void* block, const char* file, int32_t line) { qx_mem_dealloc(block, file, line); }
+
+// The back ends' records a script is handed (their connections).
+QX_LIVESET(backendrecords, "qx_driver")
+void* recordalloc(uint32_t size, const char* file, int32_t line) {
+  void* record = memalloc(size, file, line);
+  if (record && !backendrecords().add(record)) {
+    qx_mem_dealloc(record, file, line);
+    return nullptr;
+  }
+  return record;
+}
+void recordfree(void* record, const char* file, int32_t line) {
+  backendrecords().remove(record);
+  qx_mem_dealloc(record, file, line);
+}
 int32_t soundread(qx_tsound* sound, qx_tsounddata* data) { return F.soundreader ? F.soundreader(sound, data) : -1; }
 
 const qx_tlowdriverservices& services() {
@@ -374,7 +394,7 @@ const qx_tlowdriverservices& services() {
   static const qx_tlowdriverservices table = {
       QX_LOWDRIVER_SERVICESVERSION, sizeof(qx_tlowdriverservices), &front, printconsol, qx_winbox_directconsol,
       qx_sys_getdebugmode, memalloc, memdealloc, qx_dsp_getcrc, qx_driver_postevent, qx_driver_screenflush3d,
-      soundread, qx_dsp_getcrccopy, qx_driverframe_displaylost, qx_driver_runstatus,
+      soundread, qx_dsp_getcrccopy, qx_driverframe_displaylost, qx_driver_runstatus, recordalloc, recordfree,
   };
   return table;
 }
@@ -399,6 +419,9 @@ qx_tpluginhosttable* qx_driver_start(int32_t value, const char* commandline, uin
   qx_sys_setcommandline(commandline ? commandline : "");
   auto* table = static_cast<qx_tpluginhosttable*>(
       qx_mem_clearalloc(sizeof(qx_tpluginhosttable), kSource, __LINE__));
+  // The stop frees it: no script's free may take it before. Unmarked (for
+  // want of memory) it is still the program's table.
+  hosttables().add(table);
   qx_plugin_fillhosttable(table);
   if (startoverride) {
     startoverride(value, wp);
@@ -431,7 +454,10 @@ int32_t qx_driver_stop(void* hosttable, int32_t value) {
     qx_driverframe_stop();
     low()->stop(value);
   }
-  if (hosttable) qx_mem_dealloc(hosttable, kSource, __LINE__);
+  if (hosttable) {
+    hosttables().remove(hosttable);
+    qx_mem_dealloc(hosttable, kSource, __LINE__);
+  }
   qx_plugin_uninstall();
   qx_mem_uninstall();
   int32_t count = qx_lowmem_getnumblock();
@@ -518,6 +544,8 @@ void* scripthanded(void* block, uint32_t size) {
     qx_driver_memdealloc(block);
     return nullptr;
   }
+  // A fresh block is the script's whatever was marked there before.
+  qx_owner_dropin(block, size);
   scriptnote(block, size);
   return block;
 }
@@ -526,15 +554,27 @@ void scriptforeign(const char* operation, const void* block) {
   qx_lowmem_scriptrefuseat(operation, "not a block the driver gave a script", block, kSource, __LINE__);
 }
 
+// A script's block a record keeps a pointer into (a stepwise read's
+// destination, a gadget's variable) stays until the record lets go:
+// refused, true.
+bool kept(const char* operation, const void* block) {
+  const qx_towner owner = qx_owner_findin(block, qx_driver_getscriptextent(block));
+  if (!owner.kind) return false;
+  qx_lowmem_scriptrefuseowner(operation, owner, block, kSource, __LINE__);
+  return true;
+}
+
 }  // namespace
 
 void* qx_driver_scriptmemalloc(uint32_t size) { return scripthanded(qx_driver_memalloc(size), size); }
 
 int32_t qx_driver_scriptmemdealloc(void* block) {
-  if (block && !scriptforget(block)) {
+  if (block && !scriptowns(block)) {
     scriptforeign("qx_driver_memdealloc", block);
     return -1;
   }
+  if (block && kept("qx_driver_memdealloc", block)) return -1;
+  scriptforget(block);
   return qx_driver_memdealloc(block);
 }
 
@@ -544,6 +584,7 @@ void* qx_driver_scriptmemrealloc(void* block, uint32_t size) {
     scriptforeign("qx_driver_memrealloc", block);
     return nullptr;
   }
+  if (kept("qx_driver_memrealloc", block)) return nullptr;
   void* moved = qx_driver_memrealloc(block, size);
   // A failed reallocation keeps the block; size 0 has given it back.
   if (!moved && size) return nullptr;

@@ -8,6 +8,7 @@
 #include "qx_dsp.h"
 #include "qx_kesarg.h"
 #include "qx_kestools.h"
+#include "qx_liveset.h"
 #include "qx_mem.h"
 #include "qx_str.h"
 
@@ -17,6 +18,9 @@ namespace {
 
 constexpr int32_t kWords = 16;
 constexpr int32_t kTextSize = 512;
+
+// The registry's entries: the records a script may name.
+QX_LIVESET(callbacks, "qx_plugin")
 
 // Registry entries live in their own blocks so that their addresses never
 // move; the order of registration is kept in a growable array of pointers.
@@ -190,6 +194,10 @@ qx_tcallback* qx_plugin_callbackinsert(const char* name, void (*function)()) {
     if (!grow(P.reg.entries, P.reg.capacity, P.reg.count + 1)) return nullptr;
     entry = static_cast<qx_tcallback*>(qx_mem_alloc(sizeof(qx_tcallback), kSource, __LINE__));
     if (!entry) return nullptr;
+    if (!callbacks().add(entry)) {
+      qx_mem_dealloc(entry, kSource, __LINE__);
+      return nullptr;
+    }
     uint32_t len = static_cast<uint32_t>(std::strlen(name)) + 1;
     entry->name = static_cast<char*>(qx_mem_copyalloc(name, len, kSource, __LINE__));
     entry->function = function;
@@ -207,6 +215,7 @@ void qx_plugin_callbackdelete(qx_tcallback* entry) {
   for (int32_t h = 0; h < QX_HOOK_COUNT; ++h)
     if (P.hooks[h].load(std::memory_order_relaxed) == entry) P.hooks[h].store(nullptr, std::memory_order_release);
   telldsp();
+  callbacks().remove(entry);
   if (entry->name) qx_mem_dealloc(entry->name, kSource, __LINE__);
   qx_mem_dealloc(entry, kSource, __LINE__);
   std::memmove(P.reg.entries + i, P.reg.entries + i + 1, (P.reg.count - i - 1) * sizeof(qx_tcallback*));
@@ -222,6 +231,7 @@ void qx_plugin_callbackremovename(qx_tcallback* entry) {
 void qx_plugin_callbackfree() {
   for (int32_t i = 0; i < P.reg.count; ++i) {
     if (P.reg.entries[i]->name) qx_mem_dealloc(P.reg.entries[i]->name, kSource, __LINE__);
+    callbacks().remove(P.reg.entries[i]);
     qx_mem_dealloc(P.reg.entries[i], kSource, __LINE__);
   }
   if (P.reg.entries) qx_mem_dealloc(P.reg.entries, kSource, __LINE__);
@@ -231,8 +241,7 @@ void qx_plugin_callbackfree() {
 }
 
 qx_tcallback* qx_plugin_findcallback(const void* address) {
-  const int32_t i = indexof(static_cast<const qx_tcallback*>(address));
-  return i < 0 ? nullptr : P.reg.entries[i];
+  return callbacks().has(address) ? static_cast<qx_tcallback*>(const_cast<void*>(address)) : nullptr;
 }
 
 int32_t qx_plugin_callbackgetnbfunction() { return P.reg.entries ? P.reg.count : 0; }

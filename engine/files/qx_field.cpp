@@ -1,8 +1,8 @@
 #include "qx_field.h"
+#include "qx_liveset.h"
 
 #include <cstring>
 #include <string>
-#include <unordered_set>
 
 #include "qx_array.h"
 #include "qx_file.h"
@@ -177,24 +177,23 @@ void normalise(qx_tfieldkey* k) {
 namespace {
 
 // The sheets made and not yet freed: the only ones a script may hand to an
-// owner. Kept for the life of the process (sheets freed by other statics'
-// destructors still find it).
-std::unordered_set<const qx_tfield*>& live() {
-  static auto* records = new std::unordered_set<const qx_tfield*>;
-  return *records;
-}
+// owner.
+QX_LIVESET(live, "qx_field")
 
 }  // namespace
 
 qx_tfield* qx_field_new() {
   auto* f = static_cast<qx_tfield*>(qx_mem_clearalloc(sizeof(qx_tfield), kSource, __LINE__));
-  if (f) live().insert(f);
+  if (f && !live().add(f)) {
+    qx_mem_dealloc(f, kSource, __LINE__);
+    return nullptr;
+  }
   return f;
 }
 
 qx_tfield* qx_field_find(const void* address) {
   const auto* f = static_cast<const qx_tfield*>(address);
-  return address && live().count(f) ? const_cast<qx_tfield*>(f) : nullptr;
+  return address && live().has(f) ? const_cast<qx_tfield*>(f) : nullptr;
 }
 
 namespace {
@@ -212,7 +211,7 @@ void qx_field_free(qx_tfield* f) {
   qx_winbox_texteditorfree(f->texteditor);
   qx_grapheditor_free(f->grapheditor);
   if (f->owner && f->destroy) f->destroy(f->owner);
-  live().erase(f);
+  live().remove(f);
   qx_mem_dealloc(f, kSource, __LINE__);
 }
 

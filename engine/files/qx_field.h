@@ -207,3 +207,8 @@ template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_field_load> = {
 QX_KES_TOUCH(qx_field_setparentclass, 1, qx_kes_kept())
 // The record freed (qx_kestraits.h: a second free is refused).
 QX_KES_FREES(qx_field_free, 0x1)
+
+// A key's texts, in the keys a sheet holds and frees.
+QX_KES_HOLDS(qx_field_getindexedkeyname, -1, 0, "qx_field")
+QX_KES_HOLDS(qx_field_getindexedkeyvalue, -1, 0, "qx_field")
+QX_KES_HOLDS(qx_field_getnamedkeyvalue, -1, 0, "qx_field")

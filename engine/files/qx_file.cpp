@@ -7,7 +7,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "qx_driver.h"
@@ -15,8 +14,10 @@
 #include "qx_filememory.h"
 #include "qx_filevirtual.h"
 #include "qx_keshook.h"
+#include "qx_liveset.h"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
+#include "qx_owner.h"
 #include "qx_str.h"
 #include "qx_sys.h"
 #include "qx_types.h"
@@ -1036,22 +1037,30 @@ void qx_file_backup(const char* path) {
 
 namespace {
 // The stepwise reads started and not yet done or stopped.
-std::unordered_set<const qx_tfileasyncread*>& asyncreads() {
-  static std::unordered_set<const qx_tfileasyncread*> reads;
-  return reads;
+QX_LIVESET(asyncreads, "qx_file")
+
+// A read keeps its destination from its start to its end: the block is
+// marked kept by the read, so that a script cannot free it meanwhile, and
+// a read whose destination went all the same (freed with the record that
+// held it) writes nothing more.
+void letgo(qx_tfileasyncread* r) {
+  qx_owner_unmark(r->destination, QX_OWNER_KEPT, r);
+  asyncreads().remove(r);
+  qx_mem_dealloc(r, kSource, __LINE__);
 }
 }  // namespace
 
-bool qx_file_isasyncread(const void* record) {
-  return record && asyncreads().count(static_cast<const qx_tfileasyncread*>(record));
-}
+bool qx_file_isasyncread(const void* record) { return asyncreads().has(record); }
 
 qx_tfileasyncread* qx_file_asyncstart(int32_t handle, int32_t total, void* destination, int32_t step) {
   auto* r = static_cast<qx_tfileasyncread*>(qx_mem_clearalloc(sizeof(qx_tfileasyncread), kSource, __LINE__));
   if (!r) return nullptr;
-  try {
-    asyncreads().insert(r);
-  } catch (const std::bad_alloc&) {
+  if (!asyncreads().add(r)) {
+    qx_mem_dealloc(r, kSource, __LINE__);
+    return nullptr;
+  }
+  if (!qx_owner_mark(destination, qx_towner{QX_OWNER_KEPT, "qx_file", r})) {
+    asyncreads().remove(r);
     qx_mem_dealloc(r, kSource, __LINE__);
     return nullptr;
   }
@@ -1068,19 +1077,23 @@ int32_t qx_file_asyncread(qx_tfileasyncread* record) {
   // less never writes outside the destination.
   int32_t n = record->total - record->done;
   if (record->step < n) n = record->step;
+  if (n > 0 && record->destination && !qx_owner_has(record->destination, QX_OWNER_KEPT, record)) {
+    // Its block was freed: the read ends there.
+    qx_lowmem_scriptrefuseat("qx_file_asyncread", "its destination was freed", record->destination, kSource,
+                             __LINE__);
+    letgo(record);
+    return 0;
+  }
   if (n > 0) qx_file_read(record->handle, record->destination + record->done, n);
   int64_t done = static_cast<int64_t>(record->done) + record->step;
   record->done = done > record->total ? record->total : static_cast<int32_t>(done);
   if (record->done != record->total) return 1;
-  asyncreads().erase(record);
-  qx_mem_dealloc(record, kSource, __LINE__);
+  letgo(record);
   return 0;
 }
 
 void qx_file_asyncstop(qx_tfileasyncread* record) {
-  if (!record) return;
-  asyncreads().erase(record);
-  qx_mem_dealloc(record, kSource, __LINE__);
+  if (record) letgo(record);
 }
 
 // ---- Directories and volumes ----

@@ -69,3 +69,6 @@ template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_filememory_inst
 // writes is the binding's own.
 QX_KES_TOUCH(qx_filememory_directinstall, 1, qx_kes_count(2))
 QX_KES_TOUCH(qx_filememory_getbuffer, 1, qx_kes_kept())
+
+// A memory file's bytes, which its uninstall frees, handed to a script.
+QX_KES_HOLDS(qx_filememory_getbuffer, 1, -1, "qx_filememory")

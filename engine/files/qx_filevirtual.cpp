@@ -7,6 +7,7 @@
 #include "qx_filememory.h"
 #include "qx_filereplace.h"
 #include "qx_kesbind.h"
+#include "qx_liveset.h"
 #include "qx_lowmem.h"
 #include "qx_mem.h"
 #include "qx_packfile.h"
@@ -33,6 +34,8 @@ struct filevirtualstate {
   int32_t capacity = 0;
 };
 filevirtualstate g;
+// The mounted containers: the records a script may name.
+QX_LIVESET(live, "qx_filevirtual")
 
 // The one builder: member table, output handle, offset of the next member.
 struct builderstate {
@@ -44,10 +47,14 @@ struct builderstate {
 builderstate b;
 
 bool append(qx_tfilevirtual* c) {
+  if (!live().add(c)) return false;
   if (g.count == g.capacity) {
     int32_t capacity = g.capacity ? g.capacity * 2 : 8;
     void* cells = qx_mem_realloc(g.cells, static_cast<uint32_t>(capacity) * sizeof(qx_tfilevirtual*), kSource, __LINE__);
-    if (!cells) return false;
+    if (!cells) {
+      live().remove(c);
+      return false;
+    }
     g.cells = static_cast<qx_tfilevirtual**>(cells);
     g.capacity = capacity;
   }
@@ -57,6 +64,7 @@ bool append(qx_tfilevirtual* c) {
 
 // Frees a container that is not (or no longer) in the mounted list.
 void release(qx_tfilevirtual* c) {
+  live().remove(c);
   if (c->handle >= 0) qx_file_close(c->handle);
   qx_stringarray_free(c->files);
   if (c->name) qx_mem_dealloc(c->name, kSource, __LINE__);
@@ -321,9 +329,7 @@ void qx_filevirtual_setparentclass(qx_tfilevirtual* container, void* owner, qx_t
 int32_t qx_filevirtual_getnbfilevirtual() { return g.count; }
 
 qx_tfilevirtual* qx_filevirtual_find(const void* address) {
-  for (int32_t i = 0; address && i < g.count; ++i)
-    if (g.cells[i] == address) return g.cells[i];
-  return nullptr;
+  return live().has(address) ? static_cast<qx_tfilevirtual*>(const_cast<void*>(address)) : nullptr;
 }
 
 qx_tfilevirtual* qx_filevirtual_getindexedfilevirtual(int32_t index) {

@@ -394,7 +394,7 @@ int32_t append(qx_tstringarray* array, const char* text, uint32_t crc, int32_t f
 
 namespace {
 // The arrays made and not freed (qx_stringarray_find).
-QX_LIVESET(live)
+QX_LIVESET(live, "qx_stringarray")
 }  // namespace
 
 qx_tstringarray* qx_stringarray_new() {

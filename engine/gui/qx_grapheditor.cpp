@@ -1,8 +1,8 @@
 #include "qx_grapheditor.h"
+#include "qx_liveset.h"
 
 #include <cstring>
 #include <new>
-#include <unordered_set>
 
 #include "qx_array.h"
 #include "qx_bitmap.h"
@@ -87,30 +87,29 @@ void renumberpicture(int32_t* index, int32_t removed) {
 namespace {
 
 // The graphs made and not yet freed: the only ones an owner may be handed
-// from a script. Kept for the life of the process (graphs freed by other
-// statics' destructors still find it).
-std::unordered_set<const qx_tgrapheditor*>& live() {
-  static auto* records = new std::unordered_set<const qx_tgrapheditor*>;
-  return *records;
-}
+// from a script.
+QX_LIVESET(live, "qx_grapheditor")
 
 }  // namespace
 
 qx_tgrapheditor* qx_grapheditor_new() {
   auto* g = static_cast<qx_tgrapheditor*>(qx_mem_clearalloc(sizeof(qx_tgrapheditor), kSource, __LINE__));
-  if (g) live().insert(g);
+  if (g && !live().add(g)) {
+    qx_mem_dealloc(g, kSource, __LINE__);
+    return nullptr;
+  }
   return g;
 }
 
 qx_tgrapheditor* qx_grapheditor_find(const void* address) {
   const auto* g = static_cast<const qx_tgrapheditor*>(address);
-  return address && live().count(g) ? const_cast<qx_tgrapheditor*>(g) : nullptr;
+  return address && live().has(g) ? const_cast<qx_tgrapheditor*>(g) : nullptr;
 }
 
 // A reference, node or link is a cell of a live graph's lists.
 qx_tgrapheditorref* qx_grapheditor_findref(const void* address) {
   if (!address) return nullptr;
-  for (const qx_tgrapheditor* g : live())
+  for (const qx_tgrapheditor* g : live().records<qx_tgrapheditor>())
     for (int32_t i = 0; i < g->nbref; ++i)
       if (&g->ref[i] == address) return &g->ref[i];
   return nullptr;
@@ -118,7 +117,7 @@ qx_tgrapheditorref* qx_grapheditor_findref(const void* address) {
 
 qx_tgrapheditornode* qx_grapheditor_findnode(const void* address) {
   if (!address) return nullptr;
-  for (const qx_tgrapheditor* g : live())
+  for (const qx_tgrapheditor* g : live().records<qx_tgrapheditor>())
     for (int32_t i = 0; i < g->nbnode; ++i)
       if (&g->node[i] == address) return &g->node[i];
   return nullptr;
@@ -126,7 +125,7 @@ qx_tgrapheditornode* qx_grapheditor_findnode(const void* address) {
 
 qx_tgrapheditorlink* qx_grapheditor_findlink(const void* address) {
   if (!address) return nullptr;
-  for (const qx_tgrapheditor* g : live())
+  for (const qx_tgrapheditor* g : live().records<qx_tgrapheditor>())
     for (int32_t i = 0; i < g->nbnode; ++i)
       for (int32_t k = 0; k < g->node[i].nblink; ++k)
         if (&g->node[i].link[k] == address) return &g->node[i].link[k];
@@ -139,7 +138,7 @@ void qx_grapheditor_free(qx_tgrapheditor* g) {
   freenodes(g);
   freepictures(g);
   if (g->owner && g->destroy) g->destroy(g->owner);
-  live().erase(g);
+  live().remove(g);
   qx_mem_dealloc(g, kSource, __LINE__);
 }
 

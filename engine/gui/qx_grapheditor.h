@@ -320,3 +320,12 @@ template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_grapheditor_loa
 QX_KES_TOUCH(qx_grapheditor_setparentclass, 1, qx_kes_kept())
 // The record freed (qx_kestraits.h: a second free is refused).
 QX_KES_FREES(qx_grapheditor_free, 0x1)
+
+// A graph's references and nodes, and a node's links: cells of the arrays
+// they hold and free.
+QX_KES_HOLDS(qx_grapheditor_getindexedref, -1, 0, "qx_grapheditor")
+QX_KES_HOLDS(qx_grapheditor_getnamedref, -1, 0, "qx_grapheditor")
+QX_KES_HOLDS(qx_grapheditor_getindexednode, -1, 0, "qx_grapheditor")
+QX_KES_HOLDS(qx_grapheditor_getnamednode, -1, 0, "qx_grapheditor")
+QX_KES_HOLDS(qx_grapheditor_nodegetindexedlink, -1, 0, "qx_grapheditor")
+QX_KES_HOLDS(qx_grapheditor_nodegetnamedlink, -1, 0, "qx_grapheditor")

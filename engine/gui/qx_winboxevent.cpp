@@ -262,6 +262,7 @@ void track(qx_twbwindow* w) {
 
 int32_t step(qx_twbwindow* w, int32_t* ox, int32_t* oy, bool dynamic) {
   if (!qx_winbox_installed() || !w) return -1;
+  qx_winbox_windowcheckcells(w);
   for (;;) {
     if (!dynamic) {
       for (;;) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "qx_mem.h"
+#include "qx_owner.h"
 #include "qx_str.h"
 #include "qx_winboxgui.h"
 #include "qx_winboxstate.h"
@@ -14,6 +15,29 @@
 namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_winbox);
+
+// The caller's variables a gadget keeps, each one of its window's while the
+// window lives; false when memory is short for a mark (the gadget is then
+// not made; what was marked goes with the window).
+bool keep(const qx_twbwindow* w, std::initializer_list<const void*> cells) {
+  for (const void* c : cells)
+    if (c && !qx_owner_mark(c, qx_towner{QX_OWNER_KEPT, "qx_winbox", w})) return false;
+  return true;
+}
+
+// The variables of a gadget, in one place for the check and the release.
+template <class F>
+void eachcell(qx_twbressource& g, F&& f) {
+  f(g.minimumptr);
+  f(g.maximumptr);
+  f(g.intptr);
+  f(g.textptr);
+  f(g.valueptr);
+  f(g.alphaptr);
+  f(g.redptr);
+  f(g.greenptr);
+  f(g.blueptr);
+}
 
 // Appends a zeroed gadget of the type with its name, text and place.
 qx_twbressource* append(qx_twbwindow* w, int32_t type, const char* name, const char* text, int32_t x, int32_t y,
@@ -82,7 +106,7 @@ void skin(qx_twbwindow* w, int32_t which, int32_t x, int32_t y) {
 
 void checkbox(qx_twbwindow* w, int32_t type, const char* name, const char* s, int32_t x, int32_t y, int32_t mask,
               int32_t value, int32_t* intptr, int32_t user) {
-  if (!w || !intptr) return;
+  if (!w || !intptr || !keep(w, {intptr})) return;
   qx_twbressource* g = append(w, type, name, s, x, y, user);
   if (!g) return;
   if (type == QX_WB_CHECKBOX) {
@@ -129,7 +153,7 @@ qx_twbressource* sized(qx_twbwindow* w, int32_t type, const char* name, const ch
 void scroller(qx_twbwindow* w, int32_t type, const char* name, const char* s, int32_t x, int32_t y,
               int32_t* minimumptr, int32_t* maximumptr, int32_t step, int32_t* intptr, int32_t* valueptr,
               int32_t user) {
-  if (!w) return;
+  if (!w || !keep(w, {minimumptr, maximumptr, intptr, valueptr})) return;
   qx_twbressource* g = append(w, type, name, s, x, y, user);
   if (!g) return;
   bool horizontal = type == QX_WB_HSCROLLER;
@@ -230,7 +254,7 @@ void qx_winbox_windowcreateinvisiblebuttonressource(qx_twbwindow* w, const char*
 
 void qx_winbox_windowcreatecharinputressource(qx_twbwindow* w, const char* name, const char* s, int32_t x, int32_t y,
                                               int32_t len, char* textptr, int32_t user) {
-  if (!w || len < 3 || !textptr) return;
+  if (!w || len < 3 || !textptr || !keep(w, {textptr})) return;
   if (qx_twbressource* g = input(w, QX_WB_INPUT, name, s, x, y, len, user)) {
     g->maximum = len - 2;
     g->textptr = textptr;
@@ -240,7 +264,7 @@ void qx_winbox_windowcreatecharinputressource(qx_twbwindow* w, const char* name,
 void qx_winbox_windowcreateintinputressource(qx_twbwindow* w, const char* name, const char* s, int32_t x, int32_t y,
                                              int32_t len, int32_t minimum, int32_t maximum, int32_t* intptr,
                                              int32_t user) {
-  if (!w || len == 0 || !intptr) return;
+  if (!w || len == 0 || !intptr || !keep(w, {intptr})) return;
   if (qx_twbressource* g = input(w, QX_WB_INPUT, name, s, x, y, len, user)) {
     g->minimum = minimum;
     g->maximum = maximum;
@@ -250,7 +274,7 @@ void qx_winbox_windowcreateintinputressource(qx_twbwindow* w, const char* name, 
 
 void qx_winbox_windowcreatecharpasswordinputressource(qx_twbwindow* w, const char* name, const char* s, int32_t x,
                                                       int32_t y, int32_t len, char* textptr, int32_t user) {
-  if (!w || len <= 2 || !textptr) return;
+  if (!w || len <= 2 || !textptr || !keep(w, {textptr})) return;
   if (qx_twbressource* g = input(w, QX_WB_PASSWORD, name, s, x, y, len, user)) {
     g->maximum = len - 2;
     g->textptr = textptr;
@@ -271,7 +295,7 @@ void qx_winbox_windowcreatelineressource(qx_twbwindow* w, const char* name, cons
 void qx_winbox_windowcreatecolorressource(qx_twbwindow* w, const char* name, const char* s, int32_t x, int32_t y,
                                           int32_t* alphaptr, int32_t* redptr, int32_t* greenptr, int32_t* blueptr,
                                           int32_t user) {
-  if (!w) return;
+  if (!w || !keep(w, {alphaptr, redptr, greenptr, blueptr})) return;
   qx_twbressource* g = append(w, QX_WB_COLOR, name, s, x, y, user);
   if (!g) return;
   g->width = 30;
@@ -377,4 +401,18 @@ int32_t qx_winbox_windowtestressource(qx_twbwindow* w, const char* name) {
   int32_t activated = g->activated;
   g->activated = 0;
   return activated;
+}
+
+// ---- The variables gadgets keep ----
+
+void qx_winbox_windowcheckcells(qx_twbwindow* w) {
+  for (int32_t i = 0; w && i < w->count; ++i)
+    eachcell(w->gadgets[i], [w](auto*& cell) {
+      if (cell && !qx_owner_has(cell, QX_OWNER_KEPT, w)) cell = nullptr;
+    });
+}
+
+void qx_winbox_windowletcellsgo(qx_twbwindow* w) {
+  for (int32_t i = 0; w && i < w->count; ++i)
+    eachcell(w->gadgets[i], [w](auto*& cell) { qx_owner_unmark(cell, QX_OWNER_KEPT, w); });
 }

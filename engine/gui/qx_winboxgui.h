@@ -1050,3 +1050,6 @@ QX_KES_FREES(qx_winbox_windowkill, 0x1)
 QX_KES_FREES(qx_winbox_uninstallprogress, 0x1)
 QX_KES_FREES(qx_winbox_closetreeselect, 0x1)
 QX_KES_FREES(qx_winbox_texteditorfree, 0x1)
+
+// A document's line, in the lines block the document holds and frees.
+QX_KES_HOLDS(qx_winbox_texteditorgetline, 1, 0, "qx_winbox")

@@ -130,7 +130,7 @@ void restorescreen(uint8_t* copy) {
 
 namespace {
 // The menus made and not freed (qx_winbox_findmenu).
-QX_LIVESET(menus)
+QX_LIVESET(menus, "qx_winbox")
 }  // namespace
 
 qx_twinboxmenu* qx_winbox_createmenu() {

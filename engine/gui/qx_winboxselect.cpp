@@ -8,7 +8,7 @@
 // A tree select is a record of its own, read by the tree chooser as a
 // depth-first listing (an entry's parent is the nearest earlier entry of
 // smaller depth).
-#include <unordered_set>
+#include "qx_liveset.h"
 
 #include "qx_array.h"
 #include "qx_file.h"
@@ -35,10 +35,7 @@ selectlist L;
 qx_tcallback* hook(const char* name) { return qx_plugin_callbackgetnamedfunction(name); }
 
 // Every tree select made and not yet closed: scripts name only these.
-std::unordered_set<const qx_ttreeselect*>& livetrees() {
-  static std::unordered_set<const qx_ttreeselect*> set;
-  return set;
-}
+QX_LIVESET(livetrees, "qx_winbox")
 
 // Room for one more entry of the given size; false when the heap refuses.
 template <class T>
@@ -146,11 +143,15 @@ qx_ttreeselect* qx_winbox_createtreeselect() {
     tree = static_cast<qx_ttreeselect*>(qx_plugin_callbackrunvoidfunction(h));
   else
     tree = static_cast<qx_ttreeselect*>(qx_mem_clearalloc(sizeof(qx_ttreeselect), kSource, __LINE__));
-  if (tree) livetrees().insert(tree);
+  if (tree && !livetrees().add(tree)) {
+    // Not noted: closed as it was made, the hook's own or ours.
+    qx_winbox_closetreeselect(tree);
+    return nullptr;
+  }
   return tree;
 }
 
-bool qx_winbox_treeselectislive(const qx_ttreeselect* tree) { return tree && livetrees().count(tree) != 0; }
+bool qx_winbox_treeselectislive(const qx_ttreeselect* tree) { return tree && livetrees().has(tree); }
 
 // Appends one entry; false when the heap refuses.
 static bool appendtree(qx_ttreeselect* tree, int32_t id, const char* text, int32_t depth) {
@@ -198,7 +199,7 @@ void qx_winbox_gettreeselect(qx_ttreeselect* tree, int32_t index, int32_t* id, c
 
 void qx_winbox_closetreeselect(qx_ttreeselect* tree) {
   if (!qx_winbox_installed() || !tree) return;
-  livetrees().erase(tree);
+  livetrees().remove(tree);
   if (qx_tcallback* h = hook("qx_winbox_closetreeselectcb")) {
     qx_plugin_callbacksetvoidparameter(0, tree);
     qx_plugin_callbackrunvoidfunction(h);

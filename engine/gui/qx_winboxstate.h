@@ -70,6 +70,16 @@ qx_twinboxstate& qx_winbox_state();
 // True while the toolkit is installed (its logo skin is loaded).
 inline bool qx_winbox_installed() { return qx_winbox_state().skins[QX_WB_SKIN_LOGO] != nullptr; }
 
+// The variables a window's gadgets keep (a check box's int, an input's
+// text, a scroller's bounds and value, a colour's components) are the
+// caller's: each is marked kept by the window (qx_owner.h) from its gadget's
+// constructor to the window's kill, so that a script cannot free it
+// meanwhile. Before the window is drawn or its events run, a gadget lets go
+// of a variable whose block went all the same (freed with the record
+// holding it), and never reads or writes there again.
+void qx_winbox_windowcheckcells(qx_twbwindow* window);
+void qx_winbox_windowletcellsgo(qx_twbwindow* window);
+
 
 // ---- Text document internals (qx_winboxtexteditor.cpp) ----
 

@@ -3,7 +3,7 @@
 // script editor's start-up cursor. The ETXT form, plain text, buffers, the
 // pack level and the cipher are in qx_winboxetxt.cpp.
 #include <cstring>
-#include <unordered_set>
+#include "qx_liveset.h"
 
 #include "qx_mem.h"
 #include "qx_str.h"
@@ -18,10 +18,7 @@ constexpr char kSource[] = QX_SOURCE(qx_winbox);
 // Every document made and not yet freed. Scripts hand documents around as
 // 32-bit values; a binding takes only one of these, so a freed or made-up
 // value never reaches the operations.
-std::unordered_set<const qx_ttexteditor*>& live() {
-  static std::unordered_set<const qx_ttexteditor*> set;
-  return set;
-}
+QX_LIVESET(live, "qx_winbox")
 
 char* cell(qx_ttexteditor* d, int32_t i) { return d->lines + static_cast<size_t>(i) * QX_TEXTEDITOR_LINESIZE; }
 
@@ -141,13 +138,16 @@ void qx_winbox_texteditorsanitize(qx_ttexteditor* d) {
 
 qx_ttexteditor* qx_winbox_texteditornew() {
   auto* d = static_cast<qx_ttexteditor*>(qx_mem_clearalloc(sizeof(qx_ttexteditor), kSource, __LINE__));
-  if (d) live().insert(d);
+  if (d && !live().add(d)) {
+    qx_mem_dealloc(d, kSource, __LINE__);
+    return nullptr;
+  }
   return d;
 }
 
 void qx_winbox_texteditorfree(qx_ttexteditor* d) {
   if (!d) return;
-  live().erase(d);
+  live().remove(d);
   // Packed or not, the lines are one block and the line info another.
   qx_mem_dealloc(d->lines, kSource, __LINE__);
   qx_mem_dealloc(d->info, kSource, __LINE__);
@@ -156,7 +156,7 @@ void qx_winbox_texteditorfree(qx_ttexteditor* d) {
   qx_mem_dealloc(d, kSource, __LINE__);
 }
 
-bool qx_winbox_texteditorislive(const qx_ttexteditor* d) { return d && live().count(d) != 0; }
+bool qx_winbox_texteditorislive(const qx_ttexteditor* d) { return d && live().has(d); }
 bool qx_winbox_isdocument(const void* document) {
   return qx_winbox_texteditorislive(static_cast<const qx_ttexteditor*>(document));
 }

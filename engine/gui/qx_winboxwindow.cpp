@@ -221,7 +221,7 @@ qx_tbitmap* qx_winbox_windowcreatebitmap(const char* title, int32_t w, int32_t h
 
 namespace {
 // The windows made and not killed (qx_winbox_findwindow).
-QX_LIVESET(windows)
+QX_LIVESET(windows, "qx_winbox")
 }  // namespace
 
 qx_twbwindow* qx_winbox_windowcreate(const char* title, qx_tbitmap* content, qx_twinboxmenu* menu, int32_t flags,
@@ -273,6 +273,7 @@ qx_twbwindow* qx_winbox_toolwindow(const char* title, int32_t w, int32_t h, int3
 
 void qx_winbox_windowdisplay(qx_twbwindow* w) {
   if (!qx_winbox_installed() || !w) return;
+  qx_winbox_windowcheckcells(w);
   saveunder(w, true);
   if (!(w->flags & 1)) drawframe(w);
   qx_screen_drawbitmap(w->x + w->border, w->y + w->titleheight, w->content, 0, 255, 255, 255, 255);
@@ -291,6 +292,7 @@ void qx_winbox_windowkill(qx_twbwindow* w) {
   if (!qx_winbox_installed() || !w) return;
   if (qx_winbox_state().shown == w) qx_winbox_state().shown = nullptr;
   saveunder(w, true);
+  qx_winbox_windowletcellsgo(w);
   if (w->gadgets) qx_mem_dealloc(w->gadgets, kSource, __LINE__);
   qx_bitmap_free(w->content);
   qx_winbox_freemenu(w->menu);

@@ -10,6 +10,7 @@
 #include "qx_kesbind.h"
 #include "qx_kescompiler.h"
 #include "qx_kesform.h"
+#include "qx_liveset.h"
 
 #include "qx_mem.h"
 #include "qx_str.h"
@@ -21,6 +22,9 @@
 namespace {
 
 constexpr char kSource[] = QX_SOURCE(qx_kes);
+
+// The classes of the machine's table: live records a script may name.
+QX_LIVESET(classes, "qx_kes")
 
 }  // namespace
 
@@ -103,6 +107,7 @@ void qx_kes_insertclass(qx_tkesclass* c) {
   auto* k = static_cast<qx_tkesclass**>(reservecells(m.klass, m.nbclass, m.nbclass + 1, sizeof(qx_tkesclass*)));
   if (!k) return;
   m.klass = k;
+  if (!classes().add(c)) return;
   m.klass[m.nbclass++] = c;
 }
 
@@ -111,6 +116,7 @@ void qx_kes_deletecontainer(qx_tkesclass* c) {
   int32_t i = 0;
   while (i < m.nbclass && m.klass[i] != c) ++i;
   if (i == m.nbclass) return;
+  classes().remove(c);
   std::memmove(m.klass + i, m.klass + i + 1, static_cast<size_t>(m.nbclass - i - 1) * sizeof(qx_tkesclass*));
   if (--m.nbclass > 0) return;
   qx_mem_dealloc(m.klass, kSource, __LINE__);
@@ -225,10 +231,8 @@ int32_t qx_kes_getoperandclass(const qx_tkesoperand* o) {
 int32_t qx_kes_getnbclass() { return qx_kes_machine.nbclass; }
 
 qx_tkesclass* qx_kes_findclass(uint32_t address) {
-  if (!address) return nullptr;
-  for (int32_t i = 0; i < qx_kes_machine.nbclass; ++i)
-    if (qx_to32(qx_kes_machine.klass[i]) == address) return qx_kes_machine.klass[i];
-  return nullptr;
+  void* c = qx_from32(address);
+  return classes().has(c) ? static_cast<qx_tkesclass*>(c) : nullptr;
 }
 
 qx_tkesclass* qx_kes_getindexedclass(int32_t index) {

@@ -83,6 +83,7 @@
 #include "qx_kesread.h"
 #include "qx_kestools.h"
 #include "qx_lowmem.h"
+#include "qx_owner.h"
 #include "qx_plugin.h"
 
 // The traits a module specialises for its entries (qx_kes_bindfailure,
@@ -708,15 +709,37 @@ template <auto F, const char* File, const char* Name, int32_t Line>
       static_assert(std::is_same_v<std::tuple_element_t<static_cast<size_t>(read), typename T::args>, const char*>,
                     "the name of a file read is a text");
     [[maybe_unused]] const uint32_t shortages = qx_lowmem_getnbshortage();
+    // A block a record holds, handed to the script: marked as the holder's.
+    constexpr qx_tkesholds holds = qx_kes_bindholds<F>;
+    [[maybe_unused]] auto handheld = [&](const void* handed) {
+      if constexpr (holds.at != -2) {
+        if (native) return;
+        const void* holder = nullptr;
+        ((static_cast<int32_t>(I) == holds.by ? (holder = pointerof(std::get<I>(a)), 0) : 0), ...);
+        qx_owner_markblock(handed, qx_towner{QX_OWNER_HELD, holds.module, holder});
+      }
+    };
+    if constexpr (holds.at >= 0) {
+      static_assert(std::tuple_element_t<static_cast<size_t>(holds.at), decltype(a)>::kind == ADDRESSCELL,
+                    "a held block handed back by reference is an address cell");
+    }
     if constexpr (std::is_void_v<R>) {
+      static_assert(holds.at != -1, "a held block handed back as the result needs a result");
       F(std::get<I>(a).pass()...);
       (std::get<I>(a).back(static_cast<int32_t>(I)), ...);
+      if constexpr (holds.at >= 0) handheld(pointerof(std::get<static_cast<size_t>(holds.at)>(a)));
       if constexpr (read >= 0)
         if (!native) saidread<F>(Name, std::get<read>(a).pass(), std::monostate{}, shortages);
       return out{};
     } else {
       R r = F(std::get<I>(a).pass()...);
       (std::get<I>(a).back(static_cast<int32_t>(I)), ...);
+      if constexpr (holds.at == -1) {
+        static_assert(std::is_pointer_v<R>, "a held block handed back as the result is a pointer");
+        handheld(r);
+      } else if constexpr (holds.at >= 0) {
+        handheld(pointerof(std::get<static_cast<size_t>(holds.at)>(a)));
+      }
       if constexpr (read >= 0)
         if (!native) saidread<F>(Name, std::get<read>(a).pass(), r, shortages);
       return out{r, -1};

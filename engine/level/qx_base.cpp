@@ -34,7 +34,10 @@ void freearray(int32_t* count, T** array) {
 
 qx_tbase* qx_base_new() {
   auto* base = static_cast<qx_tbase*>(qx_mem_clearalloc(sizeof(qx_tbase), kSource, __LINE__));
-  if (base) qx_base_addlive(base);
+  if (base && !qx_base_addlive(base)) {
+    qx_mem_dealloc(base, kSource, __LINE__);
+    return nullptr;
+  }
   return base;
 }
 

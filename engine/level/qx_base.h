@@ -376,3 +376,13 @@ template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_base_load> = {
   X(qx_base_savesequence, 1, qx_kes_kept()) X(qx_base_getshadowname, 2, qx_kes_name().writes())                   \
   X(qx_base_getshadowname, 3, qx_kes_name().writes())
 QX_BASE_TOUCHES(QX_KES_TOUCH)
+
+// What a script is handed of the blocks a level holds and frees: its
+// program, its models, actors and lights (cells of its arrays).
+QX_KES_HOLDS(qx_base_getkez, 2, 0, "qx_base")
+QX_KES_HOLDS(qx_base_getindexedmodel, -1, 0, "qx_base")
+QX_KES_HOLDS(qx_base_getnamedmodel, -1, 0, "qx_base")
+QX_KES_HOLDS(qx_base_getindexedactor, -1, 0, "qx_base")
+QX_KES_HOLDS(qx_base_getnamedactor, -1, 0, "qx_base")
+QX_KES_HOLDS(qx_base_getindexedlight, -1, 0, "qx_base")
+QX_KES_HOLDS(qx_base_getnamedlight, -1, 0, "qx_base")

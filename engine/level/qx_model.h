@@ -151,3 +151,6 @@ template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_model_load> = {
 
 // A parent value is kept and handed back, never followed (qx_kestraits.h).
 QX_KES_TOUCH(qx_model_setparentclass, 1, qx_kes_kept())
+
+// A model's clip groups, which it holds and frees.
+QX_KES_HOLDS(qx_model_getindexedgroupanim, -1, 0, "qx_model")

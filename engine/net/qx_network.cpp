@@ -8,6 +8,7 @@
 #include "qx_crypt.h"
 #include "qx_driver.h"
 #include "qx_kesbind.h"
+#include "qx_liveset.h"
 #include "qx_lowdriver_net.h"
 #include "qx_mem.h"
 #include "qx_networkstack.h"
@@ -558,6 +559,10 @@ void receivestep(qx_tnetwork* n) {
   }
 }
 
+// The connections made and not yet disconnected: the records a script may
+// name, cells of the connections' pool.
+QX_LIVESET(connections, "qx_network")
+
 qx_tnetwork* wrap(qx_tdriverconnection* c) {
   if (!c) return nullptr;
   // A server connect waits for its client, so two connects may run on two
@@ -570,8 +575,9 @@ qx_tnetwork* wrap(qx_tdriverconnection* c) {
     n->packing = static_cast<uint8_t*>(qx_mem_clearalloc(static_cast<uint32_t>(packingsize()), kSource, __LINE__));
     n->outgoing = static_cast<uint8_t*>(qx_mem_clearalloc(QX_NETWORK_STAGING, kSource, __LINE__));
   }
+  const bool noted = n && connections().add(n);
   qx_driver_threadunlock();
-  if (n && (!n->buffer || !n->packing || !n->outgoing)) {
+  if (n && (!n->buffer || !n->packing || !n->outgoing || !noted)) {
     qx_network_disconnect(n);
     return nullptr;
   }
@@ -665,11 +671,7 @@ int32_t qx_network_ginstall(qx_tkesclass* c) {
 // ---- Connections ----
 
 qx_tnetwork* qx_network_find(const void* address) {
-  return qx_xarray_iscell(M.connections, address) ? static_cast<qx_tnetwork*>(const_cast<void*>(address)) : nullptr;
-}
-
-qx_tnetworkstack* qx_network_findstack(const void* address) {
-  return qx_xarray_iscell(M.stacks, address) ? static_cast<qx_tnetworkstack*>(const_cast<void*>(address)) : nullptr;
+  return connections().has(address) ? static_cast<qx_tnetwork*>(const_cast<void*>(address)) : nullptr;
 }
 
 qx_tnetwork* qx_network_serverconnect(const char* address) {
@@ -689,6 +691,7 @@ void qx_network_disconnect(qx_tnetwork* n) {
   qx_mem_dealloc(n->buffer, kSource, __LINE__);
   qx_mem_dealloc(n->packing, kSource, __LINE__);
   qx_mem_dealloc(n->outgoing, kSource, __LINE__);
+  connections().remove(n);
   qx_xarray_deletecurrentcell(M.connections, n, kSource, __LINE__);
 }
 

@@ -310,3 +310,7 @@ template <> inline constexpr int32_t qx_kes_bindresult<qx_network_readcommandvoi
 QX_NETWORK_TOUCHES(QX_KES_TOUCH)
 // The record freed (qx_kestraits.h: a second free is refused).
 QX_KES_FREES(qx_network_disconnect, 0x1)
+
+// A connection's buffers, which it holds and frees.
+QX_KES_HOLDS(qx_network_buffergetpointer, -1, 0, "qx_network")
+QX_KES_HOLDS(qx_network_crunchbuffergetpointer, -1, 0, "qx_network")

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "qx_driver.h"
+#include "qx_liveset.h"
 #include "qx_xarray.h"
 
 constexpr char kSource[] = QX_SOURCE(qx_networkstack);
@@ -13,12 +14,20 @@ const qx_tnetworkslot* slotat(const qx_tnetworkstack* s, int32_t index) {
   return s && index >= 0 && index < QX_NETWORK_NBSLOT ? &s->slots[index] : nullptr;
 }
 
+// The command stacks made and not yet disconnected: the records a script
+// may name, cells of the stacks' pool.
+QX_LIVESET(stacks, "qx_network")
+
 qx_tnetworkstack* wrap(qx_tnetwork* n) {
   if (!n) return nullptr;
   // Connects may run on two threads at once (a server waits for its client):
   // the heap is only touched under the driver lock.
   qx_driver_threadlock();
   auto* s = static_cast<qx_tnetworkstack*>(qx_xarray_insertcellend(qx_network_getstacks(), kSource, __LINE__));
+  if (s && !stacks().add(s)) {
+    qx_xarray_deletecurrentcell(qx_network_getstacks(), s, kSource, __LINE__);
+    s = nullptr;
+  }
   qx_driver_threadunlock();
   if (!s) {
     qx_network_disconnect(n);
@@ -82,7 +91,12 @@ void qx_network_stackdisconnect(qx_tnetworkstack* s) {
   freelist(&s->readlist, &s->nbread);
   freelist(&s->writelist, &s->nbwrite);
   qx_network_freeslots(s->slots);
+  stacks().remove(s);
   qx_xarray_deletecurrentcell(qx_network_getstacks(), s, kSource, __LINE__);
+}
+
+qx_tnetworkstack* qx_network_findstack(const void* address) {
+  return stacks().has(address) ? static_cast<qx_tnetworkstack*>(const_cast<void*>(address)) : nullptr;
 }
 
 // Moves the connection's received command onto the received list.

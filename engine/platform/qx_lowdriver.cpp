@@ -50,7 +50,7 @@ int32_t standinexitstatus() { return 0; }
 const qx_tlowdriverservices standin = {
     QX_LOWDRIVER_SERVICESVERSION, sizeof(qx_tlowdriverservices), nullptr, standinprint, standindirect,
     standindebugmode, standinalloc, standindealloc, standincrc, standinpost, standinflush, standinsoundread,
-    standincrccopy, standinlost, standinexitstatus,
+    standincrccopy, standinlost, standinexitstatus, standinalloc, standindealloc,
 };
 
 constinit const qx_tlowdriverservices* services = &standin;

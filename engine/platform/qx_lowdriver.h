@@ -178,7 +178,7 @@ inline constexpr char QX_LOWDRIVER_THREADNAME[] = "qx_thread";
 
 // ---- What the engine lends the back ends ----
 
-constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 7;
+constexpr uint32_t QX_LOWDRIVER_SERVICESVERSION = 8;
 
 struct qx_tlowdriverservices {
   uint32_t version;  // QX_LOWDRIVER_SERVICESVERSION of the front's build
@@ -226,6 +226,12 @@ struct qx_tlowdriverservices {
   // slot): 1 once the run has counted an error (a save or read said failed,
   // a script error), else 0.
   int32_t (*exitstatus)();
+  // A record of the back end's that scripts are handed (a connection): an
+  // engine block marked a live record of the driver until recordfree, so
+  // that no script's free of the engine's heap takes it. Null when memory
+  // is short.
+  void* (*recordalloc)(uint32_t size, const char* file, int32_t line);
+  void (*recordfree)(void* record, const char* file, int32_t line);
 };
 
 // Installs the services (the front does it before its first call to a back

@@ -259,7 +259,7 @@ bool remoteaddress(const address& a, sockaddr_in* to) {
 qx_tdriverconnection* newrecord(const address& a, int32_t role) {
   const qx_tlowdriverservices* s = S();
   if (s->front) s->front->threadlock();
-  auto* c = static_cast<qx_tdriverconnection*>(s->memalloc(sizeof(qx_tdriverconnection), kSource, __LINE__));
+  auto* c = static_cast<qx_tdriverconnection*>(s->recordalloc(sizeof(qx_tdriverconnection), kSource, __LINE__));
   if (s->front) s->front->threadunlock();
   if (!c) return nullptr;
   std::memset(c, 0, sizeof *c);
@@ -272,7 +272,7 @@ qx_tdriverconnection* newrecord(const address& a, int32_t role) {
   c->link = new (std::nothrow) qx_tnetlink;
   if (!c->link) {
     if (s->front) s->front->threadlock();
-    s->memdealloc(c, kSource, __LINE__);
+    s->recordfree(c, kSource, __LINE__);
     if (s->front) s->front->threadunlock();
     return nullptr;
   }
@@ -285,7 +285,7 @@ void freerecord(qx_tdriverconnection* c) {
   delete c->link;
   const qx_tlowdriverservices* s = S();
   if (s->front) s->front->threadlock();
-  s->memdealloc(c, kSource, __LINE__);
+  s->recordfree(c, kSource, __LINE__);
   if (s->front) s->front->threadunlock();
 }
 

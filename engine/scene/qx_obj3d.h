@@ -382,3 +382,7 @@ void qx_obj3d_animatetexture(qx_tscn3d* scene, qx_tobj3d* object);
 
 // A parent value is kept and handed back, never followed (qx_kestraits.h).
 QX_KES_TOUCH(qx_obj3d_setparentclass, 1, qx_kes_kept())
+
+// An object's matrices, in the object's own block, which its scene frees.
+QX_KES_HOLDS(qx_obj3d_getmatrix, -1, 0, "qx_obj3d")
+QX_KES_HOLDS(qx_obj3d_getabsmatrix, -1, 0, "qx_obj3d")

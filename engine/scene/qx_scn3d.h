@@ -617,3 +617,7 @@ template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_scn3d_load> = {
 
 // A parent value is kept and handed back, never followed (qx_kestraits.h).
 QX_KES_TOUCH(qx_scn3d_setparentclass, 1, qx_kes_kept())
+
+// A scene's objects, which it holds and frees.
+QX_KES_HOLDS(qx_scn3d_getindexedobj3d, -1, 0, "qx_scn3d")
+QX_KES_HOLDS(qx_scn3d_getnamedobj3d, -1, 0, "qx_scn3d")

@@ -6,8 +6,7 @@
 #include "qx_array.h"
 #include "qx_bitmap.h"
 #include "qx_driver.h"
-#include "qx_hold.h"
-#include "qx_lowmem.h"
+#include "qx_owner.h"
 #include "qx_dsp.h"
 #include "qx_joystick.h"
 #include "qx_kesbind.h"
@@ -29,7 +28,6 @@ struct screenstate {
   void* buffer;           // the back buffer drawn into and presented
   void* own;              // the one set natively (the driver allocates and frees it)
   void* lent;             // a script's block drawn into instead of own, or null
-  const void* lentblock;  // the heap block lent lies in (lent itself outside the heap)
 };
 
 screenstate S;
@@ -79,18 +77,13 @@ void linkpoll() {
 
 void* linkgetownbuffer() { return S.own; }
 
-// A script's block stops being drawn into: it is the script's to free again.
+// The screen keeps the script's block it draws into, marked kept
+// (qx_owner.h): a free of it is refused until the screen lets it go, and
+// the screen draws into its own buffer again if the block went all the
+// same (freed with the record holding it).
 void letgo() {
+  qx_owner_unmark(S.lent, QX_OWNER_KEPT, &S);
   S.lent = nullptr;
-  S.lentblock = nullptr;
-}
-
-// The screen holds the script's block it draws into: a free of it, or of
-// the block a pointer into it lies in, is refused until it lets it go.
-qx_tholder holds(const void* record) {
-  if (!S.lent || !record) return {nullptr, nullptr};
-  if (record == S.lent || qx_lowmem_getblockat(record, nullptr) == S.lentblock) return {"screen", nullptr};
-  return {nullptr, nullptr};
 }
 
 const qx_tdriverscreen kLink = {
@@ -105,7 +98,6 @@ const qx_tdriverscreen kLink = {
 // ---- Attaching ----
 
 void qx_screen_install() {
-  qx_hold_addquery(holds);
   qx_driver_setscreen(&kLink);
 }
 
@@ -221,7 +213,13 @@ void* qx_screen_getbuffer1() { return S.current.buffer1; }
 void qx_screen_setbuffer1(void* buffer) { S.current.buffer1 = buffer; }
 void* qx_screen_getbuffer2() { return S.current.buffer2; }
 void qx_screen_setbuffer2(void* buffer) { S.current.buffer2 = buffer; }
-void* qx_screen_getbuffer() { return S.buffer; }
+void* qx_screen_getbuffer() {
+  if (S.lent && !qx_owner_has(S.lent, QX_OWNER_KEPT, &S)) {
+    letgo();
+    S.buffer = S.own;
+  }
+  return S.buffer;
+}
 void qx_screen_setbuffer(void* buffer) {
   letgo();
   S.own = buffer;
@@ -232,9 +230,11 @@ void qx_screen_scriptsetbuffer(void* buffer) {
   letgo();
   S.buffer = buffer;
   if (!buffer || buffer == S.own) return;
+  if (!qx_owner_mark(buffer, qx_towner{QX_OWNER_KEPT, "qx_screen", &S})) {
+    S.buffer = S.own;  // no memory for the mark: the screen keeps its own
+    return;
+  }
   S.lent = buffer;
-  const void* block = qx_lowmem_getblockat(buffer, nullptr);
-  S.lentblock = block ? block : buffer;
 }
 int32_t qx_screen_getsizex() { return S.current.sizex; }
 int32_t qx_screen_getsizey() { return S.current.sizey; }
@@ -252,13 +252,14 @@ char* qx_screen_getdrivername() { return S.current.drivername; }
 
 void qx_screen_flush() { qx_driver_screenflush2d(); }
 
-void qx_screen_clear() { qx_dsp_fill(S.buffer, 0, qx_screen_getsize()); }
+void qx_screen_clear() { qx_dsp_fill(qx_screen_getbuffer(), 0, qx_screen_getsize()); }
 
 void qx_screen_getpixel(int32_t x, int32_t y, int32_t* red, int32_t* green, int32_t* blue) {
   int32_t r = 0, g = 0, b = 0;
-  if (S.buffer && static_cast<uint32_t>(x) < static_cast<uint32_t>(S.current.sizex) &&
+  const void* buffer = qx_screen_getbuffer();
+  if (buffer && static_cast<uint32_t>(x) < static_cast<uint32_t>(S.current.sizex) &&
       static_cast<uint32_t>(y) < static_cast<uint32_t>(S.current.sizey)) {
-    uint32_t p = static_cast<const uint16_t*>(S.buffer)[x + y * S.current.sizex];
+    uint32_t p = static_cast<const uint16_t*>(buffer)[x + y * S.current.sizex];
     r = static_cast<int32_t>((p >> 8) & 0xF8);
     g = static_cast<int32_t>((p >> 3) & 0xFC);
     b = static_cast<int32_t>((p << 3) & 0xF8);

@@ -164,7 +164,7 @@ int32_t qx_screen_ginstall(qx_tkesclass* c);
 uint32_t qx_screen_touchbuffer(const qx_tkesvalues& v);
 // A script's buffer stays the script's: the screen draws into it and
 // presents it, the driver keeps its own aside and frees only that, and a
-// free of the script's block is refused (held by the screen, qx_hold.h)
+// free of the script's block is refused (kept by the screen, qx_owner.h)
 // until another buffer is set or the driver sets a mode or stops. The
 // driver's own buffer handed back makes it the one drawn into again.
 void qx_screen_scriptsetbuffer(void* buffer);

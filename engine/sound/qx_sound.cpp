@@ -41,7 +41,7 @@ uint8_t* frame(qx_tsound* s, int32_t index) {
 
 namespace {
 // The sounds made and not freed (qx_sound_islive).
-QX_LIVESET(live)
+QX_LIVESET(live, "qx_sound")
 }  // namespace
 
 qx_tsound* qx_sound_made(qx_tsound* s) {

@@ -403,3 +403,6 @@ template <> inline constexpr bool qx_kes_bindnullok<qx_sound_scripteditorsaveas>
 QX_KES_TOUCH(qx_sound_setparentclass, 1, qx_kes_kept())
 // The record freed (qx_kestraits.h: a second free is refused).
 QX_KES_FREES(qx_sound_free, 0x1)
+
+// The samples a sound holds and frees, handed to a script.
+QX_KES_HOLDS(qx_sound_getbuffer, -1, 0, "qx_sound")

@@ -99,6 +99,7 @@ struct entry {
   const char* const* types;  // one per parameter, then a null end
   size_t count;
   const touch* touches;      // one per parameter
+  qx_tkesholds holds;        // a block a record holds that the operation hands out (qx_kes_bindholds)
 };
 
 // A parameter's entry in the table of touches: what a script hands there,
@@ -116,7 +117,7 @@ inline std::string touchtext(const touch& t) {
   } else if (d.form == QX_KESTOUCH_KEPT) {
     text = "kept";
   } else if (d.form == QX_KESTOUCH_RECORD) {
-    text = std::string(d.owner >= 0 ? "cell." : d.live ? "record." : "owned.") + d.module;
+    text = std::string(d.owner >= 0 ? "cell." : d.anyblock ? "sized." : d.live ? "record." : "owned.") + d.module;
   } else {
     text = "value";
   }
@@ -151,6 +152,7 @@ struct qx_tkesheaderline {
   std::string name;
   std::string line;
   std::string touches;  // the line of the table of touches (qx_makekesheader --touches)
+  qx_tkesholds holds;   // what it hands out of a block a record holds (qx_kes_bindholds)
 };
 
 // Every declaration of the standard header, in registration order. A module
@@ -159,7 +161,8 @@ inline std::vector<qx_tkesheaderline> qx_kesheader_lines() {
   static constexpr qx_kesheaderglue::entry table[] = {
 #define QX_KESHEADER_ENTRY_1(fn)                                                         \
   {#fn, qx_kes_bindkind<fn>, qx_kesheaderglue::signature<fn>::types.data(),              \
-   qx_kesheaderglue::signature<fn>::types.size() - 1, qx_kesheaderglue::signature<fn>::touches.data()},
+   qx_kesheaderglue::signature<fn>::types.size() - 1, qx_kesheaderglue::signature<fn>::touches.data(),             \
+   qx_kes_bindholds<qx_kes_bindscript<fn>>},
 #define QX_KESHEADER_ENTRY_0(fn)
 #define QX_KESHEADER_MODULE(module, list, tools) list(QX_KESHEADER_ENTRY_##tools)
       QX_ENGINE_MODULES(QX_KESHEADER_MODULE) QX_KESTOOLS_GFUNCS(QX_KESHEADER_ENTRY_1)
@@ -170,7 +173,7 @@ inline std::vector<qx_tkesheaderline> qx_kesheader_lines() {
   std::vector<qx_tkesheaderline> lines;
   lines.reserve(std::size(table));
   for (const qx_kesheaderglue::entry& e : table)
-    lines.push_back({e.name, qx_kesheaderglue::declaration(e), qx_kesheaderglue::touchline(e)});
+    lines.push_back({e.name, qx_kesheaderglue::declaration(e), qx_kesheaderglue::touchline(e), e.holds});
   return lines;
 }
 

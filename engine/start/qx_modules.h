@@ -172,18 +172,3 @@
   X(qx_kestools) X(qx_scn3dlive) X(qx_material3d) X(qx_skin) X(qx_world3d) X(qx_baserecord) X(qx_importer3d) \
   X(qx_limnar) X(qx_groundgenerator) X(qx_baseed) X(qx_wbuilder)
 
-// X(module, find): the modules that keep the set of their live records,
-// each with the lookup that answers a live record of its own at an address
-// (null otherwise). qx_morvatin_register adds each as a record query of
-// qx_hold, so that a script's raw free or reallocation of such a record is
-// refused naming its module (the driver's host table and the script
-// machine's classes are answered in qx_morvatinregister.cpp).
-#define QX_ENGINE_RECORDS(X)                                                                                  \
-  X(qx_memarray, qx_memarray_find) X(qx_virtualmem, qx_virtualmem_find) X(qx_field, qx_field_find)            \
-  X(qx_bitmap, qx_bitmap_find) X(qx_grapheditor, qx_grapheditor_find) X(qx_eng3d, qx_eng3d_findzlist)          \
-  X(qx_scn3d, qx_scn3dlive_findscene) X(qx_obj3d, qx_scn3dlive_findobject) X(qx_octree, qx_octree_find)       \
-  X(qx_skin, qx_skin_find) X(qx_world3d, qx_world3d_find) X(qx_path, qx_path_find)                           \
-  X(qx_pathfind, qx_pathfind_find) X(qx_light, qx_light_find) X(qx_eventbox, qx_eventbox_find)               \
-  X(qx_model, qx_model_find) X(qx_base, qx_base_find) X(qx_actor, qx_actor_find)                             \
-  X(qx_actor, qx_actor_findmessage) X(qx_weapon, qx_weapon_find) X(qx_particle, qx_particle_find)            \
-  X(qx_player, qx_player_find) X(qx_automat, qx_automat_find) X(qx_importer3d, qx_importer3d_find)

@@ -249,3 +249,6 @@ template <> inline constexpr bool qx_kes_bindsaysshortage<&qx_morvatin_scriptmai
   X(qx_morvatin_getnamedplugin) X(qx_morvatin_installeng3d) X(qx_morvatin_loadkes) X(qx_morvatin_runkes)         \
   X(qx_morvatin_extractfilevirtual) X(qx_morvatin_attachfilevirtual) X(qx_morvatin_packfile)                    \
   X(qx_morvatin_unpackfile) X(qx_morvatin_browsehelp)
+
+// The copy of the embedded file image, which the engine's uninstall frees.
+QX_KES_HOLDS(qx_morvatin_getfilebufferpointer, -1, -1, "qx_morvatin")

@@ -57,7 +57,7 @@ int32_t openkind(qx_tvideostream* s, const char* file, int32_t mode) {
 
 namespace {
 // The streams made and not freed (qx_videostream_find).
-QX_LIVESET(live)
+QX_LIVESET(live, "qx_videostream")
 }  // namespace
 
 qx_tvideostream* qx_videostream_new() {

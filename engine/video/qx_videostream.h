@@ -271,3 +271,7 @@ QX_KES_TOUCH(qx_videostream_setsoundpointer, 1, qx_kes_kept())
 // The record freed (qx_kestraits.h: a second free is refused).
 QX_KES_FREES(qx_videostream_free, 0x1)
 QX_KES_FREES(qx_videostream_freeplayer, 0x1)
+
+// The state a stream's kind keeps and frees with the stream.
+QX_KES_HOLDS(qx_videostream_getvideopointer, -1, 0, "qx_videostream")
+QX_KES_HOLDS(qx_videostream_getsoundpointer, -1, 0, "qx_videostream")

@@ -78,7 +78,7 @@ void show(const qx_tvideoplayer* p, qx_tbitmap* frame) {
 
 namespace {
 // The players made and not freed (qx_videostream_findplayer).
-QX_LIVESET(players)
+QX_LIVESET(players, "qx_videostream")
 }  // namespace
 
 qx_tvideoplayer* qx_videostream_findplayer(const void* address) {

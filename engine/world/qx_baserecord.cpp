@@ -1,8 +1,8 @@
 // qx_baserecord: the installed level, the live levels (with the models and
 // lights of their arrays) and the actors' reach.
 #include "qx_baserecord.h"
+#include "qx_liveset.h"
 
-#include <unordered_set>
 
 #include "qx_eventbox.h"
 #include "qx_hold.h"
@@ -13,13 +13,13 @@
 
 namespace {
 
-std::unordered_set<const qx_tbase*>& live();
+const qx_tliveset& live();
 
 // A level holds its world, paths, graphs and event boxes, the materials of
 // its bitmaps with their bitmaps, its models' skins, and its lights (cells
 // of its array).
 const qx_tbase* levelholding(const void* r) {
-  for (const qx_tbase* b : live()) {
+  for (const qx_tbase* b : live().records<qx_tbase>()) {
     if (b->world == r) return b;
     for (int32_t i = 0; i < b->lightcount; ++i)
       if (&b->lights[i] == r) return b;
@@ -44,10 +44,7 @@ qx_tholder holds(const void* record) {
 }
 
 // The levels made and not yet freed: the only ones a script may hand back.
-std::unordered_set<const qx_tbase*>& live() {
-  static std::unordered_set<const qx_tbase*> records;
-  return records;
-}
+QX_LIVESET(live, "qx_base")
 
 qx_tbase* current = nullptr;
 
@@ -63,22 +60,20 @@ void qx_baserecord_register() { qx_hold_addquery(holds); }
 
 qx_tbase* qx_base_find(const void* address) {
   auto* b = static_cast<const qx_tbase*>(address);
-  return address && live().count(b) ? const_cast<qx_tbase*>(b) : nullptr;
+  return address && live().has(b) ? const_cast<qx_tbase*>(b) : nullptr;
 }
 
-void qx_base_addlive(qx_tbase* base) {
-  if (base) live().insert(base);
-}
+bool qx_base_addlive(qx_tbase* base) { return !base || live().add(base); }
 
 void qx_base_droplive(qx_tbase* base) {
   if (current == base) current = nullptr;
-  live().erase(base);
+  live().remove(base);
 }
 
 // The model arrays belong to the levels, so the live levels answer for them.
 qx_tmodel* qx_model_find(const void* address) {
   if (!address) return nullptr;
-  for (const qx_tbase* b : live())
+  for (const qx_tbase* b : live().records<qx_tbase>())
     for (int32_t i = 0; i < b->modelcount; ++i)
       if (&b->models[i] == address) return &b->models[i];
   return nullptr;
@@ -87,7 +82,7 @@ qx_tmodel* qx_model_find(const void* address) {
 qx_tlight* qx_base_findlight(const void* address) {
   if (!address) return nullptr;
   if (qx_tlight* l = qx_light_find(address)) return l;
-  for (const qx_tbase* b : live())
+  for (const qx_tbase* b : live().records<qx_tbase>())
     for (int32_t i = 0; i < b->lightcount; ++i)
       if (&b->lights[i] == address) return &b->lights[i];
   return nullptr;

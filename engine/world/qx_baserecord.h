@@ -118,7 +118,7 @@ void qx_baserecord_register();
 qx_tbase* qx_base_find(const void* address);
 // Made and freed by the level database: a level counts as live from
 // qx_base_new until qx_base_free, which also ends it as the installed level.
-void qx_base_addlive(qx_tbase* base);
+bool qx_base_addlive(qx_tbase* base);
 void qx_base_droplive(qx_tbase* base);
 
 // ---- The actors' reach ----

@@ -1,7 +1,7 @@
 // qx_eventbox: the record, EVTB chunks, accessors and the script bindings.
 #include "qx_eventbox.h"
+#include "qx_liveset.h"
 
-#include <unordered_set>
 
 #include "qx_bitmap.h"
 #include "qx_driver.h"
@@ -20,14 +20,14 @@ constexpr char kSource[] = QX_SOURCE(qx_eventbox);
 constexpr int32_t klastwithoutangles = 5713;
 
 // The records made here and not yet freed: the only ones a script may hand back.
-std::unordered_set<const qx_teventbox*>& live() {
-  static std::unordered_set<const qx_teventbox*> records;
-  return records;
-}
+QX_LIVESET(live, "qx_eventbox")
 
 qx_teventbox* newrecord() {
   auto* b = static_cast<qx_teventbox*>(qx_mem_clearalloc(sizeof(qx_teventbox), kSource, __LINE__));
-  if (b) live().insert(b);
+  if (b && !live().add(b)) {
+    qx_mem_dealloc(b, kSource, __LINE__);
+    return nullptr;
+  }
   return b;
 }
 
@@ -55,7 +55,7 @@ void qx_eventbox_free(qx_teventbox* box) {
   qx_field_free(box->field);
   box->field = nullptr;
   qx_entitychunk_releaseowner(&box->owner, &box->destroy);
-  live().erase(box);
+  live().remove(box);
   qx_mem_dealloc(box, kSource, __LINE__);
 }
 
@@ -240,7 +240,7 @@ void qx_eventbox_setparentclass(qx_teventbox* box, void* owner, qx_tdestroycallb
 
 qx_teventbox* qx_eventbox_find(const void* address) {
   auto* b = static_cast<const qx_teventbox*>(address);
-  return address && live().count(b) ? const_cast<qx_teventbox*>(b) : nullptr;
+  return address && live().has(b) ? const_cast<qx_teventbox*>(b) : nullptr;
 }
 
 // ---- Script operations ----

@@ -1,7 +1,7 @@
 // qx_light: the record, its LIGH chunk and the script bindings.
 #include "qx_light.h"
+#include "qx_liveset.h"
 
-#include <unordered_set>
 
 #include "qx_entitychunk.h"
 #include "qx_field.h"
@@ -17,14 +17,14 @@ constexpr char kSource[] = QX_SOURCE(qx_light);
 constexpr int32_t kmessagecolour = 0x8000;  // dark red (128, 0, 0) in RGB565
 
 // The records made here and not yet freed: the only ones a script may hand back.
-std::unordered_set<const qx_tlight*>& live() {
-  static std::unordered_set<const qx_tlight*> records;
-  return records;
-}
+QX_LIVESET(live, "qx_light")
 
 qx_tlight* newrecord() {
   auto* l = static_cast<qx_tlight*>(qx_mem_clearalloc(sizeof(qx_tlight), kSource, __LINE__));
-  if (l) live().insert(l);
+  if (l && !live().add(l)) {
+    qx_mem_dealloc(l, kSource, __LINE__);
+    return nullptr;
+  }
   return l;
 }
 
@@ -52,7 +52,7 @@ void qx_light_free(qx_tlight* light) {
   qx_field_free(light->field);
   light->field = nullptr;
   qx_entitychunk_releaseowner(&light->owner, &light->destroy);
-  live().erase(light);
+  live().remove(light);
   qx_mem_dealloc(light, kSource, __LINE__);
 }
 
@@ -194,7 +194,7 @@ void qx_light_setparentclass(qx_tlight* light, void* owner, qx_tdestroycallback 
 
 qx_tlight* qx_light_find(const void* address) {
   auto* l = static_cast<const qx_tlight*>(address);
-  return address && live().count(l) ? const_cast<qx_tlight*>(l) : nullptr;
+  return address && live().has(l) ? const_cast<qx_tlight*>(l) : nullptr;
 }
 
 // ---- Script operations ----

@@ -1,10 +1,10 @@
 // qx_path: the record, PT3D chunks, keys, editing tools and the script
 // bindings.
 #include "qx_path.h"
+#include "qx_liveset.h"
 
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 #include "qx_array.h"
@@ -29,14 +29,14 @@ constexpr int32_t kstoredkey = 32;  // eight 32-bit words
 static_assert(kkey == kstoredkey, "a key is stored as it is held, word for word");
 
 // The records made here and not yet freed: the only ones a script may hand back.
-std::unordered_set<const qx_tpath*>& live() {
-  static std::unordered_set<const qx_tpath*> records;
-  return records;
-}
+QX_LIVESET(live, "qx_path")
 
 qx_tpath* newrecord() {
   auto* p = static_cast<qx_tpath*>(qx_mem_clearalloc(sizeof(qx_tpath), kSource, __LINE__));
-  if (p) live().insert(p);
+  if (p && !live().add(p)) {
+    qx_mem_dealloc(p, kSource, __LINE__);
+    return nullptr;
+  }
   return p;
 }
 
@@ -104,7 +104,7 @@ void qx_path_free(qx_tpath* path) {
   if (!path) return;
   qx_path_deleteall(path);
   qx_entitychunk_releaseowner(&path->owner, &path->destroy);
-  live().erase(path);
+  live().remove(path);
   qx_mem_dealloc(path, kSource, __LINE__);
 }
 
@@ -342,7 +342,7 @@ void qx_path_setparentclass(qx_tpath* path, void* owner, qx_tdestroycallback des
 
 qx_tpath* qx_path_find(const void* address) {
   auto* p = static_cast<const qx_tpath*>(address);
-  return address && live().count(p) ? const_cast<qx_tpath*>(p) : nullptr;
+  return address && live().has(p) ? const_cast<qx_tpath*>(p) : nullptr;
 }
 
 // ---- Script operations ----

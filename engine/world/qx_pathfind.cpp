@@ -8,6 +8,7 @@
 // with those values. Link targets are kept as stored: the operations that
 // follow them pass over those outside the graph.
 #include "qx_pathfind.h"
+#include "qx_liveset.h"
 
 #include <cstring>
 #include <string>
@@ -44,14 +45,14 @@ constexpr int32_t knooctree = 256;
 constexpr int32_t knodenames = 65536;
 
 // The records made here and not yet freed: the only ones a script may hand back.
-std::unordered_set<const qx_tpathfind*>& live() {
-  static std::unordered_set<const qx_tpathfind*> records;
-  return records;
-}
+QX_LIVESET(live, "qx_pathfind")
 
 qx_tpathfind* newrecord() {
   auto* g = static_cast<qx_tpathfind*>(qx_mem_clearalloc(sizeof(qx_tpathfind), kSource, __LINE__));
-  if (g) live().insert(g);
+  if (g && !live().add(g)) {
+    qx_mem_dealloc(g, kSource, __LINE__);
+    return nullptr;
+  }
   return g;
 }
 
@@ -248,7 +249,7 @@ void qx_pathfind_free(qx_tpathfind* graph) {
   qx_octree_deleteall(&graph->octree);
   freenodes(graph);
   if (graph->owner && graph->destroy) graph->destroy(graph->owner);
-  live().erase(graph);
+  live().remove(graph);
   qx_mem_dealloc(graph, kSource, __LINE__);
 }
 
@@ -511,7 +512,7 @@ float qx_pathfind_getnodelinkradius(qx_tpathfind* graph, int32_t i, int32_t k) {
 
 qx_tpathfind* qx_pathfind_find(const void* address) {
   auto* g = static_cast<const qx_tpathfind*>(address);
-  return address && live().count(g) ? const_cast<qx_tpathfind*>(g) : nullptr;
+  return address && live().has(g) ? const_cast<qx_tpathfind*>(g) : nullptr;
 }
 
 qx_tpathfind* qx_pathfind_argument(int32_t n) {

@@ -234,3 +234,6 @@ template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_pathfind_load> 
 
 // A parent value is kept and handed back, never followed (qx_kestraits.h).
 QX_KES_TOUCH(qx_pathfind_setparentclass, 1, qx_kes_kept())
+
+// A node's name, in the nodes a graph holds and frees.
+QX_KES_HOLDS(qx_pathfind_getnodename, -1, 0, "qx_pathfind")

@@ -7,10 +7,10 @@
 // therefore ends with the clamp below, and qx_skin_check follows the
 // objects through its scene repair.
 #include "qx_skin.h"
+#include "qx_liveset.h"
 
 #include <cstring>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "qx_array.h"
@@ -50,21 +50,18 @@ std::string message(const char* kind, const char* tag, const char* what) {
   return std::string("qx_skin_loadchunck() ") + kind + tag + what;
 }
 
-std::unordered_set<const qx_tskin*>& live();
+const qx_tliveset& live();
 
 // A skin holds the scenes of its levels.
 qx_tholder holds(const void* record) {
-  for (const qx_tskin* k : live())
+  for (const qx_tskin* k : live().records<qx_tskin>())
     for (const qx_tscn3d* scene : k->scene)
       if (scene && scene == record) return {"skin", k};
   return {nullptr, nullptr};
 }
 
 // The skins made and not yet freed: the records a script may hand back.
-std::unordered_set<const qx_tskin*>& live() {
-  static std::unordered_set<const qx_tskin*> skins;
-  return skins;
-}
+QX_LIVESET(live, "qx_skin")
 
 bool validlevel(int32_t level) { return level >= 0 && level <= 2; }
 
@@ -366,7 +363,10 @@ void writeclips(int32_t handle, qx_tskin* skin) {
 
 qx_tskin* qx_skin_new() {
   auto* skin = static_cast<qx_tskin*>(qx_mem_clearalloc(sizeof(qx_tskin), kSource, __LINE__));
-  if (skin) live().insert(skin);
+  if (skin && !live().add(skin)) {
+    qx_mem_dealloc(skin, kSource, __LINE__);
+    return nullptr;
+  }
   return skin;
 }
 
@@ -383,7 +383,7 @@ qx_tskin* qx_skin_loadchunck(qx_tworld3d* world, int32_t handle, int32_t limit, 
     if (!skin) return nullptr;
     auto discard = [&] {
       freeall(world, skin);
-      live().erase(skin);
+      live().remove(skin);
       qx_mem_dealloc(skin, kSource, __LINE__);
     };
     qx_tonunwind drop(discard);
@@ -434,7 +434,7 @@ int32_t qx_skin_free(qx_tworld3d* world, qx_tskin* skin) {
   freeall(world, skin);
   if (skin->owner && skin->ownerdestroy) skin->ownerdestroy(skin->owner);
   skin->owner = nullptr;
-  live().erase(skin);
+  live().remove(skin);
   qx_mem_dealloc(skin, kSource, __LINE__);
   return 0;
 }
@@ -703,7 +703,7 @@ void qx_skin_register() { qx_hold_addquery(holds); }
 
 qx_tskin* qx_skin_find(const void* address) {
   auto* skin = static_cast<const qx_tskin*>(address);
-  return address && live().count(skin) ? const_cast<qx_tskin*>(skin) : nullptr;
+  return address && live().has(skin) ? const_cast<qx_tskin*>(skin) : nullptr;
 }
 
 int32_t qx_skin_ginstall(qx_tkesclass* c) {

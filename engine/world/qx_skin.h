@@ -236,3 +236,6 @@ template <> inline constexpr qx_tkesbindread qx_kes_bindreads<qx_skin_load> = {
 
 // A parent value is kept and handed back, never followed (qx_kestraits.h).
 QX_KES_TOUCH(qx_skin_setparentclass, 1, qx_kes_kept())
+
+// A clip's name, in the clips a skin holds and frees.
+QX_KES_HOLDS(qx_skin_getanimname, -1, 0, "qx_skin")

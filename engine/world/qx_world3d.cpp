@@ -1,11 +1,11 @@
 // qx_world3d: the world record and its lifetime, sectors and portals, the
 // material list, the user block, the sector octrees and the repair.
 #include "qx_world3d.h"
+#include "qx_liveset.h"
 
 #include <cstring>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "qx_array.h"
@@ -34,11 +34,11 @@ constexpr int32_t kportal = static_cast<int32_t>(sizeof(qx_tworld3dportal));
 constexpr int32_t kmaterial = static_cast<int32_t>(sizeof(qx_tmaterial3d));
 constexpr int32_t kmessagecolour = 0x8000;
 
-std::unordered_set<const qx_tworld3d*>& live();
+const qx_tliveset& live();
 
 // A world holds its sectors' scenes and the bitmaps of its material list.
 qx_tholder holds(const void* record) {
-  for (const qx_tworld3d* w : live()) {
+  for (const qx_tworld3d* w : live().records<qx_tworld3d>()) {
     for (int32_t i = 0; i < w->sectorcount; ++i)
       if (w->sectors[i].scene == record) return {"world", w};
     for (int32_t i = 0; i < w->materialcount; ++i)
@@ -48,10 +48,7 @@ qx_tholder holds(const void* record) {
 }
 
 // The worlds made and not yet freed: the records a script may hand back.
-std::unordered_set<const qx_tworld3d*>& live() {
-  static std::unordered_set<const qx_tworld3d*> worlds;
-  return worlds;
-}
+QX_LIVESET(live, "qx_world3d")
 
 template <class T>
 void** cells(T** p) {
@@ -236,7 +233,10 @@ qx_tworld3d* qx_world3d_new(const char* name) {
   auto* w = static_cast<qx_tworld3d*>(qx_mem_clearalloc(sizeof(qx_tworld3d), kSource, __LINE__));
   if (!w) return nullptr;
   qx_world3d_setname(w, name);
-  live().insert(w);
+  if (!live().add(w)) {
+    qx_mem_dealloc(w, kSource, __LINE__);
+    return nullptr;
+  }
   return w;
 }
 
@@ -256,7 +256,7 @@ void qx_world3d_free(qx_tworld3d* world) {
   qx_world3d_freeuserdata(world);
   if (world->skinscenes) qx_xarray_free(world->skinscenes, kSource, __LINE__);
   if (world->owner && world->destroy) world->destroy(world->owner);
-  live().erase(world);
+  live().remove(world);
   qx_mem_dealloc(world, kSource, __LINE__);
 }
 
@@ -582,13 +582,13 @@ void qx_world3d_register() { qx_hold_addquery(holds); }
 
 qx_tworld3d* qx_world3d_find(const void* address) {
   auto* w = static_cast<const qx_tworld3d*>(address);
-  return address && live().count(w) ? const_cast<qx_tworld3d*>(w) : nullptr;
+  return address && live().has(w) ? const_cast<qx_tworld3d*>(w) : nullptr;
 }
 
 qx_tworld3dsector* qx_world3d_findsector(const void* address) {
   if (!address) return nullptr;
   const auto at = reinterpret_cast<uintptr_t>(address);
-  for (const qx_tworld3d* w : live()) {
+  for (const qx_tworld3d* w : live().records<qx_tworld3d>()) {
     const auto first = reinterpret_cast<uintptr_t>(w->sectors);
     if (!w->sectors || at < first) continue;
     const uintptr_t offset = at - first;

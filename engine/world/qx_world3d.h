@@ -401,3 +401,10 @@ QX_WORLD3D_TOUCHES(QX_KES_TOUCH)
 // script's block stays the script's. Short of memory the world keeps what
 // it had.
 template <> inline constexpr auto qx_kes_bindscript<qx_world3d_setuserdata> = &qx_world3d_scriptsetuserdata;
+
+// What a script is handed of the blocks a world holds and frees: its user
+// data, its sectors, an object's name of a sector's scene.
+QX_KES_HOLDS(qx_world3d_getuserdata, 2, 0, "qx_world3d")
+QX_KES_HOLDS(qx_world3d_getindexedsector, -1, 0, "qx_world3d")
+QX_KES_HOLDS(qx_world3d_getnamedsector, -1, 0, "qx_world3d")
+QX_KES_HOLDS(qx_world3d_getportalname, -1, 0, "qx_world3d")

@@ -17,8 +17,9 @@ called in turn with each kind of argument in the place the row names:
 - null;
 and, where a row names them, kinds of its own: a block too small for what
 is written, an address just past a block's end, an engine record (a
-bitmap, the driver's host table, the running class), an offset into a
-container's cell.
+bitmap, the driver's host table, the running class, and for the heap's
+frees every kind of record, of block a record holds and of block it
+keeps), an offset into a container's cell.
 Each kind either is refused, with the message the row gives and the
 script's error report, or is taken as the operation's own contract says
 (no report). After each kind the script goes on; at its end the heap is
@@ -293,6 +294,60 @@ def liverecord(module):
     return refused("error: a live record of %s, which frees it" % module)
 
 
+def heldby(module):
+    return refused("error: held by %s, which frees it" % module)
+
+
+def keptby(module):
+    return refused("error: kept by %s until it lets go" % module)
+
+
+# Every kind of record and of block a record holds or keeps, for the heap's
+# frees: (name, (setup, teardown), outcome). $a110 is the block freed.
+def record(name, make, free, module):
+    return (name, (["$a110=" + make], [free % "$a110"]), liverecord(module))
+
+
+def held(name, setup, getter, teardown, module):
+    return (name, (setup + [getter], teardown), heldby(module))
+
+
+OWNED = [
+    record("sound", 'qx_sound_create("s",22050,0,100)', "qx_sound_free(%s)", "qx_sound"),
+    record("tree node", "qx_treenode_new()", "qx_treenode_free(%s)", "qx_treenode"),
+    record("video stream", "qx_videostream_new()", "qx_videostream_free(%s)", "qx_videostream"),
+    record("material", "qx_material3d_new()", "qx_material3d_free(%s)", "qx_material3d"),
+    record("hash table", "qx_hashtable_new8()", "qx_hashtable_free(%s)", "qx_hashtable"),
+    record("matrix", "qx_eng3d_newmatrix()", "qx_eng3d_freematrix(%s)", "qx_eng3d"),
+    record("4x4 matrix", "qx_eng3d_newmatrix4()", "qx_eng3d_freematrix4(%s)", "qx_eng3d"),
+    record("quaternion", "qx_eng3d_quaternnew()", "qx_eng3d_quaternfree(%s)", "qx_eng3d"),
+    held("bitmap's picture", ['$a108=qx_bitmap_create("p",16,16,16)'], "$a110=qx_bitmap_getpicture($a108)",
+         ["qx_bitmap_free($a108)"], "qx_bitmap"),
+    held("bitmap's palette", ['$a108=qx_bitmap_create("p",16,16,8)'], "$a110=qx_bitmap_getptrpalette($a108)",
+         ["qx_bitmap_free($a108)"], "qx_bitmap"),
+    held("sound's samples", ['$a108=qx_sound_create("s",22050,0,100)'], "$a110=qx_sound_getbuffer($a108)",
+         ["qx_sound_free($a108)"], "qx_sound"),
+    held("container's cell", ["$a108=qx_xarray_newarray(4)"], "$a110=qx_xarray_insertcell($a108,0)",
+         ["qx_xarray_free($a108)"], "qx_xarray"),
+    held("document's line", ["$a107=qx_mem_clearalloc(16)", "$a108=qx_winbox_texteditorcreatefrombuffer($a107,8)"],
+         "qx_winbox_texteditorgetline($a108,$a110,$d107,$d108,0)",
+         ["qx_winbox_texteditorfree($a108)", "qx_mem_dealloc($a107)"], "qx_winbox"),
+    held("memory file's bytes", ["$a107=qx_mem_clearalloc(16)", 'qx_filememory_directinstall("m.bin",$a107,16)'],
+         'qx_filememory_getbuffer("m.bin",$a110,$d107)',
+         ['qx_filememory_uninstall("m.bin")', "qx_mem_dealloc($a107)"], "qx_filememory"),
+    held("world's user data", ['$a108=qx_world3d_new("w")', "$a107=qx_mem_clearalloc(16)",
+                               "qx_world3d_setuserdata($a108,16,$a107)"], "qx_world3d_getuserdata($a108,$d107,$a110)",
+         ["qx_world3d_free($a108)", "qx_mem_dealloc($a107)"], "qx_world3d"),
+    held("level's program", ["$a108=qx_base_new()", "$a107=qx_mem_clearalloc(16)", "qx_base_setkez($a108,16,$a107)"],
+         "qx_base_getkez($a108,$d107,$a110)", ["qx_base_free($a108)", "qx_mem_dealloc($a107)"], "qx_base"),
+    ("stepwise read's destination",
+     (["$a107=qx_mem_clearalloc(64)", 'qx_filememory_directinstall("k.bin",$a107,64)', 'qx_file_open("k.bin",$d107,1)',
+       "$a110=qx_mem_alloc(64)", "$a108=qx_file_asyncstart($d107,64,$a110,16)"],
+      ["qx_file_asyncstop($a108)", "qx_mem_dealloc($a110)", "qx_file_close($d107)", 'qx_filememory_uninstall("k.bin")',
+       "qx_mem_dealloc($a107)"]), keptby("qx_file")),
+]
+
+
 # The memory module's buffers: sources of 1,024 bytes and a table of
 # 262,144 (the largest a conversion reads).
 DSP_BUFFERS = (["$a114=qx_mem_clearalloc(1024)", "$a115=qx_mem_clearalloc(262144)"],
@@ -435,12 +490,14 @@ ROWS += [
               RECORD[:1] + ((['$a110=qx_bitmap_create("record",16,16,16)', "$a108=$a110"],
                              ["qx_bitmap_free($a108)"]),) + (liverecord("qx_bitmap"),)]),
 ] + [
-    # Raw frees and reallocations of a module's live record.
+    # Raw frees and reallocations of a module's live record, a block a record
+    # holds or one it keeps: refused naming it, the record whole, its own
+    # free after.
     row(name + " of records", call, (["$a110=0"], []), FREED_MEM, [ACCEPTED, refused(), refused(), ACCEPTED],
         after=after,
         more=[RECORD + (liverecord("qx_bitmap"),), HOSTTABLE + (liverecord("qx_driver"),),
               SCRIPTCLASS + (liverecord("qx_kes"),)] + ([RECORDBLOCK + (liverecord("qx_bitmap"),)]
-                                                          if name.startswith("qx_lowmem") else []))
+                                                          if name.startswith("qx_lowmem") else []) + OWNED)
     for name, call, after in [
         ("qx_mem_dealloc", "qx_mem_dealloc({b})", []), ("qx_mem_realloc", "$a111=qx_mem_realloc({b},100)", FREE_A121),
         ("qx_lowmem_dealloc", "qx_lowmem_dealloc({b})", []),

@@ -8,7 +8,9 @@ its own, as a user's script would be: records that are no engine records (a
 text of 'A's, an address near the script arena's end) handed to the 3D
 operations that follow a record's native pointers, frees of addresses that
 are not the start of a live block, frees of records another record holds,
-and stacks of two billion fog layers or sphere bands. None may end the
+the heap's frees of live records and of blocks a record holds or keeps,
+links of fresh blocks followed, and stacks of two billion fog layers or
+sphere bands. None may end the
 program by a signal or hang it; each ends as the case says (its exit status,
 whether the script runs on to its end, and the message it must print).
 
@@ -89,15 +91,16 @@ CASES = [
      "Kes execution error detected"),
     # Frees of what is not the start of a live block: the 3D module frees
     # only the matrices, 4x4 matrices and quaternions it made and has not
-    # freed, the heap only the start of a block in use, never writing
-    # through a made-up header; asked for by a script, it is the script's
-    # error and the script goes on.
+    # freed (or a block of the script's own of their size), the heap only
+    # the start of a block of the script's own, never writing through a
+    # made-up header; asked for by a script, it is the script's error and
+    # the script goes on.
     ("freematrix of a matrix + 1", ["$a2=$a1", "$a2+=1", "qx_eng3d_freematrix($a2)"], ERROR,
      "not a live record of qx_eng3d"),
     ("freematrix of a matrix + 4", ["$a2=$a1", "$a2+=4", "qx_eng3d_freematrix($a2)"], ERROR,
      "not a live record of qx_eng3d"),
     ("mem_dealloc of a matrix + 1", ["$a2=$a1", "$a2+=1", "qx_mem_dealloc($a2)"], ERROR,
-     "Could not deallocate unknow block"),
+     "qx_mem_dealloc() error: a live record of qx_eng3d, which frees it"),
     ("freematrix of the arena's end - 35", ["qx_eng3d_freematrix({end}-35)"], ERROR,
      "Kes execution error detected"),
     ("freematrix4 of a 4x4 matrix + 4",
@@ -115,9 +118,48 @@ CASES = [
     # script's.
     ("freematrix twice", ["qx_eng3d_freematrix($a1)", "qx_eng3d_freematrix($a1)"], ERROR,
      "not a live record of qx_eng3d"),
-    ("freematrix again after a block took its place",
-     ["qx_eng3d_freematrix($a1)", "$a101=qx_mem_alloc(36)", "qx_eng3d_freematrix($a1)", "qx_mem_dealloc($a101)"],
-     ERROR, "not a live record of qx_eng3d"),
+    # A matrix is any block of its size: the module's free takes a block of
+    # the script's own of a matrix's size, never one a record holds.
+    ("freematrix of a block of the script's own", ["$a101=qx_mem_alloc(36)", "qx_eng3d_freematrix($a101)"], OK,
+     None),
+    ("freematrix of a bitmap's picture",
+     ['$a101=qx_bitmap_create("b",16,16,16)', "$a102=qx_bitmap_getpicture($a101)", "qx_eng3d_freematrix($a102)",
+      "qx_bitmap_free($a101)"], ERROR, "not a live record of qx_eng3d"),
+    # Every block knows its owner: a heap free of a live record, of a block
+    # a record holds or of one it keeps is refused naming it; the record is
+    # whole and its own free works after.
+    ("a sound freed raw, then by its own free",
+     ['$a101=qx_sound_create("s",22050,0,100)', "qx_mem_dealloc($a101)", "qx_sound_free($a101)"], ERROR,
+     "qx_mem_dealloc() error: a live record of qx_sound, which frees it"),
+    ("a 4x4 matrix and a quaternion freed raw, then by their own frees",
+     ["$a101=qx_eng3d_newmatrix4()", "qx_mem_dealloc($a101)", "qx_eng3d_freematrix4($a101)",
+      "$a102=qx_eng3d_quaternnew()", "qx_lowmem_dealloc($a102)", "qx_eng3d_quaternfree($a102)"], ERROR,
+     "a live record of qx_eng3d, which frees it"),
+    ("a matrix freed raw stays the module's: its free takes it, not the script's next block",
+     ["$a101=qx_eng3d_newmatrix()", "qx_mem_dealloc($a101)", "$a102=qx_mem_alloc(36)", "qx_eng3d_freematrix($a101)",
+      "qx_mem_dealloc($a102)"], ERROR, "a live record of qx_eng3d, which frees it"),
+    ("a tree node, a stream, a material and a hash table reallocated raw",
+     ["$a101=qx_treenode_new()", "$a102=qx_videostream_new()", "$a103=qx_material3d_new()",
+      "$a104=qx_hashtable_new8()", "$a105=qx_mem_realloc($a101,8)", "$a105=qx_mem_realloc($a102,8)",
+      "$a105=qx_mem_realloc($a103,8)", "$a105=qx_mem_realloc($a104,8)", "qx_treenode_free($a101)",
+      "qx_videostream_free($a102)", "qx_material3d_free($a103)", "qx_hashtable_free($a104)"], ERROR,
+     "qx_mem_realloc() error: a live record of qx_hashtable, which frees it"),
+    ("a bitmap's picture freed raw, then drawn into and freed with the bitmap",
+     ['$a101=qx_bitmap_create("b",16,16,16)', "$a102=qx_bitmap_getpicture($a101)", "qx_mem_dealloc($a102)",
+      "qx_bitmap_drawbox($a101,0,0,16,16,255,255,255,255,0,255,255,255,255)", "qx_bitmap_free($a101)"], ERROR,
+     "qx_mem_dealloc() error: held by qx_bitmap, which frees it"),
+    ("a stepwise read's destination freed while it reads",
+     ["$a101=qx_mem_clearalloc(64)", 'qx_filememory_directinstall("kept.bin",$a101,64)',
+      'qx_file_open("kept.bin",$d101,1)', "$a102=qx_mem_alloc(64)", "$a103=qx_file_asyncstart($d101,64,$a102,16)",
+      "qx_mem_dealloc($a102)", "qx_file_asyncread($a103)", "qx_file_asyncstop($a103)", "qx_mem_dealloc($a102)",
+      "qx_file_close($d101)", 'qx_filememory_uninstall("kept.bin")', "qx_mem_dealloc($a101)"], ERROR,
+     "qx_mem_dealloc() error: kept by qx_file until it lets go"),
+    # Links a script's blocks hold are followed only to a node in a block in
+    # use: two fresh blocks (the heap's marker bytes) are no list.
+    ("two fresh blocks linked",
+     ["qx_sys_setdebugmode(1)", "$a101=qx_mem_alloc(600)", "$a102=qx_mem_alloc(600)", "qx_list_addnext($a101,$a102)",
+      "qx_list_delete($a103,$a101)", "qx_mem_dealloc($a101)", "qx_mem_dealloc($a102)"], ERROR,
+     "qx_list_addnext() error: a link to no node in a block in use"),
     # Records another record holds: the script's free is refused naming the
     # holder, which frees them with itself at the end.
     ("a level's world freed", ["$a101=qx_base_new()", "$a102=qx_world3d_new(\"w\")",

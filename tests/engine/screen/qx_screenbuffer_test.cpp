@@ -55,7 +55,7 @@ std::string sbjoined(const sbrun& run) {
 void sbrefused(const sbrun& run, const std::string& op) {
   const std::string said = sbjoined(run);
   EXPECT_TRUE(run.wenton) << op;
-  EXPECT_NE(said.find(op + "() error: held by a screen"), std::string::npos) << said;
+  EXPECT_NE(said.find(op + "() error: kept by qx_screen until it lets go"), std::string::npos) << said;
   EXPECT_NE(said.find("Kes execution error detected:"), std::string::npos) << said;
 }
 

@@ -22,17 +22,20 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "qx_actor.h"
 #include "qx_arena.h"
 #include "qx_automat.h"
 #include "qx_base.h"
 #include "qx_bitmap.h"
 #include "qx_driver.h"
+#include "qx_dsp.h"
 #include "qx_eng3d.h"
 #include "qx_eventbox.h"
 #include "qx_field.h"
@@ -51,9 +54,12 @@
 #include "qx_material3d.h"
 #include "qx_mem.h"
 #include "qx_memarray.h"
+#include "qx_model.h"
+#include "qx_mouse.h"
 #include "qx_memsecure.h"
 #include "qx_network.h"
 #include "qx_networkstack.h"
+#include "qx_obj3d.h"
 #include "qx_octree.h"
 #include "qx_path.h"
 #include "qx_pathfind.h"
@@ -204,7 +210,7 @@ struct twrun {
 // The module of a parameter that hands a record over ("live.qx_bitmap",
 // "record.qx_light.free": qx_bitmap, qx_light), or "".
 std::string twrecordmodule(const std::string& form) {
-  for (const char* kind : {"live.", "record.", "owned."})
+  for (const char* kind : {"live.", "record.", "sized.", "owned."})
     if (form.rfind(kind, 0) == 0) {
       const size_t start = std::strlen(kind), end = form.find('.', start);
       return form.substr(start, end == std::string::npos ? std::string::npos : end - start);
@@ -952,7 +958,7 @@ const std::map<std::string, std::vector<twkind>>& twmakers() {
 // record of <module>"); the module's own (qx_kes_owned, a block of the
 // driver's memory) otherwise, empty here.
 std::string twrefusal(const std::string& op, const std::string& form) {
-  if (form.rfind("live.", 0) == 0 || form.rfind("record.", 0) == 0)
+  if (form.rfind("live.", 0) == 0 || form.rfind("record.", 0) == 0 || form.rfind("sized.", 0) == 0)
     return op + "() error: not a live record of " + twrecordmodule(form) + ": 0x";
   return "";
 }
@@ -1019,7 +1025,11 @@ TEST_F(qx_scripttouch, every_free_of_a_record_refuses_a_second_free_with_its_mod
     // allocator's own, owned or kept, which is one of its blocks whoever
     // took it) the script takes a block of the record's size, which may
     // take the freed record's place.
-    const bool keeps = form.rfind("live.", 0) == 0 || form.rfind("record.", 0) == 0;
+    // A record whose form is any block of its size (a matrix) takes the
+    // script's own block of the size that took its place: the second free
+    // frees that block, as the form says.
+    const bool sized = form.rfind("sized.", 0) == 0;
+    const bool keeps = form.rfind("live.", 0) == 0 || form.rfind("record.", 0) == 0 || sized;
     const std::string taking = keeps ? "callcfunction qx_mem_alloc, $d7\nmov $a7, $a0\n" : "";
     qx_tkesclass* c = qx_test_kesasm(
         "Free", (call + "\nmov $d9, 77\n" + taking + call + "\nmov $d8, 77\nend 0\n").c_str(), &error);
@@ -1056,7 +1066,13 @@ TEST_F(qx_scripttouch, every_free_of_a_record_refuses_a_second_free_with_its_mod
       // What took a freed record's place is not that record: the module
       // that keeps its records refuses it and the block stays the script's.
       void* const taker = qx_from32(qx_kes_getvariablevoid(3 * 7 + 2));
-      if (keeps) { EXPECT_TRUE(qx_mem_isblock(taker)) << "the block taken between the frees was freed"; }
+      const bool tookplace = taker == made.record;
+      if (keeps && !(sized && tookplace)) {
+        EXPECT_TRUE(qx_mem_isblock(taker)) << "the block taken between the frees was freed";
+      }
+      if (sized && tookplace) {
+        EXPECT_FALSE(qx_mem_isblock(taker)) << "the script's block of the size is freed as one";
+      }
       if (qx_mem_isblock(taker)) qx_mem_dealloc(taker, "scripttouch", __LINE__);
       made.after();
       const std::string text = qx_test_joined(said);
@@ -1078,8 +1094,17 @@ TEST_F(qx_scripttouch, every_free_of_a_record_refuses_a_second_free_with_its_mod
         continue;
       }
       // The first free takes it: nothing said, the record gone; the second
-      // is refused with the form's words, naming the record.
+      // is refused with the form's words, naming the record (or takes the
+      // script's block of the size that took its place).
       EXPECT_FALSE(live) << "the first free left the record\n" << text;
+      if (sized && tookplace) {
+        EXPECT_TRUE(refusals.empty()) << text;
+        if (!counted) {
+          ++freed;
+          ++taken[f.key + " " + kind.what];
+        }
+        continue;
+      }
       ASSERT_EQ(refusals.size(), 1u) << "the second free only\n" << text;
       if (words.empty()) {
         EXPECT_NE(refusals[0], "") << "a refusal said\n" << text;
@@ -1106,4 +1131,598 @@ TEST_F(qx_scripttouch, every_free_of_a_record_refuses_a_second_free_with_its_mod
   // without a maker, or a maker no free takes, is listed here.
   EXPECT_EQ(walked.size(), frees.size()) << list;
   EXPECT_EQ(list, "");
+}
+
+// ---- Whose a block is: what a script's heap frees take ----
+
+namespace {
+
+// A script's heap frees and reallocations of the block in $a20, each in
+// turn: the allocation interface's, the heap's (aligned too) and a pair's
+// cells freed.
+struct twraw {
+  const char* op;
+  const char* call;
+};
+const twraw kTwRawFrees[] = {
+    {"qx_mem_dealloc", "callcfunction qx_mem_dealloc, $a20"},
+    {"qx_mem_realloc", "callcfunction qx_mem_realloc, $a20, $d21"},
+    {"qx_lowmem_dealloc", "callcfunction qx_lowmem_dealloc, $a20"},
+    {"qx_lowmem_deallocalign", "callcfunction qx_lowmem_deallocalign, $a20"},
+    {"qx_lowmem_realloc", "callcfunction qx_lowmem_realloc, $a20, $d21"},
+    {"qx_array_free", "mov $a22, $a20\ncallcfunction qx_array_free, $d22, $a22"},
+};
+constexpr int32_t kTwRaws = static_cast<int32_t>(std::size(kTwRawFrees));
+
+// The lines running every raw free of $a20 after what comes before, each
+// followed by a count that the script went on ($d9).
+std::string twrawsource(const std::string& before) {
+  std::string source = before + "\nmov $d21, 16\nmov $d9, 0\n";
+  for (const twraw& r : kTwRawFrees) source += std::string("mov $d22, 1\n") + r.call + "\nadd $d9, 1\n";
+  return source + "end 0\n";
+}
+
+// What the raw frees said: each refused (one report), naming the block's
+// owner in one of the words given when the block lies in the heap: a live
+// record of its module, a block its holder frees (a record that is a cell
+// of a container is held by it), a block its keeper keeps.
+void twrawrefused(const std::vector<std::string>& said, const void* block, const std::vector<std::string>& words) {
+  const std::string text = qx_test_joined(said);
+  const std::vector<std::string> refusals = twrefusals(said);
+  ASSERT_EQ(static_cast<int32_t>(refusals.size()), kTwRaws) << "every raw free refused\n" << text;
+  const bool inheap = qx_lowmem_getblockat(block, nullptr) != nullptr;
+  for (int32_t i = 0; i < kTwRaws; ++i) {
+    const std::string& r = refusals[static_cast<size_t>(i)];
+    EXPECT_EQ(r.rfind(std::string(kTwRawFrees[i].op) + "() error: ", 0) == 0 || r.rfind("Could not ", 0) == 0, true)
+        << r;
+    bool named = false;
+    for (const std::string& w : words) named = named || r.find(w) != std::string::npos;
+    if (inheap) {
+      EXPECT_TRUE(named) << "the owner named: " << words[0] << "\n" << r;
+    }
+  }
+  EXPECT_EQ(qx_kes_getvariableint(3 * 9), kTwRaws) << "the script goes on after each\n" << text;
+}
+
+}  // namespace
+
+TEST_F(qx_scripttouch, every_record_freed_or_moved_raw_is_refused_naming_its_module_and_stays_whole) {
+  qx_sys_setdebugmode(0);
+  const qx_test_dialogsclosed dialogs;
+  std::string error;
+  int32_t kinds = 0;
+  // Twice: what the first round made once for all (a pool, a registry) is
+  // counted out of the second, where the record's own free lets go of all.
+  for (const bool counted : {false, true})
+    for (const auto& [key, made] : twmakers()) {
+      // The heap's own blocks and the driver's are the script's: their raw
+      // frees take them (qx_mem and qx_lowmem's own tests).
+      if (key == "qx_lowmem" || key == "qx_mem" || key == "kept") continue;
+      for (const twkind& kind : made) {
+        SCOPED_TRACE(key + " " + kind.what);
+        const int32_t blocks = qx_lowmem_getnumblock();
+        qx_tkesclass* c = qx_test_kesasm("Raw", twrawsource("").c_str(), &error);
+        ASSERT_NE(c, nullptr) << error;
+        qx_kestools_ginstall(c);
+        twmade m = kind.make();
+        ASSERT_TRUE(m.record && m.live()) << "no live record made";
+        for (int32_t r = 3 * 8; r < 3 * 40; ++r) qx_kes_setvariablevoid(r, 0);
+        qx_kes_setvariablevoid(3 * 20 + 2, qx_to32(m.record));
+        const std::vector<std::string> said = qx_test_printed([&] { qx_kes_execute(c, 0, 0, 0, 0); }, true);
+        twrawrefused(said, m.record, {"a live record of ", "held by "});
+        EXPECT_TRUE(m.live()) << "the record stays";
+        qx_lowmem_checkall(__FILE__, __LINE__);
+        m.after();  // its own free
+        qx_lowmem_checkall(__FILE__, __LINE__);
+        qx_kes_free(c);
+        if (counted) {
+          EXPECT_EQ(qx_lowmem_getnumblock(), blocks) << "its own free let go of all";
+        }
+        kinds += counted;
+      }
+    }
+  EXPECT_GT(kinds, 40);
+}
+
+namespace {
+
+// A block a record holds, handed to a script by a getter: the getter's call
+// (its records in $a30 onwards, the block it hands left in $a20) and what
+// makes the records, each by its module's maker.
+struct twheldmade {
+  std::vector<void*> records;  // in $a30, $a31, ...
+  std::function<void()> after = [] {};
+};
+struct twheldrow {
+  std::string op;
+  std::string call;
+  std::function<twheldmade()> make;
+};
+
+// A level on an empty world with a model whose skin is a box with one clip,
+// an actor of it and a light; installed when asked (the actors' operations
+// take the installed level's actors only).
+qx_tbase* twlevel(bool install) {
+  qx_tbase* b = qx_base_new();
+  b->world = qx_world3d_createemptyworld3d();
+  qx_world3d_setuserptr(b->world, b);
+  qx_base_insertmodel(b, "model");
+  qx_tmodel* model = &b->models[0];
+  qx_tscn3d* body = qx_scn3d_new();
+  qx_scn3d_createbox(body, "body", 0, 0, 0, 4, 4, 4, 0, 2, 255, 255, 255, 255);
+  model->skin = qx_skin_new();
+  qx_skin_setscn3d(b->world, model->skin, body);
+  qx_tscn3d* clip = qx_scn3d_new();
+  qx_scn3d_createbox(clip, "body", 0, 0, 0, 4, 4, 4, 0, 2, 255, 255, 255, 255);
+  qx_tquatern q{};
+  q.qw = 1.0f;
+  qx_obj3d_insertquaternanim(qx_scn3d_getnamedobj3d(clip, "body"), 0, &q);
+  qx_skin_insertanim(model->skin, clip, "walk");
+  qx_scn3d_free(clip);
+  qx_base_insertactor(b, "actor", 0, 0, 0, 0, 0, 0, 0);
+  qx_base_insertlight(b, "light");
+  if (install) qx_base_install(b);
+  return b;
+}
+void twfreelevel(qx_tbase* b) {
+  if (qx_base_getcurrent() == b) qx_base_uninstall(b);
+  qx_base_free(b);
+}
+
+// Each kind of record's maker with one record of the holding module.
+template <class T>
+twheldmade twheld(T* record, std::function<void()> after) {
+  return {{record}, std::move(after)};
+}
+twheldmade twheldlevel(bool install) {
+  qx_tbase* b = twlevel(install);
+  return {{b, &b->models[0], qx_base_getcurrent() == b ? &b->actors[0] : nullptr}, [b] { twfreelevel(b); }};
+}
+twheldmade twheldarray() {
+  qx_txarray* x = qx_xarray_newarray(4, "scripttouch", __LINE__);
+  qx_xarray_insertcell(x, 0, "scripttouch", __LINE__);
+  qx_xarray_insertcell(x, 0, "scripttouch", __LINE__);
+  return {{x, qx_xarray_getcell(x, 1, 0), qx_xarray_getcell(x, 0, 0)},
+          [x] { qx_xarray_free(x, "scripttouch", __LINE__); }};
+}
+twheldmade twheldscene() {
+  qx_tscn3d* s = qx_scn3d_new();
+  qx_scn3d_createbox(s, "box", 0, 0, 0, 4, 4, 4, 0, 2, 255, 255, 255, 255);
+  return {{s, s->objects[0]}, [s] { qx_scn3d_free(s); }};
+}
+// A world of two rooms, the first's door a portal to the second, and a
+// user block.
+twheldmade twheldworld() {
+  qx_tworld3d* w = qx_world3d_new("held");
+  for (const char* name : {"room", "hall"}) {
+    qx_tscn3d* s = qx_scn3d_new();
+    qx_scn3d_setname(s, name);
+    qx_scn3d_createbox(s, name, 0, 0, 0, 40, 40, 40, 0, 2, 255, 255, 255, 255);
+    qx_scn3d_createbox(s, "door", 40, 0, 0, 4, 4, 4, 0, 2, 255, 255, 255, 255);
+    qx_world3d_insertsector(w, s);
+  }
+  qx_tscn3d* room = w->sectors[0].scene;
+  qx_world3d_linksector(qx_world3d_getindexedsector(w, 0), 1,
+                        qx_scn3d_getobj3dindex(room, qx_scn3d_getnamedobj3d(room, "door")));
+  qx_world3d_setuserdata(w, 16, qx_mem_clearalloc(16, "scripttouch", __LINE__));
+  return {{w}, [w] { qx_world3d_free(w); }};
+}
+twheldmade twheldgraph() {
+  qx_tgrapheditor* g = qx_grapheditor_new();
+  qx_grapheditor_insertref(g);
+  qx_grapheditor_refsettype(qx_grapheditor_getindexedref(g, 0), "type");
+  qx_grapheditor_insertnode(g);
+  qx_grapheditor_insertnode(g);
+  qx_tgrapheditornode* n = qx_grapheditor_getindexednode(g, 0);
+  qx_grapheditor_nodesetname(n, "node");
+  qx_grapheditor_nodeinsertlink(g, n, 1);
+  qx_grapheditor_linksetname(qx_grapheditor_nodegetindexedlink(n, 0), "link");
+  return {{g, n}, [g] { qx_grapheditor_free(g); }};
+}
+twheldmade twheldconnection() {
+  const bool installed = qx_network_getstacks() != nullptr;
+  if (!installed) qx_network_install();
+  auto [server, client] = twpair(qx_network_serverconnect, qx_network_clientconnect);
+  return {{client}, [installed, server, client] {
+            if (client) qx_network_disconnect(client);
+            if (server) qx_network_disconnect(server);
+            if (!installed) qx_network_uninstall();
+          }};
+}
+twheldmade twheldstream(bool sound) {
+  qx_tvideostream* v = nullptr;
+  if (sound) {
+    qx_tsound* s = qx_sound_create("held", 8000, 0, 400);
+    qx_sound_savewav(s, "held.wav");
+    qx_sound_free(s);
+    v = qx_videostream_new();
+    qx_videostream_open(v, "held.wav", 1);
+  } else {
+    v = qx_test_newvideo(16, 16, 10, 5);
+    qx_videostream_open(v, "held.vid", 0);
+  }
+  return {{v}, [v] {
+            qx_videostream_close(v);
+            qx_videostream_free(v);
+            std::remove("held.wav");
+            std::remove("held.vid");
+          }};
+}
+
+const std::vector<twheldrow>& twheldrows() {
+  static const std::vector<twheldrow> rows = [] {
+    std::vector<twheldrow> r = {
+        {"qx_bitmap_getpicture", "callcfunction qx_bitmap_getpicture, $a30\nmov $a20, $a0",
+         [] {
+           qx_tbitmap* b = qx_bitmap_create("held", 16, 16, 16);
+           return twheld(b, [b] { qx_bitmap_free(b); });
+         }},
+        {"qx_bitmap_getptrpalette", "callcfunction qx_bitmap_getptrpalette, $a30\nmov $a20, $a0",
+         [] {
+           qx_tbitmap* b = qx_bitmap_create("held", 16, 16, 8);
+           return twheld(b, [b] { qx_bitmap_free(b); });
+         }},
+        {"qx_sound_getbuffer", "callcfunction qx_sound_getbuffer, $a30\nmov $a20, $a0",
+         [] {
+           qx_tsound* s = qx_sound_create("held", 22050, 0, 100);
+           return twheld(s, [s] { qx_sound_free(s); });
+         }},
+        {"qx_filememory_getbuffer", "callcfunction qx_filememory_getbuffer, string::held.bin, $a21, $d23\nmov $a20, $a21",
+         [] {
+           qx_filememory_directinstall("held.bin", "sixteen bytes...", 16);
+           return twheldmade{{}, [] { qx_filememory_uninstall("held.bin"); }};
+         }},
+        {"qx_world3d_getuserdata", "callcfunction qx_world3d_getuserdata, $a30, $d23, $a21\nmov $a20, $a21",
+         twheldworld},
+        {"qx_world3d_getindexedsector", "callcfunction qx_world3d_getindexedsector, $a30, 0\nmov $a20, $a0",
+         twheldworld},
+        {"qx_world3d_getnamedsector", "callcfunction qx_world3d_getnamedsector, $a30, string::room\nmov $a20, $a0",
+         twheldworld},
+        {"qx_world3d_getportalname", "callcfunction qx_world3d_getportalname, $a30, 0, 0\nmov $a20, $a0",
+         twheldworld},
+        {"qx_base_getkez", "callcfunction qx_base_getkez, $a30, $d23, $a21\nmov $a20, $a21",
+         [] {
+           qx_tbase* b = qx_base_new();
+           qx_base_setkez(b, 16, qx_mem_clearalloc(16, "scripttouch", __LINE__));
+           return twheld(b, [b] { qx_base_free(b); });
+         }},
+        {"qx_base_getindexedmodel", "callcfunction qx_base_getindexedmodel, $a30, 0\nmov $a20, $a0",
+         [] { return twheldlevel(false); }},
+        {"qx_base_getnamedmodel", "callcfunction qx_base_getnamedmodel, $a30, string::model\nmov $a20, $a0",
+         [] { return twheldlevel(false); }},
+        {"qx_base_getindexedactor", "callcfunction qx_base_getindexedactor, $a30, 0\nmov $a20, $a0",
+         [] { return twheldlevel(false); }},
+        {"qx_base_getnamedactor", "callcfunction qx_base_getnamedactor, $a30, string::actor\nmov $a20, $a0",
+         [] { return twheldlevel(false); }},
+        {"qx_base_getindexedlight", "callcfunction qx_base_getindexedlight, $a30, 0\nmov $a20, $a0",
+         [] { return twheldlevel(false); }},
+        {"qx_base_getnamedlight", "callcfunction qx_base_getnamedlight, $a30, string::light\nmov $a20, $a0",
+         [] { return twheldlevel(false); }},
+        {"qx_actor_getmodel", "callcfunction qx_actor_getmodel, $a32\nmov $a20, $a0", [] { return twheldlevel(true); }},
+        {"qx_model_getindexedgroupanim",
+         "callcfunction qx_model_insertgroupanim, $a31, string::group, 0\n"
+         "callcfunction qx_model_getindexedgroupanim, $a31, 0\nmov $a20, $a0",
+         [] { return twheldlevel(false); }},
+        {"qx_skin_getanimname", "callcfunction qx_skin_getanimname, $a30, 0\nmov $a20, $a0",
+         [] {
+           qx_tbase* b = twlevel(false);
+           return twheldmade{{b->models[0].skin}, [b] { twfreelevel(b); }};
+         }},
+        {"qx_automat_insertweapon", "callcfunction qx_automat_insertweapon, $a30, string::more\nmov $a20, $a0",
+         [] {
+           qx_tautomat* a = qx_automat_new();
+           return twheld(a, [a] { qx_automat_free(a); });
+         }},
+        {"qx_automat_getindexedweapon", "callcfunction qx_automat_getindexedweapon, $a30, 0\nmov $a20, $a0",
+         [] {
+           qx_tautomat* a = qx_automat_new();
+           qx_automat_insertweapon(a, "gun");
+           return twheld(a, [a] { qx_automat_free(a); });
+         }},
+        {"qx_automat_getnamedweapon", "callcfunction qx_automat_getnamedweapon, $a30, string::gun\nmov $a20, $a0",
+         [] {
+           qx_tautomat* a = qx_automat_new();
+           qx_automat_insertweapon(a, "gun");
+           return twheld(a, [a] { qx_automat_free(a); });
+         }},
+        {"qx_winbox_texteditorgetline",
+         "callcfunction qx_winbox_texteditorgetline, $a30, $a21, $d23, $d24, 1\nmov $a20, $a21",
+         [] {
+           static const char lines[] = "one\ntwo\n";
+           qx_ttexteditor* d = qx_winbox_texteditorcreatefrombuffer(lines, sizeof lines - 1);
+           return twheld(d, [d] { qx_winbox_texteditorfree(d); });
+         }},
+        {"qx_videostream_getvideopointer", "callcfunction qx_videostream_getvideopointer, $a30\nmov $a20, $a0",
+         [] { return twheldstream(false); }},
+        {"qx_videostream_getsoundpointer", "callcfunction qx_videostream_getsoundpointer, $a30\nmov $a20, $a0",
+         [] { return twheldstream(true); }},
+        {"qx_grapheditor_getindexedref", "callcfunction qx_grapheditor_getindexedref, $a30, 0\nmov $a20, $a0",
+         twheldgraph},
+        {"qx_grapheditor_getnamedref", "callcfunction qx_grapheditor_getnamedref, $a30, string::type\nmov $a20, $a0",
+         twheldgraph},
+        {"qx_grapheditor_getindexednode", "callcfunction qx_grapheditor_getindexednode, $a30, 1\nmov $a20, $a0",
+         twheldgraph},
+        {"qx_grapheditor_getnamednode", "callcfunction qx_grapheditor_getnamednode, $a30, string::node\nmov $a20, $a0",
+         twheldgraph},
+        {"qx_grapheditor_nodegetindexedlink",
+         "callcfunction qx_grapheditor_nodegetindexedlink, $a31, 0\nmov $a20, $a0", twheldgraph},
+        {"qx_grapheditor_nodegetnamedlink", "callcfunction qx_grapheditor_nodegetnamedlink, $a31, string::link\nmov $a20, $a0",
+         twheldgraph},
+        {"qx_scn3d_getindexedobj3d", "callcfunction qx_scn3d_getindexedobj3d, $a30, 0\nmov $a20, $a0", twheldscene},
+        {"qx_scn3d_getnamedobj3d", "callcfunction qx_scn3d_getnamedobj3d, $a30, string::box\nmov $a20, $a0",
+         twheldscene},
+        {"qx_obj3d_getmatrix", "callcfunction qx_obj3d_getmatrix, $a31\nmov $a20, $a0", twheldscene},
+        {"qx_obj3d_getabsmatrix", "callcfunction qx_obj3d_getabsmatrix, $a31\nmov $a20, $a0", twheldscene},
+        {"qx_network_buffergetpointer", "callcfunction qx_network_buffergetpointer, $a30\nmov $a20, $a0",
+         twheldconnection},
+        {"qx_network_crunchbuffergetpointer", "callcfunction qx_network_crunchbuffergetpointer, $a30\nmov $a20, $a0",
+         twheldconnection},
+        {"qx_field_getindexedkeyname", "callcfunction qx_field_getindexedkeyname, $a30, 0\nmov $a20, $a0",
+         [] {
+           qx_tfield* f = qx_field_new();
+           qx_field_insertkey(f, "key", "value", "");
+           return twheld(f, [f] { qx_field_free(f); });
+         }},
+        {"qx_field_getindexedkeyvalue", "callcfunction qx_field_getindexedkeyvalue, $a30, 0\nmov $a20, $a0",
+         [] {
+           qx_tfield* f = qx_field_new();
+           qx_field_insertkey(f, "key", "value", "");
+           return twheld(f, [f] { qx_field_free(f); });
+         }},
+        {"qx_field_getnamedkeyvalue", "callcfunction qx_field_getnamedkeyvalue, $a30, string::key\nmov $a20, $a0",
+         [] {
+           qx_tfield* f = qx_field_new();
+           qx_field_insertkey(f, "key", "value", "");
+           return twheld(f, [f] { qx_field_free(f); });
+         }},
+        {"qx_pathfind_getnodename", "callcfunction qx_pathfind_getnodename, $a30, 0\nmov $a20, $a0",
+         [] {
+           qx_tpathfind* g = qx_pathfind_new();
+           qx_pathfind_insertnode(g);
+           return twheld(g, [g] { qx_pathfind_free(g); });
+         }},
+        {"qx_morvatin_getfilebufferpointer", "callcfunction qx_morvatin_getfilebufferpointer\nmov $a20, $a0",
+         [] { return twheldmade{}; }},
+    };
+    // A container's cells: every getter and insertion handing one out.
+    for (const char* call :
+         {"qx_xarray_getcell, $a30, 0, 0", "qx_xarray_getcellfirst, $a30, 0", "qx_xarray_getcellend, $a30, 0",
+          "qx_xarray_getlastcell, $a30, $a31", "qx_xarray_getnextcell, $a30, $a32", "qx_xarray_getptrcell, $a30",
+          "qx_xarray_insertblock, $a30, 0, 1", "qx_xarray_insertcell, $a30, 0", "qx_xarray_insertcellfirst, $a30",
+          "qx_xarray_insertcellend, $a30", "qx_xarray_insertlastcurrentcell, $a30, $a31",
+          "qx_xarray_insertnextcurrentcell, $a30, $a31"}) {
+      const std::string c(call);
+      r.push_back({c.substr(0, c.find(',')), "callcfunction " + c + "\nmov $a20, $a0", twheldarray});
+    }
+    return r;
+  }();
+  return rows;
+}
+
+}  // namespace
+
+TEST_F(qx_scripttouch, every_block_a_record_holds_handed_out_is_refused_to_raw_frees_naming_its_holder) {
+  qx_sys_setdebugmode(0);
+  const qx_test_dialogsclosed dialogs;
+  // The operations that hand out a block a record holds, as declared beside
+  // the binding lists: each has its row, and each row is one of them.
+  std::map<std::string, qx_tkesholds> declared;
+  for (const qx_tkesheaderline& l : qx_kesheader_lines())
+    if (l.holds.at != -2) declared[l.name] = l.holds;
+  std::set<std::string> rows;
+  for (const twheldrow& row : twheldrows()) rows.insert(row.op);
+  std::string unmatched;
+  for (const auto& d : declared)
+    if (!rows.count(d.first)) unmatched += "  declared without a row: " + d.first + "\n";
+  for (const std::string& r : rows)
+    if (!declared.count(r)) unmatched += "  a row of no declared operation: " + r + "\n";
+  EXPECT_EQ(unmatched, "");
+  for (const bool counted : {false, true})
+    for (const twheldrow& row : twheldrows()) {
+      SCOPED_TRACE(row.op);
+      std::string error;
+      const int32_t blocks = qx_lowmem_getnumblock();
+      qx_tkesclass* c = qx_test_kesasm("Held", twrawsource(row.call).c_str(), &error);
+      ASSERT_NE(c, nullptr) << error;
+      qx_kestools_ginstall(c);
+      twheldmade m = row.make();
+      for (int32_t r = 3 * 8; r < 3 * 40; ++r) qx_kes_setvariablevoid(r, 0);
+      for (size_t i = 0; i < m.records.size(); ++i)
+        qx_kes_setvariablevoid(3 * static_cast<int32_t>(30 + i) + 2, m.records[i] ? qx_to32(m.records[i]) : 0);
+      const std::vector<std::string> said = qx_test_printed([&] { qx_kes_execute(c, 0, 0, 0, 0); }, true);
+      const void* handed = qx_from32(qx_kes_getvariablevoid(3 * 20 + 2));
+      EXPECT_NE(handed, nullptr) << qx_test_joined(said);
+      EXPECT_NE(qx_lowmem_getblockat(handed, nullptr), nullptr) << "a block of the heap";
+      const auto d = declared.find(row.op);
+      // (A record a holder's query knows, a level's light, is refused as
+      // held by that holder before its block is asked.)
+      if (handed && d != declared.end())
+        twrawrefused(said, handed, {std::string("held by ") + d->second.module, "held by a "});
+      qx_lowmem_checkall(__FILE__, __LINE__);
+      m.after();  // the holder's own free, and the block's with it
+      qx_lowmem_checkall(__FILE__, __LINE__);
+      qx_kes_free(c);
+      if (counted) {
+        EXPECT_EQ(qx_lowmem_getnumblock(), blocks) << "the holder let go of all";
+      }
+    }
+}
+
+namespace {
+
+// A script's block ($a20) a record keeps a pointer into past the call that
+// gave it: what makes the keeper keep it (its records in $a21 onwards), the
+// keeper's use of it while it keeps it (answers in $d31, $d32), what lets
+// it go, and what goes after the block (the keeper's own free).
+struct twkeptrow {
+  const char* what;
+  const char* keeper;  // the module named
+  std::string keep, use, letgo, after;
+  std::function<void()> check = [] {};  // what the use left, read from the registers
+};
+
+const uint8_t kTwKeptBytes[] = "the bytes a stepwise read puts in";
+
+std::vector<twkeptrow> twkeptrows() {
+  return {
+      {"a stepwise read's destination", "qx_file",
+       "callcfunction qx_mem_clearalloc, 64\nmov $a20, $a0\n"
+       "callcfunction qx_file_asyncstart, $d30, 32, $a20, 16\nmov $a21, $a0",
+       "callcfunction qx_file_asyncread, $a21\nmov $d31, $d0\n"
+       "callcfunction qx_dsp_getcrc, $a20, 16\nmov $d32, $d0",
+       "callcfunction qx_file_asyncstop, $a21", "",
+       [] {
+         EXPECT_EQ(qx_kes_getvariableint(3 * 31), 1) << "bytes remain after the first step";
+         EXPECT_EQ(static_cast<uint32_t>(qx_kes_getvariableint(3 * 32)), qx_dsp_getcrc(kTwKeptBytes, 16))
+             << "the first step's bytes landed in the destination";
+       }},
+      {"a check box's variable", "qx_winbox",
+       "callcfunction qx_mem_clearalloc, 16\nmov $a20, $a0\n"
+       "callcfunction qx_winbox_windowcreatebitmap, string::kept, 60, 40, 0, 0, 0, 0\n"
+       "callcfunction qx_winbox_windowcreate, string::kept, $a0, 0, 0, 10, 10\nmov $a21, $a0\n"
+       "callcfunction qx_winbox_windowcreatecheckboxressource, $a21, string::check, string::c, 2, 2, 0, 7, $a20, 0",
+       "callcfunction qx_winbox_windowdisplay, $a21", "callcfunction qx_winbox_windowkill, $a21", ""},
+      {"a depth list's node", "qx_eng3d",
+       "callcfunction qx_mem_clearalloc, 64\nmov $a20, $a0\n"
+       "callcfunction qx_eng3d_newzlist\nmov $a21, $a0\n"
+       "callcfunction qx_eng3d_addzlistobject, $a21, 5, $a20",
+       "callcfunction qx_eng3d_getzlistobject, $a21, 5\nmov $a31, $a0",
+       "callcfunction qx_eng3d_clearzlist, $a21", "callcfunction qx_eng3d_freezlist, $a21",
+       [] {
+         EXPECT_EQ(qx_kes_getvariablevoid(3 * 31 + 2), qx_kes_getvariablevoid(3 * 20 + 2)) << "the node is listed";
+       }},
+      {"the screen's buffer", "qx_screen",
+       "callcfunction qx_screen_getsize\nmov $d30, $d0\ncallcfunction qx_mem_clearalloc, $d30\nmov $a20, $a0\n"
+       "callcfunction qx_screen_getbuffer\nmov $a21, $a0\ncallcfunction qx_screen_setbuffer, $a20",
+       "callcfunction qx_screen_clear", "callcfunction qx_screen_setbuffer, $a21", ""},
+  };
+}
+
+}  // namespace
+
+TEST_F(qx_scripttouch, a_block_a_record_keeps_is_refused_to_frees_until_the_record_lets_it_go) {
+  qx_sys_setdebugmode(0);
+  const qx_test_dialogsclosed dialogs;
+  qx_test_writefile("kept.bin", std::vector<uint8_t>(kTwKeptBytes, kTwKeptBytes + sizeof kTwKeptBytes));
+  for (const twkeptrow& row : twkeptrows()) {
+    SCOPED_TRACE(row.what);
+    int32_t handle = -1;
+    qx_file_open("kept.bin", &handle, QX_FILE_READ);
+    ASSERT_GE(handle, 0);
+    // Kept: every raw free refused naming the keeper; let go: the script's
+    // own again, its free taken without a word.
+    const std::string raws = twrawsource(row.keep + "\n" + row.use);
+    const std::string source = raws.substr(0, raws.rfind("end 0\n")) + row.letgo +
+                               "\nmov $d10, 0\ncallcfunction qx_mem_dealloc, $a20\nmov $d10, 1\n" + row.after +
+                               "\nend 0\n";
+    std::string error;
+    qx_tkesclass* c = qx_test_kesasm("Kept", source.c_str(), &error);
+    ASSERT_NE(c, nullptr) << error;
+    qx_kestools_ginstall(c);
+    for (int32_t r = 3 * 8; r < 3 * 40; ++r) qx_kes_setvariablevoid(r, 0);
+    qx_kes_setvariableint(3 * 30, handle);
+    const std::vector<std::string> said = qx_test_printed([&] { qx_kes_execute(c, 0, 0, 0, 0); }, true);
+    const void* block = qx_from32(qx_kes_getvariablevoid(3 * 20 + 2));
+    ASSERT_NE(block, nullptr) << qx_test_joined(said);
+    twrawrefused(said, block, {std::string("kept by ") + row.keeper + " until it lets go"});
+    EXPECT_EQ(qx_kes_getvariableint(3 * 10), 1) << "the free after the record let go went on";
+    EXPECT_EQ(qx_mem_isblock(block), 0) << "and took the block";
+    row.check();
+    qx_kes_free(c);
+    qx_file_close(handle);
+    qx_lowmem_checkall(__FILE__, __LINE__);
+  }
+  std::remove("kept.bin");
+}
+
+// A pointer a record keeps into a block that went all the same (freed with
+// the record that held it: a bitmap's picture) is let go, not followed: a
+// block that takes its place is not written.
+TEST_F(qx_scripttouch, a_kept_pointer_whose_block_went_is_let_go_and_never_followed) {
+  qx_sys_setdebugmode(0);
+  qx_test_writefile("kept.bin", std::vector<uint8_t>(kTwKeptBytes, kTwKeptBytes + sizeof kTwKeptBytes));
+  struct gone {
+    const char* what;
+    // Keeps the picture; what runs the keeper's use after it went.
+    std::function<std::function<void()>(void* picture)> keep;
+  };
+  const std::vector<gone> cases = {
+      {"a stepwise read's destination",
+       [](void* picture) -> std::function<void()> {
+         auto* h = new int32_t(-1);
+         qx_file_open("kept.bin", h, QX_FILE_READ);
+         qx_tfileasyncread* r = qx_file_asyncstart(*h, 32, picture, 16);
+         return [r, h] {
+           std::vector<std::string> said;
+           said = qx_test_printed([&] { EXPECT_EQ(qx_file_asyncread(r), 0) << "the read ends"; }, true);
+           EXPECT_NE(qx_test_joined(said).find("qx_file_asyncread() error: its destination was freed"),
+                     std::string::npos);
+           EXPECT_FALSE(qx_file_isasyncread(r));
+           qx_file_close(*h);
+           delete h;
+         };
+       }},
+      {"a check box's variable",
+       [](void* picture) -> std::function<void()> {
+         qx_twbwindow* w = qx_winbox_toolwindow("kept", 60, 40, -1, -1);
+         qx_winbox_windowcreatecheckboxressource(w, "check", "c", 2, 2, 0, 7, static_cast<int32_t*>(picture), 0);
+         return [w] {
+           const qx_twbressource& g = w->gadgets[0];
+           qx_mouse_setposx(w->x + w->border + g.x + 2);
+           qx_mouse_setposy(w->y + w->titleheight + g.y + 2);
+           qx_mouse_setleftbutton(1);
+           int32_t x = 0, y = 0;
+           qx_winbox_windowtestdynamic(w, &x, &y);
+           qx_mouse_setleftbutton(0);
+           qx_winbox_windowdisplay(w);
+           EXPECT_EQ(w->gadgets[0].intptr, nullptr) << "the gadget let go of it";
+           qx_winbox_windowkill(w);
+         };
+       }},
+      {"a depth list's node",
+       [](void* picture) -> std::function<void()> {
+         qx_tzlist* z = qx_eng3d_newzlist();
+         qx_eng3d_addzlistobject(z, 5, static_cast<qx_tlistnode*>(picture));
+         return [z] {
+           auto* node = static_cast<qx_tlistnode*>(qx_mem_clearalloc(sizeof(qx_tlistnode), "scripttouch", __LINE__));
+           qx_eng3d_addzlistobject(z, 5, node);
+           EXPECT_EQ(qx_eng3d_getzlistobject(z, 5), node);
+           EXPECT_EQ(node->next, nullptr) << "the chain after the gone node is dropped, not followed";
+           qx_eng3d_freezlist(z);
+           qx_mem_dealloc(node, "scripttouch", __LINE__);
+         };
+       }},
+      {"the screen's buffer",
+       [](void* picture) -> std::function<void()> {
+         void* own = qx_screen_getbuffer();
+         qx_screen_scriptsetbuffer(picture);
+         EXPECT_EQ(qx_screen_getbuffer(), picture);
+         return [own] {
+           EXPECT_EQ(qx_screen_getbuffer(), own) << "the screen draws into its own again";
+           qx_screen_clear();
+         };
+       }},
+  };
+  for (const gone& g : cases) {
+    SCOPED_TRACE(g.what);
+    const int32_t size = std::max(qx_screen_getsize(), 64);
+    qx_tbitmap* b = qx_bitmap_create("kept", size / 2, 1, 16);
+    ASSERT_NE(b, nullptr);
+    void* picture = b->picture;
+    std::function<void()> use = g.keep(picture);
+    qx_bitmap_free(b);  // the picture goes with its record
+    // A block of the script's that may take the picture's place: never
+    // written by the keeper again.
+    auto* taker = static_cast<uint8_t*>(qx_mem_alloc(static_cast<uint32_t>(size), "scripttouch", __LINE__));
+    std::memset(taker, 0x5A, static_cast<size_t>(size));
+    use();
+    for (int32_t i = 0; i < size; ++i)
+      if (taker[i] != 0x5A) {
+        ADD_FAILURE() << "byte " << i << " of the block written after the kept one went";
+        break;
+      }
+    qx_mem_dealloc(taker, "scripttouch", __LINE__);
+    qx_lowmem_checkall(__FILE__, __LINE__);
+  }
+  std::remove("kept.bin");
 }
