@@ -123,16 +123,6 @@ void cabinet(qx_gamedata_canvas& c, const box& b) {
   }
 }
 
-void keypad(qx_gamedata_canvas& c, const box& b) {
-  rect(c, b, 0, 0, 1, 1, 8, pal::ink);
-  rect(c, b, 0.1, 0.06, 0.9, 0.22, 4, kGlass);
-  for (int32_t row = 0; row < 4; ++row)
-    for (int32_t col = 0; col < 3; ++col) {
-      const double x = 0.14 + col * 0.26, y = 0.3 + row * 0.17;
-      rect(c, b, x, y, x + 0.2, y + 0.12, 3, kMetal);
-    }
-}
-
 // A square slab set flush into the wall: only its joints show it.
 void wallpanel(qx_gamedata_canvas& c, const box& b) {
   const qx_gamedata_rgb joint = qx_gamedata_mix(kWall, pal::ink, 35);
@@ -165,6 +155,22 @@ void digit(qx_gamedata_canvas& c, const box& b, char d) {
       qx_gamedata_line(c, b.x(kStroke[i][0]), b.y(kStroke[i][1]), b.x(kStroke[i][2]), b.y(kStroke[i][3]), thickness,
                        paint);
 }
+// A code panel: its display above twelve keys, each printed with its sign:
+// the digits one to nine, then clear, nought and enter.
+void keypad(qx_gamedata_canvas& c, const box& b) {
+  static constexpr char kSigns[] = "123456789C0E";
+  rect(c, b, 0, 0, 1, 1, 8, pal::ink);
+  rect(c, b, 0.1, 0.06, 0.9, 0.22, 4, kGlass);
+  for (int32_t row = 0; row < 4; ++row)
+    for (int32_t col = 0; col < 3; ++col) {
+      const double x = 0.14 + col * 0.26, y = 0.3 + row * 0.17;
+      const char sign = kSigns[row * 3 + col];
+      const bool digitkey = sign >= '0' && sign <= '9';
+      rect(c, b, x, y, x + 0.2, y + 0.12, 3, digitkey ? kMetal : sign == 'C' ? pal::stop : pal::go);
+      if (digitkey) digit(c, box{b.x(x + 0.05), b.y(y + 0.015), b.x(x + 0.15), b.y(y + 0.105)}, sign);
+    }
+}
+
 template <char D>
 void digitobject(qx_gamedata_canvas& c, const box& b) {
   digit(c, b, D);

@@ -33,6 +33,25 @@ bool overlaps(const qx_gamedata_area& a, const qx_gamedata_area& b) {
   return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2;
 }
 
+// A level object's shape drawn at another size than its own: the things
+// it places at picture units (KIND@X1,Y1,X2,Y2) moved and sized with it, so
+// that they keep their places on what they lie on.
+std::string scaledshape(const std::string& shape, double sx, double sy) {
+  std::string out;
+  for (const std::string& w : words(shape)) {
+    const size_t at = w.find('@');
+    qx_gamedata_area a;
+    std::string word = w;
+    if (at != std::string::npos && readarea(w.substr(at + 1), &a)) {
+      char numbers[96];
+      std::snprintf(numbers, sizeof numbers, "@%g,%g,%g,%g", a.x1 * sx, a.y1 * sy, a.x2 * sx, a.y2 * sy);
+      word = w.substr(0, at) + numbers;
+    }
+    out += (out.empty() ? "" : " ") + word;
+  }
+  return out;
+}
+
 }  // namespace
 
 bool qx_gamedata_isviewrole(const std::string& role) { return role == "view"; }
@@ -161,6 +180,8 @@ void qx_gamedata_drawview(qx_gamedata_canvas& c, const qx_gamedata_viewplace& pl
     qx_gamedata_art art = *p.laid;
     art.w = std::max(1, static_cast<int32_t>(std::lround(b.w())));
     art.h = std::max(1, static_cast<int32_t>(std::lround(b.h())));
+    if (qx_gamedata_islevelrole(art.role))
+      art.shape = scaledshape(art.shape, art.w / static_cast<double>(p.laid->w), art.h / static_cast<double>(p.laid->h));
     std::vector<qx_gamedata_spot> spots = p.spots;
     for (qx_gamedata_spot& s : spots) {
       s.x1 = static_cast<int32_t>(std::lround(s.x1 * scale)), s.y1 = static_cast<int32_t>(std::lround(s.y1 * scale));
