@@ -51,6 +51,9 @@ extern int32_t ge_game_callscene4done;
 extern int32_t ge_game_callscene5done;
 // 1 when the video phone may only be closed, not used; owned by the flow.
 extern int32_t ge_game_callcloseonly;
+// Whether a scene is one of those that can only be closed: the calls a
+// minigame makes, the phone drawn on the screen shown (screen 0).
+bool ge_game_iscloseonlyscene(int32_t scene);
 // The screens' name for the same flag: a reference to ge_game_callcloseonly,
 // never a second variable.
 extern int32_t& ge_game_callmessage;

@@ -113,8 +113,7 @@ constexpr phoneline kReplies[] = {
     {0, "te9dfe03", "bitmaps/n00_pe05_vc_xp01.lmd", &kS4, 8},
 };
 
-// The scenes that can only be closed, and those some level waits for.
-bool closeonly(int32_t scene) { return scene == 10 || scene == 11 || scene == 13 || scene == 14; }
+// The scenes some level waits for.
 int32_t* takenflag(int32_t scene) {
   switch (scene) {
     case 2:
@@ -152,6 +151,8 @@ int32_t addscene(ge_cellular* phone, int32_t scene) {
 
 }  // namespace
 
+bool ge_game_iscloseonlyscene(int32_t scene) { return scene == 10 || scene == 11 || scene == 13 || scene == 14; }
+
 // ---- Phone scene ----
 
 int32_t ge_game::playphonescene() {
@@ -168,7 +169,7 @@ int32_t ge_game::playphonescene() {
   int32_t mode = 1;
   ge_cellular* phone = ge_cellular::getinstance();
   if (phone) {
-    if (closeonly(scene)) ge_game_callcloseonly = 1;
+    if (ge_game_iscloseonlyscene(scene)) ge_game_callcloseonly = 1;
     if (scene == 0) {
       constexpr int32_t kCount = static_cast<int32_t>(std::size(kReplies));
       const int32_t reply = ge_game_callidlecount >= 0 && ge_game_callidlecount < kCount ? ge_game_callidlecount : 0;

@@ -455,7 +455,8 @@ void ge_zerlan06inde::princesswon() {
   cursor->setlock(1);
   engine->unloadpage(kRoomprincess);
   engine->setscreen(1);
-  engine->viewpicture("bitmaps/n06_de02b2.lmd");
+  // She runs out of a room she is no longer standing in.
+  engine->viewpicture("bitmaps/n06_de02e.lmd");
   effect->slide("bitmaps/n06_vgs003.lmd", 1024, 280, 300, 280, 250, kSlide, ge_game::getsoundvolume(), 0);
   ge_levelkit_waitclick();
   ge_levelkit_redraw();

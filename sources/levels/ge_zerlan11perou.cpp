@@ -28,23 +28,20 @@ constexpr const char* kAmbience[] = {"sounds/n11_sal01.snd", "sounds/n11_sal02.s
 
 // The lines stand over the ruins as they are: the door shut without its
 // key (n11_de01g), the stone key set in it (n11_de01d); a line said in
-// either has both, taken by whether the key is placed.
+// either has both, taken by whether the key is placed. The keeper's lines
+// and the locked door's are said only before the key is his to give, so
+// over the door without it.
 constexpr ge_levelkit_line kArrival = {"perou01dialogue", "0yja8ad5", "n00_pe03_dg_xp25", "n11_de01g"};
 constexpr ge_levelkit_line kRuins[] = {{"perou01dialogue", "66u7k62v", "n00_pe02_dg_xp14", "n11_de01g"},
                                     {"perou01dialogue", "66u7k62v", "n00_pe02_dg_xp14", "n11_de01d"}};
 constexpr ge_levelkit_line kVillager[] = {{"perou01dialogue", "667zilu9", "n00_pe02_dg_xp16", "n11_de01g"},
                                        {"perou01dialogue", "667zilu9", "n00_pe02_dg_xp16", "n11_de01d"}};
-constexpr ge_levelkit_line kKeeperasks[] = {{"perou01dialogue", "jq202up8", "n00_pe02_dg_xp12", "n11_de01g"},
-                                         {"perou01dialogue", "jq202up8", "n00_pe02_dg_xp12", "n11_de01d"}};
-constexpr ge_levelkit_line kKeepergives[] = {{"perou01dialogue", "2t53402a", "n00_pe02_dg_xp17", "n11_de01g"},
-                                          {"perou01dialogue", "2t53402a", "n00_pe02_dg_xp17", "n11_de01d"}};
+constexpr ge_levelkit_line kKeeperasks = {"perou01dialogue", "jq202up8", "n00_pe02_dg_xp12", "n11_de01g"};
+constexpr ge_levelkit_line kKeepergives = {"perou01dialogue", "2t53402a", "n00_pe02_dg_xp17", "n11_de01g"};
 // Said as the key is set in the door: over it there.
 constexpr ge_levelkit_line kKeyplaced = {"perou01dialogue", "hcv5k25b", "n00_pe03_dg_xp21", "n11_de01d"};
-constexpr ge_levelkit_line kDoorlocked[2][2] = {
-    {{"perou01dialogue", "19q9kf96", "n00_pe03_dg_xp11", "n11_de01g"},
-     {"perou01dialogue", "6iyh5440", "n00_pe02_dg_xp18", "n11_de01g"}},
-    {{"perou01dialogue", "19q9kf96", "n00_pe03_dg_xp11", "n11_de01d"},
-     {"perou01dialogue", "6iyh5440", "n00_pe02_dg_xp18", "n11_de01d"}}};
+constexpr ge_levelkit_line kDoorlocked[] = {{"perou01dialogue", "19q9kf96", "n00_pe03_dg_xp11", "n11_de01g"},
+                                         {"perou01dialogue", "6iyh5440", "n00_pe02_dg_xp18", "n11_de01g"}};
 constexpr ge_levelkit_line kDoorwithkey[] = {{"perou01dialogue", "s2f7u9xa", "n00_pe03_dg_xp20", "n11_de01d"}, {"perou01dialogue", "4w5l6yoh", "n00_pe03_dg_xp20", "n11_de01d"}};
 // Said once the door has opened: over the ruins with it open (n11_de01e).
 constexpr ge_levelkit_line kBeforemaze = {"perou01dialogue", "a6sm4b92", "n00_pe02_dg_xp12", "n11_de01e"};
@@ -190,12 +187,12 @@ void ge_zerlan11perou::onkeeper() {
     ge_levelkit_say(kVillager[keyplaced]);
     ge_levelkit_disable(page, {"n11_de01_zc06"});
   } else {
-    ge_levelkit_say(kKeeperasks[keyplaced]);
+    ge_levelkit_say(kKeeperasks);
     const int32_t uncovered = ge_minigame_n08_mg01_amulette_play(1);
     ge_levelkit_redraw();
     // Left unfinished: the keeper asks again at the next click.
     if (!uncovered) return;
-    ge_levelkit_say(kKeepergives[keyplaced]);
+    ge_levelkit_say(kKeepergives);
     amuletdone = 1;
     ge_levelkit_score(300);
     if (ge_inventory* bar = ge_inventory::peekinstance()) bar->additem(kKey);
@@ -216,8 +213,8 @@ void ge_zerlan11perou::onkey() {
 
 void ge_zerlan11perou::ondoor() {
   if (!amuletdone) {
-    ge_levelkit_say(kDoorlocked[keyplaced][0]);
-    ge_levelkit_say(kDoorlocked[keyplaced][1]);
+    ge_levelkit_say(kDoorlocked[0]);
+    ge_levelkit_say(kDoorlocked[1]);
     doortalked = 1;
     ge_levelkit_disable(page, {"n11_de01_zc03"});
     ge_levelkit_enable(page, {"n11_de01_zc05"});

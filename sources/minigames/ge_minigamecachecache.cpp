@@ -213,7 +213,9 @@ void ge_minigamecachecache::display() {
 
 bool ge_minigame_cachecache_play() {
   ge_minigame_lockandpush();
-  ge_minigame_portraitintro("bitmaps/n06_de01d.lmd", "bitmaps/n06_pe11_dg_xp05.lmd", "lk2bt5z0");
+  // The princess asks for the game in the garden as it stands then: the
+  // gate opened, she waiting on the lawn.
+  ge_minigame_portraitintro("bitmaps/n06_de01f.lmd", "bitmaps/n06_pe11_dg_xp05.lmd", "lk2bt5z0");
   ge_minigame_usescreen(1);
   ge_minigame_hidebar();
   int32_t result = GE_MINIGAME_RUNNING;

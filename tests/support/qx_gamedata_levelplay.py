@@ -241,6 +241,7 @@ class Player:
         self.sites = []       # the lines of the calls the run is in, outermost first
         self.records = []     # the records whose member functions are running
         self.cache = {}  # the file's constants, valued once
+        self.givencache = None
 
     def picturesize(self, file):
         entry = self.pictures.get(file)
@@ -1182,6 +1183,48 @@ class Player:
             runs.append(called)
         return runs
 
+    def given(self):
+        """The items the level's own code puts in the bar (additem with a
+        constant): such an item is not the player's before that."""
+        if self.givencache is None:
+            found = set()
+
+            def walk(node):
+                if isinstance(node, list):
+                    for n in node:
+                        walk(n)
+                    return
+                if not isinstance(node, tuple) or not node:
+                    return
+                if (node[0] == "call" and len(node) > 2 and isinstance(node[1], tuple)
+                        and node[1][0] in ("arrow", "member") and node[1][-1] == "additem" and node[2]):
+                    arg = node[2][0]
+                    value = arg[1] if arg[0] == "num" else None
+                    if arg[0] == "name":
+                        try:
+                            value = self.lookup(Env.new(), arg[1])
+                        except Stop:
+                            value = None
+                    if isnum(value):
+                        found.add(value)
+                for n in node[1:]:
+                    walk(n)
+
+            for overloads in self.p.functions.values():
+                for f in overloads:
+                    walk(f.body)
+            self.givencache = frozenset(found)
+        return self.givencache
+
+    def inhand(self, env, item):
+        """Whether the player may hold the item now: the bar's own record
+        of it, else held unless the level itself gives it (it may come
+        from a level before)."""
+        for i, present in env.items:
+            if i == item:
+                return present
+        return item not in self.given()
+
     def holds(self, env, page, zone, item):
         """[(env, 1 or 0)]: the zone holds this frame (the click, chosen
         now if it was not)."""
@@ -1194,7 +1237,7 @@ class Player:
             known = self.zones(page)
             if target in click.excluded or zone in disabled or depth != env.depth or zone not in known:
                 return [(env, 0)]
-            if item >= 0 and (item, False) in env.items:
+            if item >= 0 and not self.inhand(env, item):
                 return [(env, 0)]
             yes, no = env.copy(), env
             yes.click = target

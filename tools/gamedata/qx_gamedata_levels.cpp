@@ -403,6 +403,7 @@ const object kObjects[] = {
     {"librarybuilding", site<qx_gamedata_sites0406_librarybuilding>},
     {"librarywall", site<qx_gamedata_sites0406_librarywall>, true},
     {"gears", site<qx_gamedata_sites0406_gears>},
+    {"icon", site<qx_gamedata_sites0406_icon>},
     {"egg", site<qx_gamedata_sites0406_egg>},
     {"manorhall", site<qx_gamedata_sites0406_manorhall>, true},
     {"wallpassage", site<qx_gamedata_sites0406_wallpassage>},

@@ -254,6 +254,10 @@ void qx_gamedata_drawobject(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   else drawnamed(c, q, name);
 }
 
+void qx_gamedata_drawitemicon(qx_gamedata_canvas& c, double x, double y, double side) {
+  drawnamed(c, {x, y, side}, "icon");
+}
+
 void qx_gamedata_drawkey(qx_gamedata_canvas& c, double x, double y, double side, int32_t n) {
   if (n >= 1 && n <= kKeys) drawkey(c, {x, y, side}, n);
 }

@@ -16,6 +16,9 @@ bool qx_gamedata_isobjectrole(const std::string& role);
 // Empty when the description can be drawn, else what is wrong.
 std::string qx_gamedata_objectcheck(const qx_gamedata_art& art);
 void qx_gamedata_drawobject(qx_gamedata_canvas& c, const qx_gamedata_art& art);
+// The icon of the items, across the square of side SIDE from (X, Y), on
+// what lies under it (the scenes show the icon the player then carries).
+void qx_gamedata_drawitemicon(qx_gamedata_canvas& c, double x, double y, double side);
 // Key N of the items, across the square of side SIDE from (X, Y), on what
 // lies under it (a scene shows the key the player then carries).
 void qx_gamedata_drawkey(qx_gamedata_canvas& c, double x, double y, double side, int32_t n);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gamedata/qx_gamedata_objects.h"
 #include "gamedata/qx_gamedata_sites.h"
 #include "gamedata/qx_gamedata_treasures.h"
 #include "gamedata/qx_gamedata_where.h"
@@ -186,6 +187,13 @@ void treasure(qx_gamedata_canvas& c, const char* kind, double x1, double y1, dou
 }
 
 }  // namespace
+
+// The scholar's icon, as the item bar draws it: centred in the box, as
+// large as the box allows.
+void qx_gamedata_sites0406_icon(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const double side = std::min(x2 - x1, y2 - y1);
+  qx_gamedata_drawitemicon(c, (x1 + x2 - side) / 2, (y1 + y2 - side) / 2, side);
+}
 
 // The egg of the tsars, as the treasure's own pictures draw it.
 void qx_gamedata_sites0406_egg(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
@@ -387,7 +395,8 @@ void qx_gamedata_sites0406_nightgarden(qx_gamedata_canvas& c, double x1, double 
   palacegarden(c, {x1, y1, x2, y2}, true);
 }
 
-// An old king in stone on his plinth: his crown, his robe, a staff.
+// An old king in stone on his plinth: his crown, his robe, a staff in his
+// left hand, his right arm stretched out to the left, pointing.
 void qx_gamedata_sites0406_kingstatue(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
   const qx_gamedata_rgb stone{206, 186, 150}, shade{150, 130, 104};
@@ -401,6 +410,9 @@ void qx_gamedata_sites0406_kingstatue(qx_gamedata_canvas& c, double x1, double y
   qx_gamedata_line(c, a.x(0.74), a.y(0.78), a.x(0.74), a.y(0.26), a.w() * 0.03, shade);
   qx_gamedata_line(c, a.x(0.62), a.y(0.42), a.x(0.74), a.y(0.4), a.w() * 0.05, stone);
   qx_gamedata_disc(c, a.x(0.74), a.y(0.25), a.w() * 0.04, a.w() * 0.04, pal::gold);
+  qx_gamedata_line(c, a.x(0.4), a.y(0.36), a.x(0.08), a.y(0.4), a.w() * 0.07, stone);
+  qx_gamedata_disc(c, a.x(0.08), a.y(0.4), a.w() * 0.045, a.w() * 0.045, stone);
+  qx_gamedata_line(c, a.x(0.08), a.y(0.395), a.x(0.01), a.y(0.395), a.w() * 0.025, stone);
 }
 
 // The princess's room: walls of rose plaster under painted arches, silk

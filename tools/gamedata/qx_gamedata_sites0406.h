@@ -17,6 +17,7 @@ void qx_gamedata_sites0406_snowsquare(qx_gamedata_canvas& c, double x1, double y
 void qx_gamedata_sites0406_librarybuilding(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_sites0406_librarywall(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_sites0406_gears(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_sites0406_icon(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_sites0406_egg(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 
 // Level 5: the collector's hall (a ground) and the passage its wall opens

@@ -55,6 +55,7 @@
 #include "ge_minigame_n01_mg01.hpp"
 #include "ge_minigame_n05_mg03.hpp"
 #include "ge_minigame_n09_mg01.hpp"
+#include "ge_minigame_helper.hpp"
 #include "ge_minigame_taquin.hpp"
 #include "ge_minigamecachecache.hpp"
 #include "ge_minigamecombinerobjets.hpp"
@@ -446,13 +447,15 @@ class ge_lineframes_gallery : public ge_test_levelfixture {
     after();
   }
   // A call of the game's table of scenes (0: the answers when none
-  // waits, by the idle counter).
+  // waits, by the idle counter). The scenes that can only be closed are
+  // the minigames' calls, played as they play them: on the screen shown.
   void phonescene(int32_t scene, int32_t idle) {
     auto p = player();
     listen(*p);
     ge_game_callscene = scene;
     ge_game_callidlecount = idle;
-    flow->playphonescene();
+    if (ge_game_iscloseonlyscene(scene)) ge_minigame_phonescene(scene);
+    else flow->playphonescene();
     after();
     ge_game_callscene = 0;
     ge_game_callscene2done = ge_game_callscene3done = ge_game_callscene4done = ge_game_callscene5done = 0;

@@ -2,6 +2,7 @@
 // as the player meets them. Each fault below is the one fault of its line.
 #include "ge_zerlan99fixture.hpp"
 
+#include "ge_inventory.hpp"
 #include "ge_levelkit.hpp"
 
 namespace {
@@ -40,6 +41,14 @@ constexpr ge_levelkit_line kLeaves = room("aa11lina", "nolina");
 constexpr ge_levelkit_line kEmpty = room("aa12lina", "nolina");
 // The fault: a zone the page lacks, so that no way through meets its line.
 constexpr ge_levelkit_line kSkylight = room("aa13wind", "withlina");
+// The key the chest gives, dropped on it: the fault, a line for the key
+// before the chest gave it, which no way through meets; kept, the line
+// once it has. Kept too: a coin the level never gives, which the player
+// may bring from before.
+constexpr ge_levelkit_line kKey[] = {room("aa14keyb", "withlina"), room("aa15keya", "withlina")};
+constexpr ge_levelkit_line kCoin = room("aa16carr", "withlina");
+constexpr int32_t kKeyitem = 7;
+constexpr int32_t kCoinitem = 8;
 
 using level = ge_zerlan99fixture;
 
@@ -57,6 +66,8 @@ ge_zerlan99fixture::ge_zerlan99fixture() {
       {&level::page, "window", GE_LEVELKIT_CLICK, nullptr, &level::onwindow},
       {&level::page, "lina", GE_LEVELKIT_CLICK, nullptr, &level::onlina},
       {&level::page, "skylight", GE_LEVELKIT_CLICK, nullptr, &level::onskylight},
+      {&level::page, "chest", kKeyitem, nullptr, &level::onkey},
+      {&level::page, "chest", kCoinitem, nullptr, &level::oncoin},
   };
   ge_levelkit_loop([this] { ge_levelkit_chained(this, kZones); });
   ge_levelkit_teardown(kRoom);
@@ -82,7 +93,12 @@ void ge_zerlan99fixture::onchest() {
   engine->unloadpage(kPrize);
   prizetaken = 1;
   ge_levelkit_say(kPrizegone);
+  if (ge_inventory* bar = ge_inventory::peekinstance()) bar->additem(kKeyitem);
 }
+
+void ge_zerlan99fixture::onkey() { ge_levelkit_say(kKey[prizetaken]); }
+
+void ge_zerlan99fixture::oncoin() { ge_levelkit_say(kCoin); }
 
 void ge_zerlan99fixture::onwindow() {
   ge_levelkit_say(kNadia);

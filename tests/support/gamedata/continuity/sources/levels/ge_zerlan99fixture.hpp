@@ -16,6 +16,8 @@ class ge_zerlan99fixture : public qx_singleton<ge_zerlan99fixture> {
   void onlina();
   void onwindow();
   void onskylight();
+  void onkey();
+  void oncoin();
 
   ge_gameengine* engine = nullptr;
   ge_page* page = nullptr;
