@@ -188,7 +188,7 @@ constexpr ge_levelkit_step kStaffafterlost[] = {
 };
 
 // The staff given for item 11, the feather: the elder holds it up first
-// (n08_bg012c).
+// (n08_bg012c), lays it by the fire and brings his staff out to it.
 constexpr ge_levelkit_step kStaffforfeather[] = {
     ge_levelkit_view(1, "bitmaps/n08_bg012c.lmd"),
     caption("7dm0kw7x"),
@@ -199,7 +199,8 @@ constexpr ge_levelkit_step kStaffforfeather[] = {
     ge_levelkit_click(),
     ge_levelkit_display(1),
     ge_levelkit_view(0, "bitmaps/n08_bg006a.lmd"),
-    ge_levelkit_view(1, "bitmaps/n08_bg014b.lmd"),
+    // The hut as the feather was left: by the fire, where it was laid.
+    ge_levelkit_view(1, "bitmaps/n08_bg013b.lmd"),
     silentslide("bitmaps/n08_vgs014.lmd", 290, 768, 290, 90),
     caption("ityxb26l"),
     ge_levelkit_click(),

@@ -90,7 +90,10 @@ def overlap(a, b):
 
 
 def held(thing, hand):
-    return overlap(thing, hand) > 0
+    """The thing in the hand: its middle within the hand's box, not
+    merely touching it while it hangs in the air beside."""
+    middle = ((thing[0] + thing[2]) / 2, (thing[1] + thing[3]) / 2)
+    return hand[0] <= middle[0] <= hand[2] and hand[1] <= middle[1] <= hand[3]
 
 
 def ontop(thing, other):

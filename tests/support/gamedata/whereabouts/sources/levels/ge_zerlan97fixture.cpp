@@ -8,6 +8,9 @@ namespace {
 // Kept: the statuette in the curator's hand; the fault: on its plinth.
 constexpr ge_levelkit_line kHeld = {"halldialogue", "aa00held", "face", "held"};
 constexpr ge_levelkit_line kPlinth = {"halldialogue", "aa01held", "face", "plinth"};
+// The fault: the statuette in the air between his hands, its edge
+// touching one.
+constexpr ge_levelkit_line kBetween = {"halldialogue", "aa14held", "face", "between"};
 // The fault: the statuette before the curator seen close, his hands out
 // of the picture.
 constexpr ge_levelkit_line kClose = {"halldialogue", "aa13held", "face", "close"};
