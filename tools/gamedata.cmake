@@ -251,12 +251,12 @@ if(NOT QX_SAN_FLAGS)
            COMMAND python3 ${QX_GAMEDATA_LINEFRAMES} check ${QX_GAMEDATA_FRAMESFIXTURE}/verdicts.txt
                    ${QX_GAMEDATA_FRAMESFIXTURE}/gamedata.txt ${QX_GAMEDATA_FRAMESFIXTURE}/index.txt)
   set_tests_properties(qx_gamedata.lines_unjudged_changed_or_unshown_fail PROPERTIES
-    PASS_REGULAR_EXPRESSION "^aa01line \\(fr, frame 11111199, [^\n]*\\): no verdict on this frame \\(the line judged on 11111111\\); see aa01line-fr-11111199.png\naa02line \\(fr, frame 22222222, levels/fixture.cpp:20\\): its frame changed since judged \\(was 22222200\\); see aa02line-fr-22222222.png\naa03capt \\(fr, frame 33333333, [^\n]*\\): its words changed since judged \\(were cccccc00, now cccccccc\\)[^\n]*\naa04line \\(fr, frame 44444444, [^\n]*\\): no verdict; see aa04line-fr-44444444.png\naa02line \\(fr, frame 22222200\\): a verdict on a frame the gallery no longer shows\naa09gone \\(fr, frame 99999999\\): a verdict on a frame the gallery no longer shows\naa05call: a line of the game's lists that no frame of the gallery shows\n$")
+    PASS_REGULAR_EXPRESSION "^aa01line \\(fr, frame 11111199, [^\n]*\\): no verdict on this frame \\(the line judged on 11111111\\); see aa01line-fr-11111199.png\naa02line \\(fr, frame 22222222, levels/fixture.cpp:20\\): its frame changed since judged \\(was 22222200\\); see aa02line-fr-22222222.png\naa03capt \\(fr, frame 33333333, [^\n]*\\): its words changed since judged \\(were cccccc00, now cccccccc\\)[^\n]*\naa04line \\(fr, frame 44444444, [^\n]*\\): no verdict; see aa04line-fr-44444444.png\naa02line \\(fr, frame 22222200\\): a verdict on a frame the gallery no longer shows\naa09gone \\(fr, frame 99999999\\): a verdict on a frame the gallery no longer shows\naa05call: a line of the game's lists that no frame of the gallery shows\naa08call: a line of the game's lists that no frame of the gallery shows\n$")
   add_test(NAME qx_gamedata.lines_judging_under_way_is_counted
            COMMAND python3 ${QX_GAMEDATA_LINEFRAMES} check ${QX_GAMEDATA_FRAMESFIXTURE}/verdicts.txt
                    ${QX_GAMEDATA_FRAMESFIXTURE}/gamedata.txt ${QX_GAMEDATA_FRAMESFIXTURE}/index.txt --judging)
   set_tests_properties(qx_gamedata.lines_judging_under_way_is_counted PROPERTIES
-    PASS_REGULAR_EXPRESSION "^frames not all judged yet: 3 of 7; 1 lines of the game's lists not shown yet\n$")
+    PASS_REGULAR_EXPRESSION "^frames not all judged yet: 3 of 7; 2 lines of the game's lists not shown yet\n$")
   add_test(NAME qx_gamedata.line_verdicts_unreadable_twice_or_out_of_order_fail
            COMMAND python3 ${QX_GAMEDATA_LINEFRAMES} check ${QX_GAMEDATA_FRAMESFIXTURE}/unreadable.txt
                    ${QX_GAMEDATA_FRAMESFIXTURE}/gamedata.txt ${QX_GAMEDATA_FRAMESFIXTURE}/index.txt --judging)
@@ -266,9 +266,18 @@ if(NOT QX_SAN_FLAGS)
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_lineframes_seen.sh ${QX_GAMEDATA_LINEFRAMES}
                    ${QX_GAMEDATA_FRAMESFIXTURE})
   set_tests_properties(qx_gamedata.lines_listed_and_recorded_seen_pass PROPERTIES
-    PASS_REGULAR_EXPRESSION "^todo capt:\naa03capt:fr:33333333 levels/fixture.cpp:30 [^\n]*/aa03capt-fr-33333333.png  # its words changed[^\n]*\nseen refused:\naa07none:fr:77777777: not an entry the gallery's index shows\nverdicts unchanged\nseen:\ntodo:\ncheck:\naa09gone \\(fr, frame 99999999\\): a verdict on a frame the gallery no longer shows\naa05call: [^\n]*\nverdicts:\naa01line fr 11111111 aaaaaaaa seen\naa01line fr 11111199 aaaaaaaa seen\naa01line uk 11111112 aaaaaaab seen\naa02line fr 22222222 bbbbbbbb seen\naa03capt fr 33333333 cccccccc seen\naa04line fr 44444444 dddddddd seen\naa06sign fr 66666666 ffffffff seen\naa09gone fr 99999999 eeeeeeee seen\nseen in part:\naa02line fr 22222200 bbbbbbbb seen\naa02line fr 22222222 bbbbbbbb seen\n$")
+    PASS_REGULAR_EXPRESSION "^todo capt:\naa03capt:fr:33333333 levels/fixture.cpp:30 [^\n]*/aa03capt-fr-33333333.png  # its words changed[^\n]*\nseen refused:\naa07none:fr:77777777: not an entry the gallery's index shows\nverdicts unchanged\nseen:\ntodo:\ncheck:\naa09gone \\(fr, frame 99999999\\): a verdict on a frame the gallery no longer shows\naa05call: [^\n]*\naa08call: [^\n]*\nverdicts:\naa01line fr 11111111 aaaaaaaa seen\naa01line fr 11111199 aaaaaaaa seen\naa01line uk 11111112 aaaaaaab seen\naa02line fr 22222222 bbbbbbbb seen\naa03capt fr 33333333 cccccccc seen\naa04line fr 44444444 dddddddd seen\naa06sign fr 66666666 ffffffff seen\naa09gone fr 99999999 eeeeeeee seen\nseen in part:\naa02line fr 22222200 bbbbbbbb seen\naa02line fr 22222222 bbbbbbbb seen\n$")
+  # The plan plays a call a level fills the phone with itself as the kit's:
+  # each line on it, as many as the phone is given, and no call again on a
+  # later run of the engine.
+  add_test(NAME qx_gamedata.lines_of_calls_the_levels_fill_are_planned
+           COMMAND python3 ${QX_GAMEDATA_LINEFRAMES} plan ${QX_GAMEDATA_FRAMESFIXTURE}
+                   ${QX_GAMEDATA_FRAMESFIXTURE}/gamedata.txt)
+  set_tests_properties(qx_gamedata.lines_of_calls_the_levels_fill_are_planned PROPERTIES
+    PASS_REGULAR_EXPRESSION "^call sources/levels/ge_zerlan98fixture.cpp:[0-9]+ 0\n\\| line aa11call bitmaps/robot.lmd aa90capt aa91capt aa92capt 8\ncall sources/levels/ge_zerlan98fixture.cpp:[0-9]+ 1\n\\| line aa12call bitmaps/robot.lmd aa90capt aa91capt aa92capt 8\n\\| line aa13call bitmaps/max.lmd aa93capt aa94capt aa95capt 2\ncall sources/levels/ge_zerlan98fixture.cpp:[0-9]+ 1\n\\| line aa14call bitmaps/max.lmd aa93capt aa94capt aa95capt 2\n\\| line aa15call bitmaps/robot.lmd aa90capt aa91capt aa92capt 8\n$")
   set_tests_properties(qx_gamedata.lines_unjudged_changed_or_unshown_fail qx_gamedata.lines_judging_under_way_is_counted
     qx_gamedata.line_verdicts_unreadable_twice_or_out_of_order_fail qx_gamedata.lines_listed_and_recorded_seen_pass
+    qx_gamedata.lines_of_calls_the_levels_fill_are_planned
     PROPERTIES ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
 endif()
 

@@ -1653,12 +1653,50 @@ def nask(player, env, args, e):
     return nranunknown(player, env, args, e)
 
 
+def phonecall(player, env, mode, lines):
+    """A call the level fills the phone with: its lines, each on the phone
+    in turn."""
+    player.tell(env, "called", lines)
+
+
 def ncall(player, env, args, e):
-    """A call the level fills the phone with (ge_levelkit_call(mode, lines,
-    count)): its lines, each on the phone in turn."""
+    """ge_levelkit_call(mode, lines, count)."""
     lines, count = (list(args) + [None, None])[1], args[2] if len(args) > 2 and isnum(args[2]) else None
     lines = lines[:count] if isinstance(lines, tuple) and count is not None else lines
-    player.tell(env, "called", lines if isinstance(lines, tuple) else (lines,))
+    phonecall(player, env, args[0] if args else ANY, lines if isinstance(lines, tuple) else (lines,))
+    return ran(env)
+
+
+# A level may fill the phone itself: init(mode), a line at a time
+# (addline(key, portrait, caption, caption, caption, badge)), then the
+# engine run while the phone is up. The lines wait in the run's globals
+# under names no program can have.
+PHONEMODE, PHONELINES = "<phone mode>", "<phone lines>"
+CALLLINE = ("key", "portrait", "captions", "badge")
+
+
+def ninit(player, env, args, e):
+    """A module's init; with one argument, perhaps the phone's mode."""
+    if len(args) == 1:
+        env.globals[PHONEMODE] = args[0]
+        env.globals.pop(PHONELINES, None)
+    return [(env, None)]
+
+
+def naddline(player, env, args, e):
+    """A line added to the phone."""
+    if len(args) != 6:
+        player.fail(f"a phone line of {len(args)} arguments")
+    line = Record("ge_levelkit_callline", (args[0], args[1], tuple(args[2:5]), args[5]), CALLLINE)
+    env.globals[PHONELINES] = env.globals.get(PHONELINES, ()) + (line,)
+    return [(env, None)]
+
+
+def nrun(player, env, args, e):
+    """The engine run: the call the level filled, if it did."""
+    lines = env.globals.pop(PHONELINES, None)
+    if lines:
+        phonecall(player, env, env.globals.get(PHONEMODE, ANY), lines)
     return ran(env)
 
 
@@ -1732,7 +1770,7 @@ METHODS = {
     "setscreen": nsetscreen, "setdisplayscreen": none, "present": none, "wait": nwait(False, ANY),
     "pushlevel": npush, "poplevel": npop, "runpage": nran, "resetexit": nresetexit, "exitloop": nexitloop,
     "frame": nframe, "isquit": zeronative, "getlanguage": nlanguage, "addmodule": none, "removemodule": none,
-    "run": nran,
+    "run": nrun,
     "exec_setmoduleflagdisplay": none, "exec_setmoduleflagenabled": none, "exec_resetmoduleflagdisplay": none,
     "exec_resetmoduleflagenabled": none, "handclick": none,
     # The effects: every call the layers' table classes (an unread one
@@ -1749,7 +1787,7 @@ METHODS = {
     "additem": nitems(True), "removeitem": nitems(False), "open": none, "close": none, "closenow": none,
     "setipocketiconcall": none, "setipocketiconidle": none, "setipocketiconmail": none,
     "setpage": none, "getpage": obj, "setlock": none, "getlock": unknown, "hide": none, "show": none,
-    "setdefault": none, "reset": none, "init": none, "addline": none, "addemail": none, "free": none,
+    "setdefault": none, "reset": none, "init": ninit, "addline": naddline, "addemail": none, "free": none,
     "getpicture": unknown, "getsize": unknown, "getbitmap": unknown, "clearplaylist": none, "play": unknown,
     "c_str": obj, "getclick": unknown,
     # The sound, the dossier screen and the country table, as the flow's

@@ -234,7 +234,7 @@ def patched(plan, observer):
     drawing calls, to keep each screen's calls."""
     natives, methods = dict(levelplay.NATIVES), dict(levelplay.METHODS)
     drawing, showscene, nrender = levelplay.drawing, levelplay.showscene, levelplay.nrender
-    phonescene, unknown = levelplay.phonescene, levelplay.nranunknown
+    phonescene, unknown, phonecall = levelplay.phonescene, levelplay.nranunknown, levelplay.phonecall
 
     def said(player, env, line, mode):
         fields = [levelplay.field(line, n, i) for i, n in enumerate(("page", "key", "portrait", "background"))]
@@ -303,16 +303,15 @@ def patched(plan, observer):
         asked(player, player.where + f":{player.line}", args[0], [(args[1], args[2:5]), (args[5], args[6:9])])
         return methods["askquestion2"](player, env, args, e)
 
-    def ncall(player, env, args, e):
-        lines = args[1] if len(args) > 1 else ()
-        count = args[2] if len(args) > 2 and levelplay.isnum(args[2]) else len(lines)
+    def nphonecall(player, env, mode, lines):
+        # Through the level kit or filled by the level's own code.
         steps = []
-        for l in lines[:count]:
+        for l in lines:
             captions = l.field("captions") if isinstance(l, levelplay.Record) else l[2]
             steps.append(("line", levelplay.field(l, "key", 0), levelplay.field(l, "portrait", 1)) +
                          tuple(captions) + (levelplay.field(l, "badge", 3),))
-        plan.add(("call", player.where + f":{player.line}", args[0]), steps)
-        return natives["ge_levelkit_call"](player, env, args, e)
+        plan.add(("call", player.where + f":{player.line}", mode), steps)
+        return phonecall(player, env, mode, lines)
 
     def nmail(player, env, args, e):
         mail = args[0]
@@ -338,11 +337,12 @@ def patched(plan, observer):
 
     levelplay.NATIVES.update({"ge_levelkit_say": nsay, "ge_levelkit_exchange": nexchange,
                               "ge_levelkit_chain": nchain, "ge_levelkit_render": nnrender,
-                              "ge_levelkit_call": ncall, "ge_levelkit_addmail": nmail})
+                              "ge_levelkit_addmail": nmail})
     levelplay.METHODS.update({"playdialogue": nplaydialogue, "askquestion": nask, "askquestion2": nask2})
     levelplay.drawing = ndrawing
     levelplay.showscene = nshowscene
     levelplay.phonescene = nphonescene
+    levelplay.phonecall = nphonecall
     levelplay.nranunknown = nplayed
 
 
@@ -430,12 +430,17 @@ def readverdicts(path):
 
 def gamelines(manifestpath):
     """The lines of the game's lists: every key typed in a line's place
-    (fit=PLACE) or measured as the opening's captions, and every key a says
-    line names."""
+    (fit=PLACE, or measured as the box of one: FONT,CELLS,LINES those of
+    the place, the text wrapped over several lines) or measured as the
+    opening's captions, and every key a says line names. A box of one line
+    is no place's own: labels share it (a dossier's facts measure as an
+    answer)."""
+    rows = [raw.split("#", 1)[0].split() for raw in pathlib.Path(manifestpath).read_text(encoding="utf-8").splitlines()]
+    fits = {f"fit={p}" for p in LINEPLACES | set(linepictures.CAPTIONFITS)}
+    fits |= {f"fit={','.join(w[4:7])}" for w in rows
+             if len(w) >= 7 and w[0] == "place" and w[1] in LINEPLACES and w[6] != "1"}
     keys = set()
-    for raw in pathlib.Path(manifestpath).read_text(encoding="utf-8").splitlines():
-        words = raw.split("#", 1)[0].split()
-        fits = {f"fit={p}" for p in LINEPLACES | set(linepictures.CAPTIONFITS)}
+    for words in rows:
         if len(words) > 1 and words[0] == "key" and fits & set(words):
             keys |= {w for w in words[1:] if "=" not in w}
         elif len(words) > 1 and words[0] == "says":

@@ -204,6 +204,13 @@ void qx_gamedata_polygon(qx_gamedata_canvas& c, const std::vector<double>& xy, q
   });
 }
 
+void qx_gamedata_crest(qx_gamedata_canvas& c, double cx, double cy, double r, qx_gamedata_rgb colour) {
+  const double n = r * 0.3;
+  qx_gamedata_polygon(c, {cx, cy - r, cx + n, cy - n, cx + r, cy, cx + n, cy + n, cx, cy + r, cx - n, cy + n, cx - r, cy,
+                          cx - n, cy - n},
+                      colour);
+}
+
 int32_t qx_gamedata_centredtext(qx_gamedata_canvas& c, const std::string& text, int32_t cx, int32_t y, int32_t size,
                                 int32_t maxwidth, qx_gamedata_rgb colour) {
   while (size > 8 && qx_gamedata_textwidth(text, size) > maxwidth) --size;

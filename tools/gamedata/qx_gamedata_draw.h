@@ -104,6 +104,9 @@ void qx_gamedata_ring(qx_gamedata_canvas& c, double cx, double cy, double r, dou
 void qx_gamedata_line(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2, double thickness,
                       qx_gamedata_rgb colour);
 void qx_gamedata_polygon(qx_gamedata_canvas& c, const std::vector<double>& xy, qx_gamedata_rgb colour);
+// The agency's crest: a four-pointed star centred on (cx, cy), r from the
+// centre to each point.
+void qx_gamedata_crest(qx_gamedata_canvas& c, double cx, double cy, double r, qx_gamedata_rgb colour);
 
 // A line of UTF-8 text (Latin-1 letters), centred on cx, its top at y, as
 // large as size allows within maxwidth; returns the size used.

@@ -156,6 +156,7 @@ void drawnamed(qx_gamedata_canvas& c, const area& q, const std::string& name) {
                           kSky);
       qx_gamedata_disc(c, q.u(0.5), q.v(0.66), q.s * 0.24, q.s * 0.24, pal::gold);
       qx_gamedata_disc(c, q.u(0.5), q.v(0.66), q.s * 0.16, q.s * 0.16, kBronze);
+      qx_gamedata_crest(c, q.u(0.5), q.v(0.66), q.s * 0.13, pal::gold);
     } else {
       qx_gamedata_line(c, q.u(0.22), q.v(0.04), q.u(0.5), q.v(0.4), t * 0.6, kSilver);
       qx_gamedata_line(c, q.u(0.78), q.v(0.04), q.u(0.5), q.v(0.4), t * 0.6, kSilver);

@@ -66,9 +66,11 @@ const shown kShown[] = {
     {"photoboat", "photo"},
     {"photopalm", "photo"},
     {"treasurephoto", "photo treasure"},
-    // The pocket device, lying, ringing, carried; the video phone at home.
+    // The pocket device, lying, ringing, carried; the video phone at home,
+    // ringing or with a call under way.
     {"pocketdevice", "device"},
     {"videophone", "device"},
+    {"videocall", "device"},
     {"ringing", "device"},
     // Things drawn together, or holding others.
     {"boxontable", "table puzzlebox:shut lid carvings"},

@@ -264,6 +264,7 @@ void qx_gamedata_site_medal(qx_gamedata_canvas& c, double x1, double y1, double 
   qx_gamedata_polygon(c, {a.x(0.55), a.y(0), a.x(0.7), a.y(0), a.x(0.8), a.y(0.45), a.x(0.5), a.y(0.45)}, kCloth);
   qx_gamedata_disc(c, a.x(0.5), a.y(0.68), a.w() * 0.3, a.h() * 0.3, pal::gold);
   qx_gamedata_disc(c, a.x(0.5), a.y(0.68), a.w() * 0.18, a.h() * 0.18, kBronze);
+  qx_gamedata_crest(c, a.x(0.5), a.y(0.68), std::min(a.w(), a.h()) * 0.14, pal::gold);
 }
 
 void qx_gamedata_site_paper(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {

@@ -151,20 +151,22 @@ void bed(qx_gamedata_canvas& c, const area& a) {
   for (double x : {0.02, 0.94}) block(c, a, x, 0.8, x + 0.04, 1, 1, kDarkwood);
 }
 
-// The video phone standing on its base, its screen lit with the agency's
-// star, rings of sound around it.
-void videophone(qx_gamedata_canvas& c, const area& a) {
-  const double r = std::min(a.w(), a.h());
-  for (int32_t i = 3; i >= 1; --i) qx_gamedata_ring(c, a.x(0.5), a.y(0.42), r * (0.3 + 0.07 * i), 5, pal::gold);
+// The video phone standing on its base, its screen lit: with the
+// agency's star while it rings, rings of sound around it; with no rings
+// once a call is under way, the caller's face laid on its screen.
+void phonebody(qx_gamedata_canvas& c, const area& a, double r, bool crest) {
   block(c, a, 0.3, 0.05, 0.7, 0.8, r * 0.05, pal::ink);
   block(c, a, 0.34, 0.1, 0.66, 0.66, r * 0.03, kGlass);
-  const double sx = a.x(0.5), sy = a.y(0.38), s = r * 0.11;
-  qx_gamedata_polygon(c, {sx, sy - s, sx + s * 0.3, sy - s * 0.3, sx + s, sy, sx + s * 0.3, sy + s * 0.3, sx, sy + s,
-                          sx - s * 0.3, sy + s * 0.3, sx - s, sy, sx - s * 0.3, sy - s * 0.3},
-                      pal::gold);
+  if (crest) qx_gamedata_crest(c, a.x(0.5), a.y(0.38), r * 0.11, pal::gold);
   qx_gamedata_disc(c, a.x(0.5), a.y(0.73), r * 0.03, r * 0.03, kMetal);
   block(c, a, 0.22, 0.8, 0.78, 0.9, 6, pal::ink);
 }
+void videophone(qx_gamedata_canvas& c, const area& a) {
+  const double r = std::min(a.w(), a.h());
+  for (int32_t i = 3; i >= 1; --i) qx_gamedata_ring(c, a.x(0.5), a.y(0.42), r * (0.3 + 0.07 * i), 5, pal::gold);
+  phonebody(c, a, r, true);
+}
+void videocall(qx_gamedata_canvas& c, const area& a) { phonebody(c, a, std::min(a.w(), a.h()), false); }
 
 // ---- The documents ----
 
@@ -633,6 +635,7 @@ const thing kThings[] = {
     {"nightwindow", nightwindow},
     {"bedside", bed},
     {"videophone", videophone},
+    {"videocall", videocall},
     {"oldmap", oldmap},
     {"diary", diary},
     {"treasurephoto", treasurephoto},

@@ -10,7 +10,8 @@
 // (qx_gamedata_lineframes.py plan: each line with what to play to show it,
 // in the story's state of that moment); a line met in two states with two
 // frames gives two entries. The story between the levels is played whole,
-// each of its stops clicked through.
+// each of its stops clicked through; a briefing both with the level before
+// it done and with it still to do.
 //
 // Each line on a frame gives a row: its key, the language, the CRC-32 of
 // the frame and of its words. People judge the frames by eye and record
@@ -525,10 +526,13 @@ class ge_lineframes_gallery : public ge_test_levelfixture {
     if (part == "opening") return stops([this] { flow->openingsequence(); }, 0);
     const size_t colon = part.find(':');
     const int32_t index = colon == std::string::npos ? -1 : std::stoi(part.substr(colon + 1));
-    // The briefings as met once the level before them is done.
-    if (part.rfind("briefing:", 0) == 0) {
+    // The briefings as met once the level before them is done, and while
+    // it still waits to be done (briefing N leads to level N + 2).
+    const bool waiting = part.rfind("briefing-waiting:", 0) == 0;
+    if (waiting || part.rfind("briefing:", 0) == 0) {
       ge_level* levels = ge_level::getinstance();
-      for (int32_t l = 1; l <= 12; ++l) levels->setdone(l);
+      for (int32_t l = 1; l <= 12; ++l)
+        if (!waiting || l != index + 1) levels->setdone(l);
       stops([this, index] { flow->showbriefing(index); }, 0);
       ge_level::deleteinstance();
       ge_level::getinstance()->buildtable();
@@ -752,7 +756,9 @@ TEST_F(ge_lineframes_gallery, every_line_is_judged) {
   // The story between the levels, played after them (the briefings mark
   // the levels done).
   std::vector<lfentry> story = {{{"story", "opening"}, {}}};
-  for (int32_t i = 0; i <= 10; ++i) story.push_back({{"story", "briefing:" + std::to_string(i)}, {}});
+  for (int32_t i = 0; i <= 10; ++i)
+    for (const char* state : {"briefing:", "briefing-waiting:"})
+      story.push_back({{"story", state + std::to_string(i)}, {}});
   for (int32_t i = 0; i < ge_tresor::kTreasures; ++i)
     story.push_back({{"story", "treasure:" + std::to_string(i)}, {}});
   for (int32_t scene : {0, 100, 200, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})
