@@ -491,6 +491,7 @@ const object kObjects[] = {
     {"gondola", site<qx_gamedata_carnival_gondola>},
     {"sweetstall", site<qx_gamedata_carnival_sweetstall>},
     {"maskstall", site<qx_gamedata_carnival_maskstall>},
+    {"buffet", site<qx_gamedata_carnival_buffet>},
     {"ballroom", site<qx_gamedata_carnival_ballroom>, true},
     {"ballfloor", site<qx_gamedata_carnival_ballfloor>, true},
     {"musicians", site<qx_gamedata_carnival_musicians>},

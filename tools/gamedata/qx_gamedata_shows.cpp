@@ -112,12 +112,13 @@ const shown kShown[] = {
     {"carvedstaff", "carvings"},
     // The carnival town: its square, a canal by its quay between the
     // houses, a gondola, the stalls of sweets and ribbons and of masks, the
-    // ballroom's musicians, steps down to the water, the dancer's golden
+    // ballroom's buffet and musicians, steps down to the water, the dancer's golden
     // locket, alone, open on its note or empty.
     {"canal", "canal quay town"},
     {"gondola", "gondola boat"},
     {"sweetstall", "stall ribbons"},
     {"maskstall", "stall mask"},
+    {"buffet", "table"},
     {"steps", "stairs"},
     {"locketnote", "locket:golden note"},
     {"locketempty", "locket:golden"},

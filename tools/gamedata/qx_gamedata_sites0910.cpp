@@ -396,6 +396,31 @@ void qx_gamedata_carnival_ballfloor(qx_gamedata_canvas& c, double x1, double y1,
   for (double x = 0.0; x < 1; x += 0.06) qx_gamedata_line(c, a.x(x), a.y(0), a.x(x), a.y(1), 2, qx_gamedata_mix(kTimber, pal::ink, 15));
 }
 
+// The ball's buffet: a long table under a white cloth falling to the
+// floor, laid with a tiered cake, bowls of fruit, a silver jug and glasses
+// between two lit candlesticks.
+void qx_gamedata_carnival_buffet(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
+  const area a{x1, y1, x2, y2};
+  block(c, a, 0.02, 0.45, 0.98, 1, 2, pal::paper);
+  block(c, a, 0, 0.42, 1, 0.5, 2, pal::cream);
+  for (double x = 0.1; x < 0.95; x += 0.1) qx_gamedata_line(c, a.x(x), a.y(0.52), a.x(x), a.y(0.98), 1, qx_gamedata_mix(pal::paper, pal::ink, 15));
+  for (double x : {0.06, 0.9}) {
+    block(c, a, x, 0.14, x + 0.04, 0.42, 1, pal::gold);
+    qx_gamedata_disc(c, a.x(x + 0.02), a.y(0.1), a.w() * 0.012, a.h() * 0.04, {250, 200, 80});
+  }
+  block(c, a, 0.36, 0.3, 0.6, 0.42, 2, pal::cream);
+  block(c, a, 0.4, 0.18, 0.56, 0.3, 2, pal::cream);
+  block(c, a, 0.44, 0.08, 0.52, 0.18, 2, kLacquer);
+  const qx_gamedata_rgb fruit[] = {kLacquer, {240, 160, 60}, {90, 170, 90}, {150, 90, 200}};
+  for (double x : {0.14, 0.66}) {
+    block(c, a, x, 0.34, x + 0.16, 0.42, 3, kSteel);
+    for (int32_t k = 0; k < 5; ++k)
+      qx_gamedata_disc(c, a.x(x + 0.03 + 0.025 * k), a.y(0.3 - 0.03 * (k % 2)), a.w() * 0.022, a.w() * 0.022, fruit[k % 4]);
+  }
+  block(c, a, 0.84, 0.22, 0.88, 0.42, 2, kSteel);
+  for (double x : {0.3, 0.62}) block(c, a, x, 0.32, x + 0.025, 0.42, 1, qx_gamedata_mix(kSteel, pal::paper, 50));
+}
+
 // The ball's musicians on their dais, behind its gilt rail: a violinist,
 // a cellist and a flautist, each playing.
 void qx_gamedata_carnival_musicians(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {

@@ -20,6 +20,7 @@ void qx_gamedata_carnival_square(qx_gamedata_canvas& c, double x1, double y1, do
 void qx_gamedata_carnival_canal(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_carnival_gondola(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_carnival_sweetstall(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
+void qx_gamedata_carnival_buffet(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_carnival_maskstall(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 void qx_gamedata_carnival_ballroom(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2);
 // The ballroom's floor alone (a place: where the dance's rows stand).
