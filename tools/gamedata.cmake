@@ -251,12 +251,12 @@ if(NOT QX_SAN_FLAGS)
            COMMAND python3 ${QX_GAMEDATA_LINEFRAMES} check ${QX_GAMEDATA_FRAMESFIXTURE}/verdicts.txt
                    ${QX_GAMEDATA_FRAMESFIXTURE}/gamedata.txt ${QX_GAMEDATA_FRAMESFIXTURE}/index.txt)
   set_tests_properties(qx_gamedata.lines_unjudged_changed_or_unshown_fail PROPERTIES
-    PASS_REGULAR_EXPRESSION "^aa01line \\(fr, frame 11111199, [^\n]*\\): no verdict on this frame \\(the line judged on 11111111\\); see aa01line-fr-11111199.png\naa02line \\(fr, frame 22222222, levels/fixture.cpp:20\\): its frame changed since judged \\(was 22222200\\); see aa02line-fr-22222222.png\naa03capt \\(fr, frame 33333333, [^\n]*\\): its words changed since judged \\(were cccccc00, now cccccccc\\)[^\n]*\naa04line \\(fr, frame 44444444, [^\n]*\\): no verdict; see aa04line-fr-44444444.png\naa02line \\(fr, frame 22222200\\): a verdict on a frame the gallery no longer shows\naa09gone \\(fr, frame 99999999\\): a verdict on a frame the gallery no longer shows\naa05call: a line of the game's lists that no frame of the gallery shows\naa08call: a line of the game's lists that no frame of the gallery shows\n$")
+    PASS_REGULAR_EXPRESSION "^aa01line \\(fr, frame 11111199, [^\n]*\\): no verdict on this frame \\(the line judged on 11111111\\). see aa01line-fr-11111199.png\naa02line \\(fr, frame 22222222, levels/fixture.cpp:20\\): its frame changed since judged \\(was 22222200\\). see aa02line-fr-22222222.png\naa03capt \\(fr, frame 33333333, [^\n]*\\): its words changed since judged \\(were cccccc00, now cccccccc\\)[^\n]*\naa04line \\(fr, frame 44444444, [^\n]*\\): no verdict. see aa04line-fr-44444444.png\naa02line \\(fr, frame 22222200\\): a verdict on a frame the gallery no longer shows\naa09gone \\(fr, frame 99999999\\): a verdict on a frame the gallery no longer shows\naa05call: a line of the game's lists that no frame of the gallery shows\naa08call: a line of the game's lists that no frame of the gallery shows\n$")
   add_test(NAME qx_gamedata.lines_judging_under_way_is_counted
            COMMAND python3 ${QX_GAMEDATA_LINEFRAMES} check ${QX_GAMEDATA_FRAMESFIXTURE}/verdicts.txt
                    ${QX_GAMEDATA_FRAMESFIXTURE}/gamedata.txt ${QX_GAMEDATA_FRAMESFIXTURE}/index.txt --judging)
   set_tests_properties(qx_gamedata.lines_judging_under_way_is_counted PROPERTIES
-    PASS_REGULAR_EXPRESSION "^frames not all judged yet: 3 of 7; 2 lines of the game's lists not shown yet\n$")
+    PASS_REGULAR_EXPRESSION "^frames not all judged yet: 3 of 7. 2 lines of the game's lists not shown yet\n$")
   add_test(NAME qx_gamedata.line_verdicts_unreadable_twice_or_out_of_order_fail
            COMMAND python3 ${QX_GAMEDATA_LINEFRAMES} check ${QX_GAMEDATA_FRAMESFIXTURE}/unreadable.txt
                    ${QX_GAMEDATA_FRAMESFIXTURE}/gamedata.txt ${QX_GAMEDATA_FRAMESFIXTURE}/index.txt --judging)
