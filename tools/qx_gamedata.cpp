@@ -393,13 +393,13 @@ bool scenepage(const page& p) {
 // the pages laid over it where the game shows them, as the words change
 // it. Empty when it resolves, else what is wrong.
 std::string resolveview(const manifest& m, const std::string& words, int32_t w, int32_t h, qx_gamedata_viewplace* out) {
-  qx_gamedata_viewspec spec;
-  if (std::string fault = qx_gamedata_readview(words, &spec); !fault.empty()) return fault;
-  const page* p = findpage(m, spec.page);
+  qx_gamedata_viewspec desc;
+  if (std::string fault = qx_gamedata_readview(words, &desc); !fault.empty()) return fault;
+  const page* p = findpage(m, desc.page);
   if (!p || p->w < 1024 || p->h < 768 || !p->view.empty() || !scenepage(*p))
-    return "a view shows the place of a level's full-screen page, and " + spec.page + " is none";
+    return "a view shows the place of a level's full-screen page, and " + desc.page + " is none";
   *out = qx_gamedata_pageplace(p->shape, spots(m, p), p->w, p->h);
-  for (const std::string& name : spec.overlays) {
+  for (const std::string& name : desc.overlays) {
     const page* o = findpage(m, name);
     const picture* q = o ? backgroundof(m, *o) : nullptr;
     if (!q || (o->w >= 1024 && o->h >= 768)) return "no page " + name + " to lay over the place";
@@ -411,7 +411,7 @@ std::string resolveview(const manifest& m, const std::string& words, int32_t w, 
     part.box = {x, y, x + o->w, y + o->h};
     out->parts.push_back(part);
   }
-  if (std::string fault = qx_gamedata_changeplace(*out, spec); !fault.empty()) return fault;
+  if (std::string fault = qx_gamedata_changeplace(*out, desc); !fault.empty()) return fault;
   return qx_gamedata_viewfits(out->zoom, w, h);
 }
 
@@ -518,10 +518,10 @@ manifest readmanifest(const std::string& path) {
       }
       p.view = option(w, 6, "view");
       if (!p.view.empty()) {
-        qx_gamedata_viewspec spec;
-        std::string fault = qx_gamedata_readview(p.view, &spec);
+        qx_gamedata_viewspec desc;
+        std::string fault = qx_gamedata_readview(p.view, &desc);
         if (fault.empty() && !p.shape.empty()) fault = "a page shows its own place (shape=) or another's (view=)";
-        if (fault.empty()) fault = qx_gamedata_viewfits(spec.zoom, p.w, p.h);
+        if (fault.empty()) fault = qx_gamedata_viewfits(desc.zoom, p.w, p.h);
         if (!fault.empty()) fail(where + ": " + fault);
       }
       std::string offset = option(w, 6, "offset");
@@ -1020,8 +1020,8 @@ std::vector<std::string> placefaultsonce(const manifest& m) {
   std::vector<std::string> faults;
   std::set<std::string> viewed;
   for (const picture& q : m.pictures) {
-    qx_gamedata_viewspec spec;
-    if (isview(q) && qx_gamedata_readview(q.on ? q.on->view : q.art.shape, &spec).empty()) viewed.insert(spec.page);
+    qx_gamedata_viewspec desc;
+    if (isview(q) && qx_gamedata_readview(q.on ? q.on->view : q.art.shape, &desc).empty()) viewed.insert(desc.page);
   }
   std::map<std::string, const page*> places;
   for (const page& p : m.pages) {

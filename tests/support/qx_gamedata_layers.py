@@ -108,13 +108,13 @@ def effectcalls(header=HEADER):
 UNKNOWN = effectcalls() - CLASSED
 
 
-def how(spec, args):
+def how(laying, args):
     """How a call draws its picture: COPY or KEYED (a mode the table does
     not know is None)."""
-    if isinstance(spec, tuple):
-        mode = args[spec[1]] if len(args) > spec[1] else None
+    if isinstance(laying, tuple):
+        mode = args[laying[1]] if len(args) > laying[1] else None
         return MODES.get(mode) if isinstance(mode, int) and not isinstance(mode, bool) else None
-    return spec
+    return laying
 
 
 def layout(name, args, size):
@@ -123,14 +123,14 @@ def layout(name, args, size):
     file, place or mode the arguments do not give is None."""
     if name not in LAYS:
         return None
-    f, anchor, xa, ya, spec = LAYS[name]
+    f, anchor, xa, ya, laying = LAYS[name]
     file = args[f] if len(args) > f else None
     file = file if isinstance(file, str) else None
     x, y = (0, 0) if xa is None else (number(args, xa), number(args, ya))
     if anchor == "centre" and x is not None and y is not None:
         wh = size(file) if file else None
         x, y = (x - wh[0] // 2, y - wh[1] // 2) if wh else (None, None)
-    return file, x, y, how(spec, args)
+    return file, x, y, how(laying, args)
 
 
 def taken(name, args):

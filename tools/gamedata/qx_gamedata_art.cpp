@@ -711,10 +711,10 @@ std::string qx_gamedata_artcheck(const qx_gamedata_art& art) {
   if (qx_gamedata_islevelrole(art.role)) return qx_gamedata_levelcheck(art);
   if (qx_gamedata_isstoryrole(art.role)) return qx_gamedata_storycheck(art);
   if (qx_gamedata_isviewrole(art.role)) {
-    qx_gamedata_viewspec spec;
-    if (std::string fault = qx_gamedata_readview(art.shape, &spec); !fault.empty()) return fault;
+    qx_gamedata_viewspec desc;
+    if (std::string fault = qx_gamedata_readview(art.shape, &desc); !fault.empty()) return fault;
     if (art.alpha) return "a view shows its place whole: no alpha";
-    return qx_gamedata_viewfits(spec.zoom, art.w, art.h);
+    return qx_gamedata_viewfits(desc.zoom, art.w, art.h);
   }
   if (art.role == "portrait" && !art.show.empty() && !qx_gamedata_portraitcheck(art.shape, art.show).empty())
     return qx_gamedata_portraitcheck(art.shape, art.show);

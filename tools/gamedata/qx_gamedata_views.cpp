@@ -127,28 +127,28 @@ qx_gamedata_viewplace qx_gamedata_pageplace(const std::string& shape, const std:
   return place;
 }
 
-std::string qx_gamedata_changeplace(qx_gamedata_viewplace& place, const qx_gamedata_viewspec& spec) {
-  for (const auto& [from, to] : spec.swaps) {
+std::string qx_gamedata_changeplace(qx_gamedata_viewplace& place, const qx_gamedata_viewspec& desc) {
+  for (const auto& [from, to] : desc.swaps) {
     bool found = place.ground == from;
     if (found) place.ground = to;
     for (qx_gamedata_viewpart& p : place.parts)
       if (p.kind == from) p.kind = to, found = true;
     if (!found) return "the place holds no " + from + " to draw as " + to;
   }
-  for (const std::string& kind : spec.without) {
+  for (const std::string& kind : desc.without) {
     const auto gone = std::remove_if(place.parts.begin(), place.parts.end(),
                                      [&](const qx_gamedata_viewpart& p) { return p.kind == kind; });
     if (gone == place.parts.end()) return "the place holds no " + kind + " to leave out";
     place.parts.erase(gone, place.parts.end());
   }
-  for (const auto& [kind, where] : spec.added) {
+  for (const auto& [kind, where] : desc.added) {
     qx_gamedata_viewpart part;
     part.kind = kind;
     part.box = where;
     part.placed = true;
     place.parts.push_back(part);
   }
-  place.zoom = spec.zoom;
+  place.zoom = desc.zoom;
   return "";
 }
 

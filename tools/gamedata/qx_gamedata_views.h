@@ -76,7 +76,7 @@ qx_gamedata_viewplace qx_gamedata_pageplace(const std::string& shape, const std:
 // The place as the view's words change it; overlays are laid by the
 // caller, who knows the pages. Empty when every word applies, else what
 // is wrong (a kind the place does not hold).
-std::string qx_gamedata_changeplace(qx_gamedata_viewplace& place, const qx_gamedata_viewspec& spec);
+std::string qx_gamedata_changeplace(qx_gamedata_viewplace& place, const qx_gamedata_viewspec& desc);
 
 // The place drawn into the canvas, its zoomed part filling it; a picture
 // laid is drawn at its scaled size and laid in with what it records.

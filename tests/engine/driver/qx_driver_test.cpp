@@ -1293,7 +1293,7 @@ TEST(qx_driver_threads, stop_names_a_job_that_does_not_end_and_ends_the_process)
     std::string said;
   } rows[] = {
       {"a plug-in's job", true, "slot 2, qx_testplugin_stuckjob in .*/plugins/qx_testplugin_stuck\\.so"},
-      {"the program's own job", false, "slot 2, .*/qx_engine_tests\\+0x[0-9a-f]+"},
+      {"the program's own job", false, "slot 2, .*/qx_[a-z]+_tests\\+0x[0-9a-f]+"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
