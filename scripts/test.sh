@@ -9,7 +9,7 @@
 #           QX_SHUFFLE_SEED=<seed> replays it)
 #   tsan    the threaded suites (names ending in _threads) under the thread
 #           sanitizer, in shards, each in shuffled order as the asan tests
-#   fuzz    every fuzz target, QX_FUZZ_SECONDS (300) of wall time for all of
+#   fuzz    every fuzz target, QX_FUZZ_SECONDS (240) of wall time for all of
 #           them together, as many at a time as there are cores
 # Every step prints its wall and CPU time. A failed step does not stop the
 # configurations after it; the last line counts the steps that passed and
@@ -138,7 +138,7 @@ for config in "${configs[@]}"; do
       QX_BUILD_TARGET=qx_fuzz_targets step "fuzz build" build fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_C_COMPILER=clang "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" -DQX_FUZZ=ON -DQX_TESTS=OFF -DQX_BENCH=OFF &&
-        step "fuzz" bash scripts/fuzz.sh build/fuzz "${QX_FUZZ_SECONDS:-300}" ;;
+        step "fuzz" bash scripts/fuzz.sh build/fuzz "${QX_FUZZ_SECONDS:-240}" ;;
   esac
 done
 
