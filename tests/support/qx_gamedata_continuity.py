@@ -142,7 +142,7 @@ class Scene:
         return hash(self.key())
 
 
-class Observer:
+class Observer(levelplay.Listener):
     """Follows the scenes of one level's runs and finds the faults."""
 
     def __init__(self, manifest, pictures, pages, faults):
@@ -294,18 +294,6 @@ class Observer:
 
     def looked(self, env, where, clicked):
         """A wait: the screens hold what the lines before left there."""
-        return None
-
-    def moved(self, env, where, call, args, under):
-        return None
-
-    def asked(self, env, where, background, speakers):
-        return None
-
-    def called(self, env, where, lines):
-        return None
-
-    def mailed(self, env, where, mail):
         return None
 
     def zoomed(self, env, where, stack):

@@ -252,7 +252,7 @@ class Script(linepictures.Script):
         return super().call(name, raw, args)
 
 
-class Mover:
+class Mover(levelplay.Listener):
     """Keeps every slide and zoom the level play meets, with the pictures
     the drawing screen held under it (a scene's pages where they stand)."""
 
@@ -271,35 +271,15 @@ class Mover:
                 placed.append(layer[1:4])
         self.found.append((where, call, args, placed))
 
-    def line(self, env, where, key, portrait, background):
-        return None
 
-    def caption(self, env, where, key, pictures):
-        return None
 
-    def looked(self, env, where, clicked):
-        return None
 
-    def shown(self, env, where):
-        return None
 
-    def asked(self, env, where, background, speakers):
-        return None
 
-    def called(self, env, where, lines):
-        return None
 
-    def mailed(self, env, where, mail):
-        return None
 
-    def zoomed(self, env, where, stack):
-        return None
 
-    def loaded(self, env, where, page):
-        return None
 
-    def unloaded(self, env, where, page):
-        return None
 
 
 def slidfeet(where, file, x, y, under, drawn):

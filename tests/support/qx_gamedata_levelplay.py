@@ -212,6 +212,46 @@ def isnum(v):
     return isinstance(v, int) and not isinstance(v, bool)
 
 
+class Listener:
+    """What the play tells whoever follows it, one method an event, each
+    handed the moment's Env and the place in the code; an answer other than
+    None is the world the play goes on with. A follower takes the events it
+    follows and inherits the rest, which change nothing."""
+
+    def asked(self, env, where, *args):
+        return None
+
+    def called(self, env, where, *args):
+        return None
+
+    def caption(self, env, where, *args):
+        return None
+
+    def line(self, env, where, *args):
+        return None
+
+    def loaded(self, env, where, *args):
+        return None
+
+    def looked(self, env, where, *args):
+        return None
+
+    def mailed(self, env, where, *args):
+        return None
+
+    def moved(self, env, where, *args):
+        return None
+
+    def shown(self, env, where, *args):
+        return None
+
+    def unloaded(self, env, where, *args):
+        return None
+
+    def zoomed(self, env, where, *args):
+        return None
+
+
 class Player:
     """Plays a level's Program. observer: an object with line(env, where,
     key, portrait, background), caption(env, where, key, pictures),

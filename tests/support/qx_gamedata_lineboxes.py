@@ -432,7 +432,7 @@ class Judge:
 
 # ---- The levels, played ----
 
-class Observer:
+class Observer(levelplay.Listener):
     """Judges what the level play meets: each dialogue line, each screen
     a caption is typed on, each wait, each screen the player asks,
     calls or reads mail on, and the scene with the item bar over it."""
@@ -465,9 +465,6 @@ class Observer:
         """The scene shown, the player free to open the item bar over it."""
         self.modals.itembar(self.judge, self.at(where), self.held(env), env.items)
 
-    def moved(self, env, where, call, args, under):
-        return None
-
     def zoomed(self, env, where, stack):
         """A close-up's modal page, which the player looks at until its way
         back is clicked, the item bar over it."""
@@ -491,11 +488,7 @@ class Observer:
         self.modals.inbox(self.judge, self.at(where), mails)
         return mails
 
-    def loaded(self, env, where, page):
-        return None
 
-    def unloaded(self, env, where, page):
-        return None
 
 
 def playlevels(judge, manifest, manifestpath, root, modals):

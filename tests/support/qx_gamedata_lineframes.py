@@ -142,7 +142,7 @@ class Plan:
         return out
 
 
-class Observer:
+class Observer(levelplay.Listener):
     """Turns what the level play meets into the plan's entries."""
 
     def __init__(self, plan):
@@ -190,9 +190,6 @@ class Observer:
 
     # -- the level play's observer --
 
-    def line(self, env, where, key, portrait, background):
-        return None
-
     def caption(self, env, where, key, pictures):
         # Typed: its frame is the one it leaves until a wait comes.
         self.look(env, where, "none")
@@ -202,31 +199,15 @@ class Observer:
         self.look(env, where, "click" if clicked else "timed")
         return env.world
 
-    def shown(self, env, where):
-        return None
 
-    def loaded(self, env, where, page):
-        return None
 
-    def unloaded(self, env, where, page):
-        return None
 
     # Pictures moved, close-ups, questions, calls and mails: the patched
     # natives below note those that show a line.
-    def moved(self, env, where, call, args, under):
-        return None
 
-    def zoomed(self, env, where, stack):
-        return None
 
-    def asked(self, env, where, background, speakers):
-        return None
 
-    def called(self, env, where, lines):
-        return None
 
-    def mailed(self, env, where, mail):
-        return None
 
 
 def patched(plan, observer):
