@@ -105,9 +105,14 @@ constexpr const char* kBg002b = "bitmaps/n03_bg002b.lmd";
 constexpr const char* kBg003b = "bitmaps/n03_bg003b.lmd";
 constexpr const char* kBg005b = "bitmaps/n03_bg005b.lmd";
 constexpr const char* kBg008b = "bitmaps/n03_bg008b.lmd";
+// The curator turning the statuette in his hands; then holding out his
+// key, the statuette set down on his desk.
 constexpr const char* kBg011b = "bitmaps/n03_bg011b.lmd";
+constexpr const char* kBg011c = "bitmaps/n03_bg011c.lmd";
 constexpr const char* kBg013b = "bitmaps/n03_bg013b.lmd";
 constexpr const char* kBg015a = "bitmaps/n03_bg015a.lmd";
+// The hall with its statuette, the visitors gone.
+constexpr const char* kHallclosed = "bitmaps/n03_de02f.lmd";
 constexpr const char* kVgs004a = "bitmaps/n03_vgs004a.lmd";
 constexpr const char* kVgs007a = "bitmaps/n03_vgs007a.lmd";
 
@@ -522,7 +527,7 @@ void ge_zerlan03france::afterprints() {
       ge_levelkit_view(1, kBg003b),
       ge_levelkit_lowcaption("88re0t3q"),
       ge_levelkit_click(),
-      ge_levelkit_view(1, kBg005b),
+      ge_levelkit_view(1, kHallclosed),
       ge_levelkit_lowcaption("i1123h2u"),
       ge_levelkit_click(),
       ge_levelkit_display(1),
@@ -558,7 +563,7 @@ void ge_zerlan03france::athandover() {
       ge_levelkit_present(),
       highcaption("4raeme6f"),
       ge_levelkit_click(),
-      ge_levelkit_view(1, kBg011b),
+      ge_levelkit_view(1, kBg011c),
       ge_levelkit_present(),
       ge_levelkit_lowcaption("dg001464"),
       ge_levelkit_click(),

@@ -309,7 +309,7 @@ const person* findperson(const std::string& key) {
 enum class framing { bust, closeup, whole };
 enum class stance {
   standing, seated, running, climbing, lamp, waveleft, waveright, armsup, staff, pointright, feather, sword, locket,
-  gloves
+  gloves, holding
 };
 
 struct how {
@@ -340,6 +340,7 @@ const word kWords[] = {
     {"sword", {framing::whole, stance::sword}},
     {"locket", {framing::whole, stance::locket}},
     {"gloves", {framing::whole, stance::gloves}},
+    {"holding", {framing::whole, stance::holding}},
 };
 
 // One person of a kind split at the colon: the key, and the word after it.
@@ -451,6 +452,12 @@ limbs limbsof(stance pose, const widths& w) {
     case stance::gloves:
       raise(0, 0.2, 0.85, -0.5, 0.6);
       raise(1, 0.2, 0.85, -0.5, 0.6);
+      break;
+    // Both hands before the waist, close together: what they hold stands
+    // between them.
+    case stance::holding:
+      raise(0, 0.22, 0.8, -0.41, 1.05);
+      raise(1, 0.22, 0.8, -0.41, 1.05);
       break;
   }
   return l;
@@ -1000,8 +1007,9 @@ void drawone(qx_gamedata_canvas& c, const person& who, const how& is, const qx_g
   static const char* const kFramings[] = {"bust", "closeup", "whole"};
   static const char* const kPoses[] = {"standing",   "seated",  "running", "climbing", "lamp",
                                        "waveleft",   "waveright", "armsup", "staff",    "pointright",
-                                       "feather",    "sword",   "locket",  "gloves"};
-  static_assert(std::size(kPoses) == static_cast<size_t>(stance::gloves) + 1, "a name for every pose");
+                                       "feather",    "sword",   "locket",  "gloves",
+                                       "holding"};
+  static_assert(std::size(kPoses) == static_cast<size_t>(stance::holding) + 1, "a name for every pose");
   qx_gamedata_extent drawn{&c};
   qx_gamedata_extentopen(&drawn);
   // A bust ends at its rectangle; a close-up runs off the picture's edge;

@@ -631,25 +631,39 @@ void qx_gamedata_sites0103_thieffile(qx_gamedata_canvas& c, double x1, double y1
   whorl(c, a.x(0.74), a.y(0.8), a.h() * 0.1, qx_gamedata_mix(pal::ink, kBlue, 20));
 }
 
-// The statuette laid on its side, its hollow base open toward us: the
-// little catch undone and, inside, lines of words engraved in the bronze.
+// The statuette laid on its side along the table, its head to the left:
+// the figure in its robe, the raised arm, the square base at its foot.
+// The base's underside is turned a little toward us: the little hatch that
+// closed it lies open beside it, and in the hollow, lines of words are cut
+// in the bronze.
 void qx_gamedata_sites0103_hollowbase(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
   const qx_gamedata_rgb bronze{168, 112, 56}, dark{60, 44, 30};
-  // The figure lying along the table: its head, its robe down to the
-  // base, an arm raised along it.
-  qx_gamedata_disc(c, a.x(0.07), a.y(0.58), a.w() * 0.045, a.h() * 0.07, bronze);
-  qx_gamedata_polygon(c, {a.x(0.12), a.y(0.52), a.x(0.52), a.y(0.46), a.x(0.52), a.y(0.74), a.x(0.12), a.y(0.64)}, bronze);
-  qx_gamedata_line(c, a.x(0.16), a.y(0.53), a.x(0.08), a.y(0.42), a.w() * 0.018, bronze);
-  // The base, seen end on: its rim, the open hatch, the hollow and the
-  // words cut in it.
-  block(c, a, 0.5, 0.12, 0.98, 0.98, 6, qx_gamedata_mix(bronze, dark, 35));
-  block(c, a, 0.56, 0.2, 0.92, 0.9, 4, dark);
-  for (int32_t i = 0; i < 4; ++i)
-    block(c, a, 0.61, 0.32 + i * 0.13, i % 2 ? 0.8 : 0.87, 0.35 + i * 0.13, 1, qx_gamedata_mix(bronze, pal::gold, 40));
-  qx_gamedata_polygon(c, {a.x(0.92), a.y(0.2), a.x(1.0), a.y(0.06), a.x(1.0), a.y(0.74), a.x(0.92), a.y(0.9)},
-                      qx_gamedata_mix(bronze, pal::gold, 20));
-  block(c, a, 0.955, 0.45, 0.985, 0.52, 1, pal::gold);
+  const qx_gamedata_rgb rim = qx_gamedata_mix(bronze, dark, 45), lit = qx_gamedata_mix(bronze, pal::gold, 30);
+  // The figure as it stands in its showcase, turned onto its side: the
+  // head, the shoulders, the robe widening to the base and its folds, the
+  // raised arm.
+  qx_gamedata_disc(c, a.x(0.09), a.y(0.5), a.w() * 0.05, a.h() * 0.09, bronze);
+  qx_gamedata_polygon(c, {a.x(0.13), a.y(0.45), a.x(0.2), a.y(0.37), a.x(0.6), a.y(0.28), a.x(0.6), a.y(0.72),
+                          a.x(0.2), a.y(0.63), a.x(0.13), a.y(0.55)},
+                      bronze);
+  for (double f : {0.44, 0.56})
+    qx_gamedata_line(c, a.x(0.26), a.y(0.5 + (f - 0.5) * 0.6), a.x(0.58), a.y(0.5 + (f - 0.5) * 1.6), 3, rim);
+  qx_gamedata_line(c, a.x(0.21), a.y(0.39), a.x(0.12), a.y(0.2), a.w() * 0.014, bronze);
+  qx_gamedata_disc(c, a.x(0.115), a.y(0.19), a.w() * 0.012, a.h() * 0.022, bronze);
+  // The base: its side, then its underside seen aslant, hollowed.
+  block(c, a, 0.58, 0.16, 0.68, 0.84, 3, rim);
+  qx_gamedata_polygon(c, {a.x(0.68), a.y(0.16), a.x(0.84), a.y(0.06), a.x(0.84), a.y(0.74), a.x(0.68), a.y(0.84)}, lit);
+  qx_gamedata_polygon(c, {a.x(0.7), a.y(0.24), a.x(0.82), a.y(0.165), a.x(0.82), a.y(0.665), a.x(0.7), a.y(0.76)}, dark);
+  for (int32_t i = 0; i < 4; ++i) {
+    const double y = 0.33 + i * 0.1;
+    qx_gamedata_line(c, a.x(0.72), a.y(y), a.x(i % 2 ? 0.77 : 0.8), a.y(y - (i % 2 ? 0.03 : 0.05)), 3,
+                     qx_gamedata_mix(bronze, pal::gold, 55));
+  }
+  // The hatch lying open on the table by the base, its catch up.
+  qx_gamedata_polygon(c, {a.x(0.85), a.y(0.86), a.x(0.95), a.y(0.78), a.x(1.0), a.y(0.84), a.x(0.9), a.y(0.93)}, rim);
+  qx_gamedata_polygon(c, {a.x(0.865), a.y(0.86), a.x(0.95), a.y(0.8), a.x(0.985), a.y(0.84), a.x(0.9), a.y(0.91)}, lit);
+  qx_gamedata_disc(c, a.x(0.925), a.y(0.855), a.w() * 0.01, a.h() * 0.018, pal::gold);
 }
 
 // An old brass key lying on its own.
