@@ -146,7 +146,8 @@ struct saying {
   std::string where, key;
   std::vector<std::string> seen, aside, gone;
   // Where things stand as the line says it: held=THING>PERSON,
-  // on=THING>OTHER, under=THING>OTHER; arriving=PERSON, not there yet;
+  // hands=THING>PERSON (in both hands), on=THING>OTHER, under=THING>OTHER;
+  // arriving=PERSON, not there yet;
   // full=THING, empty=THING, what it holds.
   std::vector<std::string> placed, arriving, holding;
 };
@@ -611,7 +612,8 @@ manifest readmanifest(const std::string& path) {
         const std::string option = eq == std::string::npos ? "" : w[i].substr(0, eq);
         std::vector<std::string>* list = option == "aside" ? &s.aside : option == "gone" ? &s.gone
                                          : option == "arriving"                          ? &s.arriving
-                                         : option == "held" || option == "on" || option == "under" ? &s.placed
+                                         : option == "held" || option == "hands" || option == "on" || option == "under"
+                                             ? &s.placed
                                          : option == "full" || option == "empty"                   ? &s.holding
                                                                                                    : nullptr;
         if (option.empty()) {
@@ -619,7 +621,7 @@ manifest readmanifest(const std::string& path) {
           continue;
         }
         if (!list)
-          fail(where + ": says KEY THING ... with aside=, gone=, held=, on=, under=, arriving=, full= or empty=: " +
+          fail(where + ": says KEY THING ... with aside=, gone=, held=, hands=, on=, under=, arriving=, full= or empty=: " +
                w[i]);
         const bool named = list == &s.placed || list == &s.holding;
         std::istringstream items(w[i].substr(eq + 1));

@@ -127,7 +127,7 @@ class Manifest:
                     elif w.startswith("arriving="):
                         # Said to come: named, not there yet.
                         aside += w[9:].split(",")
-                    elif w.split("=")[0] in ("held", "on", "under", "full", "empty"):
+                    elif w.split("=")[0] in ("held", "hands", "on", "under", "full", "empty"):
                         # Where things stand: the whereabouts check's.
                         continue
                     else:

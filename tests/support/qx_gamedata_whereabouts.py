@@ -8,6 +8,8 @@ when its words say it:
 
   held=THING>PERSON     the person holds the thing: it lies in one of the
                         person's hands
+  hands=THING>PERSON    the person holds the thing in both hands, before
+                        them: it lies in each of the two hands
   on=THING>OTHER        the thing stands or lies on the other, on its top
                         (a shrine on the summit, a statuette on a plinth)
   under=THING>OTHER     the thing lies partly under the other (a door half
@@ -43,7 +45,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import qx_gamedata_linepictures as linepictures  # noqa: E402
 import qx_gamedata_names  # noqa: E402
 
-RELATIONS = ("held", "on", "under")
+RELATIONS = ("held", "hands", "on", "under")
 
 
 def readrelations(path):
@@ -136,7 +138,7 @@ def holds(relation, thing, other, records):
     found = False
     for record in records:
         boxes = record["thing"].get(thing, [])
-        if relation == "held":
+        if relation in ("held", "hands"):
             targets = record["hand"].get(other, [])
             test = held
         else:
@@ -144,7 +146,9 @@ def holds(relation, thing, other, records):
             test = ontop if relation == "on" else under
         if boxes and targets:
             found = True
-            if any(test(a, b) for a in boxes for b in targets):
+            # In both hands: two of the person's hands hold it.
+            need = 2 if relation == "hands" else 1
+            if any(sum(1 for b in targets if test(a, b)) >= need for a in boxes):
                 return True
     return False if found else None
 
@@ -164,10 +168,11 @@ def faultsof(at, key, relations, records):
                 faults.append(f"{at}: {thing} is not {relation}")
             continue
         result = holds(relation, thing, other, records)
-        words = {"held": f"in {other}'s hands", "on": f"on {other}", "under": f"under {other}"}[relation]
+        words = {"held": f"in {other}'s hands", "hands": f"in both of {other}'s hands", "on": f"on {other}",
+                 "under": f"under {other}"}[relation]
         if result is None:
             # A close-up shows no hands: what it is said to hold is not in them.
-            both = f"{thing} and a hand of {other}" if relation == "held" else f"{thing} and {other}"
+            both = f"{thing} and a hand of {other}" if relation in ("held", "hands") else f"{thing} and {other}"
             faults.append(f"{at}: {thing} is said to be {words}; the picture does not draw {both}")
         elif not result:
             faults.append(f"{at}: {thing} is not {words}")

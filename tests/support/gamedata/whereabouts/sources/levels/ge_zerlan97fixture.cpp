@@ -14,6 +14,10 @@ constexpr ge_levelkit_line kBetween = {"halldialogue", "aa14held", "face", "betw
 // The fault: the statuette before the curator seen close, his hands out
 // of the picture.
 constexpr ge_levelkit_line kClose = {"halldialogue", "aa13held", "face", "close"};
+// Kept: the statuette in both of the curator's hands before him; the
+// fault: said in both hands over it hanging in one at his side.
+constexpr ge_levelkit_line kBoth = {"halldialogue", "aa15hand", "face", "bothhands"};
+constexpr ge_levelkit_line kOnehand = {"halldialogue", "aa16hand", "face", "held"};
 // Kept: the shrine on the summit; the fault: in the sky beside it.
 constexpr ge_levelkit_line kSummit = {"halldialogue", "aa02sumt", "face", "summit"};
 constexpr ge_levelkit_line kBeside = {"halldialogue", "aa03sumt", "face", "beside"};
