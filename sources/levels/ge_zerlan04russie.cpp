@@ -116,7 +116,8 @@ constexpr ge_levelkit_line kMazelost = shelves("xlnu8a85", "n00_pe02_dg_xp32");
 constexpr ge_levelkit_line kHandover[] = {hero("6ht07irr", "n00_pe02_dg_xp36"), scholar("4e0p4i46", "n04_pe11_dg_xp08")};
 constexpr ge_levelkit_line kHandoverafter[] = {hero("5o9x46oa", "n00_pe02_dg_xp36"),
                                                hero("0hk2x9h1", "n00_pe03_dg_xp44")};
-constexpr ge_levelkit_line kEnd = hero("4yg5o0fq", "n00_pe02_dg_xp39");
+// Said over the reading room with the treasure found standing on the desk.
+constexpr ge_levelkit_line kEnd = roomline("4yg5o0fq", "n00_pe02_dg_xp39", "n04_de02h");
 
 // ---- Mails ----
 

@@ -109,8 +109,9 @@ constexpr const char* kScarabb = "pages/allemagne02_pp_scarabee_b.pge";
 constexpr ge_levelkit_line hall(const char* key, const char* portrait) {
   return {"allemagne01dialogue", key, portrait, "n05_de01c"};
 }
+// Said over the study before the first code: every object still closed.
 constexpr ge_levelkit_line study(const char* key, const char* portrait) {
-  return {"allemagne02dialogue", key, portrait, "n05_de02c"};
+  return {"allemagne02dialogue", key, portrait, "n05_de02i"};
 }
 // Said over the study once the chest is open.
 constexpr ge_levelkit_line opened(const char* key, const char* portrait) {

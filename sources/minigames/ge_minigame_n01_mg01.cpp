@@ -178,7 +178,7 @@ int32_t ge_minigame_n01_mg01_play() {
   ge_gameengine* engine = ge_gameengine::getinstance();
   ge_cursor::getinstance()->setlock(1);
   ge_minigame_hidebar();
-  ge_minigame_intro("bitmaps/n00_fg_fe40a.lmd", "dz7a9y0l", 255);
+  ge_minigame_intro("bitmaps/n01_mg01_fe20.lmd", "dz7a9y0l", 255);
   engine->pushlevel();
   ge_minigame_usescreen(1);
   int32_t result = 0;

@@ -71,7 +71,9 @@ class Pictures:
         self.people, self.boxes = {}, {}
         for line in pathlib.Path(drawnpath).read_text(encoding="utf-8").splitlines():
             words = line.split()
-            if words[:1] == ["person"]:
+            if words[:1] == ["person"] and words[-1] == "-":
+                # Someone seen in a photo, a painting or on a screen is
+                # not there: only people drawn as such come and go.
                 self.people.setdefault(words[1], set()).add(words[2])
             elif words[:1] == ["thing"]:
                 self.boxes.setdefault(words[1], []).append((words[2].split(":")[0],

@@ -60,14 +60,20 @@ void qx_gamedata_site_plants(qx_gamedata_canvas& c, double x1, double y1, double
   }
 }
 
+// The vendor's stall: a striped awning on two posts over the counter, a
+// board under the awning on its left where the vendor pins his photos
+// (drawn by the scene), the souvenirs on the counter at its right.
 void qx_gamedata_site_stall(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
-  for (int32_t i = 0; i < 4; ++i) block(c, a, i * 0.25, 0, i * 0.25 + 0.25, 0.22, 2, i % 2 ? pal::cream : kCloth);
+  block(c, a, 0.0, 0.0, 0.03, 0.6, 0, kDark);
+  block(c, a, 0.97, 0.0, 1.0, 0.6, 0, kDark);
+  block(c, a, 0.03, 0.07, 0.76, 0.55, 1, qx_gamedata_mix(kTrunk, pal::cream, 45));
+  for (int32_t i = 0; i < 4; ++i) block(c, a, i * 0.25, 0, i * 0.25 + 0.25, 0.07, 1, i % 2 ? pal::cream : kCloth);
   block(c, a, 0.02, 0.55, 0.98, 0.68, 2, kTrunk);
   block(c, a, 0.06, 0.68, 0.12, 1, 1, kDark);
   block(c, a, 0.88, 0.68, 0.94, 1, 1, kDark);
   // The souvenirs on the counter: little bronze statuettes.
-  for (double f : {0.15, 0.45, 0.7}) qx_gamedata_site_statuette(c, a.x(f + 0.02), a.y(0.3), a.x(f + 0.14), a.y(0.56));
+  for (double f : {0.78, 0.87}) qx_gamedata_site_statuette(c, a.x(f), a.y(0.3), a.x(f + 0.09), a.y(0.56));
 }
 
 // The old photos of the site: a paper print, sky over sand, and its own
