@@ -104,8 +104,8 @@ TEST_F(ge_zerlan02egypte_f, the_photo_taken_is_gone_from_its_close_up) {
   for (int32_t i = 0; i < 3; ++i) p.answer(0);
   p.click(kLake, "vendeur");
   egyptesecondspeaker(p, 1);
-  // The most of each picture shown on a line's screen while the close-up
-  // is open, before the photo is in the bar and after.
+  // The most of each picture shown while the close-up is open (its page
+  // and the lines over it), before the photo is in the bar and after.
   struct most {
     double pinned = 0.0, bare = 0.0;
   };
@@ -113,7 +113,7 @@ TEST_F(ge_zerlan02egypte_f, the_photo_taken_is_gone_from_its_close_up) {
   p.click(kPhotos, "bonnephoto");
   auto back = p.playing(kLake);
   p.raw().add("the lines of the photo found", [pinned, bare, before, after, back] {
-    if (ge_test_player::findpage(kPhotos) && ge_gameengine::getinstance()->getdisplayscreen() == 0) {
+    if (ge_test_player::findpage(kPhotos)) {
       const std::vector<int32_t> held = ge_test_helditems();
       most* m = std::find(held.begin(), held.end(), 0) == held.end() ? before.get() : after.get();
       m->pinned = std::max(m->pinned, ge_test_showing(pinned));
