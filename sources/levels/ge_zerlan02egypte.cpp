@@ -39,8 +39,9 @@ constexpr ge_levelkit_line kStall = {"egypte01dialogue", "9r0h2m5t", "n00_pe02_d
 // Said over the stall's photos seen close, the vendor beside them.
 constexpr ge_levelkit_line kWrongphoto = {"egypte01dialogue", "aq5y4i2k", "n00_pe02_dg_xp13", "n02_vg003"};
 constexpr ge_levelkit_line kPhotofound = {"egypte01dialogue", "g07d5z32", "n00_pe03_dg_xp21", "n02_vg003"};
-constexpr ge_levelkit_line kPhotovendor = {"egypte01dialogue", "t6yxq6b6", "n02_pe10_dg_xp08", "n02_vg003"};
-constexpr ge_levelkit_line kPhotoafter = {"egypte01dialogue", "995vg9g3", "n00_pe03_dg_xp22", "n02_vg003"};
+// Said once the photo is taken: the board without it.
+constexpr ge_levelkit_line kPhotovendor = {"egypte01dialogue", "t6yxq6b6", "n02_pe10_dg_xp08", "n02_vg003b"};
+constexpr ge_levelkit_line kPhotoafter = {"egypte01dialogue", "995vg9g3", "n00_pe03_dg_xp22", "n02_vg003b"};
 constexpr ge_levelkit_line kHandedover = {"egypte01dialogue", "q3c4j9ri", "n00_pe03_dg_xp24", "n02_de01e"};
 
 constexpr ge_levelkit_line kAgentgreeting = {"egypte01dialogue", "7nd1p8an", "n02_pe11_dg_xp01", "n02_de01c"};
@@ -523,10 +524,11 @@ void ge_zerlan02egypte::photocloseup() {
       ge_levelkit_waitclick();
       cursor->setlock(0);
       ge_levelkit_say(kPhotofound);
+      // Taken: the photo leaves the board as it goes into the bar.
       if (ge_inventory* bar = ge_inventory::peekinstance()) bar->additem(0);
+      engine->unloadpage(kLakeprops);
       ge_levelkit_say(kPhotovendor);
       ge_levelkit_say(kPhotoafter);
-      engine->unloadpage(kLakeprops);
       cursor->setdefault();
       ge_levelkit_enable(lakepage, {"vendeur"});
       engine->exitloop();

@@ -82,9 +82,11 @@ class Drawn:
 
 def readlayout(path):
     """{page: (x, y)} where the game shows each page, {picture: (zoom, w,
-    h)} of the views (pictures and close-up pages' backgrounds), and the
-    pages whose place some view shows."""
-    places, zooms, names, viewed = {}, {}, {}, set()
+    h)} of the views (pictures and close-up pages' backgrounds), the pages
+    whose place some view shows, {picture: (place's page name, zoom)} of
+    the views, and {close-up page: the pages its view lays over the
+    place}."""
+    places, zooms, names, viewed, sights, laid = {}, {}, {}, set(), {}, {}
     for raw in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
         words = shlex.split(raw, comments=True)
         options = dict(w.split("=", 1) for w in words[1:] if "=" in w)
@@ -99,12 +101,15 @@ def readlayout(path):
                 # A close-up page is a place of its own, drawn from another.
                 zooms["bitmaps/" + words[3]] = (zoomof(view), w, h)
                 viewed.add(words[2])
+                laid[words[1]] = [w[1:] for w in view.split() if w.startswith("+")]
         elif words[:1] == ["picture"] and options.get("role") == "view":
             view = options.get("shape", "")
             zooms[words[1]] = (zoomof(view), int(words[2]), int(words[3]))
         if view:
             viewed.add(view.split()[0])
-    return places, zooms, {names[n] for n in viewed if n in names}
+            sights[("bitmaps/" + words[3]) if words[0] == "page" else words[1]] = (view.split()[0], zoomof(view))
+    laid = {page: [names[n] for n in over if n in names] for page, over in laid.items()}
+    return places, zooms, {names[n] for n in viewed if n in names}, sights, laid
 
 
 def zoomof(shape):
@@ -161,7 +166,7 @@ class Observer(continuity.Observer):
     def __init__(self, manifest, pictures, pages, drawn, layout, faults):
         super().__init__(manifest, pictures, pages, [])
         self.drawn, self.found = drawn, faults
-        self.places, self.zooms, self.viewed = layout
+        self.places, self.zooms, self.viewed, self.sights, self.laid = layout
         self.lines = 0
 
     def screen(self, env):
@@ -177,7 +182,23 @@ class Observer(continuity.Observer):
                 things.append((name, state, (box[0] + x, box[1] + y, box[2] + x, box[3] + y), first, page, person))
             for name, box in self.drawn.people.get(picture, []):
                 people.append((name, (box[0] + x, box[1] + y, box[2] + x, box[3] + y), page))
-        return once(things), people
+        return once(self.taken(env, place, things)), people
+
+    def taken(self, env, place, things):
+        """A close-up draws the pages its view lays over the place: once
+        one of them is taken away, what it showed there is gone from the
+        close-up too."""
+        zoom, w, h = self.zooms.get(self.picture(place), (SCREEN, 1024, 768))
+        left = []
+        for page in self.laid.get(place, []):
+            if page in env.pages:
+                continue
+            x, y = self.places.get(page, (0, 0))
+            for name, _, box, _, _ in self.drawn.things.get(self.picture(page), []):
+                found = seen((box[0] + x, box[1] + y, box[2] + x, box[3] + y), zoom, w, h)
+                if found:
+                    left.append((name, found[0]))
+        return [t for t in things if t[4] != place or not any(n == t[0] and near(b, t[2]) for n, b in left)]
 
     @staticmethod
     def twice(at, things, people, scene=None):
@@ -211,8 +232,11 @@ class Observer(continuity.Observer):
         picture = f"bitmaps/{background}.lmd"
         if scene is not None and place in self.viewed:
             self.lines += 1
-            self.hold(f"{where}: line {key} over {picture}", key, picture, self.screen(env), scene,
-                      picture == self.picture(place))
+            # A view of the same place through the same zoom as the page's
+            # own picture (the place in another state) is the screen's
+            # size too.
+            own = picture == self.picture(place) or self.sights.get(picture, 0) == self.sights.get(self.picture(place))
+            self.hold(f"{where}: line {key} over {picture}", key, picture, self.screen(env), scene, own)
         return super().line(env, where, key, portrait, background)
 
     def hold(self, at, key, picture, screen, scene, own):

@@ -86,6 +86,51 @@ TEST_F(ge_zerlan02egypte_f, lost_mazes_score_by_the_tries_lost) {
   }
 }
 
+// The right photo taken leaves the stall's board: the line said over the
+// close-up before it is taken shows it pinned, the lines said after it
+// show the board without it (the points where the two pictures differ).
+TEST_F(ge_zerlan02egypte_f, the_photo_taken_is_gone_from_its_close_up) {
+  const ge_test_picturesample pinned =
+      ge_test_samplepicture("bitmaps/n02_vg003.lmd", 0, 0, {"bitmaps/n02_vg003b.lmd"});
+  const ge_test_picturesample bare = ge_test_samplepicture("bitmaps/n02_vg003b.lmd", 0, 0, {"bitmaps/n02_vg003.lmd"});
+  ASSERT_GE(pinned.points.size(), 10u);
+  ASSERT_GE(bare.points.size(), 10u);
+  start(3);
+  ge_test_levelplayer& p = play();
+  p.click(kLake, "vendeur");
+  p.click(kLake, "vendeur");
+  p.click(kLake, "agent");
+  p.answer(1);
+  for (int32_t i = 0; i < 3; ++i) p.answer(0);
+  p.click(kLake, "vendeur");
+  egyptesecondspeaker(p, 1);
+  // The most of each picture shown while the close-up is open (its page
+  // and the lines over it), before the photo is in the bar and after.
+  struct most {
+    double pinned = 0.0, bare = 0.0;
+  };
+  auto before = std::make_shared<most>(), after = std::make_shared<most>();
+  p.click(kPhotos, "bonnephoto");
+  auto back = p.playing(kLake);
+  p.raw().add("the lines of the photo found", [pinned, bare, before, after, back] {
+    if (ge_test_player::findpage(kPhotos)) {
+      const std::vector<int32_t> held = ge_test_helditems();
+      most* m = std::find(held.begin(), held.end(), 0) == held.end() ? before.get() : after.get();
+      m->pinned = std::max(m->pinned, ge_test_showing(pinned));
+      m->bare = std::max(m->bare, ge_test_showing(bare));
+    }
+    return back();
+  },
+              [] {});
+  p.quit(kLake);
+  run(2);
+  EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
+  EXPECT_GT(before->pinned, 0.6) << "the photo pinned while the player is told to take it";
+  EXPECT_GT(after->bare, 0.6) << "the board without the photo once it is taken";
+  EXPECT_LT(after->pinned, 0.2) << "the photo taken still pinned";
+  afterlevel();
+}
+
 // Quitting on the temple site ends the level there: the profile on disk
 // keeps its story byte and no points are added.
 TEST_F(ge_zerlan02egypte_f, a_quit_on_the_site_leaves_the_saved_story_byte) {

@@ -10,6 +10,8 @@ namespace {
 constexpr ge_levelkit_scene kHall = {"halldialogue", "pages/hall.pge", {"pages/hallcurator.pge", "pages/hallmedal.pge"}};
 constexpr const char* kCurator = "pages/hallcurator.pge";
 constexpr const char* kCopy = "pages/hallcopy.pge";
+constexpr const char* kMedal = "pages/hallmedal.pge";
+constexpr const char* kClosepage = "pages/hallclose.pge";
 
 constexpr ge_levelkit_line hall(const char* key, const char* background) {
   return {"halldialogue", key, "face", background};
@@ -32,6 +34,13 @@ constexpr ge_levelkit_line kMoved = hall("aa06move", "moved");
 // Kept once the curator has left; the fault, over him still there.
 constexpr ge_levelkit_line kLeft = hall("aa07left", "medalonly");
 constexpr ge_levelkit_line kStill = hall("aa08curt", "all");
+// Kept: the close-up as its page shows it; the fault, the view without the
+// medal while it is still there. Once the medal's page is taken away: the
+// fault, the close-up's page picture with it; kept, the view without.
+constexpr ge_levelkit_line kCloseseen = hall("aa09kept", "closepage");
+constexpr ge_levelkit_line kClosegone = hall("aa10took", "closebare");
+constexpr ge_levelkit_line kCloseold = hall("aa10took", "closepage");
+constexpr ge_levelkit_line kClosebare = hall("aa11kept", "closebare");
 
 }  // namespace
 
@@ -52,5 +61,13 @@ ge_zerlan98fixture::ge_zerlan98fixture() {
   ge_levelkit_say(kStill);
   engine->loadpage(kCopy);
   ge_levelkit_redraw();
+  engine->unloadpage(kCopy);
+  engine->loadpage(kClosepage);
+  ge_levelkit_say(kCloseseen);
+  ge_levelkit_say(kClosegone);
+  engine->unloadpage(kMedal);
+  ge_levelkit_say(kCloseold);
+  ge_levelkit_say(kClosebare);
+  engine->unloadpage(kClosepage);
   ge_levelkit_teardown(kHall);
 }
