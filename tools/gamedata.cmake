@@ -452,10 +452,11 @@ endif()
 
 # Where and how a line says things stand, its picture draws them: a thing
 # said held lies in the holder's hand (its middle in the hand, not beside it) (a close-up shows none), one
-# said held in both hands lies in each of them, a thing said on another on its top, a thing said under another across its top
+# said held in both hands lies in each of them, a thing said on another on its top (not in the air above it), a
+# thing said under another across its top
 # edge, a person said to be on the way not drawn, a thing said full
-# holding something and one said empty nothing, for every dialogue line
-# and caption over the pictures it stands over. A small data set shows each to fail beside a
+# holding something and one said empty nothing, for every dialogue line,
+# caption and treasure page over the pictures it stands over. A small data set shows each to fail beside a
 # picture that keeps it.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_WHEREABOUTS ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_whereabouts.py)
@@ -467,7 +468,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
            COMMAND python3 ${QX_GAMEDATA_WHEREABOUTS} $<TARGET_FILE:qx_gamedata>
                    ${QX_GAMEDATA_WHEREABOUTSFIXTURE}/gamedata.txt ${QX_GAMEDATA_WHEREABOUTSFIXTURE} --draw)
   set_tests_properties(qx_gamedata.a_thing_drawn_elsewhere_than_its_line_says_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan97fixture.cpp: line aa01held over bitmaps/plinth.lmd: statuette is not in henri's hands\nsources/levels/ge_zerlan97fixture.cpp: line aa14held over bitmaps/between.lmd: statuette is not in henri's hands\nsources/levels/ge_zerlan97fixture.cpp: line aa13held over bitmaps/close.lmd: statuette is said to be in henri's hands. the picture does not draw statuette and a hand of henri\nsources/levels/ge_zerlan97fixture.cpp: line aa16hand over bitmaps/held.lmd: statuette is not in both of henri's hands\nsources/levels/ge_zerlan97fixture.cpp: line aa03sumt over bitmaps/beside.lmd: shrine is not on cliff\nsources/levels/ge_zerlan97fixture.cpp: line aa05sunk over bitmaps/dry.lmd: door is not under water\nsources/levels/ge_zerlan97fixture.cpp: line aa06come over bitmaps/withorla.lmd: orla is said to be arriving, and is drawn\nsources/levels/ge_zerlan97fixture.cpp: line aa10full over bitmaps/emptycase.lmd: showcase is not full\nsources/levels/ge_zerlan97fixture.cpp: line aa12empt over bitmaps/incase.lmd: showcase is not empty\n17 lines held to where they say things stand\n$")
+    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan97fixture.cpp: line aa01held over bitmaps/plinth.lmd: statuette is not in henri's hands\nsources/levels/ge_zerlan97fixture.cpp: line aa14held over bitmaps/between.lmd: statuette is not in henri's hands\nsources/levels/ge_zerlan97fixture.cpp: line aa13held over bitmaps/close.lmd: statuette is said to be in henri's hands. the picture does not draw statuette and a hand of henri\nsources/levels/ge_zerlan97fixture.cpp: line aa16hand over bitmaps/held.lmd: statuette is not in both of henri's hands\nsources/levels/ge_zerlan97fixture.cpp: line aa03sumt over bitmaps/beside.lmd: shrine is not on cliff\nsources/levels/ge_zerlan97fixture.cpp: line aa05sunk over bitmaps/dry.lmd: door is not under water\nsources/levels/ge_zerlan97fixture.cpp: line aa06come over bitmaps/withorla.lmd: orla is said to be arriving, and is drawn\nsources/levels/ge_zerlan97fixture.cpp: line aa10full over bitmaps/emptycase.lmd: showcase is not full\nsources/levels/ge_zerlan97fixture.cpp: line aa12empt over bitmaps/incase.lmd: showcase is not empty\nsources/levels/ge_zerlan97fixture.cpp: line aa16stnd over bitmaps/hovering.lmd: statuette is not on plinth\nsources/levels/ge_zerlan97fixture.cpp: line aa17stnd over bitmaps/hovering.lmd: statuette is not on plinth\n20 lines held to where they say things stand\n$")
 endif()
 
 # The checks' Python helpers import one another from the sources: none

@@ -145,7 +145,9 @@ void ge_game::openingsequence() {
   s.screens(1, 1);
   s.audio->play("sounds/n00_sf2.snd", 2, 0, 255, 256, 0);
   s.wait(700, 0);
-  s.slide("bitmaps/n00_vgs014b.lmd", -1024, 0, 0, 0, 500, 6);
+  // It rings before anyone is on its screen: the director's face comes
+  // with her answer.
+  s.slide("bitmaps/n00_vgs014a.lmd", -1024, 0, 0, 0, 500, 6);
   s.wait(1000, 0);
   s.caption("4j6zh1r2");
   s.screens(1, 0);

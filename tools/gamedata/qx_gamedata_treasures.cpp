@@ -91,6 +91,10 @@ void drawshape(qx_gamedata_canvas& c, const std::string& shape, double x, double
   }
 }
 
+// Where a treasure made to stand on its own foot or base touches what it
+// stands on, as a share of its square; 0 for those shown held up in a glow.
+double footof(const std::string& shape) { return shape == "statuette" || shape == "egg" ? 0.94 : 0; }
+
 }  // namespace
 
 bool qx_gamedata_istreasurerole(const std::string& role) { return role == "treasure" || role == "treasurephoto"; }
@@ -112,14 +116,20 @@ qx_gamedata_canvas qx_gamedata_drawtreasure(const qx_gamedata_art& art) {
     const qx_gamedata_wherething drawn(c, art.shape);
     drawshape(c, art.shape, c.w / 2.0 - s / 2, c.h / 2.0 - s / 2, s);
   } else {
-    // A dark room, a pool of light on a plinth, the treasure on it.
+    // A dark room, a pool of light on a plinth, the treasure on it: one on
+    // a foot or base stands on the plinth's top, the others hover in the
+    // light just above it.
     qx_gamedata_gradient(c, pal::night, pal::dusk);
-    const double cx = c.w / 2.0, s = c.h * 0.5;
+    const double cx = c.w / 2.0, s = c.h * 0.5, top = c.h * 0.72;
     qx_gamedata_disc(c, cx, c.h * 0.45, c.h * 0.4, c.h * 0.4, qx_gamedata_mix(pal::dusk, pal::mist, 45));
-    qx_gamedata_roundrect(c, cx - c.h * 0.22, c.h * 0.74, cx + c.h * 0.22, c.h * 0.98, 6, pal::mist);
-    qx_gamedata_roundrect(c, cx - c.h * 0.26, c.h * 0.72, cx + c.h * 0.26, c.h * 0.77, 4, pal::cream);
+    {
+      const qx_gamedata_wherething plinth(c, "plinth");
+      qx_gamedata_roundrect(c, cx - c.h * 0.22, c.h * 0.74, cx + c.h * 0.22, c.h * 0.98, 6, pal::mist);
+      qx_gamedata_roundrect(c, cx - c.h * 0.26, top, cx + c.h * 0.26, c.h * 0.77, 4, pal::cream);
+    }
     const qx_gamedata_wherething drawn(c, art.shape);
-    drawshape(c, art.shape, cx - s / 2, c.h * 0.72 - s, s);
+    const double foot = footof(art.shape);
+    drawshape(c, art.shape, cx - s / 2, top - s * (foot > 0 ? foot : 1), s);
   }
   return c;
 }

@@ -36,5 +36,19 @@ constexpr ge_levelkit_line kNotfull = {"halldialogue", "aa10full", "face", "empt
 // the statuette.
 constexpr ge_levelkit_line kEmpty = {"halldialogue", "aa11empt", "face", "emptycase"};
 constexpr ge_levelkit_line kNotempty = {"halldialogue", "aa12empt", "face", "incase"};
+// Kept: the statuette standing on its plinth; the fault: in the air just
+// above it.
+constexpr ge_levelkit_line kStands = {"halldialogue", "aa15stnd", "face", "plinth"};
+constexpr ge_levelkit_line kHovers = {"halldialogue", "aa16stnd", "face", "hovering"};
+// The fault: a treasure's page whose title says the statuette on its
+// plinth over a photo of it in the air above.
+struct treasure {
+  int32_t level;
+  const char* picture;
+  const char* photo;
+  const char* title;
+  const char* text;
+};
+constexpr treasure kTreasure = {3, "bitmaps/face.lmd", "bitmaps/hovering.lmd", "aa17stnd", "aa18stnd"};
 
 }  // namespace
