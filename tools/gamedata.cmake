@@ -432,11 +432,16 @@ endif()
 # boxes of the line's picture equal those of the screen (the page and the
 # pages laid over it, seen through a close-up's zoom) thing by thing and
 # person by person, but for what the story changed; no picture, and no
-# screen the scene's pages make, draws a person twice. A small level shows
-# each fault to fail: a thing laid over the scene left out, a state no
-# line gave, a person drawn twice, the place drawn again with a thing
-# moved, someone gone still drawn, a person on two pages at once; the
-# screen as it is, a close-up of it and a state the line gives are kept.
+# screen the scene's pages make, draws a person twice. A question asked
+# there stands over a view of that page, held the same way, with whom the
+# player asks in it (the people of the zone clicked, else someone of the
+# place). A small level shows each fault to fail: a thing laid over the
+# scene left out, a state no line gave, a person drawn twice, the place
+# drawn again with a thing moved, someone gone still drawn, a person on
+# two pages at once, a question over a picture of its own, over a view
+# with no one to ask, over a view without the person clicked; the screen
+# as it is, a close-up of it, a state the line gives, a question over the
+# screen as it is and over the person clicked seen close are kept.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_SAMEPLACE ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_sameplace.py)
   add_test(NAME qx_gamedata.a_line_stands_over_the_place_as_the_screen_shows_it
@@ -447,7 +452,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
            COMMAND python3 ${QX_GAMEDATA_SAMEPLACE} $<TARGET_FILE:qx_gamedata>
                    ${QX_GAMEDATA_SAMEPLACEFIXTURE}/gamedata.txt ${QX_GAMEDATA_SAMEPLACEFIXTURE} --draw)
   set_tests_properties(qx_gamedata.a_line_over_another_drawing_of_its_place_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan98fixture.cpp:44: line aa01gone over bitmaps/medalonly.lmd leaves out henri, at \\(677,425\\)-\\(771,693\\) on the screen\nsources/levels/ge_zerlan98fixture.cpp:46: line aa03open over bitmaps/opened.lmd shows door open. the screen has it shut\nsources/levels/ge_zerlan98fixture.cpp:48: line aa05twic over bitmaps/doubled.lmd draws henri twice, at \\([0-9,]+\\)-\\([0-9,]+\\) and \\([0-9,]+\\)-\\([0-9,]+\\)\nsources/levels/ge_zerlan98fixture.cpp:49: line aa06move over bitmaps/moved.lmd draws vase at \\(384,451\\)-\\(456,592\\). the screen has it at \\(276,451\\)-\\(348,592\\)\nsources/levels/ge_zerlan98fixture.cpp:52: line aa08curt over bitmaps/all.lmd draws henri at \\(677,425\\)-\\(771,693\\), where the screen has none\nsources/levels/ge_zerlan98fixture.cpp:54: pages/hall.pge shown draws guard twice, at \\([0-9,]+\\)-\\([0-9,]+\\) and \\([0-9,]+\\)-\\([0-9,]+\\)\n9 lines held against the screen they are said on\n$")
+    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan98fixture.cpp:47: line aa01gone over bitmaps/medalonly.lmd leaves out henri, at \\(677,425\\)-\\(771,693\\) on the screen\nsources/levels/ge_zerlan98fixture.cpp:49: line aa03open over bitmaps/opened.lmd shows door open. the screen has it shut\nsources/levels/ge_zerlan98fixture.cpp:51: line aa05twic over bitmaps/doubled.lmd draws henri twice, at \\([0-9,]+\\)-\\([0-9,]+\\) and \\([0-9,]+\\)-\\([0-9,]+\\)\nsources/levels/ge_zerlan98fixture.cpp:52: line aa06move over bitmaps/moved.lmd draws vase at \\(384,451\\)-\\(456,592\\). the screen has it at \\(276,451\\)-\\(348,592\\)\nsources/levels/ge_zerlan98fixture.cpp:58: question over bitmaps/asking.lmd is no view of pages/hall.pge, where the player asks it\nsources/levels/ge_zerlan98fixture.cpp:59: question over bitmaps/vases.lmd shows no one of pages/hall.pge to ask\nsources/levels/ge_zerlan98fixture.cpp:77: question over bitmaps/noguard.lmd leaves out guard, whom the player asks\nsources/levels/ge_zerlan98fixture.cpp:66: line aa08curt over bitmaps/all.lmd draws henri at \\(677,425\\)-\\(771,693\\), where the screen has none\nsources/levels/ge_zerlan98fixture.cpp:68: pages/hall.pge shown draws guard twice, at \\([0-9,]+\\)-\\([0-9,]+\\) and \\([0-9,]+\\)-\\([0-9,]+\\)\n9 lines and 5 questions held against the screen they are met on\n$")
 endif()
 
 # Where and how a line says things stand, its picture draws them: a thing
