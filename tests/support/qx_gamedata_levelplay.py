@@ -227,6 +227,9 @@ class Listener:
     def caption(self, env, where, *args):
         return None
 
+    def free(self, env, where, *args):
+        return None
+
     def line(self, env, where, *args):
         return None
 
@@ -257,7 +260,8 @@ class Player:
     key, portrait, background), caption(env, where, key, pictures),
     looked(env, where, clicked), shown(env, where), zoomed(env, where,
     stack), moved(env, where, call, args, stack under it) (a picture slid
-    or zoomed), asked(env, where, background, speakers) (a question:
+    or zoomed), free(env, where) (the player free to act, told before the
+    play looks whether it has met this frame in this state), asked(env, where, background, speakers) (a question:
     [(portrait, keys)]), called(env, where, lines) (the phone's lines),
     mailed(env, where, mail), loaded(env, where, page) and unloaded(env,
     where, page), each returning the new world (or
@@ -1211,6 +1215,7 @@ class Player:
         taken on the pocket device. [] when this state was met here
         before."""
         showscene(env)
+        self.tell(env, "free")
         if self.seen(("frame", id(e)), env):
             return []
         env.click = Undecided()

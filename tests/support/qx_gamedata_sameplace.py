@@ -238,18 +238,22 @@ class Observer(continuity.Observer):
         people the zone they clicked names, else someone of the place."""
         place, _ = self.place(env)
         scene = self.scenes(env).get(place)
-        if scene is None or place not in self.viewed:
-            return None
-        self.questions += 1
+        if scene is not None and place in self.viewed:
+            self.questions += 1
+            self.question(env, where, background, place, scene)
+        return super().asked(env, where, background, speakers)
+
+    def question(self, env, where, background, place, scene):
+        """The question's picture held to the page the player stands on."""
         if not isinstance(background, str):
             self.found.append(f"{where}: a question over a picture the code names at run time")
-            return None
+            return
         picture = f"bitmaps/{background}.lmd"
         at = f"{where}: question over {picture}"
         own = picture == self.picture(place)
         if not own and self.layout.of.get(picture) != place:
             self.found.append(f"{at} is no view of {place}, where the player asks it")
-            return None
+            return
         self.hold(at, None, picture, self.screen(env), scene, own)
         drawn = {name for name, _ in self.drawn.people.get(picture, [])}
         click = env.click if isinstance(env.click, tuple) else ()
@@ -258,7 +262,6 @@ class Observer(continuity.Observer):
             self.found.append(f"{at} leaves out {', '.join(sorted(named - drawn))}, whom the player asks")
         elif scene.present and not drawn & set(scene.present):
             self.found.append(f"{at} shows no one of {place} to ask")
-        return None
 
     def hold(self, at, key, picture, screen, scene, own):
         entry = self.manifest.pictures.get(picture)
