@@ -110,8 +110,10 @@ class Pictures:
             return True
         key = (picture, place, spread)
         if key not in self.views:
-            theirs = [b for b in self.boxes.get(place, []) if b[0] not in self.everyone and not (spread and wide(b[1]))]
-            mine = [b for b in self.boxes.get(picture, []) if b[0] not in self.everyone and not (spread and wide(b[1]))]
+            def telling(b):
+                return b[0] not in self.everyone and not (spread and wide(b[1]))
+            theirs = [b for b in self.boxes.get(place, []) if telling(b)]
+            mine = [b for b in self.boxes.get(picture, []) if telling(b)]
             shared = 0
             for name, box in theirs:
                 for other in mine:
@@ -125,7 +127,8 @@ class Pictures:
 
 def held(box, person):
     """Does a thing lie mostly over a person (held, worn, at their hands)?"""
-    inter = max(0, min(box[2], person[2]) - max(box[0], person[0])) * max(0, min(box[3], person[3]) - max(box[1], person[1]))
+    inter = (max(0, min(box[2], person[2]) - max(box[0], person[0])) *
+             max(0, min(box[3], person[3]) - max(box[1], person[1])))
     return inter * 2 >= (box[2] - box[0]) * (box[3] - box[1])
 
 

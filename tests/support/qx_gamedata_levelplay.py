@@ -17,8 +17,9 @@ state: each dialogue line (its key and background), each caption typed
 over the story's screens (the pictures the drawing screen holds), each
 wait the player looks through (timed, or for a click), each time the
 scene's pages are shown (the loaded pages), each close-up's modal page
-(the pages the player looks at), each page loaded and unloaded. What each screen holds is followed as a stack of layers, the
-pictures each drawing call lays at its place and the texts typed over
+(the pages the player looks at), each time the player is free to act,
+each page loaded and unloaded. What each screen holds is followed as a
+stack of layers, the pictures each drawing call lays at its place and the texts typed over
 them (qx_gamedata_layers.py, the one table of what the framework's calls
 draw). The observer keeps what it remembers in the run's state (its
 world), so that runs that differ in it are played on their own.
