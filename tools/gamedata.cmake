@@ -415,8 +415,8 @@ endif()
 # pictures of a cut scene; a close-up without the scene's people, a line
 # before the change, the line for the state the scene is in, someone said
 # gone, an item dropped once the level gave it and one it never gives, a
-# person walked elsewhere in a cut scene and the room drawn again after a
-# click are kept.
+# person walked elsewhere in a cut scene, a thing a line takes away left
+# out after it and the room drawn again after a click are kept.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_CONTINUITY ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_continuity.py)
   add_test(NAME qx_gamedata.who_is_there_and_what_has_changed_holds_from_line_to_line
@@ -427,7 +427,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
            COMMAND python3 ${QX_GAMEDATA_CONTINUITY} $<TARGET_FILE:qx_gamedata>
                    ${QX_GAMEDATA_CONTINUITYFIXTURE}/gamedata.txt ${QX_GAMEDATA_CONTINUITYFIXTURE} --draw)
   set_tests_properties(qx_gamedata.a_person_vanishing_or_a_state_going_back_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan99fixture.cpp:66: line aa01lina over bitmaps/nolina.lmd: lina, there since pages/room.pge, is not in the picture\nsources/levels/ge_zerlan99fixture.cpp:69: line aa18vase over bitmaps/withvase.lmd draws vase at \\(565,576\\)-\\(655,700\\), which bitmaps/walked.lmd, shown before it without a click, does not\nsources/levels/ge_zerlan99fixture.cpp:70: line aa19vase over bitmaps/vasemoved.lmd draws vase at \\(314,576\\)-\\(386,700\\), where bitmaps/withvase.lmd, shown before it without a click, has it at \\(565,576\\)-\\(655,700\\)\nsources/levels/ge_zerlan99fixture.cpp:89: line aa05door over bitmaps/withlina.lmd shows door shut. it is open since line aa04door\nsources/levels/ge_zerlan99fixture.cpp:94: line aa07door over bitmaps/withlina.lmd shows door shut. it is open since pages/roomopen.pge\nsources/levels/ge_zerlan99fixture.cpp:103: line aa09prze over bitmaps/withprize.lmd shows idol, gone since pages/roomprize.pge\nsources/levels/ge_zerlan99fixture.cpp:113: pages/room.pge shown without nadia, there since line aa10nadi\nsources/levels/ge_zerlan99fixture.cpp: line aa13wind: no way through the level meets it\nsources/levels/ge_zerlan99fixture.cpp: line aa14keyb: no way through the level meets it\n18 lines followed through the levels, met 27 times on every way through them\n$")
+    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan99fixture.cpp:68: line aa01lina over bitmaps/nolina.lmd: lina, there since pages/room.pge, is not in the picture\nsources/levels/ge_zerlan99fixture.cpp:71: line aa18vase over bitmaps/withvase.lmd draws vase at \\(565,576\\)-\\(655,700\\), which bitmaps/walked.lmd, shown before it without a click, does not\nsources/levels/ge_zerlan99fixture.cpp:72: line aa19vase over bitmaps/vasemoved.lmd draws vase at \\(314,576\\)-\\(386,700\\), where bitmaps/withvase.lmd, shown before it without a click, has it at \\(565,576\\)-\\(655,700\\)\nsources/levels/ge_zerlan99fixture.cpp:93: line aa05door over bitmaps/withlina.lmd shows door shut. it is open since line aa04door\nsources/levels/ge_zerlan99fixture.cpp:98: line aa07door over bitmaps/withlina.lmd shows door shut. it is open since pages/roomopen.pge\nsources/levels/ge_zerlan99fixture.cpp:107: line aa09prze over bitmaps/withprize.lmd shows idol, gone since pages/roomprize.pge\nsources/levels/ge_zerlan99fixture.cpp:117: pages/room.pge shown without nadia, there since line aa10nadi\nsources/levels/ge_zerlan99fixture.cpp: line aa13wind: no way through the level meets it\nsources/levels/ge_zerlan99fixture.cpp: line aa14keyb: no way through the level meets it\n20 lines followed through the levels, met 29 times on every way through them\n$")
 endif()
 
 # A line's picture is the place the player stands in, as it is then: each

@@ -360,8 +360,9 @@ class Observer(levelplay.Listener):
         for picture in pictures:
             cut.pop(picture, None)
             cut[picture] = frozenset()
-        # What the line says changes from now on.
-        return {p: since | (given if p not in pictures else frozenset()) for p, since in cut.items()}
+        # What the line says changes from now on: the pictures after it may
+        # draw it otherwise than those before, its own included.
+        return {p: since | given for p, since in cut.items()}
 
     def differ(self, at, picture, before, changed):
         """Where a picture draws its place otherwise than one shown before
