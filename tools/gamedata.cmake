@@ -404,14 +404,19 @@ endif()
 # code is played on every way a player can go through it, and each line,
 # caption and showing of the scene's pages in the order met must keep the
 # people the scene holds and the states its lines and pages gave things.
-# A small level shows each fault to fail: someone on the scene's page
-# missing from a picture of it, someone a line brought in missing from
-# the page shown next, a door drawn shut after a line and after a page
-# opened it, a thing taken away drawn again, a line no way through meets
-# (one for an item dropped before the level gave it); a close-up without
-# the scene's people, a line before the change, the line for the state the
-# scene is in, someone said gone, an item dropped once the level gave it
-# and one it never gives are kept.
+# Within a cut scene (the lines and pictures met with no click on the page
+# between them) a picture of a place shown before draws its things where
+# the last one did, but what the story changed. A small level shows each
+# fault to fail: someone on the scene's page missing from a picture of
+# it, someone a line brought in missing from the page shown next, a door
+# drawn shut after a line and after a page opened it, a thing taken away
+# drawn again, a line no way through meets (one for an item dropped before
+# the level gave it), a thing appearing and one moving between two
+# pictures of a cut scene; a close-up without the scene's people, a line
+# before the change, the line for the state the scene is in, someone said
+# gone, an item dropped once the level gave it and one it never gives, a
+# person walked elsewhere in a cut scene, a thing a line takes away left
+# out after it and the room drawn again after a click are kept.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_CONTINUITY ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_continuity.py)
   add_test(NAME qx_gamedata.who_is_there_and_what_has_changed_holds_from_line_to_line
@@ -422,7 +427,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
            COMMAND python3 ${QX_GAMEDATA_CONTINUITY} $<TARGET_FILE:qx_gamedata>
                    ${QX_GAMEDATA_CONTINUITYFIXTURE}/gamedata.txt ${QX_GAMEDATA_CONTINUITYFIXTURE} --draw)
   set_tests_properties(qx_gamedata.a_person_vanishing_or_a_state_going_back_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan99fixture.cpp:61: line aa01lina over bitmaps/nolina.lmd: lina, there since pages/room.pge, is not in the picture\nsources/levels/ge_zerlan99fixture.cpp:81: line aa05door over bitmaps/withlina.lmd shows door shut. it is open since line aa04door\nsources/levels/ge_zerlan99fixture.cpp:86: line aa07door over bitmaps/withlina.lmd shows door shut. it is open since pages/roomopen.pge\nsources/levels/ge_zerlan99fixture.cpp:95: line aa09prze over bitmaps/withprize.lmd shows idol, gone since pages/roomprize.pge\nsources/levels/ge_zerlan99fixture.cpp:105: pages/room.pge shown without nadia, there since line aa10nadi\nsources/levels/ge_zerlan99fixture.cpp: line aa13wind: no way through the level meets it\nsources/levels/ge_zerlan99fixture.cpp: line aa14keyb: no way through the level meets it\n15 lines followed through the levels, met 24 times on every way through them\n$")
+    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan99fixture.cpp:68: line aa01lina over bitmaps/nolina.lmd: lina, there since pages/room.pge, is not in the picture\nsources/levels/ge_zerlan99fixture.cpp:71: line aa18vase over bitmaps/withvase.lmd draws vase at \\(565,576\\)-\\(655,700\\), which bitmaps/walked.lmd, shown before it without a click, does not\nsources/levels/ge_zerlan99fixture.cpp:72: line aa19vase over bitmaps/vasemoved.lmd draws vase at \\(314,576\\)-\\(386,700\\), where bitmaps/withvase.lmd, shown before it without a click, has it at \\(565,576\\)-\\(655,700\\)\nsources/levels/ge_zerlan99fixture.cpp:93: line aa05door over bitmaps/withlina.lmd shows door shut. it is open since line aa04door\nsources/levels/ge_zerlan99fixture.cpp:98: line aa07door over bitmaps/withlina.lmd shows door shut. it is open since pages/roomopen.pge\nsources/levels/ge_zerlan99fixture.cpp:107: line aa09prze over bitmaps/withprize.lmd shows idol, gone since pages/roomprize.pge\nsources/levels/ge_zerlan99fixture.cpp:117: pages/room.pge shown without nadia, there since line aa10nadi\nsources/levels/ge_zerlan99fixture.cpp: line aa13wind: no way through the level meets it\nsources/levels/ge_zerlan99fixture.cpp: line aa14keyb: no way through the level meets it\n20 lines followed through the levels, met 29 times on every way through them\n$")
 endif()
 
 # A line's picture is the place the player stands in, as it is then: each
@@ -432,11 +437,16 @@ endif()
 # boxes of the line's picture equal those of the screen (the page and the
 # pages laid over it, seen through a close-up's zoom) thing by thing and
 # person by person, but for what the story changed; no picture, and no
-# screen the scene's pages make, draws a person twice. A small level shows
-# each fault to fail: a thing laid over the scene left out, a state no
-# line gave, a person drawn twice, the place drawn again with a thing
-# moved, someone gone still drawn, a person on two pages at once; the
-# screen as it is, a close-up of it and a state the line gives are kept.
+# screen the scene's pages make, draws a person twice. A question asked
+# there stands over a view of that page, held the same way, with whom the
+# player asks in it (the people of the zone clicked, else someone of the
+# place). A small level shows each fault to fail: a thing laid over the
+# scene left out, a state no line gave, a person drawn twice, the place
+# drawn again with a thing moved, someone gone still drawn, a person on
+# two pages at once, a question over a picture of its own, over a view
+# with no one to ask, over a view without the person clicked; the screen
+# as it is, a close-up of it, a state the line gives, a question over the
+# screen as it is and over the person clicked seen close are kept.
 if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_SAMEPLACE ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_sameplace.py)
   add_test(NAME qx_gamedata.a_line_stands_over_the_place_as_the_screen_shows_it
@@ -447,7 +457,7 @@ if(TARGET qx_test_support AND NOT QX_SAN_FLAGS)
            COMMAND python3 ${QX_GAMEDATA_SAMEPLACE} $<TARGET_FILE:qx_gamedata>
                    ${QX_GAMEDATA_SAMEPLACEFIXTURE}/gamedata.txt ${QX_GAMEDATA_SAMEPLACEFIXTURE} --draw)
   set_tests_properties(qx_gamedata.a_line_over_another_drawing_of_its_place_fails PROPERTIES
-    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan98fixture.cpp:53: line aa01gone over bitmaps/medalonly.lmd leaves out henri, at \\(677,425\\)-\\(771,693\\) on the screen\nsources/levels/ge_zerlan98fixture.cpp:55: line aa03open over bitmaps/opened.lmd shows door open. the screen has it shut\nsources/levels/ge_zerlan98fixture.cpp:57: line aa05twic over bitmaps/doubled.lmd draws henri twice, at \\([0-9,]+\\)-\\([0-9,]+\\) and \\([0-9,]+\\)-\\([0-9,]+\\)\nsources/levels/ge_zerlan98fixture.cpp:58: line aa06move over bitmaps/moved.lmd draws vase at \\(384,451\\)-\\(456,592\\). the screen has it at \\(276,451\\)-\\(348,592\\)\nsources/levels/ge_zerlan98fixture.cpp:61: line aa08curt over bitmaps/all.lmd draws henri at \\(677,425\\)-\\(771,693\\), where the screen has none\nsources/levels/ge_zerlan98fixture.cpp:63: pages/hall.pge shown draws guard twice, at \\([0-9,]+\\)-\\([0-9,]+\\) and \\([0-9,]+\\)-\\([0-9,]+\\)\nsources/levels/ge_zerlan98fixture.cpp:67: line aa10took over bitmaps/closebare.lmd leaves out medal, at \\(255,298\\)-\\(321,467\\) on the screen\nsources/levels/ge_zerlan98fixture.cpp:69: line aa10took over bitmaps/closepage.lmd draws medal at \\(255,298\\)-\\(321,467\\), where the screen has none\n13 lines held against the screen they are said on\n$")
+    PASS_REGULAR_EXPRESSION "^sources/levels/ge_zerlan98fixture.cpp:56: line aa01gone over bitmaps/medalonly.lmd leaves out henri, at \\(677,425\\)-\\(771,693\\) on the screen\nsources/levels/ge_zerlan98fixture.cpp:58: line aa03open over bitmaps/opened.lmd shows door open. the screen has it shut\nsources/levels/ge_zerlan98fixture.cpp:60: line aa05twic over bitmaps/doubled.lmd draws henri twice, at \\([0-9,]+\\)-\\([0-9,]+\\) and \\([0-9,]+\\)-\\([0-9,]+\\)\nsources/levels/ge_zerlan98fixture.cpp:61: line aa06move over bitmaps/moved.lmd draws vase at \\(384,451\\)-\\(456,592\\). the screen has it at \\(276,451\\)-\\(348,592\\)\nsources/levels/ge_zerlan98fixture.cpp:67: question over bitmaps/asking.lmd is no view of pages/hall.pge, where the player asks it\nsources/levels/ge_zerlan98fixture.cpp:68: question over bitmaps/vases.lmd shows no one of pages/hall.pge to ask\nsources/levels/ge_zerlan98fixture.cpp:94: question over bitmaps/noguard.lmd leaves out guard, whom the player asks\nsources/levels/ge_zerlan98fixture.cpp:75: line aa08curt over bitmaps/all.lmd draws henri at \\(677,425\\)-\\(771,693\\), where the screen has none\nsources/levels/ge_zerlan98fixture.cpp:77: pages/hall.pge shown draws guard twice, at \\([0-9,]+\\)-\\([0-9,]+\\) and \\([0-9,]+\\)-\\([0-9,]+\\)\nsources/levels/ge_zerlan98fixture.cpp:81: line aa10took over bitmaps/closebare.lmd leaves out medal, at \\(255,298\\)-\\(321,467\\) on the screen\nsources/levels/ge_zerlan98fixture.cpp:83: line aa10took over bitmaps/closepage.lmd draws medal at \\(255,298\\)-\\(321,467\\), where the screen has none\n13 lines and 5 questions held against the screen they are met on\n$")
 endif()
 
 # Where and how a line says things stand, its picture draws them: a thing

@@ -20,7 +20,11 @@ the order the player meets it. What a scene holds is followed along:
   that shows them or a line they say themselves;
 - a state a line gives a thing (says KEY THING:STATE) or a page loaded over
   the scene shows it in, holds from then on; a thing whose page is taken
-  away, or that a line says is gone, is gone.
+  away, or that a line says is gone, is gone;
+- a cut scene runs from one time the player may act (click the page,
+  answer a question, look at a close-up) to the next: the pictures its
+  lines and captions stand over, in order, and what the story changes
+  between them (states lines give, pages loaded and taken away).
 
 Faults, one a line:
 - a line over a picture of the place, or the place's pages shown, without
@@ -30,7 +34,13 @@ Faults, one a line:
   way, is in any), or a picture of the place or its pages shown with a
   thing that is gone;
 - a line of a level's code that no way through the level meets (the play
-  missed it: what it says is never checked).
+  missed it: what it says is never checked);
+- a picture of a cut scene that draws a place otherwise than the last
+  picture of it the cut scene showed (the same view: things of the place
+  at the same spots; not two views of one page, drawn from its one
+  description): a thing left out, moved or added, unless the story
+  changed it between them; people come, go and move, and so does what
+  they hold.
 
 What the pictures show comes from the generator (TOOL --list MANIFEST:
 "shows FILE THING[:STATE] ...") and where it draws things and people from
@@ -62,13 +72,13 @@ SAMEVIEW, SAMESPOT = 2, 0.5
 
 
 class Pictures:
-    """What each picture shows: things with their states, people, and the
-    boxes of its things."""
+    """What each picture shows: things with their states, people, the
+    boxes of its things and those of the people among them (figures)."""
 
     def __init__(self, shows, drawnpath, speakers):
         self.shows = shows
         self.speakers = speakers  # portrait picture: the person it shows
-        self.people, self.boxes = {}, {}
+        self.people, self.boxes, self.figures = {}, {}, {}
         for line in pathlib.Path(drawnpath).read_text(encoding="utf-8").splitlines():
             words = line.split()
             if words[:1] == ["person"] and words[-1] == "-":
@@ -76,8 +86,10 @@ class Pictures:
                 # not there: only people drawn as such come and go.
                 self.people.setdefault(words[1], set()).add(words[2])
             elif words[:1] == ["thing"]:
-                self.boxes.setdefault(words[1], []).append((words[2].split(":")[0],
-                                                            tuple(int(v) for v in words[3:7])))
+                box = tuple(int(v) for v in words[3:7])
+                self.boxes.setdefault(words[1], []).append((words[2].split(":")[0], box))
+                if words[7:] == ["person"]:
+                    self.figures.setdefault(words[1], set()).add(box)
         self.everyone = set().union(*self.people.values()) if self.people else set()
         self.views = {}
 
@@ -93,14 +105,17 @@ class Pictures:
                 found.setdefault(thing, set()).add(state)
         return found
 
-    def sameview(self, picture, place):
-        """Does the picture show the place as its own picture does?"""
+    def sameview(self, picture, place, spread=False):
+        """Does the picture show the place as its own picture does? spread:
+        things as wide as the picture (a ground, a sky) tell nothing."""
         if picture == place:
             return True
-        key = (picture, place)
+        key = (picture, place, spread)
         if key not in self.views:
-            theirs = [b for b in self.boxes.get(place, []) if b[0] not in self.everyone]
-            mine = [b for b in self.boxes.get(picture, []) if b[0] not in self.everyone]
+            def telling(b):
+                return b[0] not in self.everyone and not (spread and wide(b[1]))
+            theirs = [b for b in self.boxes.get(place, []) if telling(b)]
+            mine = [b for b in self.boxes.get(picture, []) if telling(b)]
             shared = 0
             for name, box in theirs:
                 for other in mine:
@@ -112,11 +127,27 @@ class Pictures:
         return self.views[key]
 
 
+def held(box, person):
+    """Does a thing lie mostly over a person (held, worn, at their hands)?"""
+    inter = (max(0, min(box[2], person[2]) - max(box[0], person[0])) *
+             max(0, min(box[3], person[3]) - max(box[1], person[1])))
+    return inter * 2 >= (box[2] - box[0]) * (box[3] - box[1])
+
+
+def wide(box):
+    """A thing spread across the whole picture's width (a ground, a sky)."""
+    return box[0] <= 0 and box[2] >= 1024
+
+
 def contradicts(shown, state):
     """A thing drawn in states other than the one it has: a drawing that
     gives it no state (one of its kind, drawn the same either way) does
     not."""
     return state not in shown and "" not in shown
+
+
+def spot(box):
+    return "(%d,%d)-(%d,%d)" % box
 
 
 def share(a, b):
@@ -147,8 +178,9 @@ class Scene:
 class Observer(levelplay.Listener):
     """Follows the scenes of one level's runs and finds the faults."""
 
-    def __init__(self, manifest, pictures, pages, faults):
+    def __init__(self, manifest, pictures, pages, faults, views=None):
         self.manifest, self.pictures, self.pages, self.faults = manifest, pictures, pages, faults
+        self.views = views or {}
         self.met = set()
         self.count = 0
 
@@ -173,12 +205,25 @@ class Observer(levelplay.Listener):
     @staticmethod
     def scenes(env):
         """The run's scenes by page: what its world remembers."""
-        return dict(env.world or ())
+        return dict(env.world[0]) if env.world else {}
 
     @staticmethod
-    def store(scenes):
-        """The scenes as a run's world (frozen, so that runs compare)."""
-        return tuple(sorted(scenes.items()))
+    def cut(env):
+        """The pictures the cut scene running has shown, in order: {picture:
+        the names the story has changed since it showed it}."""
+        return dict(env.world[1]) if env.world else {}
+
+    def store(self, env, scenes=None, cut=None):
+        """The scenes and the cut scene as a run's world (frozen, so that
+        runs compare); what is not given stays as it was."""
+        scenes = self.scenes(env) if scenes is None else scenes
+        cut = self.cut(env) if cut is None else cut
+        return (tuple(sorted(scenes.items())), tuple(cut.items()))
+
+    def changed(self, env, names):
+        """The cut scene once the story has changed these things or people:
+        the pictures it showed before may draw them otherwise."""
+        return {picture: since | names for picture, since in self.cut(env).items()}
 
     def displayed(self, env):
         """What the scene's pages show: people, and each thing's states
@@ -195,12 +240,14 @@ class Observer(levelplay.Listener):
     # -- the play's events --
     def loaded(self, env, where, page):
         scenes = self.scenes(env)
+        picture = self.picture(page)
+        cut = self.changed(env, self.pictures.persons(picture) | set(self.pictures.states(picture)))
         if self.full(page):
             scenes[page] = Scene({p: page for p in self.pictures.persons(self.picture(page))}, {}, {})
-            return self.store(scenes)
+            return self.store(env, scenes, cut)
         place, _ = self.place(env)
         if place not in scenes:
-            return None
+            return self.store(env, cut=cut)
         s = scenes[place]
         present, states, gone = dict(s.present), dict(s.states), dict(s.gone)
         for person in self.pictures.persons(self.picture(page)):
@@ -212,16 +259,18 @@ class Observer(levelplay.Listener):
             if len(given) == 1:
                 states[thing] = (given[0], page)
         scenes[place] = Scene(present, states, gone)
-        return self.store(scenes)
+        return self.store(env, scenes, cut)
 
     def unloaded(self, env, where, page):
         scenes = self.scenes(env)
+        picture = self.picture(page)
+        cut = self.changed(env, self.pictures.persons(picture) | set(self.pictures.states(picture)))
         if page in scenes:
             del scenes[page]
-            return self.store(scenes)
+            return self.store(env, scenes, cut)
         place, _ = self.place(env)
         if place not in scenes:
-            return None
+            return self.store(env, cut=cut)
         # What the page alone showed leaves with it.
         people, states = self.displayed(env)
         s = scenes[place]
@@ -233,7 +282,7 @@ class Observer(levelplay.Listener):
             kept.pop(thing, None)
             gone[thing] = page
         scenes[place] = Scene(present, kept, gone)
-        return self.store(scenes)
+        return self.store(env, scenes, cut)
 
     def line(self, env, where, key, portrait, background):
         speaker = self.pictures.speakers.get(f"bitmaps/{portrait}.lmd")
@@ -247,21 +296,22 @@ class Observer(levelplay.Listener):
         then what the line says holds from it on."""
         self.met.add(key)
         self.count += 1
+        seen, _, _ = self.manifest.says.get(key, ([], [], None))
+        named = {thing for thing, _ in seen}
+        over = " + ".join(pictures)
+        at = f"{where}: line {key} over {over}"
+        cut = self.alike(env, at, pictures, {thing for thing, state in seen if state})
         scenes = self.scenes(env)
         place, _ = self.place(env)
         scene = scenes.get(place)
         if scene is None:
-            return None
-        seen, _, _ = self.manifest.says.get(key, ([], [], None))
-        named = {thing for thing, _ in seen}
+            return self.store(env, cut=cut)
         view = [p for p in pictures if self.pictures.sameview(p, self.picture(place))]
         people = set().union(*(self.pictures.persons(p) for p in pictures))
         shown = {}
         for p in pictures:
             for thing, states in self.pictures.states(p).items():
                 shown.setdefault(thing, set()).update(states)
-        over = " + ".join(pictures)
-        at = f"{where}: line {key} over {over}"
         if view:
             for person, since in sorted(scene.present.items()):
                 if person not in people and person not in named:
@@ -292,7 +342,66 @@ class Observer(levelplay.Listener):
                 present.setdefault(person, f"line {key}")
                 gone.pop(person, None)
         scenes[place] = Scene(present, states, gone)
-        return self.store(scenes)
+        return self.store(env, scenes, cut)
+
+    def alike(self, env, at, pictures, given):
+        """The pictures a line or caption stands over, held to those the cut
+        scene showed before (no click between): a picture of the same place
+        (the same view: its things at the same spots) draws it as the last
+        one before it did, each thing where the other has it, but what the
+        story changed between them. The cut scene with them."""
+        cut = self.cut(env)
+        for picture in pictures:
+            # The last picture of the same place before it; two views of
+            # one page are drawn from its one description.
+            for before, since in reversed(cut.items()):
+                if before != picture and self.pictures.sameview(picture, before, True):
+                    if self.views.get(picture, picture) != self.views.get(before, before):
+                        self.faults += self.differ(at, picture, before, since | given)
+                    break
+        for picture in pictures:
+            cut.pop(picture, None)
+            cut[picture] = frozenset()
+        # What the line says changes from now on: the pictures after it may
+        # draw it otherwise than those before, its own included.
+        return {p: since | given for p, since in cut.items()}
+
+    def differ(self, at, picture, before, changed):
+        """Where a picture draws its place otherwise than one shown before
+        it: its things, each where the other has it. People come, go and
+        move as the story has them, and so does what they hold; a drawing
+        one of whose things the story changed (a chest opened: its lid
+        raised, what it holds) is drawn anew."""
+        faults = []
+        mine, theirs = self.pictures.boxes.get(picture, []), self.pictures.boxes.get(before, [])
+        anew = {box for name, box in mine + theirs if name in changed}
+        free = set(changed)
+        for drawn, boxes in ((picture, mine), (before, theirs)):
+            people = self.pictures.figures.get(drawn, set())
+            free |= {name for name, box in boxes if box in anew or any(held(box, p) for p in people)}
+        mine = [b for b in mine if b[0] not in free]
+        theirs = [b for b in theirs if b[0] not in free]
+        left = list(mine)
+        missing = []
+        for name, box in theirs:
+            match = next((m for m in left if m[0] == name and share(m[1], box) >= SAMESPOT), None)
+            if match is None:
+                missing.append((name, box))
+            else:
+                left.remove(match)
+        for name, box in missing:
+            moved = next((m for m in left if m[0] == name), None)
+            if moved is not None:
+                left.remove(moved)
+                faults.append(f"{at} draws {name} at {spot(moved[1])}, where {before}, shown before it without a "
+                              f"click, has it at {spot(box)}")
+            else:
+                faults.append(f"{at} leaves out {name}, which {before}, shown before it without a click, draws at "
+                              f"{spot(box)}")
+        for name, box in left:
+            faults.append(f"{at} draws {name} at {spot(box)}, which {before}, shown before it without a click, "
+                          f"does not")
+        return faults
 
     def looked(self, env, where, clicked):
         """A wait: the screens hold what the lines before left there."""
@@ -300,16 +409,27 @@ class Observer(levelplay.Listener):
 
     def zoomed(self, env, where, stack):
         """A close-up's modal page: a part of the place seen close, which
-        says nothing of who is in the rest of it."""
-        return None
+        says nothing of who is in the rest of it. The player looks at it
+        until they click: the cut scene before it ends there."""
+        return self.store(env, cut={})
+
+    def asked(self, env, where, background, speakers):
+        """A question: the player chooses; the cut scene before it ends."""
+        return self.store(env, cut={})
+
+    def free(self, env, where):
+        """The player free to click the page: the cut scene before ends."""
+        return self.store(env, cut={}) if self.cut(env) else None
 
     def shown(self, env, where):
-        """The scene's pages shown between the lines."""
+        """The scene's pages shown between the lines: the cut scene before
+        ends, the player back on the page."""
         scenes = self.scenes(env)
         place, _ = self.place(env)
         scene = scenes.get(place)
+        world = self.store(env, cut={})
         if scene is None:
-            return None
+            return world
         people, states = self.displayed(env)
         at = f"{where}: {place} shown"
         for person, since in sorted(scene.present.items()):
@@ -322,7 +442,7 @@ class Observer(levelplay.Listener):
             if thing in states and contradicts(states[thing], state):
                 now = " or ".join(s or "stateless" for s in sorted(states[thing]))
                 self.faults.append(f"{at} with {thing} {now}; it is {state} since {since}")
-        return None
+        return world
 
 
 def readspeakers(path):
@@ -334,6 +454,23 @@ def readspeakers(path):
         if words[:1] == ["picture"] and options.get("role") == "portrait":
             speakers[words[1]] = options.get("shape", "")
     return speakers
+
+
+def readviews(path):
+    """{picture: the name of the page whose place it shows}: the pages'
+    pictures, the views and the close-up pages' backgrounds drawn from
+    another page."""
+    views = {}
+    for raw in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
+        words = shlex.split(raw, comments=True)
+        options = dict(w.split("=", 1) for w in words[1:] if "=" in w)
+        if words[:1] == ["picture"] and options.get("role") == "view" and options.get("shape"):
+            views[words[1]] = options["shape"].split()[0]
+        elif words[:1] == ["page"]:
+            # A page's own picture is its place; a close-up page's, the
+            # place it views.
+            views.setdefault("bitmaps/" + words[3], options["view"].split()[0] if options.get("view") else words[2])
+    return views
 
 
 def readpages(path):
@@ -380,9 +517,10 @@ def main(argv):
             drawnpath = f"{work}/data.drawn.txt"
         pictures = Pictures(shows, drawnpath, readspeakers(manifestpath))
     pages, zones = readpages(manifestpath)
+    views = readviews(manifestpath)
     faults, met, played = [], 0, 0
     for where, source, program, entries in levels(root):
-        observer = Observer(manifest, pictures, pages, faults)
+        observer = Observer(manifest, pictures, pages, faults, views)
         player = levelplay.Player(program, observer, lambda page: zones.get(page, set()), manifest.pictures, where)
         try:
             for entry in entries:

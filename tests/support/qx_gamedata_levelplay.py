@@ -17,8 +17,9 @@ state: each dialogue line (its key and background), each caption typed
 over the story's screens (the pictures the drawing screen holds), each
 wait the player looks through (timed, or for a click), each time the
 scene's pages are shown (the loaded pages), each close-up's modal page
-(the pages the player looks at), each page loaded and unloaded. What each screen holds is followed as a stack of layers, the
-pictures each drawing call lays at its place and the texts typed over
+(the pages the player looks at), each time the player is free to act,
+each page loaded and unloaded. What each screen holds is followed as a
+stack of layers, the pictures each drawing call lays at its place and the texts typed over
 them (qx_gamedata_layers.py, the one table of what the framework's calls
 draw). The observer keeps what it remembers in the run's state (its
 world), so that runs that differ in it are played on their own.
@@ -227,6 +228,9 @@ class Listener:
     def caption(self, env, where, *args):
         return None
 
+    def free(self, env, where, *args):
+        return None
+
     def line(self, env, where, *args):
         return None
 
@@ -257,7 +261,8 @@ class Player:
     key, portrait, background), caption(env, where, key, pictures),
     looked(env, where, clicked), shown(env, where), zoomed(env, where,
     stack), moved(env, where, call, args, stack under it) (a picture slid
-    or zoomed), asked(env, where, background, speakers) (a question:
+    or zoomed), free(env, where) (the player free to act, told before the
+    play looks whether it has met this frame in this state), asked(env, where, background, speakers) (a question:
     [(portrait, keys)]), called(env, where, lines) (the phone's lines),
     mailed(env, where, mail), loaded(env, where, page) and unloaded(env,
     where, page), each returning the new world (or
@@ -1211,6 +1216,7 @@ class Player:
         taken on the pocket device. [] when this state was met here
         before."""
         showscene(env)
+        self.tell(env, "free")
         if self.seen(("frame", id(e)), env):
             return []
         env.click = Undecided()

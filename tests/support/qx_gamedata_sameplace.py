@@ -14,7 +14,9 @@ player stands on a page, the things and people the generator drew in the
 line's picture (DRAWN, the record beside the archive) are held against
 those the screen shows then: the page's picture and the pages laid over
 it, each where the game shows it (centred, moved by its offset), seen
-through the picture's zoom when it is a close-up (clipped to it).
+through the picture's zoom when it is a close-up (clipped to it). A
+question asked there is answered over a view of that page, held the
+same way.
 
 Faults, one a line:
 - a thing or person of the screen the picture leaves out, unless it is
@@ -27,7 +29,10 @@ Faults, one a line:
 - a picture behind a line, or the screen the scene's pages make, that
   draws one person twice (outside a painting or a photo), or draws a
   thing of a page laid over the scene a second time, away from where the
-  scene draws it.
+  scene draws it;
+- a question over a picture that is no view of the page the player stands
+  on, or over a view without the people the zone clicked names (someone
+  of the place when it names none).
 
 What the pictures show comes from the generator (TOOL --list MANIFEST);
 DRAWN may be --draw: the data set is drawn into a temporary folder first
@@ -80,36 +85,48 @@ class Drawn:
                 self.people.setdefault(w[1], []).append((w[2], tuple(int(v) for v in w[4:8])))
 
 
-def readlayout(path):
-    """{page: (x, y)} where the game shows each page, {picture: (zoom, w,
-    h)} of the views (pictures and close-up pages' backgrounds), the pages
-    whose place some view shows, {picture: (place's page name, zoom)} of
-    the views, and {close-up page: the pages its view lays over the
-    place}."""
-    places, zooms, names, viewed, sights, laid = {}, {}, {}, set(), {}, {}
-    for raw in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
-        words = shlex.split(raw, comments=True)
-        options = dict(w.split("=", 1) for w in words[1:] if "=" in w)
-        view = None
-        if words[:1] == ["page"]:
-            w, h = int(words[4]), int(words[5])
-            dx, dy = (int(v) for v in options.get("offset", "0,0").split(","))
-            places[words[1]] = ((1024 - w) // 2 + dx, (768 - h) // 2 + dy)
-            names[words[2]] = words[1]
-            view = options.get("view")
-            if view is not None:
-                # A close-up page is a place of its own, drawn from another.
-                zooms["bitmaps/" + words[3]] = (zoomof(view), w, h)
-                viewed.add(words[2])
-                laid[words[1]] = [w[1:] for w in view.split() if w.startswith("+")]
-        elif words[:1] == ["picture"] and options.get("role") == "view":
-            view = options.get("shape", "")
-            zooms[words[1]] = (zoomof(view), int(words[2]), int(words[3]))
-        if view:
-            viewed.add(view.split()[0])
-            sights[("bitmaps/" + words[3]) if words[0] == "page" else words[1]] = (view.split()[0], zoomof(view))
-    laid = {page: [names[n] for n in over if n in names] for page, over in laid.items()}
-    return places, zooms, {names[n] for n in viewed if n in names}, sights, laid
+class Layout:
+    """Where the manifest has things shown: places {page: (x, y)} where the
+    game shows each page; zooms {picture: (zoom, w, h)} of the views
+    (pictures and close-up pages' backgrounds); of {view picture: the page
+    whose place it shows}; viewed, the pages whose place some view shows;
+    sights {picture: (place's page name, zoom)} of the views; laid {close-up
+    page: the pages its view lays over the place}; named {(page, zone): the
+    names its object gives}."""
+
+    def __init__(self, path):
+        self.places, self.zooms, self.of, self.named, self.sights = {}, {}, {}, {}, {}
+        names, viewed, laid, page = {}, set(), {}, None
+        for raw in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
+            words = shlex.split(raw, comments=True)
+            options = dict(w.split("=", 1) for w in words[1:] if "=" in w)
+            view = None
+            if words[:1] == ["page"]:
+                w, h = int(words[4]), int(words[5])
+                dx, dy = (int(v) for v in options.get("offset", "0,0").split(","))
+                page = words[1]
+                self.places[page] = ((1024 - w) // 2 + dx, (768 - h) // 2 + dy)
+                names[words[2]] = page
+                view = options.get("view")
+                if view is not None:
+                    # A close-up page is a place of its own, drawn from another.
+                    self.zooms["bitmaps/" + words[3]] = (zoomof(view), w, h)
+                    viewed.add(words[2])
+                    laid[page] = [w[1:] for w in view.split() if w.startswith("+")]
+            elif words[:1] == ["picture"] and options.get("role") == "view":
+                view = options.get("shape", "")
+                self.zooms[words[1]] = (zoomof(view), int(words[2]), int(words[3]))
+                if view:
+                    self.of[words[1]] = view.split()[0]
+            elif words[:1] == ["zone"] and page and "object" in options:
+                self.named[(page, words[1])] = {n.partition(":")[0] for n in options["object"].split("+")}
+            if view:
+                viewed.add(view.split()[0])
+                self.sights[("bitmaps/" + words[3]) if words[0] == "page" else words[1]] = (view.split()[0],
+                                                                                              zoomof(view))
+        self.of = {picture: names[n] for picture, n in self.of.items() if n in names}
+        self.viewed = {names[n] for n in viewed if n in names}
+        self.laid = {page: [names[n] for n in over if n in names] for page, over in laid.items()}
 
 
 def zoomof(shape):
@@ -166,8 +183,10 @@ class Observer(continuity.Observer):
     def __init__(self, manifest, pictures, pages, drawn, layout, faults):
         super().__init__(manifest, pictures, pages, [])
         self.drawn, self.found = drawn, faults
-        self.places, self.zooms, self.viewed, self.sights, self.laid = layout
-        self.lines = 0
+        self.layout = layout
+        self.places, self.zooms, self.viewed = layout.places, layout.zooms, layout.viewed
+        self.sights, self.laid = layout.sights, layout.laid
+        self.lines = self.questions = 0
 
     def screen(self, env):
         """What the screen shows: its things [(name, state, box, first,
@@ -238,6 +257,37 @@ class Observer(continuity.Observer):
             own = picture == self.picture(place) or self.sights.get(picture, 0) == self.sights.get(self.picture(place))
             self.hold(f"{where}: line {key} over {picture}", key, picture, self.screen(env), scene, own)
         return super().line(env, where, key, portrait, background)
+
+    def asked(self, env, where, background, speakers):
+        """A question: the player answers over a view of the page they stand
+        on, the screen as it is then, with whom they ask in view: the
+        people the zone they clicked names, else someone of the place."""
+        place, _ = self.place(env)
+        scene = self.scenes(env).get(place)
+        if scene is not None and place in self.viewed:
+            self.questions += 1
+            self.question(env, where, background, place, scene)
+        return super().asked(env, where, background, speakers)
+
+    def question(self, env, where, background, place, scene):
+        """The question's picture held to the page the player stands on."""
+        if not isinstance(background, str):
+            self.found.append(f"{where}: a question over a picture the code names at run time")
+            return
+        picture = f"bitmaps/{background}.lmd"
+        at = f"{where}: question over {picture}"
+        own = picture == self.picture(place)
+        if not own and self.layout.of.get(picture) != place:
+            self.found.append(f"{at} is no view of {place}, where the player asks it")
+            return
+        self.hold(at, None, picture, self.screen(env), scene, own)
+        drawn = {name for name, _ in self.drawn.people.get(picture, [])}
+        click = env.click if isinstance(env.click, tuple) else ()
+        named = self.layout.named.get(click[:2], set()) & set(scene.present)
+        if named - drawn:
+            self.found.append(f"{at} leaves out {', '.join(sorted(named - drawn))}, whom the player asks")
+        elif scene.present and not drawn & set(scene.present):
+            self.found.append(f"{at} shows no one of {place} to ask")
 
     def hold(self, at, key, picture, screen, scene, own):
         entry = self.manifest.pictures.get(picture)
@@ -318,8 +368,8 @@ def main(argv):
         pictures = continuity.Pictures(shows, drawnpath, continuity.readspeakers(manifestpath))
         drawn = Drawn(drawnpath)
     pages, zones = continuity.readpages(manifestpath)
-    layout = readlayout(manifestpath)
-    faults, lines = [], 0
+    layout = Layout(manifestpath)
+    faults, lines, questions = [], 0, 0
     for where, _, program, entries in continuity.levels(root):
         observer = Observer(manifest, pictures, pages, drawn, layout, faults)
         player = levelplay.Player(program, observer, lambda page: zones.get(page, set()), manifest.pictures, where)
@@ -330,9 +380,10 @@ def main(argv):
             faults.append(f"{e}: the play stops there")
             continue
         lines += observer.lines
+        questions += observer.questions
     for fault in dict.fromkeys(faults):
         print(fault)
-    print(f"{lines} lines held against the screen they are said on")
+    print(f"{lines} lines and {questions} questions held against the screen they are met on")
     return 1 if faults else 0
 
 

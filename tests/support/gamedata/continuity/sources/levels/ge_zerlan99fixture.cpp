@@ -47,6 +47,13 @@ constexpr ge_levelkit_line kSkylight = room("aa13wind", "withlina");
 // may bring from before.
 constexpr ge_levelkit_line kKey[] = {room("aa14keyb", "withlina"), room("aa15keya", "withlina")};
 constexpr ge_levelkit_line kCoin = room("aa16carr", "withlina");
+// Said on, no click between: kept, the room again with Lina walked to the
+// window (people move as the story has them); the faults, the room drawn
+// with a vase the picture before it has not, then with the vase moved;
+// kept, the line that takes the vase away, then the room without it.
+constexpr ge_levelkit_line kWalk[] = {room("aa17walk", "walked"), room("aa21walk", "walked")};
+constexpr ge_levelkit_line kVase[] = {room("aa18vase", "withvase"), room("aa19vase", "vasemoved"),
+                                      room("aa20vase", "vasemoved")};
 constexpr int32_t kKeyitem = 7;
 constexpr int32_t kCoinitem = 8;
 
@@ -60,6 +67,11 @@ ge_zerlan99fixture::ge_zerlan99fixture() {
   ge_levelkit_say(kWelcome);
   ge_levelkit_say(kLook);
   ge_levelkit_say(kClose);
+  ge_levelkit_say(kWalk[0]);
+  ge_levelkit_say(kVase[0]);
+  ge_levelkit_say(kVase[1]);
+  ge_levelkit_say(kVase[2]);
+  ge_levelkit_say(kWalk[1]);
   static constexpr ge_levelkit_zone<level> kZones[] = {
       {&level::page, "door", GE_LEVELKIT_CLICK, nullptr, &level::ondoor},
       {&level::page, "chest", GE_LEVELKIT_CLICK, nullptr, &level::onchest},

@@ -3,6 +3,7 @@
 // its line.
 #include "ge_zerlan98fixture.hpp"
 
+#include "ge_game.hpp"
 #include "ge_levelkit.hpp"
 
 namespace {
@@ -42,6 +43,8 @@ constexpr ge_levelkit_line kClosegone = hall("aa10took", "closebare");
 constexpr ge_levelkit_line kCloseold = hall("aa10took", "closepage");
 constexpr ge_levelkit_line kClosebare = hall("aa11kept", "closebare");
 
+using level = ge_zerlan98fixture;
+
 }  // namespace
 
 // The guard's copy laid over the hall, then the hall shown: the fault,
@@ -56,6 +59,17 @@ ge_zerlan98fixture::ge_zerlan98fixture() {
   ge_levelkit_say(kOpens);
   ge_levelkit_say(kTwice);
   ge_levelkit_say(kMoved);
+  // The questions asked before anyone is clicked. Kept: over the hall as
+  // the screen shows it. Faults: over a picture that is no view of the
+  // hall; over the hall's door and vases, no one there to ask.
+  ge_game* game = ge_game::getinstance();
+  game->askquestion("all", "face", "aa09ques", "", "");
+  game->askquestion("asking", "face", "aa09ques", "", "");
+  game->askquestion("vases", "face", "aa09ques", "", "");
+  static constexpr ge_levelkit_zone<level> kZones[] = {
+      {&level::page, "guard", GE_LEVELKIT_CLICK, nullptr, &level::onguard},
+  };
+  ge_levelkit_loop([this] { ge_levelkit_chained(this, kZones); });
   engine->unloadpage(kCurator);
   ge_levelkit_say(kLeft);
   ge_levelkit_say(kStill);
@@ -70,4 +84,13 @@ ge_zerlan98fixture::ge_zerlan98fixture() {
   ge_levelkit_say(kClosebare);
   engine->unloadpage(kClosepage);
   ge_levelkit_teardown(kHall);
+}
+
+// The guard clicked and asked. Kept: over the guard seen close. The fault:
+// over the hall without him.
+void ge_zerlan98fixture::onguard() {
+  ge_game* game = ge_game::getinstance();
+  game->askquestion("guardclose", "face", "aa09ques", "", "");
+  game->askquestion("noguard", "face", "aa09ques", "", "");
+  engine->exitloop();
 }

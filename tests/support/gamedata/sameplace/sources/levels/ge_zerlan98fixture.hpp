@@ -11,6 +11,8 @@ class ge_zerlan98fixture : public qx_singleton<ge_zerlan98fixture> {
   ge_zerlan98fixture();
 
  private:
+  void onguard();
+
   ge_gameengine* engine = nullptr;
   ge_page* page = nullptr;
 };
