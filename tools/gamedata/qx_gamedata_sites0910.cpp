@@ -371,20 +371,20 @@ void qx_gamedata_carnival_maskstall(qx_gamedata_canvas& c, double x1, double y1,
 // pilasters, candles lit on the walls, a polished floor of wood.
 void qx_gamedata_carnival_ballroom(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
-  block(c, a, 0, 0, 1, 0.6, 0, kDamask);
-  for (double y = 0.04; y < 0.58; y += 0.08)
+  block(c, a, 0, 0, 1, 0.42, 0, kDamask);
+  for (double y = 0.04; y < 0.4; y += 0.08)
     for (double x = 0.02 + (static_cast<int32_t>(y * 12.5) % 2) * 0.04; x < 1; x += 0.08)
       qx_gamedata_disc(c, a.x(x), a.y(y), a.w() * 0.01, a.h() * 0.018, qx_gamedata_mix(kDamask, pal::gold, 25));
   block(c, a, 0, 0, 1, 0.05, 0, qx_gamedata_mix(pal::gold, kTimber, 30));
   for (double x = 0.0; x <= 1.0; x += 0.25) {
-    block(c, a, x - 0.015, 0.05, x + 0.015, 0.6, 0, qx_gamedata_mix(pal::gold, kTimber, 20));
+    block(c, a, x - 0.015, 0.05, x + 0.015, 0.42, 0, qx_gamedata_mix(pal::gold, kTimber, 20));
     qx_gamedata_disc(c, a.x(x), a.y(0.2), a.w() * 0.012, a.h() * 0.02, pal::cream);
   }
-  block(c, a, 0, 0.6, 1, 1, 0, qx_gamedata_mix(kTimber, kOchre, 35));
-  qx_gamedata_whereground(c, a.x1, a.y(0.6), a.x2, a.y2, {}, true);
+  block(c, a, 0, 0.42, 1, 1, 0, qx_gamedata_mix(kTimber, kOchre, 35));
+  qx_gamedata_whereground(c, a.x1, a.y(0.42), a.x2, a.y2, {}, true);
   for (double x = 0.0; x < 1; x += 0.06)
-    qx_gamedata_line(c, a.x(0.5 + (x - 0.5) * 0.6), a.y(0.6), a.x(x), a.y(1), 2, qx_gamedata_mix(kTimber, pal::ink, 15));
-  block(c, a, 0, 0.595, 1, 0.605, 0, qx_gamedata_mix(pal::gold, kTimber, 30));
+    qx_gamedata_line(c, a.x(0.5 + (x - 0.5) * 0.6), a.y(0.42), a.x(x), a.y(1), 2, qx_gamedata_mix(kTimber, pal::ink, 15));
+  block(c, a, 0, 0.415, 1, 0.425, 0, qx_gamedata_mix(pal::gold, kTimber, 30));
 }
 
 // The ballroom's polished floor alone, filling the rectangle: where the
