@@ -369,8 +369,8 @@ void ge_zerlan09italie::onhost() {
 // ---- The ball ----
 
 void ge_zerlan09italie::ballsetup() {
-  // The dancers rest by the wall (the ball page's own spot for them); their
-  // row on the floor comes only when the dance begins.
+  // The dancers rest by the wall (a page of their own over the ballroom,
+  // taken away when the dance begins and their row on the floor comes).
   italie02page = ge_levelkit_setup(kBallscene);
   engine->loadpage(kResting);
   ge_levelkit_redraw();
@@ -426,6 +426,7 @@ void ge_zerlan09italie::ballteardown() {
 // in the dance's row both are masked guests, who answer alike.
 void ge_zerlan09italie::ballzone(int32_t which, ge_page* page) {
   const bool painting = which == 1 && page == italie02page;
+  // Formation n (1 to 4) is shown while dancerstate is n + 1.
   ge_levelkit_say(painting ? kBallzone2 : kBallzone1[dancersopen ? dancerstate - 1 : 0]);
   ge_levelkit_disable(page, {kBallzones[which]});
   (which == 0 ? zone1used : zone2used) = 1;

@@ -297,11 +297,7 @@ TEST_F(ge_zerlan09italie_f, each_spot_of_the_ball_answers_as_what_it_shows) {
                         {kBall, "n09_de02_zc01", "cdj3zm8e", "bitmaps/n09_de02e.lmd"},
                         {kFormation1, "n09_de02_zc01", "cdj3zm8e", "bitmaps/n09_de02f.lmd"},
                         {kFormation1, "n09_de02_zc02", "cdj3zm8e", "bitmaps/n09_de02f.lmd"}};
-  std::vector<const char*> pictures;
-  for (const spot& s : spots)
-    if (std::find_if(pictures.begin(), pictures.end(), [&s](const char* f) { return std::string(f) == s.picture; }) ==
-        pictures.end())
-      pictures.push_back(s.picture);
+  const char* const pictures[] = {"bitmaps/n09_de02e.lmd", "bitmaps/n09_de02f.lmd", "bitmaps/n09_de02k.lmd"};
   for (const spot& s : spots) {
     SCOPED_TRACE(std::string(s.page) + " " + s.zone);
     start(17, {10});
