@@ -1015,16 +1015,10 @@ std::vector<std::string> hiddenfaults(const manifest& m) {
 }
 
 // Each place is described once, by the level's page whose shape names its
-// ground first; once pictures of it are views of that page, any other page
-// or picture that draws that ground draws the place again (to disagree
-// with it), where it is to be a view of it.
+// ground first: any other page or picture that draws that ground draws the
+// place again (to disagree with it), where it is to be a view of it.
 std::vector<std::string> placefaultsonce(const manifest& m) {
   std::vector<std::string> faults;
-  std::set<std::string> viewed;
-  for (const picture& q : m.pictures) {
-    qx_gamedata_viewspec desc;
-    if (isview(q) && qx_gamedata_readview(q.on ? q.on->view : q.art.shape, &desc).empty()) viewed.insert(desc.page);
-  }
   std::map<std::string, const page*> places;
   for (const page& p : m.pages) {
     std::istringstream in(p.shape);
@@ -1033,7 +1027,7 @@ std::vector<std::string> placefaultsonce(const manifest& m) {
     if (const auto found = places.find(first); found != places.end())
       faults.push_back(p.where + ": " + p.file + " draws the place of " + found->second->file +
                        " again: a close-up of it is a view (view=)");
-    else if (viewed.count(p.name))
+    else
       places[first] = &p;
   }
   for (const picture& q : m.pictures) {

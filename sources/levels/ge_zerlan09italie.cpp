@@ -27,6 +27,8 @@ constexpr const char* kMaskpictures[10] = {
 // The item each mask gives; masks 2 and 4 are the right ones.
 constexpr int32_t kMaskitems[10] = {14, 12, 15, 13, 16, 17, 18, 19, 20, 21};
 constexpr const char* kBall = "pages/italie02.pge";
+// The dancers resting by the wall until the dance begins.
+constexpr const char* kResting = "pages/italie02repos.pge";
 constexpr const char* kDancerpages[4] = {"pages/italie02danseurs1.pge", "pages/italie02danseurs2.pge",
                                          "pages/italie02danseurs3.pge", "pages/italie02danseurs4.pge"};
 constexpr const char* kWrongdancer[3] = {"bitmaps/n09_de02_vg001.lmd", "bitmaps/n09_de02_vg002.lmd",
@@ -71,9 +73,17 @@ constexpr ge_levelkit_line kCouplewrong = {kD1, "499wc6xk", "n09_pe11_dg_xp02", 
 constexpr ge_levelkit_line kMasksbefore = {kD1, "y1348q8w", "n00_pe02_dg_xp27", "n09_de01i"};
 constexpr ge_levelkit_line kMasksnow = {kD1, "3h148oy2", "n00_pe03_dg_xp33", "n09_de01i"};
 
-constexpr ge_levelkit_line kBallzone1 = {kD2, "cdj3zm8e", "n00_pe03_dg_xp35", "n09_de02e"};
-constexpr ge_levelkit_line kBallzone2 = {kD2, "4c6rpq18", "n00_pe02_dg_xp02", "n09_de02e"};
-constexpr ge_levelkit_line kBallzone4 = {kD2, "5ag287f2", "n00_pe03_dg_xp09", "n09_de02e"};
+// The ballroom's lines stand over the room as it is: its dancers resting
+// by the wall before the dance, then the formation shown (1 to 4).
+constexpr ge_levelkit_line kBallzone1[5] = {{kD2, "cdj3zm8e", "n00_pe03_dg_xp35", "n09_de02e"},
+                                            {kD2, "cdj3zm8e", "n00_pe03_dg_xp35", "n09_de02f"},
+                                            {kD2, "cdj3zm8e", "n00_pe03_dg_xp35", "n09_de02g"},
+                                            {kD2, "cdj3zm8e", "n00_pe03_dg_xp35", "n09_de02h"},
+                                            {kD2, "cdj3zm8e", "n00_pe03_dg_xp35", "n09_de02i"}};
+// The painting seen closer, below the line's box.
+constexpr ge_levelkit_line kBallzone2 = {kD2, "4c6rpq18", "n00_pe02_dg_xp02", "n09_de02k"};
+// The buffet seen closer, below the line's box.
+constexpr ge_levelkit_line kBallzone4 = {kD2, "5ag287f2", "n00_pe03_dg_xp09", "n09_de02j"};
 constexpr ge_levelkit_line kGuestdone = {kD2, "9prw5vyt", "n09_pe11_dg_xp05", "n09_de02d"};
 constexpr ge_levelkit_line kGuestfirst = {kD2, "xkvpq044", "n09_pe11_dg_xp01", "n09_de02d"};
 constexpr ge_levelkit_line kHostessfirst = {kD2, "ofg0m0ec", "n09_pe12_dg_xp01", "n09_de02d"};
@@ -82,7 +92,11 @@ constexpr ge_levelkit_line kHostessnext = {kD2, "g410yn9t", "n09_pe12_dg_xp01", 
 constexpr ge_levelkit_line kHostessopens = {kD2, "2qm077zu", "n09_pe12_dg_xp01", "n09_de02d"};
 constexpr ge_levelkit_line kDancersclosed[2] = {{kD2, "c4y8c93v", "n00_pe02_dg_xp22", "n09_de02e"},
                                                 {kD2, "5q1l3om3", "n00_pe03_dg_xp02", "n09_de02e"}};
-constexpr ge_levelkit_line kWrongdancerline = {kD2, "9wsg44hp", "n00_pe03_dg_xp03", "n09_de02e"};
+// Over the formation the wrong dancer was picked in (1 to 4).
+constexpr ge_levelkit_line kWrongdancerline[4] = {{kD2, "9wsg44hp", "n00_pe03_dg_xp03", "n09_de02f"},
+                                                  {kD2, "9wsg44hp", "n00_pe03_dg_xp03", "n09_de02g"},
+                                                  {kD2, "9wsg44hp", "n00_pe03_dg_xp03", "n09_de02h"},
+                                                  {kD2, "9wsg44hp", "n00_pe03_dg_xp03", "n09_de02i"}};
 
 // ---- Mails ----
 
@@ -355,9 +369,10 @@ void ge_zerlan09italie::onhost() {
 // ---- The ball ----
 
 void ge_zerlan09italie::ballsetup() {
-  // The dancers rest by the wall (the ball page's own spot for them); their
-  // row on the floor comes only when the dance begins.
+  // The dancers rest by the wall (a page of their own over the ballroom,
+  // taken away when the dance begins and their row on the floor comes).
   italie02page = ge_levelkit_setup(kBallscene);
+  engine->loadpage(kResting);
   ge_levelkit_redraw();
   ge_cursor::getinstance()->setpage(italie02page);
   ge_levelkit_addmail(kBallmail);
@@ -401,6 +416,7 @@ void ge_zerlan09italie::ballteardown() {
     engine->unloadpage(kDancerpages[i]);
     dancerpage[i] = nullptr;
   }
+  engine->unloadpage(kResting);
   ge_levelkit_teardown(kBallscene);
   italie02page = nullptr;
   ge_levelkit_stop(musicchannel);
@@ -410,7 +426,8 @@ void ge_zerlan09italie::ballteardown() {
 // in the dance's row both are masked guests, who answer alike.
 void ge_zerlan09italie::ballzone(int32_t which, ge_page* page) {
   const bool painting = which == 1 && page == italie02page;
-  ge_levelkit_say(painting ? kBallzone2 : kBallzone1);
+  // Formation n (1 to 4) is shown while dancerstate is n + 1.
+  ge_levelkit_say(painting ? kBallzone2 : kBallzone1[dancersopen ? dancerstate - 1 : 0]);
   ge_levelkit_disable(page, {kBallzones[which]});
   (which == 0 ? zone1used : zone2used) = 1;
 }
@@ -474,6 +491,7 @@ void ge_zerlan09italie::opendancers() {
   ge_levelkit_disable(italie02page, {"n09_de02_zc05"});
   dancerstate = 2;
   ge_levelkit_disable(italie02page, {kBallzones[0], kBallzones[1], kBallzones[2]});
+  engine->unloadpage(kResting);
   dancerpage[0] = engine->loadpage(kDancerpages[0]);
   applyused(dancerpage[0]);
   cursor->setpage(dancerpage[0]);
@@ -508,8 +526,8 @@ void ge_zerlan09italie::ondancers(int32_t clicked) {
   ge_levelkit_waitclick();
   engine->displaymodules();
   effect->slidealphashrink(picture, 512, 384, 250, kShrink, volume);
-  ge_levelkit_say(kWrongdancerline);
   const int32_t shown = dancerstate - 2;
+  ge_levelkit_say(kWrongdancerline[shown]);
   const int32_t next = (shown + 1) % 4;
   engine->unloadpage(kDancerpages[shown]);
   dancerpage[shown] = nullptr;

@@ -1153,6 +1153,7 @@ inline constexpr char kMasks[] = "pages/italie01masques.pge";
 inline constexpr char kBall[] = "pages/italie02.pge";
 inline constexpr char kFormation1[] = "pages/italie02danseurs1.pge";
 inline constexpr char kFormation2[] = "pages/italie02danseurs2.pge";
+inline constexpr char kResting[] = "pages/italie02repos.pge";
 
 inline bool italiezoneon(const char* page, const char* zone) {
   ge_page* p = ge_test_player::findpage(page);
@@ -1234,6 +1235,7 @@ inline void ge_test_levelwalk09(ge_test_levelplayer& p, int32_t* phonescene,
   p.at(kBall, "the ball", [] {
     EXPECT_EQ(ge_test_mailcount(), 4);
     EXPECT_FALSE(italieloaded(kFormation1)) << "no row of dancers before the dance";
+    EXPECT_TRUE(italieloaded(kResting)) << "the dancers resting by the wall";
     EXPECT_TRUE(italiezoneon(kBall, "n09_de02_zc05"));
   });
   p.click(kBall, "n09_de02_zc03");
@@ -1241,6 +1243,7 @@ inline void ge_test_levelwalk09(ge_test_levelplayer& p, int32_t* phonescene,
   p.answer(0);
   p.answer(0);
   p.at(kBall, "the dancers open", [] {
+    EXPECT_FALSE(italieloaded(kResting)) << "the dancers left the wall for the floor";
     EXPECT_FALSE(italiezoneon(kBall, "n09_de02_zc05"));
     EXPECT_FALSE(italiezoneon(kBall, "n09_de02_zc04"));
     EXPECT_TRUE(italiezoneon(kFormation1, "n09_de02_zc01"));

@@ -1012,8 +1012,11 @@ class Player:
         every loop being run), and in every function they can call."""
         names = set()
         for stmts, i in self.rest:
+            # A loop's statements are held in a tuple made as it starts:
+            # the entry keeps it, so that its id is not another's later.
             key = (id(stmts), i)
-            if key not in self.restreads:
+            cached = self.restreads.get(key)
+            if cached is None or cached[0] is not stmts:
                 found = set()
                 for stmt in (stmts if i < 0 else stmts[i + 1:]):
                     found |= self.reads(stmt)
@@ -1022,8 +1025,8 @@ class Player:
                 for stmt in ([] if i < 0 else stmts[:i + 1]):
                     if stmt[0] == "decl":
                         found |= self.reads(stmt)
-                self.restreads[key] = frozenset(found)
-            names |= self.restreads[key]
+                cached = self.restreads[key] = (stmts, frozenset(found))
+            names |= cached[1]
         # The armed call is read by the phone, at any frame.
         names.add(CALLSCENE)
         # A member that refers to a global of the game reads that global.

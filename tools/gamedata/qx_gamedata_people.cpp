@@ -562,6 +562,9 @@ void hemof(const person& who, const widths& w, stance pose, double* hem, double*
   }
   // Sitting, a garment longer than a jacket ends over the knees.
   if (pose == stance::seated && *hem > 3.6) *hem = 4.1, *width = std::max(*width, w.shoulder + 0.1);
+  // Running, a gown is caught up off the floor: it ends at the knees, and
+  // the stride shows under it.
+  if (pose == stance::running && who.wear == garment::gown) *hem = 4.5;
 }
 
 void clothing(qx_gamedata_canvas& c, const place& p, const person& who, const widths& w, stance pose,
@@ -933,10 +936,11 @@ void body(qx_gamedata_canvas& c, const place& p, const person& who, const how& i
     box(c, p, -1.25, 3.6, 1.25, 3.85, 0.06, kWood);
   }
   // Under a long garment the legs show only in a stride, in its cloth, or
-  // bare below its hem when sitting.
+  // bare below its hem when sitting or running with a gown caught up.
   const bool longwear = worn.wear == garment::robe || worn.wear == garment::gown || worn.wear == garment::sari ||
                         worn.wear == garment::kimono;
-  const qx_gamedata_rgb under = is.pose == stance::seated ? shade(who.skin, 8) : shade(cloth, 15);
+  const bool caughtup = is.pose == stance::running && worn.wear == garment::gown;
+  const qx_gamedata_rgb under = is.pose == stance::seated || caughtup ? shade(who.skin, 8) : shade(cloth, 15);
   legs(c, p, worn, l, w, longwear ? under : trousers, is.pyjamas);
   neck(c, p, worn);
   clothing(c, p, worn, w, is.pose, cloth, is.pyjamas);

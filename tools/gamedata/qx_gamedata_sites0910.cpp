@@ -368,32 +368,51 @@ void qx_gamedata_carnival_maskstall(qx_gamedata_canvas& c, double x1, double y1,
 }
 
 // A ballroom of the palace: walls hung with red damask between gilt
-// pilasters, candles lit on the walls, a polished floor of wood.
+// pilasters, candles lit on the walls, a polished floor of wood whose
+// boards run from the back wall towards the onlooker.
+namespace {
+
+constexpr double kBallhorizon = 0.42;
+// The screen rows the dance's band of floor covers in the ballroom.
+constexpr double kBandtop = 480.0 / 768.0, kBandbottom = 752.0 / 768.0;
+
+// The floor's boards, as the room's rows fy1 to fy2 show them, drawn into
+// the rectangle a: one line from the back wall to the front edge for each.
+void boards(qx_gamedata_canvas& c, const area& a, double fy1, double fy2) {
+  for (double x = 0.0; x < 1; x += 0.06) {
+    const double back = 0.5 + (x - 0.5) * 0.6;
+    const auto at = [&](double fy) { return back + (x - back) * (fy - kBallhorizon) / (1 - kBallhorizon); };
+    qx_gamedata_line(c, a.x(at(fy1)), a.y(0), a.x(at(fy2)), a.y(1), 2, qx_gamedata_mix(kTimber, pal::ink, 15));
+  }
+}
+
+}  // namespace
+
 void qx_gamedata_carnival_ballroom(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
-  block(c, a, 0, 0, 1, 0.6, 0, kDamask);
-  for (double y = 0.04; y < 0.58; y += 0.08)
+  const double h = kBallhorizon;
+  block(c, a, 0, 0, 1, h, 0, kDamask);
+  for (double y = 0.04; y < h - 0.02; y += 0.08)
     for (double x = 0.02 + (static_cast<int32_t>(y * 12.5) % 2) * 0.04; x < 1; x += 0.08)
       qx_gamedata_disc(c, a.x(x), a.y(y), a.w() * 0.01, a.h() * 0.018, qx_gamedata_mix(kDamask, pal::gold, 25));
   block(c, a, 0, 0, 1, 0.05, 0, qx_gamedata_mix(pal::gold, kTimber, 30));
   for (double x = 0.0; x <= 1.0; x += 0.25) {
-    block(c, a, x - 0.015, 0.05, x + 0.015, 0.6, 0, qx_gamedata_mix(pal::gold, kTimber, 20));
+    block(c, a, x - 0.015, 0.05, x + 0.015, h, 0, qx_gamedata_mix(pal::gold, kTimber, 20));
     qx_gamedata_disc(c, a.x(x), a.y(0.2), a.w() * 0.012, a.h() * 0.02, pal::cream);
   }
-  block(c, a, 0, 0.6, 1, 1, 0, qx_gamedata_mix(kTimber, kOchre, 35));
-  qx_gamedata_whereground(c, a.x1, a.y(0.6), a.x2, a.y2, {}, true);
-  for (double x = 0.0; x < 1; x += 0.06)
-    qx_gamedata_line(c, a.x(0.5 + (x - 0.5) * 0.6), a.y(0.6), a.x(x), a.y(1), 2, qx_gamedata_mix(kTimber, pal::ink, 15));
-  block(c, a, 0, 0.595, 1, 0.605, 0, qx_gamedata_mix(pal::gold, kTimber, 30));
+  block(c, a, 0, h, 1, 1, 0, qx_gamedata_mix(kTimber, kOchre, 35));
+  qx_gamedata_whereground(c, a.x1, a.y(h), a.x2, a.y2, {}, true);
+  boards(c, area{a.x1, a.y(h), a.x2, a.y2}, h, 1);
+  block(c, a, 0, h - 0.005, 1, h + 0.005, 0, qx_gamedata_mix(pal::gold, kTimber, 30));
 }
 
-// The ballroom's polished floor alone, filling the rectangle: where the
-// dance's rows stand.
+// The ballroom's floor alone, filling the rectangle: the band of it the
+// dance's rows stand on, its boards running on as the room's do there.
 void qx_gamedata_carnival_ballfloor(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
   block(c, a, 0, 0, 1, 1, 0, qx_gamedata_mix(kTimber, kOchre, 35));
   qx_gamedata_whereground(c, a.x1, a.y1, a.x2, a.y2, {}, true);
-  for (double x = 0.0; x < 1; x += 0.06) qx_gamedata_line(c, a.x(x), a.y(0), a.x(x), a.y(1), 2, qx_gamedata_mix(kTimber, pal::ink, 15));
+  boards(c, a, kBandtop, kBandbottom);
 }
 
 // The ball's buffet: a long table under a white cloth falling to the

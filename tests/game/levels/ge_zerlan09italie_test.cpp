@@ -281,25 +281,33 @@ TEST_F(ge_zerlan09italie_f, the_couple_and_the_stall_are_seen_behind_their_lines
   }
 }
 
-// Each spot of the ball answers as what it shows: the old painting with
-// the line about the ball it paints, a masked guest with the line about
-// the masks, on the ball's page and in the dance's row alike (the row's
-// second pair are guests, not the painting).
+// Each spot of the ball answers as what it shows, over the ballroom as it
+// is then: the old painting with the line about the ball it paints, seen
+// closer; a masked guest with the line about the masks, on the ball's page
+// (the dancers resting by the wall) and in the dance's row alike (the
+// row's second pair are guests, not the painting; the row on the floor).
 TEST_F(ge_zerlan09italie_f, each_spot_of_the_ball_answers_as_what_it_shows) {
   struct spot {
     const char* page;
     const char* zone;
     const char* line;
+    const char* picture;  // behind the line
   };
-  const spot spots[] = {{kBall, "n09_de02_zc02", "4c6rpq18"},
-                        {kBall, "n09_de02_zc01", "cdj3zm8e"},
-                        {kFormation1, "n09_de02_zc01", "cdj3zm8e"},
-                        {kFormation1, "n09_de02_zc02", "cdj3zm8e"}};
+  const spot spots[] = {{kBall, "n09_de02_zc02", "4c6rpq18", "bitmaps/n09_de02k.lmd"},
+                        {kBall, "n09_de02_zc01", "cdj3zm8e", "bitmaps/n09_de02e.lmd"},
+                        {kFormation1, "n09_de02_zc01", "cdj3zm8e", "bitmaps/n09_de02f.lmd"},
+                        {kFormation1, "n09_de02_zc02", "cdj3zm8e", "bitmaps/n09_de02f.lmd"}};
+  const char* const pictures[] = {"bitmaps/n09_de02e.lmd", "bitmaps/n09_de02f.lmd", "bitmaps/n09_de02k.lmd"};
   for (const spot& s : spots) {
     SCOPED_TRACE(std::string(s.page) + " " + s.zone);
     start(17, {10});
     ge_test_keywatch watch({"4c6rpq18", "cdj3zm8e"});
     ge_test_levelplayer& p = play();
+    std::vector<const char*> others;
+    for (const char* f : pictures)
+      if (std::string(f) != s.picture) others.push_back(f);
+    const ge_test_picturesample own = ge_test_samplepicture(s.picture, 0, 0, others);
+    ASSERT_GE(own.points.size(), 20u);
     italiecouple(p, -1, true);
     italiemasks(p, {"masque04", "masque02"});
     p.click(kSquare, "n09_de01_zc06");
@@ -310,14 +318,23 @@ TEST_F(ge_zerlan09italie_f, each_spot_of_the_ball_answers_as_what_it_shows) {
       p.answer(0);
       p.answer(0);
     }
+    // Every frame of the line (shown on the dialogue's screen) until the
+    // ball is shown again.
+    auto most = std::make_shared<double>(0);
     p.click(s.page, s.zone);
-    p.at(kBall, "the line said", [] {});
+    auto after = p.playing(kBall);
+    p.raw().add("the line", [most, own, after] {
+      if (ge_gameengine::getinstance()->getdisplayscreen() == 0) *most = std::max(*most, ge_test_showing(own));
+      return after();
+    },
+                [] {});
     p.quit(kBall);
     run(9);
     EXPECT_EQ(p.left(), 0u) << "stopped after " << (p.done().empty() ? "" : p.done().back());
     const std::vector<std::string> shown = watch.shown(printed);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].substr(shown[0].rfind(' ') + 1), s.line);
+    EXPECT_GT(*most, 0.6) << "the picture behind the line";
     afterlevel();
   }
 }
