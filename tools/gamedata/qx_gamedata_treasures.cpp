@@ -109,7 +109,7 @@ qx_gamedata_canvas qx_gamedata_drawtreasure(const qx_gamedata_art& art) {
     qx_gamedata_roundrect(c, 0, 0, c.w, c.h, 10, pal::gold);
     qx_gamedata_roundrect(c, 4, 4, c.w - 4, c.h - 4, 8, qx_gamedata_mix(pal::panel, pal::mist, 30));
     const double s = std::min(c.w, c.h) * 0.84;
-    const qx_gamedata_wherething drawn(c, art.shape);
+    const qx_gamedata_wherething drawn(c, art.shape, qx_gamedata_footing::fixed);
     drawshape(c, art.shape, c.w / 2.0 - s / 2, c.h / 2.0 - s / 2, s);
   } else {
     // A dark room, a pool of light on a plinth, the treasure on it.
@@ -118,7 +118,10 @@ qx_gamedata_canvas qx_gamedata_drawtreasure(const qx_gamedata_art& art) {
     qx_gamedata_disc(c, cx, c.h * 0.45, c.h * 0.4, c.h * 0.4, qx_gamedata_mix(pal::dusk, pal::mist, 45));
     qx_gamedata_roundrect(c, cx - c.h * 0.22, c.h * 0.74, cx + c.h * 0.22, c.h * 0.98, 6, pal::mist);
     qx_gamedata_roundrect(c, cx - c.h * 0.26, c.h * 0.72, cx + c.h * 0.26, c.h * 0.77, 4, pal::cream);
-    const qx_gamedata_wherething drawn(c, art.shape);
+    // The statuette and the egg stand on their own foot; the others are
+    // shown held up in the light.
+    const bool foot = art.shape == "statuette" || art.shape == "egg";
+    const qx_gamedata_wherething drawn(c, art.shape, foot ? qx_gamedata_footing::stands : qx_gamedata_footing::fixed);
     drawshape(c, art.shape, cx - s / 2, c.h * 0.72 - s, s);
   }
   return c;

@@ -46,6 +46,12 @@ ge_zerlan01fixture::ge_zerlan01fixture() {
     engine->viewpicture("bitmaps/lawn.lmd");
     effect->slide(w.picture, 1024, w.y, w.x, w.y, 250, kSlide, volume, 0);
   }
+  // Fault: a vase slid in to stand in the air above the lawn; kept: the
+  // same onto its grass.
+  engine->viewpicture("bitmaps/lawn.lmd");
+  effect->slide("bitmaps/vasesprite.lmd", 1024, -150, 400, -150, 250, kSlide, volume, 0);
+  engine->viewpicture("bitmaps/lawn.lmd");
+  effect->slide("bitmaps/vasesprite.lmd", 1024, 300, 400, 300, 250, kSlide, volume, 0);
   // Fault: a place the code computes at run time.
   engine->viewpicture("bitmaps/lawn.lmd");
   effect->slide("bitmaps/walker.lmd", 1024, 300, volume, 300, 250, kSlide, volume, 0);
