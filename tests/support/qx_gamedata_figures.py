@@ -38,8 +38,9 @@ Faults, one a line:
 - a picture a script slides over the screen, not itself a whole screen,
   drawn without a transparent surround: it carries a box around it;
 - a person standing whole, or a thing standing, in a picture slid over
-  the screen, whose feet or foot where the slide ends are on no ground of
-  the slid picture nor of the pictures under it;
+  the screen, whose feet or foot where the slide ends (for a zoom, where
+  it is shown whole) are on no ground of the picture nor of the pictures
+  under it;
 - a picture of people with a transparent surround that a script zooms in
   or out drawn whole (mode 0, its alpha ignored), whose surround is not
   the colour of one ground of the picture under it that holds the zoom's
@@ -189,8 +190,8 @@ def standing(kind, box, record, dx=0, dy=0):
     middle, foot = (box[0] + box[2]) // 2, box[3]
     if onground(box[0], box[2], foot, record.get("ground", []), dx, dy):
         return True
-    if any(t[0] + dx <= middle < t[2] + dx and t[1] + dy - SLACK <= foot <= t[3] + dy + SLACK
-           for other, t in record.get("top", []) if (other, (t[0] + dx, t[1] + dy, t[2] + dx, t[3] + dy)) != (kind, box)):
+    tops = [t for other, t in record.get("top", []) if (other, (t[0] + dx, t[1] + dy, t[2] + dx, t[3] + dy)) != (kind, box)]
+    if any(t[0] + dx <= middle < t[2] + dx and t[1] + dy - SLACK <= foot <= t[3] + dy + SLACK for t in tops):
         return True
     return any(h[0] + dx - SLACK <= middle <= h[2] + dx + SLACK and
                any(h[1] + dy - SLACK <= y <= h[3] + dy + SLACK for y in ((box[1] + box[3]) // 2, foot))
@@ -218,7 +219,8 @@ def thingfaults(manifest, drawn, overlaid):
                 faults.append(f"{file} over {background}: {kind} stands with its foot at "
                               f"({(box[0] + box[2]) // 2 + x},{box[3] + y}), on no ground of the scene")
             else:
-                faults.append(f"{file}: {kind} stands with its foot at ({(box[0] + box[2]) // 2},{box[3]}), on no ground")
+                faults.append(f"{file}: {kind} stands with its foot at ({(box[0] + box[2]) // 2},{box[3]}), "
+                              f"on no ground")
     return faults
 
 
@@ -333,9 +335,10 @@ class Mover(levelplay.Listener):
 
 
 
-def slidfeet(where, file, x, y, under, drawn):
-    """The people and things standing in a picture slid to (x, y): on a
-    ground of its own or of a picture under it."""
+def slidfeet(where, file, x, y, under, drawn, way="slid to"):
+    """The people and things standing in a picture shown whole at (x, y)
+    (where a slide ends: WAY says how it came there): on a ground of its
+    own or of a picture under it."""
     faults, record = [], drawn.get(file, {})
     if x >= SCREEN[0] or y >= SCREEN[1] or x + 1 <= -SCREEN[0]:
         return faults
@@ -346,7 +349,7 @@ def slidfeet(where, file, x, y, under, drawn):
             continue
         if not any(onground(box[0] + x, box[2] + x, box[3] + y, drawn.get(f, {}).get("ground", []), px, py)
                    for f, px, py in under):
-            faults.append(f"{where}: {file} slid to ({x},{y}) over {' + '.join(f for f, _, _ in under) or 'nothing'}: "
+            faults.append(f"{where}: {file} {way} ({x},{y}) over {' + '.join(f for f, _, _ in under) or 'nothing'}: "
                           f"{person} stands with the feet at y {box[3] + y}, on no ground")
     for kind, box in record.get("foot", []):
         moved = (box[0] + x, box[1] + y, box[2] + x, box[3] + y)
@@ -354,7 +357,7 @@ def slidfeet(where, file, x, y, under, drawn):
         if standing(kind, box, record) or not (0 <= (moved[0] + moved[2]) // 2 < SCREEN[0] and 0 < moved[3] <= SCREEN[1] + SLACK):
             continue
         if not any(standing(kind, moved, drawn.get(f, {}), px, py) for f, px, py in under):
-            faults.append(f"{where}: {file} slid to ({x},{y}) over {' + '.join(f for f, _, _ in under) or 'nothing'}: "
+            faults.append(f"{where}: {file} {way} ({x},{y}) over {' + '.join(f for f, _, _ in under) or 'nothing'}: "
                           f"{kind} stands with its foot at ({(moved[0] + moved[2]) // 2},{moved[3]}), on no ground")
     return faults
 
@@ -395,6 +398,10 @@ def movefaults(manifest, drawn, moved):
                           f"around it")
         if name in SLIDES:
             faults += slidfeet(where, file, args[3], args[4], under, drawn)
+        if name in ZOOMS:
+            # Shown whole where a zoom in ends and where a zoom out starts.
+            faults += slidfeet(where, file, *(args[3:5] if name == "zoomin" else args[1:3]), under, drawn,
+                               "zoomed in to" if name == "zoomin" else "zoomed out from")
         if name in ZOOMS and alpha and drawn.get(file, {}).get("person") and args[-1] == 0:
             x0, y0, x1, y1, a, b = args[1:7]
             # zoomin grows from (x0, y0) a by b to (x1, y1) whole;
