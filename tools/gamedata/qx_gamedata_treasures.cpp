@@ -118,10 +118,8 @@ qx_gamedata_canvas qx_gamedata_drawtreasure(const qx_gamedata_art& art) {
     qx_gamedata_disc(c, cx, c.h * 0.45, c.h * 0.4, c.h * 0.4, qx_gamedata_mix(pal::dusk, pal::mist, 45));
     qx_gamedata_roundrect(c, cx - c.h * 0.22, c.h * 0.74, cx + c.h * 0.22, c.h * 0.98, 6, pal::mist);
     qx_gamedata_roundrect(c, cx - c.h * 0.26, c.h * 0.72, cx + c.h * 0.26, c.h * 0.77, 4, pal::cream);
-    // The statuette and the egg stand on their own foot; the others are
-    // shown held up in the light.
-    const bool foot = art.shape == "statuette" || art.shape == "egg";
-    const qx_gamedata_wherething drawn(c, art.shape, foot ? qx_gamedata_footing::stands : qx_gamedata_footing::fixed);
+    // The page holds each treasure up in the light above the plinth.
+    const qx_gamedata_wherething drawn(c, art.shape, qx_gamedata_footing::fixed);
     drawshape(c, art.shape, cx - s / 2, c.h * 0.72 - s, s);
   }
   return c;
