@@ -92,10 +92,9 @@ qx_gamedata_wherething::~qx_gamedata_wherething() {
   qx_gamedata_extentclose(&extent_);
   r.drawing.pop_back();
   if (extent_.x2 <= extent_.x1) return;
-  for (const std::string& thing : qx_gamedata_kindshows(kind_))
-    r.lines.push_back("thing " + thing + numbers({extent_.x1, extent_.y1, extent_.x2, extent_.y2}) +
-                      (qx_gamedata_isperson(kind_) ? " person" : ""));
   const std::string box = numbers({extent_.x1, extent_.y1, extent_.x2, extent_.y2});
+  for (const std::string& thing : qx_gamedata_kindshows(kind_))
+    r.lines.push_back("thing " + thing + box + (qx_gamedata_isperson(kind_) ? " person" : ""));
   if (own_ && (footing_ == qx_gamedata_footing::stands || footing_ == qx_gamedata_footing::bears))
     r.lines.push_back("foot " + kind_ + box);
   if (footing_ == qx_gamedata_footing::bears || footing_ == qx_gamedata_footing::shelf ||
