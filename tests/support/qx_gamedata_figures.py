@@ -29,11 +29,18 @@ Faults, one a line:
   over a scene (the pages a level loads together), on no ground of that
   scene; a person who is part of another drawing (a photo, a crowd)
   stands on that drawing and is left to it;
+- a thing that stands by its kind (not one that hangs, is fixed, floats,
+  or is a place), drawn as such, whose foot is on no ground of the
+  picture, on no top of a thing that bears others (a table, a shelf, a
+  plinth), in no hand and not below the picture's bottom edge, or, in a
+  picture laid over a scene, on none of these of that scene either (a
+  thing cut off at a side edge may have its foot out of view: it is left);
 - a picture a script slides over the screen, not itself a whole screen,
   drawn without a transparent surround: it carries a box around it;
-- a person standing whole in a picture slid over the screen, whose feet
-  where the slide ends are on no ground of the slid picture nor of the
-  pictures under it;
+- a person standing whole, or a thing standing, in a picture slid over
+  the screen, whose feet or foot where the slide ends (for a zoom, where
+  it is shown whole) are on no ground of the picture nor of the pictures
+  under it;
 - a picture of people with a transparent surround that a script zooms in
   or out drawn whole (mode 0, its alpha ignored), whose surround is not
   the colour of one ground of the picture under it that holds the zoom's
@@ -146,19 +153,23 @@ def usefaults(manifest, shown):
 # ---- People and grounds ----
 
 def readdrawn(path):
-    """{file: {"person": [...], "ground": [...], "thing": [...], "surround": colour}}."""
+    """{file: {"person": [...], "ground": [...], "thing": [...], "foot": [...], "top": [...], "hand": [...],
+    "surround": colour}}."""
     drawn = {}
     for line in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
         words = line.split()
         if not words:
             continue
-        record = drawn.setdefault(words[1], {"person": [], "ground": [], "thing": [], "surround": None})
+        record = drawn.setdefault(words[1], {"person": [], "ground": [], "thing": [], "foot": [], "top": [],
+                                             "hand": [], "surround": None})
         if words[0] == "person":
             record["person"].append((words[2], words[3], tuple(int(v) for v in words[4:8]), int(words[8]), words[9]))
         elif words[0] == "ground":
             record["ground"].append((tuple(int(v) for v in words[2:6]), words[6]))
         elif words[0] == "thing":
             record["thing"].append((words[2], tuple(int(v) for v in words[3:7])))
+        elif words[0] in ("foot", "top", "hand"):
+            record[words[0]].append((words[2], tuple(int(v) for v in words[3:7])))
         elif words[0] == "surround":
             record["surround"] = words[2]
     return drawn
@@ -169,6 +180,48 @@ def onground(x1, x2, feet, grounds, dx=0, dy=0):
     (boxes moved by dx, dy)."""
     middle = (x1 + x2) // 2
     return any(g[0] + dx <= middle < g[2] + dx and g[1] + dy - SLACK <= feet <= g[3] + dy + SLACK for g, _ in grounds)
+
+
+def standing(kind, box, record, dx=0, dy=0):
+    """True when a thing's foot (its box's bottom, across its middle)
+    stands on what the record lays out, moved by dx, dy: a ground, the top
+    of another thing that bears others (its foot within that thing's box),
+    or a hand (the thing's middle or its foot within the hand's box)."""
+    middle, foot = (box[0] + box[2]) // 2, box[3]
+    if onground(box[0], box[2], foot, record.get("ground", []), dx, dy):
+        return True
+    tops = [t for other, t in record.get("top", []) if (other, (t[0] + dx, t[1] + dy, t[2] + dx, t[3] + dy)) != (kind, box)]
+    if any(t[0] + dx <= middle < t[2] + dx and t[1] + dy - SLACK <= foot <= t[3] + dy + SLACK for t in tops):
+        return True
+    return any(h[0] + dx - SLACK <= middle <= h[2] + dx + SLACK and
+               any(h[1] + dy - SLACK <= y <= h[3] + dy + SLACK for y in ((box[1] + box[3]) // 2, foot))
+               for _, h in record.get("hand", []))
+
+
+def thingfaults(manifest, drawn, overlaid):
+    """Every standing thing on a ground of its picture, or of the scene
+    the picture is laid over."""
+    faults = []
+    for file, record in sorted(drawn.items()):
+        if file not in manifest.pictures or file in manifest.portraits:
+            continue
+        w, h, alpha, _ = manifest.pictures[file]
+        scene = overlaid.get(file)
+        if scene is None and not (record["ground"] or not alpha):
+            continue
+        for kind, box in record["foot"]:
+            if box[3] >= h - SLACK or box[0] <= 0 or box[2] >= w or standing(kind, box, record):
+                continue
+            if scene is not None:
+                background, x, y = scene
+                if standing(kind, (box[0] + x, box[1] + y, box[2] + x, box[3] + y), drawn.get(background, {})):
+                    continue
+                faults.append(f"{file} over {background}: {kind} stands with its foot at "
+                              f"({(box[0] + box[2]) // 2 + x},{box[3] + y}), on no ground of the scene")
+            else:
+                faults.append(f"{file}: {kind} stands with its foot at ({(box[0] + box[2]) // 2},{box[3]}), "
+                              f"on no ground")
+    return faults
 
 
 def framed(box, things, person):
@@ -190,14 +243,14 @@ def framed(box, things, person):
 
 def peoplefaults(manifest, drawn):
     faults = []
-    overlaid = set()
+    overlaid = {}  # a picture laid over a scene: (the scene's picture, where it lies)
     for group in manifest.groups:
         pages = [manifest.pages[p] for p in group if p in manifest.pages]
         scenes = [p for p in pages if (p[1], p[2]) == SCREEN]
         for background, w, h, x, y in pages:
             if (w, h) == SCREEN or not scenes:
                 continue
-            overlaid.add(background)
+            overlaid.setdefault(background, (scenes[0][0], x, y))
             grounds = drawn.get(scenes[0][0], {}).get("ground", [])
             for person, framing, box, _, within in drawn.get(background, {}).get("person", []):
                 if framing not in ("bust", "closeup", "climbing") and within == "-" and not onground(box[0], box[2], box[3], grounds, -x, -y):
@@ -217,7 +270,7 @@ def peoplefaults(manifest, drawn):
             elif framing != "climbing" and file not in overlaid and (record["ground"] or not alpha):
                 if bottom < h - SLACK and not onground(box[0], box[2], box[3], record["ground"]):
                     faults.append(f"{file}: {person} stands with the feet at y {box[3]}, on no ground")
-    return faults
+    return faults + thingfaults(manifest, drawn, overlaid)
 
 
 # ---- Slides and zooms ----
@@ -282,8 +335,9 @@ class Mover(levelplay.Listener):
 
 
 
-def slidfeet(where, file, x, y, under, drawn):
-    """The people standing in a picture slid to (x, y): on a ground of its
+def slidfeet(where, file, x, y, under, drawn, way="slid to"):
+    """The people and things standing in a picture shown whole at (x, y)
+    (where a slide ends: WAY says how it came there): on a ground of its
     own or of a picture under it."""
     faults, record = [], drawn.get(file, {})
     if x >= SCREEN[0] or y >= SCREEN[1] or x + 1 <= -SCREEN[0]:
@@ -295,8 +349,16 @@ def slidfeet(where, file, x, y, under, drawn):
             continue
         if not any(onground(box[0] + x, box[2] + x, box[3] + y, drawn.get(f, {}).get("ground", []), px, py)
                    for f, px, py in under):
-            faults.append(f"{where}: {file} slid to ({x},{y}) over {' + '.join(f for f, _, _ in under) or 'nothing'}: "
+            faults.append(f"{where}: {file} {way} ({x},{y}) over {' + '.join(f for f, _, _ in under) or 'nothing'}: "
                           f"{person} stands with the feet at y {box[3] + y}, on no ground")
+    for kind, box in record.get("foot", []):
+        moved = (box[0] + x, box[1] + y, box[2] + x, box[3] + y)
+        # A thing still off the screen where the slide ends is not seen.
+        if standing(kind, box, record) or not (0 <= (moved[0] + moved[2]) // 2 < SCREEN[0] and 0 < moved[3] <= SCREEN[1] + SLACK):
+            continue
+        if not any(standing(kind, moved, drawn.get(f, {}), px, py) for f, px, py in under):
+            faults.append(f"{where}: {file} {way} ({x},{y}) over {' + '.join(f for f, _, _ in under) or 'nothing'}: "
+                          f"{kind} stands with its foot at ({(moved[0] + moved[2]) // 2},{moved[3]}), on no ground")
     return faults
 
 
@@ -336,6 +398,10 @@ def movefaults(manifest, drawn, moved):
                           f"around it")
         if name in SLIDES:
             faults += slidfeet(where, file, args[3], args[4], under, drawn)
+        if name in ZOOMS:
+            # Shown whole where a zoom in ends and where a zoom out starts.
+            faults += slidfeet(where, file, *(args[3:5] if name == "zoomin" else args[1:3]), under, drawn,
+                               "zoomed in to" if name == "zoomin" else "zoomed out from")
         if name in ZOOMS and alpha and drawn.get(file, {}).get("person") and args[-1] == 0:
             x0, y0, x1, y1, a, b = args[1:7]
             # zoomin grows from (x0, y0) a by b to (x1, y1) whole;
@@ -404,7 +470,8 @@ def main(argv):
     for fault in dict.fromkeys(faults):
         print(fault)
     people = sum(len(r["person"]) for r in drawn.values())
-    print(f"{len(manifest.pictures)} pictures and {people} people drawn checked")
+    things = sum(len(r["foot"]) for r in drawn.values())
+    print(f"{len(manifest.pictures)} pictures, {people} people and {things} standing things drawn checked")
     return 1 if faults else 0
 
 

@@ -322,11 +322,17 @@ void openboxontable(qx_gamedata_canvas& c, const box& b) {
   qx_gamedata_site_openpuzzlebox(c, b.x(0.1), b.y(0), b.x(0.9), b.y(0.6));
 }
 
+// How a kind stands (qx_gamedata_where.h); a scene is a place's own
+// ground: it fills the picture in place of the room.
+constexpr qx_gamedata_footing kBears = qx_gamedata_footing::bears, kShelf = qx_gamedata_footing::shelf,
+                              kFixed = qx_gamedata_footing::fixed, kPlace = qx_gamedata_footing::place,
+                              kScene = qx_gamedata_footing::scene;
+
 struct object {
   const char* kind;
   void (*draw)(qx_gamedata_canvas&, const box&);
-  // A scene's own ground: it fills the picture in place of the room.
-  bool ground = false;
+  qx_gamedata_footing footing = qx_gamedata_footing::stands;
+  bool ground() const { return footing == kScene; }
 };
 
 // Every object a level's pages and pictures can show, grouped by the level
@@ -335,123 +341,123 @@ const object kObjects[] = {
     // A temple site by a lake, a buried chamber, a museum (qx_gamedata_sites.cpp).
     {"palm", site<qx_gamedata_site_palm>},
     {"temple", site<qx_gamedata_site_temple>},
-    {"lake", site<qx_gamedata_site_lake>},
+    {"lake", site<qx_gamedata_site_lake>, kPlace},
     {"plants", site<qx_gamedata_site_plants>},
-    {"stall", site<qx_gamedata_site_stall>},
-    {"photo", site<qx_gamedata_site_photo>},
-    {"photogreattemple", site<qx_gamedata_site_photogreattemple>},
-    {"photoboat", site<qx_gamedata_site_photoboat>},
-    {"photopalm", site<qx_gamedata_site_photopalm>},
-    {"glasspane", site<qx_gamedata_site_glasspane>},
+    {"stall", site<qx_gamedata_site_stall>, kBears},
+    {"photo", site<qx_gamedata_site_photo>, kFixed},
+    {"photogreattemple", site<qx_gamedata_site_photogreattemple>, kFixed},
+    {"photoboat", site<qx_gamedata_site_photoboat>, kFixed},
+    {"photopalm", site<qx_gamedata_site_photopalm>, kFixed},
+    {"glasspane", site<qx_gamedata_site_glasspane>, kFixed},
     {"composerpipe", site<qx_gamedata_site_composerpipe>},
     {"composerfork", site<qx_gamedata_site_composerfork>},
     {"composerharp", site<qx_gamedata_site_composerharp>},
     {"composerbow", site<qx_gamedata_site_composerbow>},
-    {"plinth", site<qx_gamedata_site_plinth>},
+    {"plinth", site<qx_gamedata_site_plinth>, kBears},
     {"puzzlebox", site<qx_gamedata_site_puzzlebox>},
     {"boxontable", boxontable},
     {"openboxontable", openboxontable},
-    {"chest", site<qx_gamedata_site_chest>},
+    {"chest", site<qx_gamedata_site_chest>, kBears},
     {"openchest", site<qx_gamedata_site_openchest>},
     {"statue", site<qx_gamedata_site_statue>},
-    {"glyphs", site<qx_gamedata_site_glyphs>},
+    {"glyphs", site<qx_gamedata_site_glyphs>, kFixed},
     {"rubble", site<qx_gamedata_site_rubble>},
-    {"niche", site<qx_gamedata_site_niche>},
+    {"niche", site<qx_gamedata_site_niche>, kShelf},
     {"sensor", site<qx_gamedata_site_sensor>},
     {"scarab", site<qx_gamedata_site_scarab>},
-    {"scroll", site<qx_gamedata_site_scroll>},
+    {"scroll", site<qx_gamedata_site_scroll>, kFixed},
     {"ankh", site<qx_gamedata_site_ankh>},
-    {"bookcase", site<qx_gamedata_site_bookcase>},
-    {"painting", site<qx_gamedata_site_painting>},
+    {"bookcase", site<qx_gamedata_site_bookcase>, kBears},
+    {"painting", site<qx_gamedata_site_painting>, kFixed},
     {"vase", site<qx_gamedata_site_vase>},
-    {"showcase", site<qx_gamedata_site_showcase>},
+    {"showcase", site<qx_gamedata_site_showcase>, kBears},
     {"statuette", site<qx_gamedata_site_statuette>},
-    {"medal", site<qx_gamedata_site_medal>},
-    {"paper", site<qx_gamedata_site_paper>},
-    {"incanote", site<qx_gamedata_site_incanote>},
-    {"boat", site<qx_gamedata_site_boat>},
-    {"returnarrow", site<qx_gamedata_site_returnarrow>},
+    {"medal", site<qx_gamedata_site_medal>, kFixed},
+    {"paper", site<qx_gamedata_site_paper>, kFixed},
+    {"incanote", site<qx_gamedata_site_incanote>, kFixed},
+    {"boat", site<qx_gamedata_site_boat>, kFixed},
+    {"returnarrow", site<qx_gamedata_site_returnarrow>, kFixed},
 
     // The places of the first levels as their lines name them, and what
     // fills them (qx_gamedata_sites0103.cpp).
-    {"hotelroom", site<qx_gamedata_sites0103_hotelroom>, true},
-    {"citywindow", site<qx_gamedata_sites0103_citywindow>},
+    {"hotelroom", site<qx_gamedata_sites0103_hotelroom>, kScene},
+    {"citywindow", site<qx_gamedata_sites0103_citywindow>, kFixed},
     {"newstv", site<qx_gamedata_sites0103_newstv>},
-    {"laboratory", site<qx_gamedata_sites0103_laboratory>, true},
-    {"darklaboratory", site<qx_gamedata_sites0103_darklaboratory>, true},
-    {"fileshelves", site<qx_gamedata_sites0103_fileshelves>},
+    {"laboratory", site<qx_gamedata_sites0103_laboratory>, kScene},
+    {"darklaboratory", site<qx_gamedata_sites0103_darklaboratory>, kScene},
+    {"fileshelves", site<qx_gamedata_sites0103_fileshelves>, kBears},
     {"machines", site<qx_gamedata_sites0103_machines>},
-    {"workbench", site<qx_gamedata_sites0103_workbench>},
-    {"noteshelf", site<qx_gamedata_sites0103_noteshelf>},
+    {"workbench", site<qx_gamedata_sites0103_workbench>, kBears},
+    {"noteshelf", site<qx_gamedata_sites0103_noteshelf>, kShelf},
     {"notes", site<qx_gamedata_sites0103_notes>},
-    {"lakeshore", site<qx_gamedata_sites0103_lakeshore>, true},
-    {"daylake", site<qx_gamedata_sites0103_daylake>, true},
-    {"cliffface", site<qx_gamedata_sites0103_cliffface>},
-    {"greattemplefront", site<qx_gamedata_sites0103_greattemplefront>},
-    {"colossi", site<qx_gamedata_sites0103_colossi>},
-    {"colossileft", site<qx_gamedata_sites0103_colossileft>},
-    {"greattemple", site<qx_gamedata_sites0103_greattemple>},
-    {"smalltemple", site<qx_gamedata_sites0103_smalltemple>},
-    {"shorewater", site<qx_gamedata_sites0103_shorewater>},
-    {"papyrus", site<qx_gamedata_sites0103_papyrus>},
-    {"crossing", site<qx_gamedata_sites0103_crossing>, true},
-    {"dais", site<qx_gamedata_sites0103_dais>},
-    {"stonechamber", site<qx_gamedata_sites0103_stonechamber>, true},
-    {"chamberglyphs", site<qx_gamedata_sites0103_chamberglyphs>},
-    {"museumoffice", site<qx_gamedata_sites0103_museumoffice>, true},
-    {"museumhall", site<qx_gamedata_sites0103_museumhall>, true},
-    {"filescreen", site<qx_gamedata_sites0103_filescreen>},
-    {"thieffile", site<qx_gamedata_sites0103_thieffile>},
-    {"hollowbase", site<qx_gamedata_sites0103_hollowbase>},
+    {"lakeshore", site<qx_gamedata_sites0103_lakeshore>, kScene},
+    {"daylake", site<qx_gamedata_sites0103_daylake>, kScene},
+    {"cliffface", site<qx_gamedata_sites0103_cliffface>, kFixed},
+    {"greattemplefront", site<qx_gamedata_sites0103_greattemplefront>, kFixed},
+    {"colossi", site<qx_gamedata_sites0103_colossi>, kFixed},
+    {"colossileft", site<qx_gamedata_sites0103_colossileft>, kFixed},
+    {"greattemple", site<qx_gamedata_sites0103_greattemple>, kFixed},
+    {"smalltemple", site<qx_gamedata_sites0103_smalltemple>, kFixed},
+    {"shorewater", site<qx_gamedata_sites0103_shorewater>, kPlace},
+    {"papyrus", site<qx_gamedata_sites0103_papyrus>, kFixed},
+    {"crossing", site<qx_gamedata_sites0103_crossing>, kScene},
+    {"dais", site<qx_gamedata_sites0103_dais>, kBears},
+    {"stonechamber", site<qx_gamedata_sites0103_stonechamber>, kScene},
+    {"chamberglyphs", site<qx_gamedata_sites0103_chamberglyphs>, kFixed},
+    {"museumoffice", site<qx_gamedata_sites0103_museumoffice>, kScene},
+    {"museumhall", site<qx_gamedata_sites0103_museumhall>, kScene},
+    {"filescreen", site<qx_gamedata_sites0103_filescreen>, kFixed},
+    {"thieffile", site<qx_gamedata_sites0103_thieffile>, kFixed},
+    {"hollowbase", site<qx_gamedata_sites0103_hollowbase>, kBears},
     {"oldkey", site<qx_gamedata_sites0103_oldkey>},
-    {"squarewindow", site<qx_gamedata_sites0406_squarewindow>},
-    {"snowsquare", site<qx_gamedata_sites0406_snowsquare>, true},
+    {"squarewindow", site<qx_gamedata_sites0406_squarewindow>, kFixed},
+    {"snowsquare", site<qx_gamedata_sites0406_snowsquare>, kScene},
     {"librarybuilding", site<qx_gamedata_sites0406_librarybuilding>},
-    {"librarywall", site<qx_gamedata_sites0406_librarywall>, true},
-    {"gears", site<qx_gamedata_sites0406_gears>},
+    {"librarywall", site<qx_gamedata_sites0406_librarywall>, kScene},
+    {"gears", site<qx_gamedata_sites0406_gears>, kFixed},
     {"icon", site<qx_gamedata_sites0406_icon>},
     {"egg", site<qx_gamedata_sites0406_egg>},
-    {"manorhall", site<qx_gamedata_sites0406_manorhall>, true},
-    {"wallpassage", site<qx_gamedata_sites0406_wallpassage>},
-    {"collectorstudy", site<qx_gamedata_sites0406_collectorstudy>, true},
+    {"manorhall", site<qx_gamedata_sites0406_manorhall>, kScene},
+    {"wallpassage", site<qx_gamedata_sites0406_wallpassage>, kFixed},
+    {"collectorstudy", site<qx_gamedata_sites0406_collectorstudy>, kScene},
     {"musicchest", site<qx_gamedata_sites0406_musicchest>},
     {"score", site<qx_gamedata_sites0406_score>},
     {"numberedscarab", site<qx_gamedata_sites0406_numberedscarab>},
     {"manor", site<qx_gamedata_sites0406_manor>},
-    {"palacegarden", site<qx_gamedata_sites0406_palacegarden>, true},
-    {"nightgarden", site<qx_gamedata_sites0406_nightgarden>, true},
+    {"palacegarden", site<qx_gamedata_sites0406_palacegarden>, kScene},
+    {"nightgarden", site<qx_gamedata_sites0406_nightgarden>, kScene},
     {"kingstatue", site<qx_gamedata_sites0406_kingstatue>},
-    {"princessroom", site<qx_gamedata_sites0406_princessroom>, true},
+    {"princessroom", site<qx_gamedata_sites0406_princessroom>, kScene},
     {"diamond", site<qx_gamedata_sites0406_diamond>},
 
     // A hotel room and a laboratory.
-    {"window", window},
+    {"window", window, kFixed},
     {"television", television},
-    {"door", door},
-    {"opendoor", opendoor},
+    {"door", door, kFixed},
+    {"opendoor", opendoor, kFixed},
     {"dolls", dolls},
-    {"desk", desk},
-    {"table", table},
-    {"cabinet", cabinet},
+    {"desk", desk, kBears},
+    {"table", table, kBears},
+    {"cabinet", cabinet, kBears},
     // The agency's robot, standing (qx_gamedata_story.cpp).
     {"robot", site<qx_gamedata_story_robot>},
-    {"keypad", keypad},
-    {"wallpanel", wallpanel},
+    {"keypad", keypad, kFixed},
+    {"wallpanel", wallpanel, kFixed},
     // A digit written where the player looks for a code.
-    {"digit0", digitobject<'0'>}, {"digit1", digitobject<'1'>}, {"digit2", digitobject<'2'>},
-    {"digit3", digitobject<'3'>}, {"digit4", digitobject<'4'>}, {"digit5", digitobject<'5'>},
-    {"digit6", digitobject<'6'>}, {"digit7", digitobject<'7'>}, {"digit8", digitobject<'8'>},
-    {"digit9", digitobject<'9'>},
+    {"digit0", digitobject<'0'>, kFixed}, {"digit1", digitobject<'1'>, kFixed}, {"digit2", digitobject<'2'>, kFixed},
+    {"digit3", digitobject<'3'>, kFixed}, {"digit4", digitobject<'4'>, kFixed}, {"digit5", digitobject<'5'>, kFixed},
+    {"digit6", digitobject<'6'>, kFixed}, {"digit7", digitobject<'7'>, kFixed}, {"digit8", digitobject<'8'>, kFixed},
+    {"digit9", digitobject<'9'>, kFixed},
     {"device", device},
     {"lamp", lamp},
-    {"back", back},
-    {"ringing", ringing},
+    {"back", back, kFixed},
+    {"ringing", ringing, kFixed},
 
     // A palace garden and a princess's room.
     {"palace", palace},
     {"gate", gate},
     {"wardrobe", wardrobe},
-    {"bed", bed},
+    {"bed", bed, kBears},
     // level 4
     {"book", book},
     {"train", train},
@@ -459,45 +465,45 @@ const object kObjects[] = {
     {"drawer", drawer},
     {"opendrawer", opendrawer},
     // The street where the contact waits, and its shop window.
-    {"snowystreet", site<qx_gamedata_story_snowystreet>, true},
-    {"shopwindow", shopwindow},
+    {"snowystreet", site<qx_gamedata_story_snowystreet>, kScene},
+    {"shopwindow", shopwindow, kFixed},
 
     // Inca ruins and the agency's headquarters (qx_gamedata_sites1112.cpp).
-    {"incawall", site<qx_gamedata_ruins_incawall>},
+    {"incawall", site<qx_gamedata_ruins_incawall>, kFixed},
     {"stonekey", site<qx_gamedata_ruins_stonekey>},
     {"idol", site<qx_gamedata_ruins_idol>},
     {"scanner", site<qx_gamedata_ruins_scanner>},
-    {"worldmap", site<qx_gamedata_ruins_worldmap>},
-    {"incaruins", site<qx_gamedata_ruins_ground>, true},
-    {"incahall", site<qx_gamedata_ruins_hall>, true},
-    {"torch", site<qx_gamedata_ruins_torch>},
-    {"sundisc", site<qx_gamedata_ruins_sundisc>},
-    {"darkhall", site<qx_gamedata_ruins_darkhall>},
-    {"incadoor", site<qx_gamedata_ruins_incadoor>},
-    {"incadooropen", site<qx_gamedata_ruins_incadooropen>},
-    {"hqhall", site<qx_gamedata_hq_hall>, true},
+    {"worldmap", site<qx_gamedata_ruins_worldmap>, kFixed},
+    {"incaruins", site<qx_gamedata_ruins_ground>, kScene},
+    {"incahall", site<qx_gamedata_ruins_hall>, kScene},
+    {"torch", site<qx_gamedata_ruins_torch>, kFixed},
+    {"sundisc", site<qx_gamedata_ruins_sundisc>, kFixed},
+    {"darkhall", site<qx_gamedata_ruins_darkhall>, kFixed},
+    {"incadoor", site<qx_gamedata_ruins_incadoor>, kFixed},
+    {"incadooropen", site<qx_gamedata_ruins_incadooropen>, kFixed},
+    {"hqhall", site<qx_gamedata_hq_hall>, kScene},
     {"treasures", site<qx_gamedata_hq_treasures>},
     {"showcases", site<qx_gamedata_hq_showcases>},
-    {"bars", site<qx_gamedata_hq_bars>},
-    {"flash", site<qx_gamedata_hq_flash>},
+    {"bars", site<qx_gamedata_hq_bars>, kFixed},
+    {"flash", site<qx_gamedata_hq_flash>, kFixed},
     {"files", site<qx_gamedata_hq_files>},
 
     // A carnival town and its ball (qx_gamedata_sites0910.cpp).
-    {"basilica", site<qx_gamedata_carnival_basilica>},
-    {"mask", site<qx_gamedata_carnival_mask>},
-    {"ballpainting", site<qx_gamedata_carnival_ballpainting>},
-    {"square", site<qx_gamedata_carnival_square>, true},
-    {"canal", site<qx_gamedata_carnival_canal>, true},
-    {"gondola", site<qx_gamedata_carnival_gondola>},
-    {"sweetstall", site<qx_gamedata_carnival_sweetstall>},
-    {"maskstall", site<qx_gamedata_carnival_maskstall>},
-    {"buffet", site<qx_gamedata_carnival_buffet>},
-    {"ballroom", site<qx_gamedata_carnival_ballroom>, true},
-    {"ballfloor", site<qx_gamedata_carnival_ballfloor>, true},
-    {"musicians", site<qx_gamedata_carnival_musicians>},
-    {"curtain", site<qx_gamedata_carnival_curtain>},
+    {"basilica", site<qx_gamedata_carnival_basilica>, kFixed},
+    {"mask", site<qx_gamedata_carnival_mask>, kFixed},
+    {"ballpainting", site<qx_gamedata_carnival_ballpainting>, kFixed},
+    {"square", site<qx_gamedata_carnival_square>, kScene},
+    {"canal", site<qx_gamedata_carnival_canal>, kScene},
+    {"gondola", site<qx_gamedata_carnival_gondola>, kFixed},
+    {"sweetstall", site<qx_gamedata_carnival_sweetstall>, kBears},
+    {"maskstall", site<qx_gamedata_carnival_maskstall>, kBears},
+    {"buffet", site<qx_gamedata_carnival_buffet>, kBears},
+    {"ballroom", site<qx_gamedata_carnival_ballroom>, kScene},
+    {"ballfloor", site<qx_gamedata_carnival_ballfloor>, kScene},
+    {"musicians", site<qx_gamedata_carnival_musicians>, kFixed},
+    {"curtain", site<qx_gamedata_carnival_curtain>, kFixed},
     {"steps", site<qx_gamedata_carnival_steps>},
-    {"locketnote", site<qx_gamedata_carnival_locketnote>},
+    {"locketnote", site<qx_gamedata_carnival_locketnote>, kFixed},
     {"locketempty", site<qx_gamedata_carnival_locketempty>},
     {"locket", site<qx_gamedata_carnival_locket>},
 
@@ -505,64 +511,64 @@ const object kObjects[] = {
     {"bridge", site<qx_gamedata_garden_bridge>},
     {"pagoda", site<qx_gamedata_garden_pagoda>},
     {"armour", site<qx_gamedata_garden_armour>},
-    {"rug", site<qx_gamedata_garden_rug>},
-    {"katana", site<qx_gamedata_garden_katana>},
-    {"swordstand", site<qx_gamedata_garden_swordstand>},
+    {"rug", site<qx_gamedata_garden_rug>, kBears},
+    {"katana", site<qx_gamedata_garden_katana>, kFixed},
+    {"swordstand", site<qx_gamedata_garden_swordstand>, kBears},
     {"markedchest", site<qx_gamedata_garden_markedchest>},
-    {"jgarden", site<qx_gamedata_garden_ground>, true},
+    {"jgarden", site<qx_gamedata_garden_ground>, kScene},
     {"dojo", site<qx_gamedata_garden_dojo>},
-    {"dojodoor", site<qx_gamedata_garden_dojodoor>},
-    {"pond", site<qx_gamedata_garden_pond>},
-    {"dojohall", site<qx_gamedata_garden_hall>, true},
+    {"dojodoor", site<qx_gamedata_garden_dojodoor>, kFixed},
+    {"pond", site<qx_gamedata_garden_pond>, kPlace},
+    {"dojohall", site<qx_gamedata_garden_hall>, kScene},
     {"shrine", site<qx_gamedata_garden_shrine>},
-    {"shrineinside", site<qx_gamedata_garden_shrineinside>, true},
-    {"print", site<qx_gamedata_garden_print>},
+    {"shrineinside", site<qx_gamedata_garden_shrineinside>, kScene},
+    {"print", site<qx_gamedata_garden_print>, kFixed},
 
     // Levels 7 and 8: a cloister and its crypt, a village at the foot of a
     // mountain (qx_gamedata_sites0708.cpp).
     {"arch", site<qx_gamedata_sites0708_arch>},
     {"fountain", site<qx_gamedata_sites0708_fountain>},
-    {"tiles", site<qx_gamedata_sites0708_tiles>},
+    {"tiles", site<qx_gamedata_sites0708_tiles>, kPlace},
     {"hut", site<qx_gamedata_sites0708_hut>},
     {"fire", site<qx_gamedata_sites0708_fire>},
-    {"mountain", site<qx_gamedata_sites0708_mountain>},
+    {"mountain", site<qx_gamedata_sites0708_mountain>, kPlace},
     {"acacia", site<qx_gamedata_sites0708_acacia>},
     {"cave", site<qx_gamedata_sites0708_cave>},
     {"herd", site<qx_gamedata_sites0708_herd>},
-    {"grille", site<qx_gamedata_sites0708_grille>},
+    {"grille", site<qx_gamedata_sites0708_grille>, kFixed},
     {"stairs", site<qx_gamedata_sites0708_stairs>},
-    {"sootpainting", site<qx_gamedata_sites0708_sootpainting>},
-    {"cloisterpainting", site<qx_gamedata_sites0708_cloisterpainting>},
-    {"altar", site<qx_gamedata_sites0708_altar>},
-    {"cloister", site<qx_gamedata_sites0708_cloister>, true},
+    {"sootpainting", site<qx_gamedata_sites0708_sootpainting>, kFixed},
+    {"cloisterpainting", site<qx_gamedata_sites0708_cloisterpainting>, kFixed},
+    {"altar", site<qx_gamedata_sites0708_altar>, kBears},
+    {"cloister", site<qx_gamedata_sites0708_cloister>, kScene},
     {"monastery", site<qx_gamedata_sites0708_monastery>},
-    {"crypt", site<qx_gamedata_sites0708_crypt>, true},
-    {"cryptslab", cryptslab},
-    {"relicchest", site<qx_gamedata_sites0708_relicchest>},
+    {"crypt", site<qx_gamedata_sites0708_crypt>, kScene},
+    {"cryptslab", cryptslab, kFixed},
+    {"relicchest", site<qx_gamedata_sites0708_relicchest>, kBears},
     {"relics", site<qx_gamedata_sites0708_relics>},
-    {"openpanel", site<qx_gamedata_sites0708_openpanel>},
-    {"crestrecess", site<qx_gamedata_sites0708_crestrecess>},
+    {"openpanel", site<qx_gamedata_sites0708_openpanel>, kFixed},
+    {"crestrecess", site<qx_gamedata_sites0708_crestrecess>, kShelf},
     {"crestchest", site<qx_gamedata_sites0708_crestchest>},
-    {"savannah", site<qx_gamedata_sites0708_savannah>, true},
+    {"savannah", site<qx_gamedata_sites0708_savannah>, kScene},
     {"huts", site<qx_gamedata_sites0708_huts>},
-    {"caveinside", site<qx_gamedata_sites0708_caveinside>, true},
-    {"lightray", site<qx_gamedata_sites0708_lightray>},
+    {"caveinside", site<qx_gamedata_sites0708_caveinside>, kScene},
+    {"lightray", site<qx_gamedata_sites0708_lightray>, kFixed},
     {"feather", site<qx_gamedata_sites0708_feather>},
-    {"corridors", site<qx_gamedata_sites0708_corridors>},
+    {"corridors", site<qx_gamedata_sites0708_corridors>, kFixed},
     {"carvedstaff", site<qx_gamedata_sites0708_carvedstaff>},
 
     // Things as a player leaves them, or carrying what the lines say is on
     // them (qx_gamedata_states.cpp).
-    {"openvault", site<qx_gamedata_states_openvault>},
-    {"carveddoor", site<qx_gamedata_states_carveddoor>},
-    {"wholescroll", site<qx_gamedata_states_wholescroll>},
-    {"markedscroll", site<qx_gamedata_states_markedscroll>},
-    {"plinthdrawer", site<qx_gamedata_states_plinthdrawer>},
-    {"shutgrille", site<qx_gamedata_states_shutgrille>},
-    {"gatedarch", site<qx_gamedata_states_gatedarch>},
-    {"openarch", site<qx_gamedata_states_openarch>},
-    {"opengate", site<qx_gamedata_states_opengate>},
-    {"longscroll", site<qx_gamedata_states_longscroll>},
+    {"openvault", site<qx_gamedata_states_openvault>, kFixed},
+    {"carveddoor", site<qx_gamedata_states_carveddoor>, kFixed},
+    {"wholescroll", site<qx_gamedata_states_wholescroll>, kFixed},
+    {"markedscroll", site<qx_gamedata_states_markedscroll>, kFixed},
+    {"plinthdrawer", site<qx_gamedata_states_plinthdrawer>, kBears},
+    {"shutgrille", site<qx_gamedata_states_shutgrille>, kFixed},
+    {"gatedarch", site<qx_gamedata_states_gatedarch>, kFixed},
+    {"openarch", site<qx_gamedata_states_openarch>, kFixed},
+    {"opengate", site<qx_gamedata_states_opengate>, kFixed},
+    {"longscroll", site<qx_gamedata_states_longscroll>, kFixed},
 };
 
 const object* findobject(const std::string& kind) {
@@ -627,7 +633,8 @@ void qx_gamedata_drawlevelobject(qx_gamedata_canvas& c, const std::string& kind,
   // A place filling the picture is where the picture is, not a thing in
   // it: no box over a part of it hides it.
   std::optional<qx_gamedata_wherething> thing;
-  if (!o || !o->ground) thing.emplace(c, kind);
+  // People keep their own record of where they stand (qx_gamedata_whereperson).
+  if (!o || !o->ground()) thing.emplace(c, kind, o ? o->footing : kFixed);
   if (qx_gamedata_isperson(kind)) qx_gamedata_drawperson(c, kind, qx_gamedata_framing::figure, x1, y1, x2, y2);
   else if (o) o->draw(c, {x1, y1, x2, y2});
 }
@@ -654,12 +661,12 @@ void qx_gamedata_drawroomin(qx_gamedata_canvas& c, const qx_gamedata_area& a) {
 
 bool qx_gamedata_levelisground(const std::string& kind) {
   const object* o = findobject(kind);
-  return o && o->ground;
+  return o && o->ground();
 }
 
 void qx_gamedata_drawlevelground(qx_gamedata_canvas& c, const std::string& kind, const qx_gamedata_area& a) {
   const object* o = findobject(kind);
-  if (o && o->ground) o->draw(c, {a.x1, a.y1, a.x2, a.y2});
+  if (o && o->ground()) o->draw(c, {a.x1, a.y1, a.x2, a.y2});
   else qx_gamedata_drawroomin(c, a);
 }
 
@@ -683,7 +690,7 @@ std::string qx_gamedata_levelcheck(const qx_gamedata_art& art) {
     }
     const object* o = findobject(kinds[i]);
     if (!o) return "unknown object " + kinds[i];
-    if (o->ground && (i > 0 || art.alpha)) return "the ground " + kinds[i] + " comes first, in an opaque picture";
+    if (o->ground() && (i > 0 || art.alpha)) return "the ground " + kinds[i] + " comes first, in an opaque picture";
   }
   return "";
 }
@@ -691,7 +698,7 @@ std::string qx_gamedata_levelcheck(const qx_gamedata_art& art) {
 void qx_gamedata_drawlevel(qx_gamedata_canvas& c, const qx_gamedata_art& art) {
   const std::vector<std::string> kinds = words(art.shape);
   const object* first = kinds.empty() ? nullptr : findobject(kinds.front());
-  const bool ground = first && first->ground;
+  const bool ground = first && first->ground();
   if (ground) first->draw(c, {0, 0, static_cast<double>(c.w), static_cast<double>(c.h)});
   else if (!art.alpha) qx_gamedata_drawroom(c);
   const double margin = std::min(c.w, c.h) * 0.08;
@@ -708,5 +715,5 @@ std::string qx_gamedata_levelshapekind(const std::string& word) { return word.su
 bool qx_gamedata_levelroomdrawn(const qx_gamedata_art& art) {
   const std::vector<std::string> kinds = words(art.shape);
   const object* first = kinds.empty() ? nullptr : findobject(kinds.front());
-  return !art.alpha && !(first && first->ground);
+  return !art.alpha && !(first && first->ground());
 }

@@ -324,12 +324,12 @@ void lake(qx_gamedata_canvas& c, const area& a, bool dawn, bool farshore) {
   {
     // The lake, a thing of its own where the far shore's door stands in it.
     std::optional<qx_gamedata_wherething> water;
-    if (farshore) water.emplace(c, "shorewater");
+    if (farshore) water.emplace(c, "shorewater", qx_gamedata_footing::place);
     for (double y = kHorizon; y < 0.74; y += 0.01)
       block(c, a, 0, y, 1, y + 0.011, 0, qx_gamedata_mix(deep, near, static_cast<int32_t>(100 * (y - kHorizon) / 0.18)));
   }
   if (farshore) {
-    const qx_gamedata_wherething door(c, "door");
+    const qx_gamedata_wherething door(c, "door", qx_gamedata_footing::fixed);
     block(c, a, 0.68, 0.38, 0.8, kHorizon + 0.01, 2, qx_gamedata_mix(kStone, pal::cream, 25));
     block(c, a, 0.7, 0.42, 0.78, kHorizon + 0.01, 1, qx_gamedata_mix(kShade, kDoorway, 40));
     qx_gamedata_line(c, a.x(0.74), a.y(0.42), a.x(0.74), a.y(kHorizon), 2, kDoorway);
@@ -351,6 +351,7 @@ void lake(qx_gamedata_canvas& c, const area& a, bool dawn, bool farshore) {
   qx_gamedata_line(c, a.x(0.16), a.y(0.62), a.x(0.24), a.y(0.71), 3, qx_gamedata_mix(sand, near, 40));
   qx_gamedata_line(c, a.x(0.24), a.y(0.71), a.x(1), a.y(0.7), 3, qx_gamedata_mix(sand, near, 40));
   qx_gamedata_whereground(c, a.x1, a.y(0.71), a.x2, a.y2, sand);
+  qx_gamedata_whereground(c, a.x1, a.y(0.61), a.x(0.16), a.y2, sand);
 }
 
 // The door of the great temple's front, its jambs and lintel of cut stone

@@ -616,66 +616,71 @@ void tabletop(qx_gamedata_canvas& c, const area& a) {
 
 // ---- The things, by name ----
 
+// How a thing stands (qx_gamedata_where.h).
+constexpr qx_gamedata_footing kBears = qx_gamedata_footing::bears, kShelf = qx_gamedata_footing::shelf,
+                              kFixed = qx_gamedata_footing::fixed, kPlace = qx_gamedata_footing::place;
+
 struct thing {
   const char* name;
   void (*draw)(qx_gamedata_canvas&, const area&);
+  qx_gamedata_footing footing = qx_gamedata_footing::stands;
 };
 
 const thing kThings[] = {
-    {"selfview", selfview},
+    {"selfview", selfview, kFixed},
     {"robot", robot},
-    {"moon", moon},
-    {"stars", stars},
-    {"sun", sun},
-    {"cloud", cloud},
-    {"skyline", skyline},
+    {"moon", moon, kFixed},
+    {"stars", stars, kFixed},
+    {"sun", sun, kFixed},
+    {"cloud", cloud, kFixed},
+    {"skyline", skyline, kPlace},
     {"house", house},
     {"streetlamp", streetlamp},
-    {"road", road},
-    {"nightwindow", nightwindow},
-    {"bedside", bed},
+    {"road", road, kPlace},
+    {"nightwindow", nightwindow, kFixed},
+    {"bedside", bed, kBears},
     {"videophone", videophone},
-    {"videocall", videocall},
-    {"oldmap", oldmap},
-    {"diary", diary},
-    {"treasurephoto", treasurephoto},
-    {"ticket", ticket},
-    {"plane", plane},
-    {"suitcase", suitcase},
-    {"secretmap", secretmap},
-    {"keyhole", keyhole},
+    {"videocall", videocall, kFixed},
+    {"oldmap", oldmap, kFixed},
+    {"diary", diary, kFixed},
+    {"treasurephoto", treasurephoto, kFixed},
+    {"ticket", ticket, kFixed},
+    {"plane", plane, kFixed},
+    {"suitcase", suitcase, kBears},
+    {"secretmap", secretmap, kFixed},
+    {"keyhole", keyhole, kFixed},
     {"tent", tent},
-    {"shelves", shelves},
-    {"pocketdevice", pocketdevice},
-    {"mail", mail},
+    {"shelves", shelves, kShelf},
+    {"pocketdevice", pocketdevice, kFixed},
+    {"mail", mail, kFixed},
     {"pyramid", pyramid},
     {"tower", tower},
-    {"roofs", roofs},
+    {"roofs", roofs, kPlace},
     {"museum", museum},
-    {"domes", domes},
+    {"domes", domes, kPlace},
     {"station", station},
-    {"rain", rain},
-    {"snowfall", snowfall},
-    {"marketstall", marketstall},
+    {"rain", rain, kFixed},
+    {"snowfall", snowfall, kFixed},
+    {"marketstall", marketstall, kBears},
     {"orangetree", orangetree},
     {"cherrytree", cherrytree},
     {"jeep", jeep},
     {"ruin", ruin},
     {"arena", arena},
-    {"cryptdoor", cryptdoor},
-    {"cliff", cliff},
-    {"stonepath", stonepath},
+    {"cryptdoor", cryptdoor, kFixed},
+    {"cliff", cliff, kBears},
+    {"stonepath", stonepath, kPlace},
     {"headquarters", headquarters},
-    {"portraitframe", portraitframe},
+    {"portraitframe", portraitframe, kFixed},
     {"taxi", taxi},
     {"brickbuilding", brickbuilding},
-    {"river", river},
-    {"vault", vault},
-    {"sand", sand},
-    {"grass", grass},
-    {"snowfield", snowfield},
-    {"tabletop", tabletop},
-    {"featherlight", featherlight},
+    {"river", river, kPlace},
+    {"vault", vault, kFixed},
+    {"sand", sand, kPlace},
+    {"grass", grass, kPlace},
+    {"snowfield", snowfield, kPlace},
+    {"tabletop", tabletop, kPlace},
+    {"featherlight", featherlight, kFixed},
 };
 
 const thing* findthing(const std::string& name) {
@@ -688,8 +693,10 @@ bool isnamed(const std::string& name) { return findthing(name) || qx_gamedata_is
 
 void drawthing(qx_gamedata_canvas& c, const std::string& name, const area& a) {
   if (!isnamed(name)) return qx_gamedata_drawlevelobject(c, name, a.x1, a.y1, a.x2, a.y2);
-  const qx_gamedata_wherething drawn(c, name);
-  if (const thing* t = findthing(name)) t->draw(c, a);
+  // People keep their own record of where they stand (qx_gamedata_whereperson).
+  const thing* t = findthing(name);
+  const qx_gamedata_wherething drawn(c, name, t ? t->footing : kFixed);
+  if (t) t->draw(c, a);
   else qx_gamedata_drawperson(c, name, qx_gamedata_framing::bust, a.x1, a.y1, a.x2, a.y2);
 }
 

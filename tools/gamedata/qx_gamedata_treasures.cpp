@@ -113,7 +113,7 @@ qx_gamedata_canvas qx_gamedata_drawtreasure(const qx_gamedata_art& art) {
     qx_gamedata_roundrect(c, 0, 0, c.w, c.h, 10, pal::gold);
     qx_gamedata_roundrect(c, 4, 4, c.w - 4, c.h - 4, 8, qx_gamedata_mix(pal::panel, pal::mist, 30));
     const double s = std::min(c.w, c.h) * 0.84;
-    const qx_gamedata_wherething drawn(c, art.shape);
+    const qx_gamedata_wherething drawn(c, art.shape, qx_gamedata_footing::fixed);
     drawshape(c, art.shape, c.w / 2.0 - s / 2, c.h / 2.0 - s / 2, s);
   } else {
     // A dark room, a pool of light on a plinth, the treasure on it: one on
@@ -123,12 +123,13 @@ qx_gamedata_canvas qx_gamedata_drawtreasure(const qx_gamedata_art& art) {
     const double cx = c.w / 2.0, s = c.h * 0.5, top = c.h * 0.72;
     qx_gamedata_disc(c, cx, c.h * 0.45, c.h * 0.4, c.h * 0.4, qx_gamedata_mix(pal::dusk, pal::mist, 45));
     {
-      const qx_gamedata_wherething plinth(c, "plinth");
-      qx_gamedata_roundrect(c, cx - c.h * 0.22, c.h * 0.74, cx + c.h * 0.22, c.h * 0.98, 6, pal::mist);
+      // The plinth stands on the bottom of the page, the room's floor.
+      const qx_gamedata_wherething plinth(c, "plinth", qx_gamedata_footing::bears);
+      qx_gamedata_roundrect(c, cx - c.h * 0.22, c.h * 0.74, cx + c.h * 0.22, c.h, 6, pal::mist);
       qx_gamedata_roundrect(c, cx - c.h * 0.26, top, cx + c.h * 0.26, c.h * 0.77, 4, pal::cream);
     }
-    const qx_gamedata_wherething drawn(c, art.shape);
     const double foot = footof(art.shape);
+    const qx_gamedata_wherething drawn(c, art.shape, foot > 0 ? qx_gamedata_footing::stands : qx_gamedata_footing::fixed);
     drawshape(c, art.shape, cx - s / 2, top - s * (foot > 0 ? foot : 1), s);
   }
   return c;

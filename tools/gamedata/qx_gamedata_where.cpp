@@ -77,9 +77,12 @@ std::vector<std::string> qx_gamedata_wherestop(const std::string& file) {
   return out;
 }
 
-qx_gamedata_wherething::qx_gamedata_wherething(const qx_gamedata_canvas& c, const std::string& kind) : kind_(kind) {
+qx_gamedata_wherething::qx_gamedata_wherething(const qx_gamedata_canvas& c, const std::string& kind,
+                                               qx_gamedata_footing footing)
+    : kind_(kind), footing_(footing) {
   extent_.canvas = &c;
   if (!recorded(c)) return;
+  own_ = r.drawing.empty();
   qx_gamedata_extentopen(&extent_);
   r.drawing.push_back(kind);
 }
@@ -89,9 +92,14 @@ qx_gamedata_wherething::~qx_gamedata_wherething() {
   qx_gamedata_extentclose(&extent_);
   r.drawing.pop_back();
   if (extent_.x2 <= extent_.x1) return;
+  const std::string box = numbers({extent_.x1, extent_.y1, extent_.x2, extent_.y2});
   for (const std::string& thing : qx_gamedata_kindshows(kind_))
-    r.lines.push_back("thing " + thing + numbers({extent_.x1, extent_.y1, extent_.x2, extent_.y2}) +
-                      (qx_gamedata_isperson(kind_) ? " person" : ""));
+    r.lines.push_back("thing " + thing + box + (qx_gamedata_isperson(kind_) ? " person" : ""));
+  if (own_ && (footing_ == qx_gamedata_footing::stands || footing_ == qx_gamedata_footing::bears))
+    r.lines.push_back("foot " + kind_ + box);
+  if (footing_ == qx_gamedata_footing::bears || footing_ == qx_gamedata_footing::shelf ||
+      footing_ == qx_gamedata_footing::place)
+    r.lines.push_back("top " + kind_ + box);
 }
 
 void qx_gamedata_whereface(const qx_gamedata_canvas& c, const std::string& person, double x1, double y1, double x2,
@@ -145,7 +153,7 @@ void qx_gamedata_wherelay(const qx_gamedata_canvas& c, const std::vector<std::st
     for (std::string word; in >> word;) w.push_back(word);
     // Where the box's four numbers stand, and a feet line after them.
     size_t at = 0;
-    if (w[0] == "thing" || w[0] == "face" || w[0] == "hand") at = 2;
+    if (w[0] == "thing" || w[0] == "face" || w[0] == "hand" || w[0] == "foot" || w[0] == "top") at = 2;
     else if (w[0] == "person") at = 3;
     else if (w[0] == "ground") at = 1;
     else continue;

@@ -21,6 +21,13 @@
 //   hand PERSON X1 Y1 X2 Y2
 //       where one of a person's hands is, what the person holds lying
 //       there (none for a close-up)
+//   foot THING X1 Y1 X2 Y2
+//       a thing that stands (qx_gamedata_footing), drawn as such and not as
+//       part of another drawing: its box, its foot the box's bottom
+//   top THING X1 Y1 X2 Y2
+//       a thing that bears others (a table, a shelf, a plinth, the grass
+//       or the water of a place): its box, what stands on it having its
+//       foot within
 //   ground X1 Y1 X2 Y2 COLOUR
 //       what people stand on: a room's floor, the sand, grass or snow of a
 //       story picture, a street's pavement; COLOUR "R,G,B" when it is of
@@ -66,17 +73,32 @@ std::vector<std::string> qx_gamedata_wherenested(const std::function<void()>& dr
 // dropped (the picture's own is what shows around it).
 void qx_gamedata_wherelay(const qx_gamedata_canvas& c, const std::vector<std::string>& lines, double dx, double dy);
 
+// How a kind of thing stands in a picture, said once beside each kind:
+//   stands  on a floor, a table, a shelf, a plinth, or in a hand
+//   bears   stands, and bears others on it (a table, a bookcase, a stall)
+//   shelf   fixed to a wall, and bears others on it (a shelf, a niche)
+//   fixed   hangs or is fixed to a wall or set in it, or cut into the
+//           rock (a painting, a window, a door, a carved front); floats
+//           or flies by nature (a boat, a cloud, the moon, a glow); or is
+//           a sheet or a device shown to the player close (a map, a note)
+//   place   a ground of a place itself (the grass, a road, a lake, a far
+//           mountain): what stands with its foot within it stands on it
+//   scene   a whole place filling its picture (a hall, a garden)
+enum class qx_gamedata_footing { stands, bears, shelf, fixed, place, scene };
+
 // A thing drawn while the object lives: its box is the extent of what its
 // drawing blends into the canvas.
 class qx_gamedata_wherething {
  public:
-  qx_gamedata_wherething(const qx_gamedata_canvas& c, const std::string& kind);
+  qx_gamedata_wherething(const qx_gamedata_canvas& c, const std::string& kind, qx_gamedata_footing footing);
   ~qx_gamedata_wherething();
   qx_gamedata_wherething(const qx_gamedata_wherething&) = delete;
   qx_gamedata_wherething& operator=(const qx_gamedata_wherething&) = delete;
 
  private:
   std::string kind_;
+  qx_gamedata_footing footing_;
+  bool own_ = false;  // drawn as such, not as part of another drawing
   qx_gamedata_extent extent_;
 };
 

@@ -46,6 +46,17 @@ ge_zerlan01fixture::ge_zerlan01fixture() {
     engine->viewpicture("bitmaps/lawn.lmd");
     effect->slide(w.picture, 1024, w.y, w.x, w.y, 250, kSlide, volume, 0);
   }
+  // Fault: a vase slid in to stand in the air above the lawn; kept: the
+  // same onto its grass.
+  engine->viewpicture("bitmaps/lawn.lmd");
+  effect->slide("bitmaps/vasesprite.lmd", 1024, -150, 400, -150, 250, kSlide, volume, 0);
+  engine->viewpicture("bitmaps/lawn.lmd");
+  effect->slide("bitmaps/vasesprite.lmd", 1024, 300, 400, 300, 250, kSlide, volume, 0);
+  // Fault: the vase zoomed in to stand whole above the grass; kept: on it.
+  engine->viewpicture("bitmaps/lawn.lmd");
+  effect->zoomin("bitmaps/vasesprite.lmd", 500, 500, 400, -150, 20, 30, 250, kShrink, volume, 0);
+  engine->viewpicture("bitmaps/lawn.lmd");
+  effect->zoomin("bitmaps/vasesprite.lmd", 500, 500, 400, 300, 20, 30, 250, kShrink, volume, 0);
   // Fault: a place the code computes at run time.
   engine->viewpicture("bitmaps/lawn.lmd");
   effect->slide("bitmaps/walker.lmd", 1024, 300, volume, 300, 250, kSlide, volume, 0);
