@@ -27,10 +27,6 @@ ALLOWED = [
     # namespaces of their own, which a system may refuse to users.
     (r"qx_program\.(console_writers_|editor_mode_short_of_memory)",
      "no mount namespace of its own: the system refuses unshare --user --map-root-user --mount"),
-    # The gallery of the lines' last frames, while people judge them: how
-    # many are judged, and the lines no frame shows yet.
-    (r"ge_lineframes_gallery\.", re.compile(r"frames not all judged yet: \d+ of \d+"
-                                             r"(; \d+ lines of the game's lists not shown yet)?")),
 ]
 
 

@@ -239,11 +239,10 @@ endif()
 # verdict kept with the hashes of the frame and the words (the game tests'
 # ge_lineframes_gallery). A line shown without a verdict (in a state of its
 # own, another judged), whose frame or words changed since, a verdict no
-# frame matches and a line of the game's lists no frame shows fail; while
-# judging is under way they are counted on one line; a verdict file
-# unreadable, out of order or judging an entry twice fails; entries listed
-# to look at and recorded seen pass, an index of some entries only keeping
-# a line's other verdicts.
+# frame matches and a line of the game's lists no frame shows fail; a
+# verdict file unreadable, out of order or judging an entry twice fails;
+# entries listed to look at and recorded seen pass, an index of some
+# entries only keeping a line's other verdicts.
 if(NOT QX_SAN_FLAGS)
   set(QX_GAMEDATA_LINEFRAMES ${CMAKE_SOURCE_DIR}/tests/support/qx_gamedata_lineframes.py)
   set(QX_GAMEDATA_FRAMESFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/gamedata/lineframes)
@@ -252,14 +251,9 @@ if(NOT QX_SAN_FLAGS)
                    ${QX_GAMEDATA_FRAMESFIXTURE}/gamedata.txt ${QX_GAMEDATA_FRAMESFIXTURE}/index.txt)
   set_tests_properties(qx_gamedata.lines_unjudged_changed_or_unshown_fail PROPERTIES
     PASS_REGULAR_EXPRESSION "^aa01line \\(fr, frame 11111199, [^\n]*\\): no verdict on this frame \\(the line judged on 11111111\\). see aa01line-fr-11111199.png\naa02line \\(fr, frame 22222222, levels/fixture.cpp:20\\): its frame changed since judged \\(was 22222200\\). see aa02line-fr-22222222.png\naa03capt \\(fr, frame 33333333, [^\n]*\\): its words changed since judged \\(were cccccc00, now cccccccc\\)[^\n]*\naa04line \\(fr, frame 44444444, [^\n]*\\): no verdict. see aa04line-fr-44444444.png\naa02line \\(fr, frame 22222200\\): a verdict on a frame the gallery no longer shows\naa09gone \\(fr, frame 99999999\\): a verdict on a frame the gallery no longer shows\naa05call: a line of the game's lists that no frame of the gallery shows\naa08call: a line of the game's lists that no frame of the gallery shows\n$")
-  add_test(NAME qx_gamedata.lines_judging_under_way_is_counted
-           COMMAND python3 ${QX_GAMEDATA_LINEFRAMES} check ${QX_GAMEDATA_FRAMESFIXTURE}/verdicts.txt
-                   ${QX_GAMEDATA_FRAMESFIXTURE}/gamedata.txt ${QX_GAMEDATA_FRAMESFIXTURE}/index.txt --judging)
-  set_tests_properties(qx_gamedata.lines_judging_under_way_is_counted PROPERTIES
-    PASS_REGULAR_EXPRESSION "^frames not all judged yet: 3 of 7. 2 lines of the game's lists not shown yet\n$")
   add_test(NAME qx_gamedata.line_verdicts_unreadable_twice_or_out_of_order_fail
            COMMAND python3 ${QX_GAMEDATA_LINEFRAMES} check ${QX_GAMEDATA_FRAMESFIXTURE}/unreadable.txt
-                   ${QX_GAMEDATA_FRAMESFIXTURE}/gamedata.txt ${QX_GAMEDATA_FRAMESFIXTURE}/index.txt --judging)
+                   ${QX_GAMEDATA_FRAMESFIXTURE}/gamedata.txt ${QX_GAMEDATA_FRAMESFIXTURE}/index.txt)
   set_tests_properties(qx_gamedata.line_verdicts_unreadable_twice_or_out_of_order_fail PROPERTIES
     PASS_REGULAR_EXPRESSION "^[^\n]*unreadable.txt:2: aa01line fr 11111111 is given a verdict twice\n[^\n]*unreadable.txt:3: a verdict that cannot be read: aa02line fr 2222 bbbbbbbb seen\n[^\n]*unreadable.txt:4: aa00line fr 00000000 is out of order\n")
   add_test(NAME qx_gamedata.lines_listed_and_recorded_seen_pass
@@ -275,7 +269,7 @@ if(NOT QX_SAN_FLAGS)
                    ${QX_GAMEDATA_FRAMESFIXTURE}/gamedata.txt)
   set_tests_properties(qx_gamedata.lines_of_calls_the_levels_fill_are_planned PROPERTIES
     PASS_REGULAR_EXPRESSION "^call sources/levels/ge_zerlan98fixture.cpp:[0-9]+ 0\n\\| line aa11call bitmaps/robot.lmd aa90capt aa91capt aa92capt 8\ncall sources/levels/ge_zerlan98fixture.cpp:[0-9]+ 1\n\\| line aa12call bitmaps/robot.lmd aa90capt aa91capt aa92capt 8\n\\| line aa13call bitmaps/max.lmd aa93capt aa94capt aa95capt 2\ncall sources/levels/ge_zerlan98fixture.cpp:[0-9]+ 1\n\\| line aa14call bitmaps/max.lmd aa93capt aa94capt aa95capt 2\n\\| line aa15call bitmaps/robot.lmd aa90capt aa91capt aa92capt 8\n$")
-  set_tests_properties(qx_gamedata.lines_unjudged_changed_or_unshown_fail qx_gamedata.lines_judging_under_way_is_counted
+  set_tests_properties(qx_gamedata.lines_unjudged_changed_or_unshown_fail
     qx_gamedata.line_verdicts_unreadable_twice_or_out_of_order_fail qx_gamedata.lines_listed_and_recorded_seen_pass
     qx_gamedata.lines_of_calls_the_levels_fill_are_planned
     PROPERTIES ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")

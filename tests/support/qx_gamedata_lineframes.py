@@ -3,7 +3,7 @@
 
 Usage:
   qx_gamedata_lineframes.py plan ROOT MANIFEST
-  qx_gamedata_lineframes.py check VERDICTS MANIFEST INDEX [--part] [--judging]
+  qx_gamedata_lineframes.py check VERDICTS MANIFEST INDEX [--part]
   qx_gamedata_lineframes.py todo VERDICTS INDEX [TEXT]
   qx_gamedata_lineframes.py seen VERDICTS INDEX ENTRY...
 
@@ -53,9 +53,7 @@ the verdict was given (so any change of picture, place or words needs a
 new look), for a verdict no row matches any more, and for a line of the
 game's lists (a key typed in a line's place, or named by a says line)
 that no row shows; --part (the gallery asked for some entries only)
-leaves out the last two. With --judging, until every entry shown has a
-good verdict, the status is 3 and the one line printed says how many
-have (the judging under way); the faults of the files fail all the same.
+leaves out the last two.
 
 todo: the entries that need a look (no verdict, or changed), one a line,
 "KEY:LANGUAGE:FRAME WHERE PNG", those whose key, place or picture holds
@@ -516,17 +514,9 @@ def main(argv):
             print(f"fault {fault}")
         return 1 if faults else 0
     flags = [a for a in argv[2:] if a.startswith("--")]
-    if command == "check" and len(argv) - len(flags) == 5 and set(flags) <= {"--part", "--judging"}:
+    if command == "check" and len(argv) - len(flags) == 5 and set(flags) <= {"--part"}:
         files = [a for a in argv[2:] if not a.startswith("--")]
-        faults, looks, unshown, shown = check(*files, part="--part" in flags)
-        # While the judging is under way, the entries without a good
-        # verdict are the judging still to do: counted on one line (the
-        # gallery's skip); the files' own faults fail all the same.
-        judged = shown - sum(1 for l in looks if "no longer shows" not in l)
-        if "--judging" in flags and not faults and judged < shown:
-            why = f"frames not all judged yet: {judged} of {shown}"
-            print(why + (f"; {len(unshown)} lines of the game's lists not shown yet" if unshown else ""))
-            return 3
+        faults, looks, unshown, _ = check(*files, part="--part" in flags)
         for fault in faults + looks + unshown:
             print(fault)
         return 1 if faults or looks or unshown else 0

@@ -267,7 +267,7 @@ void showcase(qx_gamedata_canvas& c, const area& a, const std::string& treasure)
   block(c, a, 0.1, 0.6, 0.9, 0.66, 0, pal::cream);
   block(c, a, 0.08, 0.08, 0.92, 0.62, 2, qx_gamedata_mix(kGlasscase, pal::cream, 30));
   const double s = std::min(a.w() * 0.7, a.h() * 0.5);
-  qx_gamedata_drawtreasureshape(c, treasure, a.x(0.5) - s / 2, a.y(0.6) - s, s);
+  qx_gamedata_standtreasure(c, treasure, a.x(0.5), a.y(0.6), s);
   qx_gamedata_line(c, a.x(0.18), a.y(0.14), a.x(0.3), a.y(0.32), 2, pal::cream);
   block(c, a, 0.08, 0.08, 0.92, 0.1, 0, kGlasscase);
 }
@@ -291,13 +291,13 @@ void qx_gamedata_hq_hall(qx_gamedata_canvas& c, double x1, double y1, double x2,
   for (double y = 0.76; y < 1; y += 0.06) block(c, a, 0, y, 1, y + 0.004, 0, qx_gamedata_mix(kPanelwood, pal::ink, 45));
 }
 
-// The eight treasures the journey found, set out side by side.
+// The eight treasures the journey found, standing side by side.
 void qx_gamedata_hq_treasures(qx_gamedata_canvas& c, double x1, double y1, double x2, double y2) {
   const area a{x1, y1, x2, y2};
   const std::vector<std::string> kinds = qx_gamedata_treasurekinds();
   const double step = a.w() / kinds.size(), s = std::min(step * 0.95, a.h());
   for (size_t i = 0; i < kinds.size(); ++i)
-    qx_gamedata_drawtreasureshape(c, kinds[i], a.x1 + step * i + (step - s) / 2, a.y2 - s, s);
+    qx_gamedata_standtreasure(c, kinds[i], a.x1 + step * (i + 0.5), a.y2, s);
 }
 
 // The exhibition of the eight treasures: a showcase for each, in a row.

@@ -52,9 +52,12 @@ void drawshape(qx_gamedata_canvas& c, const std::string& shape, double x, double
     qx_gamedata_line(c, u(0.35), v(0.22), u(0.5), v(0.86), s * 0.012, pal::cream);
     qx_gamedata_line(c, u(0.65), v(0.22), u(0.5), v(0.86), s * 0.012, pal::cream);
   } else if (shape == "amulet") {
-    // A pendant on its cord: a ring of gold round a red stone.
-    qx_gamedata_line(c, u(0.2), v(0.1), u(0.5), v(0.4), s * 0.02, kDeepgold);
-    qx_gamedata_line(c, u(0.8), v(0.1), u(0.5), v(0.4), s * 0.02, kDeepgold);
+    // A pendant laid down with its cord: a ring of gold round a red stone,
+    // the cord falling from its top to either side and lying beside it.
+    for (int side : {-1, 1}) {
+      qx_gamedata_line(c, u(0.5), v(0.38), u(0.5 + side * 0.3), v(0.6), s * 0.02, kDeepgold);
+      qx_gamedata_line(c, u(0.5 + side * 0.3), v(0.6), u(0.5 + side * 0.34), v(0.87), s * 0.02, kDeepgold);
+    }
     qx_gamedata_disc(c, u(0.5), v(0.62), s * 0.26, s * 0.26, kGold);
     qx_gamedata_disc(c, u(0.5), v(0.62), s * 0.12, s * 0.12, kRuby);
     qx_gamedata_ring(c, u(0.5), v(0.62), s * 0.2, s * 0.015, kDeepgold);
@@ -139,7 +142,7 @@ qx_gamedata_canvas qx_gamedata_drawtreasure(const qx_gamedata_art& art) {
       qx_gamedata_roundrect(c, cx - c.h * 0.26, top, cx + c.h * 0.26, c.h * 0.77, 4, pal::cream);
     }
     const qx_gamedata_wherething drawn(c, art.shape, qx_gamedata_footing::stands);
-    drawshape(c, art.shape, cx - s / 2, top - s * footof(art.shape, s), s);
+    qx_gamedata_standtreasure(c, art.shape, cx, top, s);
   }
   return c;
 }
@@ -148,4 +151,8 @@ std::vector<std::string> qx_gamedata_treasurekinds() { return {std::begin(kShape
 
 void qx_gamedata_drawtreasureshape(qx_gamedata_canvas& c, const std::string& kind, double x, double y, double s) {
   drawshape(c, kind, x, y, s);
+}
+
+void qx_gamedata_standtreasure(qx_gamedata_canvas& c, const std::string& kind, double cx, double floor, double s) {
+  drawshape(c, kind, cx - s / 2, floor - s * footof(kind, s), s);
 }

@@ -25,3 +25,6 @@ std::vector<std::string> qx_gamedata_treasurekinds();
 // The treasure of that kind in the square of side s whose top-left corner
 // is at (x, y).
 void qx_gamedata_drawtreasureshape(qx_gamedata_canvas& c, const std::string& kind, double x, double y, double s);
+// The same treasure standing: the lowest row of its drawing on y = floor,
+// centred on x = cx.
+void qx_gamedata_standtreasure(qx_gamedata_canvas& c, const std::string& kind, double cx, double floor, double s);

@@ -18,8 +18,7 @@
 // their verdict with both hashes (tests/game/ge_lineframes.txt): the test
 // fails on a line without a verdict, or whose frame or words changed since
 // (qx_gamedata_lineframes.py check), so that no picture, place or text
-// changes unseen, and on a line of the game's lists no frame shows; while
-// the judging is under way it is skipped, saying how many are judged. The
+// changes unseen, and on a line of the game's lists no frame shows. The
 // rows are written to frames/lines/index.txt under the build's test folder;
 // with QX_LINEFRAMES=1 the frames too, as KEY-LANGUAGE-FRAME.png, for the
 // people judging (qx_gamedata_lineframes.py todo lists what needs a look,
@@ -789,13 +788,11 @@ TEST_F(ge_lineframes_gallery, every_line_is_judged) {
     for (const auto& [entry, line] : index) out << line;
     ASSERT_TRUE(out.good()) << indexpath;
   }
-  // The check's status 3: entries still to be judged, said on its one line.
   const std::string script = "import sys\nsys.path.insert(0, '" + qx_test_sourcepath("support") +
                              "')\nimport qx_gamedata_lineframes as f\nr = f.main(['', 'check', '" +
                              qx_test_sourcepath("game/ge_lineframes.txt") + "', '" + qx_test_gamedatamanifest() +
-                             "', '" + indexpath + "', '--judging'" + (only ? ", '--part'" : "") + "])\nsys.exit(0 if r == 3 else r)\n";
+                             "', '" + indexpath + "'" + (only ? ", '--part'" : "") + "])\nsys.exit(r)\n";
   bool ok = false;
   const std::string faults = qx_test_python(script, "", &ok);
-  if (ok && faults.rfind("frames not all judged yet: ", 0) == 0) GTEST_SKIP() << faults.substr(0, faults.find('\n'));
   EXPECT_TRUE(ok && faults.empty()) << faults;
 }
