@@ -93,7 +93,18 @@ void drawshape(qx_gamedata_canvas& c, const std::string& shape, double x, double
 
 // Where a treasure made to stand on its own foot or base touches what it
 // stands on, as a share of its square; 0 for those shown held up in a glow.
-double footof(const std::string& shape) { return shape == "statuette" || shape == "egg" ? 0.94 : 0; }
+// Where the treasure drawn in a square of side s ends at the bottom, as a
+// share of s: its lowest drawn row, found by drawing it apart.
+double footof(const std::string& shape, double s) {
+  const int32_t side = static_cast<int32_t>(std::ceil(s));
+  qx_gamedata_canvas apart = qx_gamedata_newcanvas(side, side, pal::night, false);
+  drawshape(apart, shape, 0, 0, s);
+  for (int32_t y = side - 1; y >= 0; --y)
+    for (int32_t x = 0; x < side; ++x)
+      if (apart.alpha[static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)] != 0)
+        return (y + 1) / s;
+  return 1;
+}
 
 }  // namespace
 
@@ -116,9 +127,8 @@ qx_gamedata_canvas qx_gamedata_drawtreasure(const qx_gamedata_art& art) {
     const qx_gamedata_wherething drawn(c, art.shape, qx_gamedata_footing::fixed);
     drawshape(c, art.shape, c.w / 2.0 - s / 2, c.h / 2.0 - s / 2, s);
   } else {
-    // A dark room, a pool of light on a plinth, the treasure on it: one on
-    // a foot or base stands on the plinth's top, the others hover in the
-    // light just above it.
+    // A dark room, a pool of light on a plinth, the treasure standing on
+    // the plinth's top.
     qx_gamedata_gradient(c, pal::night, pal::dusk);
     const double cx = c.w / 2.0, s = c.h * 0.5, top = c.h * 0.72;
     qx_gamedata_disc(c, cx, c.h * 0.45, c.h * 0.4, c.h * 0.4, qx_gamedata_mix(pal::dusk, pal::mist, 45));
@@ -128,9 +138,8 @@ qx_gamedata_canvas qx_gamedata_drawtreasure(const qx_gamedata_art& art) {
       qx_gamedata_roundrect(c, cx - c.h * 0.22, c.h * 0.74, cx + c.h * 0.22, c.h, 6, pal::mist);
       qx_gamedata_roundrect(c, cx - c.h * 0.26, top, cx + c.h * 0.26, c.h * 0.77, 4, pal::cream);
     }
-    const double foot = footof(art.shape);
-    const qx_gamedata_wherething drawn(c, art.shape, foot > 0 ? qx_gamedata_footing::stands : qx_gamedata_footing::fixed);
-    drawshape(c, art.shape, cx - s / 2, top - s * (foot > 0 ? foot : 1), s);
+    const qx_gamedata_wherething drawn(c, art.shape, qx_gamedata_footing::stands);
+    drawshape(c, art.shape, cx - s / 2, top - s * footof(art.shape, s), s);
   }
   return c;
 }
