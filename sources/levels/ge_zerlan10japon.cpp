@@ -353,7 +353,7 @@ void ge_zerlan10japon::secondturn() {
   }
   if (ge_inventory* bar = ge_inventory::peekinstance()) bar->removeitem(26);
   ge_question::newquestion();
-  game->askquestion2("n10_de01b", "n00_fg_fe17a", "ka6638e0", "", "", "n00_fg_fe18a", "66t7mul0", "", "");
+  game->askquestion2("n10_de01e", "n00_fg_fe17a", "ka6638e0", "", "", "n00_fg_fe18a", "66t7mul0", "", "");
   ge_levelkit_say(kSamuraithanks);
   engine->exitloop();
 }

@@ -22,10 +22,12 @@ Faults, one a line:
 - a thing or person of the screen the picture leaves out, unless it is
   gone (a page taken away, a line saying so);
 - a thing drawn in another state than the screen's, unless a line or a
-  page gave it that state (the line itself included);
+  page gave it that state (the line itself included), or a person in
+  another pose whom the line puts something in the hands of;
 - a thing or person drawn elsewhere than the screen has it (moved, or
   drawn where the screen has nothing of it), unless the line names it
-  (what the words bring in);
+  or puts it in someone's hands (what the words bring in; a question's
+  words are those of its answers);
 - a picture behind a line, or the screen the scene's pages make, that
   draws one person twice (outside a painting or a photo), or draws a
   thing of a page laid over the scene a second time, away from where the
@@ -49,6 +51,7 @@ import qx_gamedata_continuity as continuity  # noqa: E402
 import qx_gamedata_levelcode as levelcode  # noqa: E402
 import qx_gamedata_levelplay as levelplay  # noqa: E402
 import qx_gamedata_linepictures as linepictures  # noqa: E402
+import qx_gamedata_whereabouts as whereabouts  # noqa: E402
 
 SCREEN = (0, 0, 1024, 768)
 # The way back out of a close-up is a control drawn on its page, not a
@@ -180,9 +183,10 @@ class Observer(continuity.Observer):
     """Follows the scenes as the continuity check does (its own faults are
     not this check's) and holds each line's picture against the screen."""
 
-    def __init__(self, manifest, pictures, pages, drawn, layout, faults):
+    def __init__(self, manifest, pictures, pages, drawn, layout, faults, relations):
         super().__init__(manifest, pictures, pages, [])
         self.drawn, self.found = drawn, faults
+        self.relations = relations
         self.layout = layout
         self.places, self.zooms, self.viewed = layout.places, layout.zooms, layout.viewed
         self.sights, self.laid = layout.sights, layout.laid
@@ -255,7 +259,7 @@ class Observer(continuity.Observer):
             # own picture (the place in another state) is the screen's
             # size too.
             own = picture == self.picture(place) or self.sights.get(picture, 0) == self.sights.get(self.picture(place))
-            self.hold(f"{where}: line {key} over {picture}", key, picture, self.screen(env), scene, own)
+            self.hold(f"{where}: line {key} over {picture}", (key,), picture, self.screen(env), scene, own)
         return super().line(env, where, key, portrait, background)
 
     def asked(self, env, where, background, speakers):
@@ -266,10 +270,10 @@ class Observer(continuity.Observer):
         scene = self.scenes(env).get(place)
         if scene is not None and place in self.viewed:
             self.questions += 1
-            self.question(env, where, background, place, scene)
+            self.question(env, where, background, place, scene, speakers)
         return super().asked(env, where, background, speakers)
 
-    def question(self, env, where, background, place, scene):
+    def question(self, env, where, background, place, scene, speakers):
         """The question's picture held to the page the player stands on."""
         if not isinstance(background, str):
             self.found.append(f"{where}: a question over a picture the code names at run time")
@@ -280,7 +284,8 @@ class Observer(continuity.Observer):
         if not own and self.layout.of.get(picture) != place:
             self.found.append(f"{at} is no view of {place}, where the player asks it")
             return
-        self.hold(at, None, picture, self.screen(env), scene, own)
+        answers = tuple(key for _, keys in speakers for key in keys if isinstance(key, str) and key)
+        self.hold(at, answers, picture, self.screen(env), scene, own)
         drawn = {name for name, _ in self.drawn.people.get(picture, [])}
         click = env.click if isinstance(env.click, tuple) else ()
         named = self.layout.named.get(click[:2], set()) & set(scene.present)
@@ -289,16 +294,24 @@ class Observer(continuity.Observer):
         elif scene.present and not drawn & set(scene.present):
             self.found.append(f"{at} shows no one of {place} to ask")
 
-    def hold(self, at, key, picture, screen, scene, own):
+    def hold(self, at, keys, picture, screen, scene, own):
         entry = self.manifest.pictures.get(picture)
         if entry is None:
             return
         # The page's own picture shows the screen as it is (a close-up
         # page's already zoomed).
         zoom, w, h = (SCREEN, entry[0], entry[1]) if own else self.zooms.get(picture, (SCREEN, entry[0], entry[1]))
-        said = {}
-        for thing, state in self.manifest.says.get(key, ([], [], None))[0]:
-            said[thing] = state
+        # What the words name (a question's: what any of its answers
+        # name); what they put in someone's hands, the holder drawn in the
+        # pose that holds it.
+        said, held, holders = {}, set(), set()
+        for key in keys:
+            for thing, state in self.manifest.says.get(key, ([], [], None))[0]:
+                said[thing] = state
+            for relation, thing, other in self.relations.get(key, []):
+                if relation in ("held", "hands"):
+                    held.add(thing)
+                    holders.add(other)
         # A drawing of the screen (its things share a box) one of whose
         # things the line or the story gives a state is drawn anew in it:
         # an opened box shows its lid raised, no longer its carvings.
@@ -335,7 +348,7 @@ class Observer(continuity.Observer):
             given = scene.states.get(name, (None,))[0]
             if match[1] != state:
                 changed.add(match[2])
-                if match[1] not in (given, said.get(name)):
+                if match[1] not in (given, said.get(name)) and not (person and name in holders):
                     self.found.append(f"{at} shows {name} {match[1] or 'stateless'}; "
                                       f"the screen has it {state or 'stateless'}")
         for name, state, box in missing:
@@ -349,9 +362,11 @@ class Observer(continuity.Observer):
                 continue
             self.found.append(f"{at} leaves out {name}, at {show(box)} on the screen")
         # What the words bring in: a drawing any of whose things the line
-        # names (a note and the stones drawn on it); what a thing in its
+        # names or puts in a hand (a note and the stones drawn on it, a
+        # print and the mountain on it); what a thing in its
         # new state shows (a vault open on its files).
-        brought = {box for name, _, box, _, _ in left if name in said or any(covers(box, r) for r in renewed)} | changed
+        brought = {box for name, _, box, _, _ in left
+                   if name in said or name in held or any(covers(box, r) for r in renewed)} | changed
         for name, _, box, _, _ in left:
             if box not in brought:
                 self.found.append(f"{at} draws {name} at {show(box)}, where the screen has none")
@@ -369,9 +384,10 @@ def main(argv):
         drawn = Drawn(drawnpath)
     pages, zones = continuity.readpages(manifestpath)
     layout = Layout(manifestpath)
+    relations, _ = whereabouts.readrelations(manifestpath)
     faults, lines, questions = [], 0, 0
     for where, _, program, entries in continuity.levels(root):
-        observer = Observer(manifest, pictures, pages, drawn, layout, faults)
+        observer = Observer(manifest, pictures, pages, drawn, layout, faults, relations)
         player = levelplay.Player(program, observer, lambda page: zones.get(page, set()), manifest.pictures, where)
         try:
             for entry in entries:

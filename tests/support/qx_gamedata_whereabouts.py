@@ -22,7 +22,7 @@ when its words say it:
   empty=THING           the thing holds nothing: not drawn full, and no
                         other thing lies in it
 
-The dialogue lines, captions and treasure pages of the sources under ROOT, each over the
+The dialogue lines, captions, questions' answers and treasure pages of the sources under ROOT, each over the
 pictures the names and line checks find for it (qx_gamedata_linepictures),
 are held to it through the record of where the generator drew things,
 people and hands (DRAWN, morvatin.drawn.txt; --draw: the data set is drawn
@@ -195,6 +195,8 @@ def main(argv):
         lines = [(key, [f"bitmaps/{background}.lmd"]) for key, background in linepictures.dialoguelines(text)]
         lines += linepictures.captions(text, manifest)
         lines += [(key, [photo]) for key, photo in linepictures.treasurelines(text)]
+        lines += [(key, [f"bitmaps/{background}.lmd"])
+                  for key, background in linepictures.questionlines(text, manifest.answers)]
         for key, pictures in lines:
             if key not in relations:
                 continue

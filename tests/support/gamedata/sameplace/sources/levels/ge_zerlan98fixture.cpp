@@ -92,5 +92,9 @@ void ge_zerlan98fixture::onguard() {
   ge_game* game = ge_game::getinstance();
   game->askquestion("guardclose", "face", "aa09ques", "", "");
   game->askquestion("noguard", "face", "aa09ques", "", "");
+  // Kept: the guard holding what the answer hands him, in another pose.
+  // The fault: the same picture behind an answer that hands him nothing.
+  game->askquestion("guardholds", "face", "aa12hand", "", "");
+  game->askquestion("guardholds", "face", "aa09ques", "", "");
   engine->exitloop();
 }

@@ -52,3 +52,11 @@ struct treasure {
 constexpr treasure kTreasure = {3, "bitmaps/face.lmd", "bitmaps/hovering.lmd", "aa17stnd", "aa18stnd"};
 
 }  // namespace
+
+// Questions: what their answers say held is held behind them. Kept: the
+// statuette in the curator's hand; the fault: on its plinth beside him.
+void ge_zerlan97fixture::asked() {
+  ge_game* game = ge_game::getinstance();
+  game->askquestion("held", "face", "aa19held", "", "");
+  game->askquestion2("plinth", "face", "", "", "", "face", "aa20held", "", "");
+}
