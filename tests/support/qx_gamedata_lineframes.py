@@ -452,8 +452,7 @@ def needs(rows, verdicts):
 
 def check(verdictpath, manifestpath, indexpath, part=False):
     """The faults of the rows against the verdicts and the game's lines:
-    (faults of the files, entries needing a look, lines not shown, the
-    count of entries shown)."""
+    (faults of the files, entries needing a look, lines not shown)."""
     rows, faults = readrows(indexpath)
     verdicts, verdictfaults = readverdicts(verdictpath)
     faults += verdictfaults
@@ -466,7 +465,7 @@ def check(verdictpath, manifestpath, indexpath, part=False):
         shown = {key for key, _, _ in rows}
         unshown = [f"{key}: a line of the game's lists that no frame of the gallery shows"
                    for key in sorted(gamelines(manifestpath) - shown)]
-    return faults, looks, unshown, len(rows)
+    return faults, looks, unshown
 
 
 def todo(verdictpath, indexpath, text=None):
@@ -516,7 +515,7 @@ def main(argv):
     flags = [a for a in argv[2:] if a.startswith("--")]
     if command == "check" and len(argv) - len(flags) == 5 and set(flags) <= {"--part"}:
         files = [a for a in argv[2:] if not a.startswith("--")]
-        faults, looks, unshown, _ = check(*files, part="--part" in flags)
+        faults, looks, unshown = check(*files, part="--part" in flags)
         for fault in faults + looks + unshown:
             print(fault)
         return 1 if faults or looks or unshown else 0

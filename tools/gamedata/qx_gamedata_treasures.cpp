@@ -94,8 +94,6 @@ void drawshape(qx_gamedata_canvas& c, const std::string& shape, double x, double
   }
 }
 
-// Where a treasure made to stand on its own foot or base touches what it
-// stands on, as a share of its square; 0 for those shown held up in a glow.
 // Where the treasure drawn in a square of side s ends at the bottom, as a
 // share of s: its lowest drawn row, found by drawing it apart.
 double footof(const std::string& shape, double s) {
